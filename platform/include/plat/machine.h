@@ -1,0 +1,74 @@
+// The simulated machine's own interface: not part of the Windows surface.
+// Programs never need it; tests and the print harness use it to set the
+// machine up, to switch the clock and to read the journal.
+#pragma once
+
+#include <win/base.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+// UTF-8 <-> UTF-16 for the layer's own use (invalid input becomes U+FFFD).
+std::string Utf8(std::u16string_view text);
+std::u16string Utf16(std::string_view text);
+inline std::string Utf8(const WCHAR* text) { return text ? Utf8(std::u16string_view(text)) : std::string(); }
+
+// ---- Machine root ------------------------------------------------------------
+// The folder that holds the whole machine: drives, registry, spooler,
+// services, named objects. Named by VX_MACHINE_ROOT, else ~/.vxmachine.
+constexpr const char* kMachineRootVariable = "VX_MACHINE_ROOT";
+const std::string& MachineRoot();
+// Points the process at another machine root (tests); call before anything
+// else of the layer is used, or after closing every handle.
+void SetMachineRoot(const std::string& linuxPath);
+
+// ---- Clock ---------------------------------------------------------------------
+void SetVirtualClock(bool on, uint64_t startMs = 0x100000);
+void AdvanceVirtualClock(uint64_t ms);
+uint64_t ClockNowMs();
+bool ClockIsVirtual();
+
+// ---- Journal -------------------------------------------------------------------
+// Side effects that tests assert on, in the order they happened in this process.
+struct JournalEntry {
+  std::string kind;  // "debug", "process", "msgbox", "spooler", "registry", "file", ...
+  std::string text;  // UTF-8
+};
+void JournalAdd(std::string_view kind, std::string_view text);
+std::vector<JournalEntry> JournalEntries(std::string_view kind = {});
+void JournalClear();
+// Debugger output also goes to standard error when this variable is set.
+constexpr const char* kDebugToStderrVariable = "VX_DEBUG_STDERR";
+
+// ---- Message boxes -------------------------------------------------------------
+// In test mode every MessageBoxW takes its answer from the script; a box that
+// no script answers ends the process with a message naming the box, so that
+// the test fails at once instead of hanging. Outside test mode a box is
+// written to standard error and answered with its default button.
+struct BoxScriptEntry {
+  int answer;                 // IDOK, IDYES, ...
+  std::u16string expectText;  // empty: any text
+};
+void ScriptMessageBox(int answer, std::u16string expectText = {});
+size_t PendingMessageBoxScript();
+void SetTestMode(bool on);
+bool TestMode();
+// Called for a box no script answers, in test mode (the default aborts).
+void SetUnscriptedBoxHandler(std::function<int(const std::u16string& text, const std::u16string& caption, UINT flags)>);
+
+}  // namespace plat
+
+namespace plat {
+// ---- Machine settings ------------------------------------------------------------
+// Small facts about the simulated machine that tests set and the layer reads:
+// "ComputerName", "UserName", "AnsiCodePage", "OemCodePage", "OsVersion", ...
+// Kept in <root>/machine.conf (one key=value per line, UTF-8) so that every
+// process of the machine sees the same values. Unknown keys give `fallback`.
+std::string MachineSetting(std::string_view key, std::string_view fallback = {});
+void SetMachineSetting(std::string_view key, std::string_view value);
+}  // namespace plat

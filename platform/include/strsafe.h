@@ -1,0 +1,4 @@
+// Bounded string functions returning HRESULT.
+#pragma once
+
+#include <win/text.h>

@@ -1,0 +1,19 @@
+// The Windows surface of the platform layer: every program and module of
+// the package includes this, as Windows code does.
+#pragma once
+
+#include <cstring>
+
+#include <win/base.h>
+#include <win/diag.h>
+#include <win/files.h>
+#include <win/memory.h>
+#include <win/module.h>
+#include <win/process.h>
+#include <win/registry.h>
+#include <win/shell.h>
+#include <win/sync.h>
+#include <win/sysinfo.h>
+#include <win/text.h>
+#include <win/time.h>
+#include <win/version.h>

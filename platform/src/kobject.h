@@ -1,0 +1,116 @@
+// Kernel objects behind HANDLE values, the handle table, and the one wait
+// primitive every blocking call of the layer goes through.
+#pragma once
+
+#include <win/base.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace plat {
+
+enum class KType {
+  File,
+  Pipe,
+  Console,
+  Event,
+  Mutex,
+  Semaphore,
+  Thread,
+  Process,
+  FindFile,
+  Registry,
+  Token,
+  Other,
+};
+
+// Identifies a thread of this process for mutex ownership and the like.
+using ThreadKey = uint64_t;
+ThreadKey CurrentThreadKey();
+
+class KObject : public std::enable_shared_from_this<KObject> {
+ public:
+  virtual ~KObject() = default;
+  virtual KType Type() const = 0;
+
+  // File-like I/O: files, pipe ends, the console. The default refuses.
+  virtual BOOL Read(void* buffer, DWORD bytes, DWORD* done);
+  virtual BOOL Write(const void* buffer, DWORD bytes, DWORD* done);
+
+  // Waiting. IsSignaled and OnAcquired are called with the scheduler lock
+  // held; OnAcquired consumes the signal (auto-reset event, mutex ownership,
+  // semaphore count) for the waiting thread.
+  virtual bool IsWaitable() const { return false; }
+  virtual bool IsSignaled(ThreadKey) const { return false; }
+  virtual void OnAcquired(ThreadKey) {}
+  // True when the state can change without the scheduler seeing it (another
+  // process): such waits poll.
+  virtual bool IsExternal() const { return false; }
+};
+
+using KRef = std::shared_ptr<KObject>;
+
+// Handle table. Values are multiples of four from 0x100 on, as on Windows.
+HANDLE InsertHandle(KRef object, bool inheritable = false);
+KRef LookupHandle(HANDLE h);  // sets ERROR_INVALID_HANDLE and returns null when unknown
+bool RemoveHandle(HANDLE h);
+bool HandleInheritable(HANDLE h);
+void SetHandleInheritable(HANDLE h, bool inheritable);
+
+template <class T>
+std::shared_ptr<T> LookupAs(HANDLE h, KType type) {
+  KRef o = LookupHandle(h);
+  if (!o || o->Type() != type) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return std::static_pointer_cast<T>(o);
+}
+
+// ---- Scheduler ---------------------------------------------------------------
+// One lock guards the state of every waitable object. Whoever changes that
+// state does so under the lock and then calls NotifyLocked or Notify.
+std::mutex& SchedLock();
+void NotifyLocked();  // with SchedLock held
+void Notify();        // takes SchedLock itself
+
+// Result codes as WaitForMultipleObjects gives them.
+constexpr DWORD kWaitObject0 = 0x00000000;
+constexpr DWORD kWaitAbandoned0 = 0x00000080;
+constexpr DWORD kWaitTimeout = 0x00000102;
+constexpr DWORD kWaitFailed = 0xFFFFFFFF;
+
+// Extra readiness test checked under the lock (a thread's message queue, for
+// example). Returns true when the wait should end with `extraResult`.
+struct WaitExtra {
+  virtual ~WaitExtra() = default;
+  virtual bool Ready() = 0;
+  // Earliest machine-clock time (ms) at which Ready may become true without
+  // a notification (a timer falling due), or UINT64_MAX.
+  virtual uint64_t NextDeadline() { return UINT64_MAX; }
+};
+
+// Waits for objects[0..count) on the machine clock. Returns kWaitObject0 + i,
+// kWaitAbandoned0 + i, kWaitTimeout, kWaitObject0 + count when `extra` became
+// ready, or kWaitFailed.
+DWORD WaitObjects(const KRef* objects, DWORD count, bool waitAll, DWORD timeoutMs, WaitExtra* extra = nullptr);
+
+// Abandoned-mutex reporting: OnAcquired may set this for the acquiring wait.
+void MarkAbandonedAcquire();
+
+// Machine clock in milliseconds. Real time, or virtual time in tests.
+uint64_t ClockNowMs();
+bool ClockIsVirtual();
+// Sleeps on the machine clock (a wait on nothing).
+void ClockSleep(DWORD ms);
+
+// Threads the virtual clock counts as runnable. Threads made by CreateThread
+// register themselves; the main thread is counted from the start.
+void SchedThreadStarted();
+void SchedThreadEnded();
+
+}  // namespace plat

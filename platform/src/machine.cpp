@@ -1,0 +1,90 @@
+// Where the simulated machine lives on the Linux file system.
+#include <plat/machine.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+namespace plat {
+namespace {
+
+std::mutex g_rootLock;
+std::string* g_root = nullptr;
+
+std::string DefaultRoot() {
+  if (const char* env = getenv(kMachineRootVariable); env && *env) return env;
+  const char* home = getenv("HOME");
+  return std::string(home && *home ? home : "/tmp") + "/.vxmachine";
+}
+
+}  // namespace
+
+const std::string& MachineRoot() {
+  std::lock_guard<std::mutex> g(g_rootLock);
+  if (!g_root) {
+    g_root = new std::string(DefaultRoot());
+    std::error_code ec;
+    std::filesystem::create_directories(*g_root, ec);
+  }
+  return *g_root;
+}
+
+void SetMachineRoot(const std::string& linuxPath) {
+  std::lock_guard<std::mutex> g(g_rootLock);
+  delete g_root;
+  g_root = new std::string(linuxPath);
+  std::error_code ec;
+  std::filesystem::create_directories(*g_root, ec);
+  // Programs this process starts live on the same machine.
+  setenv(kMachineRootVariable, linuxPath.c_str(), 1);
+}
+
+}  // namespace plat
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace plat {
+namespace {
+
+std::mutex g_settingsLock;
+
+std::string SettingsPath() { return MachineRoot() + "/machine.conf"; }
+
+std::map<std::string, std::string> ReadSettings() {
+  std::map<std::string, std::string> out;
+  std::ifstream in(SettingsPath());
+  std::string line;
+  while (std::getline(in, line)) {
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    out[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string MachineSetting(std::string_view key, std::string_view fallback) {
+  std::lock_guard<std::mutex> g(g_settingsLock);
+  auto all = ReadSettings();
+  auto it = all.find(std::string(key));
+  return it == all.end() ? std::string(fallback) : it->second;
+}
+
+void SetMachineSetting(std::string_view key, std::string_view value) {
+  std::lock_guard<std::mutex> g(g_settingsLock);
+  auto all = ReadSettings();
+  all[std::string(key)] = std::string(value);
+  std::string tmp = SettingsPath() + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::trunc);
+    for (const auto& [k, v] : all) out << k << '=' << v << '\n';
+  }
+  std::filesystem::rename(tmp, SettingsPath());
+}
+
+}  // namespace plat

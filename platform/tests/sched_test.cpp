@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+#include <plat/machine.h>
+#include <windows.h>
+
+#include "../src/kobject.h"
+
+TEST(VirtualClock, SleepReturnsAtOnceWithTheClockAdvanced) {
+  plat::SetVirtualClock(true);
+  uint64_t before = plat::ClockNowMs();
+  plat::ClockSleep(180000);
+  EXPECT_EQ(plat::ClockNowMs() - before, 180000u);
+  plat::SetVirtualClock(false);
+}
+
+TEST(Journal, DebugOutputIsJournalled) {
+  plat::JournalClear();
+  OutputDebugStringW(u"-->in");
+  auto e = plat::JournalEntries("debug");
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].text, "-->in");
+}
+
+TEST(MessageBox, ScriptedAnswerAndJournal) {
+  plat::JournalClear();
+  plat::ScriptMessageBox(IDNO, u"Reboot now?");
+  EXPECT_EQ(MessageBoxW(nullptr, u"Reboot now?", u"VX", MB_YESNO | MB_RTLREADING), IDNO);
+  auto e = plat::JournalEntries("msgbox");
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].text, "VX|Reboot now?|00100004");
+}
+
+TEST(Handles, BadHandleGivesInvalidHandle) {
+  SetLastError(0);
+  EXPECT_FALSE(CloseHandle(reinterpret_cast<HANDLE>(0x1234)));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_TRUE(CloseHandle(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1))));
+}
