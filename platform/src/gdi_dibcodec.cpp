@@ -169,15 +169,19 @@ bool DecodeBmp(const BYTE* data, size_t size, Image* out, std::string* error) {
   const BYTE* bits = nullptr;
   if (size >= 14 && data[0] == 'B' && data[1] == 'M') {
     uint32_t offBits = Rd32(data + 10);
-    if (!SplitPackedDib(data + 14, size - 14, &info, &bits, error)) return false;
-    // The file header may place the pixels elsewhere than right after the colours.
+    // The DIB after the 14-byte file header is not aligned: work on a copy.
+    std::vector<BYTE> packed(data + 14, data + size);
+    if (!SplitPackedDib(packed.data(), packed.size(), &info, &bits, error)) return false;
     if (offBits >= 14 + info->bmiHeader.biSize && offBits < size) {
       const BITMAPINFOHEADER& h = info->bmiHeader;
       size_t need = DibStride(h.biWidth, h.biBitCount) * static_cast<size_t>(h.biHeight < 0 ? -h.biHeight : h.biHeight);
       if (need > size - offBits) return Fail(error, "BMP pixels truncated");
-      bits = data + offBits;
+      bits = packed.data() + (offBits - 14);
     }
-  } else if (!SplitPackedDib(data, size, &info, &bits, error)) {
+    return DibToImage(info, bits, out, error);
+  }
+  // A packed DIB (its data must be aligned, as resource data is).
+  if (!SplitPackedDib(data, size, &info, &bits, error)) {
     return false;
   }
   return DibToImage(info, bits, out, error);
