@@ -3,10 +3,10 @@
 // pictures require).
 #include <olectl.h>
 
+#include "com_object.h"
 #include "gdi_internal.h"
 #include "gdiplus_internal.h"
 
-#include <atomic>
 
 namespace {
 
@@ -16,26 +16,11 @@ constexpr int kDpi = 96;
 LONG ToHimetric(int px) { return static_cast<LONG>((static_cast<int64_t>(px) * kHimetricPerInch + kDpi / 2) / kDpi); }
 int ToPixels(LONG hm) { return static_cast<int>((static_cast<int64_t>(hm) * kDpi + kHimetricPerInch / 2) / kHimetricPerInch); }
 
-class Picture final : public IPicture {
+class Picture final : public plat::ComObject<IPicture> {
  public:
   Picture(Gdiplus::ImageData data, std::vector<BYTE> bytes) : data_(std::move(data)), bytes_(std::move(bytes)) {}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IPicture) {
-      *out = this;
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
+  bool Supports(REFIID riid) const override { return riid == IID_IPicture; }
 
   HRESULT STDMETHODCALLTYPE get_Handle(OLE_HANDLE* h) override {
     if (!h) return E_POINTER;
@@ -133,10 +118,9 @@ class Picture final : public IPicture {
   }
 
  private:
-  ~Picture() {
+  ~Picture() override {
     if (bitmap_) DeleteObject(bitmap_);
   }
-  std::atomic<ULONG> refs_{1};
   Gdiplus::ImageData data_;
   std::vector<BYTE> bytes_;
   HBITMAP bitmap_ = nullptr;

@@ -2,8 +2,9 @@
 // interface identifiers of the COM pieces the image code uses.
 #include <olectl.h>
 
+#include "com_object.h"
+
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -15,31 +16,12 @@ VX_EXTERN_C const IID IID_IPicture = {0x7bf80980, 0xbf32, 0x101a, {0x8b, 0xbb, 0
 namespace {
 
 // The block's size is the stream's size; writing past the end grows it.
-class HGlobalStream final : public IStream {
+class HGlobalStream final : public plat::ComObject<IStream> {
  public:
   HGlobalStream(HGLOBAL block, bool deleteOnRelease) : block_(block), delete_(deleteOnRelease) {
     size_ = GlobalSize(block);
   }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_ISequentialStream || riid == IID_IStream) {
-      *out = this;
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG n = --refs_;
-    if (n == 0) {
-      if (delete_) GlobalFree(block_);
-      delete this;
-    }
-    return n;
-  }
+  bool Supports(REFIID riid) const override { return riid == IID_ISequentialStream || riid == IID_IStream; }
 
   HRESULT STDMETHODCALLTYPE Read(void* pv, ULONG cb, ULONG* done) override {
     if (!pv) return STG_E_INVALIDPOINTER;
@@ -114,7 +96,9 @@ class HGlobalStream final : public IStream {
   HGLOBAL Block() const { return block_; }
 
  private:
-  ~HGlobalStream() = default;
+  ~HGlobalStream() override {
+    if (delete_) GlobalFree(block_);
+  }
   HRESULT Resize(uint64_t size) {
     if (size > 0x7FFFFFFF) return STG_E_MEDIUMFULL;
     if (size > GlobalSize(block_)) {
@@ -125,7 +109,6 @@ class HGlobalStream final : public IStream {
     size_ = size;
     return S_OK;
   }
-  std::atomic<ULONG> refs_{1};
   HGLOBAL block_;
   bool delete_;
   uint64_t size_ = 0;

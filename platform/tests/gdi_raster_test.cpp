@@ -9,43 +9,11 @@
 #include <cstring>
 #include <filesystem>
 
+#include "gdi_canvas.h"
 #include "gdi_surface.h"
 
 namespace {
 
-// A top-down 32-bit DIB section selected into a fresh memory DC.
-struct Canvas {
-  HDC dc = nullptr;
-  HBITMAP bmp = nullptr;
-  HGDIOBJ old = nullptr;
-  uint32_t* px = nullptr;
-  int w, h;
-  Canvas(int width, int height, uint32_t fill = 0xFFFFFF) : w(width), h(height) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    px = static_cast<uint32_t*>(bits);
-    for (int i = 0; i < w * h; ++i) px[i] = fill;
-    dc = CreateCompatibleDC(nullptr);
-    old = SelectObject(dc, bmp);
-  }
-  ~Canvas() {
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(bmp);
-  }
-  uint32_t At(int x, int y) const { return px[y * w + x] & 0xFFFFFF; }
-  std::string Row(int y) const {  // '#' black, '.' white, '?' other
-    std::string s;
-    for (int x = 0; x < w; ++x) s += At(x, y) == 0 ? '#' : At(x, y) == 0xFFFFFF ? '.' : '?';
-    return s;
-  }
-};
 
 TEST(GdiRaster, BlitRopsOnTinyBitmaps) {
   // Source pixels 0x00F0F0F0-ish patterns combined with a destination and a brush.
@@ -337,6 +305,54 @@ TEST(GdiRaster, SurfaceDcDrawsInsideItsWindowOnly) {
   }
   EXPECT_EQ(rows, "......|..###.|..###.|");
   EXPECT_TRUE(DeleteDC(dc));
+}
+
+TEST(GdiRaster, StretchDIBitsAndSetDIBitsToDeviceReadBottomUpDibs) {
+  // A 2 x 2 bottom-up 24-bit DIB: its first row in memory is the bottom row.
+  BITMAPINFO bi{};
+  bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 2, 2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  BYTE bits[16] = {0, 0, 0, 255, 255, 255, 0, 0,      // bottom: black, white
+                   255, 255, 255, 128, 128, 128, 0, 0};  // top: white, gray
+  Canvas c(4, 4, 0xC0C0C0);
+  // Stretched over the whole canvas with SRCAND: white leaves it, black darkens it.
+  ASSERT_EQ(StretchDIBits(c.dc, 0, 0, 4, 4, 0, 0, 2, 2, bits, &bi, DIB_RGB_COLORS, SRCAND), 2);
+  EXPECT_EQ(c.At(0, 0), 0xC0C0C0u);  // top left: white
+  EXPECT_EQ(c.At(3, 0), 0x808080u);  // top right: gray AND light gray
+  EXPECT_EQ(c.At(0, 3), 0u);         // bottom left: black
+  EXPECT_EQ(c.At(3, 3), 0xC0C0C0u);
+  // The source rectangle of a bottom-up DIB is measured from its lower-left corner.
+  Canvas one(1, 1);
+  StretchDIBits(one.dc, 0, 0, 1, 1, 0, 0, 1, 1, bits, &bi, DIB_RGB_COLORS, SRCCOPY);
+  EXPECT_EQ(one.At(0, 0), 0u);
+  Canvas d(2, 2, 0x123456);
+  ASSERT_EQ(SetDIBitsToDevice(d.dc, 0, 0, 2, 2, 0, 0, 0, 2, bits, &bi, DIB_RGB_COLORS), 2);
+  EXPECT_EQ(d.Row(0), ".?");
+  EXPECT_EQ(d.Row(1), "#.");
+  bi.bmiHeader.biBitCount = 3;
+  EXPECT_EQ(StretchDIBits(c.dc, 0, 0, 4, 4, 0, 0, 2, 2, bits, &bi, DIB_RGB_COLORS, SRCCOPY), 0);
+}
+
+TEST(GdiRaster, BitmapSurfaceDcAndCompatibleBitmaps) {
+  Canvas window(6, 2);
+  HDC dc = plat::gdi::CreateBitmapSurfaceDC(window.bmp, POINT{3, 0}, RECT{3, 0, 6, 2}, true);
+  ASSERT_NE(dc, nullptr);
+  // A memory DC made compatible with the window's mirrored DC, and a bitmap
+  // compatible with the window DC, which is a 32-bit one.
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP bmp = CreateCompatibleBitmap(dc, 3, 2);
+  BITMAP bm;
+  GetObjectW(bmp, sizeof bm, &bm);
+  EXPECT_EQ(bm.bmBitsPixel, 32);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  RECT all{0, 0, 3, 2};
+  FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetPixel(mem, 0, 0, RGB(0, 0, 0));  // logical left of the mirrored bitmap
+  BitBlt(dc, 0, 0, 3, 2, mem, 0, 0, SRCCOPY);
+  EXPECT_EQ(window.Row(0), ".....#");  // logical left of the mirrored window is its right edge
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  DeleteDC(dc);
 }
 
 TEST(GdiRaster, BitmapWrittenAsPngReadsBack) {

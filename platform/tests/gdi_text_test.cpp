@@ -7,45 +7,11 @@
 #include <filesystem>
 #include <set>
 
+#include "gdi_canvas.h"
 #include "gdi_surface.h"
 
 namespace {
 
-struct Canvas {
-  HDC dc;
-  HBITMAP bmp;
-  HGDIOBJ old;
-  uint32_t* px = nullptr;
-  int w, h;
-  Canvas(int width, int height) : w(width), h(height) {
-    BITMAPINFO bi{};
-    bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    px = static_cast<uint32_t*>(bits);
-    for (int i = 0; i < w * h; ++i) px[i] = 0xFFFFFF;
-    dc = CreateCompatibleDC(nullptr);
-    old = SelectObject(dc, bmp);
-  }
-  ~Canvas() {
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(bmp);
-  }
-  // Bounding box of the pixels darker than mid gray.
-  RECT Ink() const {
-    RECT r{w, h, -1, -1};
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        if ((px[y * w + x] & 0xFF) < 128) {
-          r.left = std::min<LONG>(r.left, x);
-          r.top = std::min<LONG>(r.top, y);
-          r.right = std::max<LONG>(r.right, x + 1);
-          r.bottom = std::max<LONG>(r.bottom, y + 1);
-        }
-    return r;
-  }
-};
 
 HFONT Arial(int height, int escapement = 0) {
   return CreateFontW(height, 0, escapement, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS, 0, 0, 0,
@@ -125,7 +91,7 @@ TEST(GdiText, DrawTextCalcRectWordBreakAndEllipsis) {
   DrawTextExW(c.dc, buf, -1, &r, DT_SINGLELINE | DT_END_ELLIPSIS | DT_MODIFYSTRING, nullptr);
   EXPECT_EQ(std::u16string(buf), u"Hel...");
   // Drawn centred in a single line: the ink sits in the middle of the rectangle.
-  for (int i = 0; i < c.w * c.h; ++i) c.px[i] = 0xFFFFFF;
+  c.Clear(0xFFFFFF);
   RECT box{0, 20, 120, 60};
   DrawTextW(c.dc, u"OK", -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   RECT ink = c.Ink();
