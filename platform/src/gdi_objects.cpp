@@ -103,11 +103,10 @@ uint32_t Bitmap::Get(int x, int y) const {
   size_t index = 0;
   switch (bpp) {
     case 32: {
+      // Bit-field DIB sections of 32 bits use the standard masks here.
       uint32_t v;
       memcpy(&v, row + 4 * x, 4);
-      if (!bitfields) return v & 0xFFFFFF;
-      index = 0;
-      break;
+      return v & 0xFFFFFF;
     }
     case 24: return (row[3 * x + 2] << 16) | (row[3 * x + 1] << 8) | row[3 * x];
     case 16: {
@@ -122,11 +121,6 @@ uint32_t Bitmap::Get(int x, int y) const {
     case 8: index = row[x]; break;
     case 4: index = (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15; break;
     case 1: index = (row[x >> 3] >> (7 - (x & 7))) & 1; break;
-  }
-  if (bpp == 32) {
-    uint32_t v;
-    memcpy(&v, row + 4 * x, 4);
-    return v & 0xFFFFFF;  // bit-field DIB sections use the standard masks here
   }
   if (index >= palette.size()) return 0;
   const RGBQUAD& q = palette[index];
@@ -343,10 +337,7 @@ VX_EXPORT HBRUSH WINAPI CreatePatternBrush(HBITMAP hbm) {
   // The brush keeps its own copy: the bitmap may be deleted afterwards.
   auto copy = MakeBitmap(src->width, src->height, src->bpp == 1 ? 1 : 32, true);
   for (int y = 0; y < src->height; ++y)
-    for (int x = 0; x < src->width; ++x) {
-      if (src->bpp == 1) copy->Set(x, y, src->Get(x, y));
-      else copy->Set(x, y, src->Get(x, y));
-    }
+    for (int x = 0; x < src->width; ++x) copy->Set(x, y, src->Get(x, y));
   if (src->bpp == 1) copy->palette = src->palette;
   b->pattern = copy;
   return static_cast<HBRUSH>(Insert(b));

@@ -79,30 +79,19 @@ void BlendGlyph(DC& dc, const FT_Bitmap& bm, int left, int top, uint32_t color, 
   }
 }
 
-}  // namespace
-
 // Text output in device space: `text` in visual order starting at the
 // baseline point (bx, by), advancing along the escapement.
 void DrawGlyphRun(DC& dc, RealFont& f, std::u16string_view text, const int* dx, double bx, double by,
-                  uint32_t color, const RECT& clip, bool mirroredDirection) {
+                  uint32_t color, const RECT& clip) {
   if (!f.face) return;
   double a = f.escapement;
   double ux = std::cos(a), uy = -std::sin(a);  // along the baseline in device space (y down)
-  if (mirroredDirection) ux = -ux;
   FT_Matrix m;
   m.xx = static_cast<FT_Fixed>(std::lround(std::cos(a) * 65536));
   m.xy = static_cast<FT_Fixed>(std::lround(-std::sin(a) * 65536));
   m.yx = static_cast<FT_Fixed>(std::lround(std::sin(a) * 65536));
   m.yy = static_cast<FT_Fixed>(std::lround(std::cos(a) * 65536));
   double pen = 0;
-  if (mirroredDirection) {
-    // Mirrored text still reads left to right: start at the far end.
-    int total = 0;
-    for (size_t i = 0; i < text.size(); ++i) total += dx ? dx[i] : f.Advance(text[i]);
-    bx -= total * std::cos(a);
-    by += total * std::sin(a);
-    ux = -ux;
-  }
   for (size_t i = 0; i < text.size(); ++i) {
     char16_t c = text[i];
     double gx = bx + pen * ux, gy = by + pen * uy;
@@ -129,7 +118,7 @@ void DrawGlyphRun(DC& dc, RealFont& f, std::u16string_view text, const int* dx, 
   // Underline and strike-out as lines along the baseline.
   if ((f.underline || f.strikeOut) && f.escapement == 0) {
     int total = static_cast<int>(pen);
-    int x0 = static_cast<int>(std::lround(mirroredDirection ? bx : bx));
+    int x0 = static_cast<int>(std::lround(bx));
     for (int pass = 0; pass < 2; ++pass) {
       if ((pass == 0 && !f.underline) || (pass == 1 && !f.strikeOut)) continue;
       int y = static_cast<int>(std::lround(by)) + (pass == 0 ? f.underlinePos : -f.ascent / 3);
@@ -138,8 +127,6 @@ void DrawGlyphRun(DC& dc, RealFont& f, std::u16string_view text, const int* dx, 
     }
   }
 }
-
-namespace {
 
 // ExtTextOutW's work, under the GDI lock.
 BOOL TextOutCore(DC& dc, int x, int y, UINT options, const RECT* rect, std::u16string_view text, const INT* lpDx) {
@@ -219,7 +206,7 @@ BOOL TextOutCore(DC& dc, int x, int y, UINT options, const RECT* rect, std::u16s
     c.bottom = std::min(c.bottom, clip.bottom);
     if (c.left < c.right && c.top < c.bottom) FillDeviceRect(dc, c, &bk, PATCOPY);
   }
-  DrawGlyphRun(dc, *f, visual, lpDx ? dx.data() : nullptr, bx, by, FromColorRef(dc.s.textColor), clip, false);
+  DrawGlyphRun(dc, *f, visual, lpDx ? dx.data() : nullptr, bx, by, FromColorRef(dc.s.textColor), clip);
   if (align & TA_UPDATECP) dc.s.current.x += mirrored ? -width : width;
   return TRUE;
 }
@@ -302,9 +289,7 @@ std::vector<std::u16string> BreakLines(std::u16string_view text, UINT format, Re
       i = j;
       while (i < p.size() && p[i] == u' ') ++i;
     }
-    if (!line.empty() || p.empty()) {
-      if (!p.empty()) lines.push_back(line);
-    }
+    if (!p.empty()) lines.push_back(line);
   }
   return lines;
 }
@@ -426,8 +411,6 @@ VX_EXPORT int WINAPI DrawTextExW(HDC hdc, LPWSTR lpchText, int cchText, LPRECT l
     int x = left;
     if (format & DT_CENTER) x = left + (width - w) / 2;
     else if (format & DT_RIGHT) x = right - w;
-    // Right-to-left reading puts a left-aligned line at the right.
-    else if ((format & DT_RTLREADING) && !(format & DT_CENTER)) x = left;
     int y = top + lineHeight * static_cast<int>(i);
     TextOutCore(*dc, x, y, (format & DT_NOCLIP) ? eto : (eto | ETO_CLIPPED), &clipRect, l.text, nullptr);
     if (l.prefixAt >= 0 && !(format & DT_HIDEPREFIX)) {
