@@ -82,34 +82,16 @@ bool DecodeUtf8(const unsigned char* s, size_t n, std::u16string& out) {
 bool IsHigh(WCHAR c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLow(WCHAR c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-// A lone surrogate becomes U+FFFD (EF BF BD).
+// A lone surrogate becomes U+FFFD (EF BF BD), as plat::Utf8 writes it.
 bool EncodeUtf8(const WCHAR* s, size_t n, std::string& out) {
   bool valid = true;
-  for (size_t i = 0; i < n; ++i) {
-    uint32_t c = s[i];
-    if (IsHigh(s[i]) && i + 1 < n && IsLow(s[i + 1])) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00u);
+  for (size_t i = 0; i < n && valid; ++i) {
+    if (IsHigh(s[i]) && i + 1 < n && IsLow(s[i + 1]))
       ++i;
-    } else if (IsHigh(s[i]) || IsLow(s[i])) {
-      c = kReplacement;
+    else if (IsHigh(s[i]) || IsLow(s[i]))
       valid = false;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
   }
+  out += plat::Utf8(std::u16string_view(s, n));
   return valid;
 }
 

@@ -15,6 +15,11 @@
 namespace plat::text {
 namespace {
 
+// A va_list wrapped so that it can be handed on by reference on every ABI.
+struct VaArgs {
+  va_list ap;
+};
+
 template <class C>
 struct Sink {
   C* out;
@@ -358,24 +363,30 @@ size_t Format(Sink<C>& sink, const C* f, VaArgs& args) {
   return sink.count;
 }
 
-}  // namespace
-
-size_t FormatWide(WCHAR* out, size_t capacity, const WCHAR* format, VaArgs& args) {
-  Sink<WCHAR> sink{out, out ? capacity : 0};
-  return Format(sink, format, args);
+template <class C>
+size_t FormatCopy(C* out, size_t capacity, const C* format, va_list ap) {
+  VaArgs args;
+  va_copy(args.ap, ap);
+  Sink<C> sink{out, out ? capacity : 0};
+  size_t needed = Format(sink, format, args);
+  va_end(args.ap);
+  return needed;
 }
 
-size_t FormatNarrow(char* out, size_t capacity, const char* format, VaArgs& args) {
-  Sink<char> sink{out, out ? capacity : 0};
-  return Format(sink, format, args);
+}  // namespace
+
+size_t FormatV(WCHAR* out, size_t capacity, const WCHAR* format, va_list args) {
+  return FormatCopy(out, capacity, format, args);
+}
+
+size_t FormatV(char* out, size_t capacity, const char* format, va_list args) {
+  return FormatCopy(out, capacity, format, args);
 }
 
 }  // namespace plat::text
 
 // ---- Exported functions --------------------------------------------------------
 namespace {
-
-using plat::text::VaArgs;
 
 constexpr size_t kWsprintfLimit = 1024;  // wsprintf's whole buffer, terminator included
 
@@ -385,14 +396,7 @@ int Wvsprintf(C* buffer, const C* format, va_list ap) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  VaArgs args;
-  va_copy(args.ap, ap);
-  size_t needed;
-  if constexpr (std::is_same_v<C, WCHAR>)
-    needed = plat::text::FormatWide(buffer, kWsprintfLimit - 1, format, args);
-  else
-    needed = plat::text::FormatNarrow(buffer, kWsprintfLimit - 1, format, args);
-  va_end(args.ap);
+  size_t needed = plat::text::FormatV(buffer, kWsprintfLimit - 1, format, ap);
   size_t written = needed < kWsprintfLimit - 1 ? needed : kWsprintfLimit - 1;
   buffer[written] = 0;
   return static_cast<int>(written);
@@ -402,14 +406,7 @@ int Wvsprintf(C* buffer, const C* format, va_list ap) {
 // when the text does not fit (then the buffer holds what fits, terminated).
 template <class C>
 int BoundedFormat(C* buffer, size_t size, const C* format, va_list ap) {
-  VaArgs args;
-  va_copy(args.ap, ap);
-  size_t needed;
-  if constexpr (std::is_same_v<C, WCHAR>)
-    needed = plat::text::FormatWide(buffer, size - 1, format, args);
-  else
-    needed = plat::text::FormatNarrow(buffer, size - 1, format, args);
-  va_end(args.ap);
+  size_t needed = plat::text::FormatV(buffer, size - 1, format, ap);
   if (needed >= size || needed > static_cast<size_t>(INT_MAX)) {
     buffer[size - 1] = 0;
     return -1;
@@ -515,10 +512,7 @@ VX_EXTERN_C int _vsnwprintf(WCHAR* buffer, size_t count, const WCHAR* format, va
     errno = EINVAL;
     return -1;
   }
-  VaArgs args;
-  va_copy(args.ap, ap);
-  size_t needed = plat::text::FormatWide(buffer, count, format, args);
-  va_end(args.ap);
+  size_t needed = plat::text::FormatV(buffer, count, format, ap);
   if (needed > count || needed > static_cast<size_t>(INT_MAX)) return -1;
   if (needed < count) buffer[needed] = 0;
   return static_cast<int>(needed);
@@ -537,10 +531,7 @@ VX_EXTERN_C int _vscwprintf(const WCHAR* format, va_list ap) {
     errno = EINVAL;
     return -1;
   }
-  VaArgs args;
-  va_copy(args.ap, ap);
-  size_t needed = plat::text::FormatWide(nullptr, 0, format, args);
-  va_end(args.ap);
+  size_t needed = plat::text::FormatV(static_cast<WCHAR*>(nullptr), 0, format, ap);
   return needed > static_cast<size_t>(INT_MAX) ? -1 : static_cast<int>(needed);
 }
 

@@ -16,16 +16,11 @@ namespace plat::text {
 WCHAR UpperChar(WCHAR c);
 WCHAR LowerChar(WCHAR c);
 
-// A va_list wrapped so that it can be handed on by reference on every ABI.
-struct VaArgs {
-  va_list ap;
-};
-
 // Formats into out[0..capacity) without a terminator and returns the number
 // of characters the whole text needs. Characters past `capacity` are counted
-// but not written.
-size_t FormatWide(WCHAR* out, size_t capacity, const WCHAR* format, VaArgs& args);
-size_t FormatNarrow(char* out, size_t capacity, const char* format, VaArgs& args);
+// but not written; `args` is left untouched.
+size_t FormatV(WCHAR* out, size_t capacity, const WCHAR* format, va_list args);
+size_t FormatV(char* out, size_t capacity, const char* format, va_list args);
 
 // Conversions with the machine's ANSI code page; what does not map becomes
 // '?' (or U+003F).

@@ -411,27 +411,24 @@ VX_EXTERN_C WCHAR* _wcslwr(WCHAR* s) {
   return s;
 }
 
-VX_EXTERN_C errno_t _wcsupr_s(WCHAR* s, size_t size) {
+namespace {
+
+// The _s forms refuse a text that is not terminated within its size.
+errno_t MapSecure(WCHAR* s, size_t size, DWORD (*map)(LPWSTR, DWORD)) {
   if (!s || size == 0) return EINVAL;
   size_t n = BoundedLength(s, size);
   if (n == size) {
     s[0] = 0;
     return EINVAL;
   }
-  CharUpperBuffW(s, static_cast<DWORD>(n));
+  map(s, static_cast<DWORD>(n));
   return 0;
 }
 
-VX_EXTERN_C errno_t _wcslwr_s(WCHAR* s, size_t size) {
-  if (!s || size == 0) return EINVAL;
-  size_t n = BoundedLength(s, size);
-  if (n == size) {
-    s[0] = 0;
-    return EINVAL;
-  }
-  CharLowerBuffW(s, static_cast<DWORD>(n));
-  return 0;
-}
+}  // namespace
+
+VX_EXTERN_C errno_t _wcsupr_s(WCHAR* s, size_t size) { return MapSecure(s, size, CharUpperBuffW); }
+VX_EXTERN_C errno_t _wcslwr_s(WCHAR* s, size_t size) { return MapSecure(s, size, CharLowerBuffW); }
 
 VX_EXTERN_C int _wtoi(const WCHAR* s) { return static_cast<int>(ClampSigned(ParseInteger(s, 10), INT32_MAX)); }
 VX_EXTERN_C LONG _wtol(const WCHAR* s) { return static_cast<LONG>(ClampSigned(ParseInteger(s, 10), INT32_MAX)); }

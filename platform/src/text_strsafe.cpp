@@ -4,7 +4,6 @@
 #include <strsafe.h>
 
 #include <cstring>
-#include <type_traits>
 
 #include "text_internal.h"
 
@@ -68,14 +67,7 @@ HRESULT Print(C* dest, size_t cch, const C* format, va_list ap) {
     dest[0] = 0;
     return STRSAFE_E_INVALID_PARAMETER;
   }
-  plat::text::VaArgs args;
-  va_copy(args.ap, ap);
-  size_t needed;
-  if constexpr (std::is_same_v<C, WCHAR>)
-    needed = plat::text::FormatWide(dest, cch - 1, format, args);
-  else
-    needed = plat::text::FormatNarrow(dest, cch - 1, format, args);
-  va_end(args.ap);
+  size_t needed = plat::text::FormatV(dest, cch - 1, format, ap);
   if (needed >= cch) {
     dest[cch - 1] = 0;
     return STRSAFE_E_INSUFFICIENT_BUFFER;

@@ -89,6 +89,12 @@ TEST(TextCase, UpperAndLower) {
   EXPECT_EQ(std::u16string(_wcslwr(t)), u"mixed");
   EXPECT_EQ(std::u16string(_wcsupr(t)), u"MIXED");
   EXPECT_EQ(CharUpperBuffW(nullptr, 3), 0u);
+  WCHAR u[3] = {u'a', u'b', u'c'};  // not terminated within its size
+  EXPECT_EQ(_wcsupr_s(u, 3), EINVAL);
+  EXPECT_EQ(u[0], u'\0');
+  WCHAR v[4] = u"ab";
+  EXPECT_EQ(_wcsupr_s(v, 4), 0);
+  EXPECT_EQ(std::u16string(v), u"AB");
 }
 
 TEST(TextString, WindowsCopies) {
