@@ -375,6 +375,28 @@ LSTATUS Guarded(F&& body) {
   }
 }
 
+// Lines for the journal, written once the change is committed.
+using Changes = std::vector<std::string>;
+
+// Runs `body` on the key behind `h` inside one transaction of the store; a
+// writing body's change is committed and journalled when it succeeds.
+template <class F>
+LSTATUS OnKey(HKEY h, bool write, F&& body) {
+  return Guarded([&]() -> LSTATUS {
+    Store::Session s;
+    EnsureRoot(*s, h);
+    Store::Txn txn(*s, write);
+    Target t;
+    if (DWORD e = Resolve(*s, h, &t)) return static_cast<LSTATUS>(e);
+    Changes changes;
+    LSTATUS rc = body(*s, t, changes);
+    if (rc != ERROR_SUCCESS || !write) return rc;
+    txn.Commit();
+    for (const auto& line : changes) JournalAdd("registry", line);
+    return ERROR_SUCCESS;
+  });
+}
+
 bool IsStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
 
 std::u16string CharsOf(const std::string& bytes) {
@@ -394,32 +416,24 @@ LSTATUS OpenKey(HKEY h, const WCHAR* subText, REGSAM sam, bool create, PHKEY res
   *result = nullptr;
   Path sub;
   if (DWORD e = SplitSubkey(subText, &sub)) return static_cast<LSTATUS>(e);
-  return Guarded([&]() -> LSTATUS {
-    Store::Session s;
-    EnsureRoot(*s, h);
-    Store::Txn txn(*s, create);
-    Target base, key;
-    if (DWORD e = Resolve(*s, h, &base)) return static_cast<LSTATUS>(e);
-    bool created = false;
-    if (DWORD e = Locate(*s, base, sub, View32(sam), create, &key, &created)) return static_cast<LSTATUS>(e);
-    txn.Commit();
-    if (created) JournalAdd("registry", "create " + Display(s->PathOf(key.WriteKey())));
-    if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-    *result = NewHandle(key, sam);
+  Target key;
+  bool created = false;
+  LSTATUS rc = OnKey(h, create, [&](Store& s, const Target& base, Changes& changes) -> LSTATUS {
+    if (DWORD e = Locate(s, base, sub, View32(sam), create, &key, &created)) return static_cast<LSTATUS>(e);
+    if (created) changes.push_back("create " + Display(s.PathOf(key.WriteKey())));
     return ERROR_SUCCESS;
   });
+  if (rc != ERROR_SUCCESS) return rc;
+  if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+  *result = NewHandle(key, sam);
+  return ERROR_SUCCESS;
 }
 
 LSTATUS QueryValue(HKEY h, const WCHAR* name, DWORD* reserved, Value* v) {
   if (reserved) return ERROR_INVALID_PARAMETER;
-  return Guarded([&]() -> LSTATUS {
-    Store::Session s;
-    EnsureRoot(*s, h);
-    Store::Txn txn(*s, false);
-    Target t;
-    if (DWORD e = Resolve(*s, h, &t)) return static_cast<LSTATUS>(e);
+  return OnKey(h, false, [&](Store& s, const Target& t, Changes&) -> LSTATUS {
     if (!t.Allows(KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-    if (!FindValue(*s, t, name ? name : u"", v)) return ERROR_FILE_NOT_FOUND;
+    if (!FindValue(s, t, name ? name : u"", v)) return ERROR_FILE_NOT_FOUND;
     return ERROR_SUCCESS;
   });
 }
@@ -428,19 +442,13 @@ LSTATUS SetValue(HKEY h, const WCHAR* nameText, DWORD type, const void* data, si
   std::u16string_view name = nameText ? nameText : u"";
   if (name.size() > kMaxValueNameChars) return ERROR_INVALID_PARAMETER;
   if (!data && size) return ERROR_NOACCESS;
-  return Guarded([&]() -> LSTATUS {
-    Store::Session s;
-    EnsureRoot(*s, h);
-    Store::Txn txn(*s, true);
-    Target t;
-    if (DWORD e = Resolve(*s, h, &t)) return static_cast<LSTATUS>(e);
+  return OnKey(h, true, [&](Store& s, const Target& t, Changes& changes) -> LSTATUS {
     if (!t.Allows(KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
     KeyId id = t.WriteKey();
-    s->SetValue(id, name, type, data, size);
+    s.SetValue(id, name, type, data, size);
     Value stored;  // the journal names the value as it is spelled in the key
-    s->GetValue(id, name, &stored);
-    txn.Commit();
-    JournalAdd("registry", "set " + Display(s->PathOf(id)) + "\\" + ValueDisplay(stored.name));
+    s.GetValue(id, name, &stored);
+    changes.push_back("set " + Display(s.PathOf(id)) + "\\" + ValueDisplay(stored.name));
     return ERROR_SUCCESS;
   });
 }
@@ -456,23 +464,18 @@ LSTATUS DeleteKey(HKEY h, const WCHAR* subText, REGSAM sam) {
   if (!subText) return ERROR_INVALID_PARAMETER;
   Path sub;
   if (DWORD e = SplitSubkey(subText, &sub)) return static_cast<LSTATUS>(e);
-  return Guarded([&]() -> LSTATUS {
-    Store::Session s;
-    EnsureRoot(*s, h);
-    Store::Txn txn(*s, true);
-    Target base, key;
-    if (DWORD e = Resolve(*s, h, &base)) return static_cast<LSTATUS>(e);
-    if (DWORD e = Locate(*s, base, sub, View32(sam), false, &key, nullptr)) return static_cast<LSTATUS>(e);
+  return OnKey(h, true, [&](Store& s, const Target& base, Changes& changes) -> LSTATUS {
+    Target key;
+    if (DWORD e = Locate(s, base, sub, View32(sam), false, &key, nullptr)) return static_cast<LSTATUS>(e);
     std::vector<KeyId> ids = KeysOf(key);
     std::vector<std::string> paths;
     for (KeyId id : ids) {
       // A key that still has subkeys is refused, as Windows does.
-      if (IsProtected(*s, base, sub, id) || !s->Subkeys(id).empty()) return ERROR_ACCESS_DENIED;
-      paths.push_back(Display(s->PathOf(id)));
+      if (IsProtected(s, base, sub, id) || !s.Subkeys(id).empty()) return ERROR_ACCESS_DENIED;
+      paths.push_back(Display(s.PathOf(id)));
     }
-    for (KeyId id : ids) s->DeleteKey(id);
-    txn.Commit();
-    for (const auto& p : paths) JournalAdd("registry", "delete key " + p);
+    for (KeyId id : ids) s.DeleteKey(id);
+    for (const auto& p : paths) changes.push_back("delete key " + p);
     return ERROR_SUCCESS;
   });
 }
@@ -482,26 +485,19 @@ LSTATUS DeleteKey(HKEY h, const WCHAR* subText, REGSAM sam) {
 LSTATUS DeleteTree(HKEY h, const WCHAR* subText) {
   Path sub;
   if (DWORD e = SplitSubkey(subText, &sub)) return static_cast<LSTATUS>(e);
-  return Guarded([&]() -> LSTATUS {
-    Store::Session s;
-    EnsureRoot(*s, h);
-    Store::Txn txn(*s, true);
-    Target base, key;
-    if (DWORD e = Resolve(*s, h, &base)) return static_cast<LSTATUS>(e);
-    if (DWORD e = Locate(*s, base, sub, View32(0), false, &key, nullptr)) return static_cast<LSTATUS>(e);
-    std::vector<std::string> lines;
+  return OnKey(h, true, [&](Store& s, const Target& base, Changes& changes) -> LSTATUS {
+    Target key;
+    if (DWORD e = Locate(s, base, sub, View32(0), false, &key, nullptr)) return static_cast<LSTATUS>(e);
     for (KeyId id : KeysOf(key)) {
       if (sub.empty()) {
-        lines.push_back("clear " + Display(s->PathOf(id)));
-        s->ClearKey(id);
+        changes.push_back("clear " + Display(s.PathOf(id)));
+        s.ClearKey(id);
       } else {
-        if (IsProtected(*s, base, sub, id)) return ERROR_ACCESS_DENIED;
-        lines.push_back("delete tree " + Display(s->PathOf(id)));
-        s->DeleteKey(id);
+        if (IsProtected(s, base, sub, id)) return ERROR_ACCESS_DENIED;
+        changes.push_back("delete tree " + Display(s.PathOf(id)));
+        s.DeleteKey(id);
       }
     }
-    txn.Commit();
-    for (const auto& line : lines) JournalAdd("registry", line);
     return ERROR_SUCCESS;
   });
 }
@@ -677,13 +673,7 @@ LSTATUS WINAPI RegCloseKey(HKEY hKey) {
 
 // Every change is in the database when its call returns.
 LSTATUS WINAPI RegFlushKey(HKEY hKey) {
-  return Guarded([&]() -> LSTATUS {
-    Store::Session s;
-    EnsureRoot(*s, hKey);
-    Store::Txn txn(*s, false);
-    Target t;
-    return static_cast<LSTATUS>(Resolve(*s, hKey, &t));
-  });
+  return OnKey(hKey, false, [](Store&, const Target&, Changes&) -> LSTATUS { return ERROR_SUCCESS; });
 }
 
 LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
@@ -768,18 +758,12 @@ LSTATUS WINAPI RegSetKeyValueW(HKEY hKey, LPCWSTR lpSubKey, LPCWSTR lpValueName,
 
 LSTATUS WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
   std::u16string_view name = lpValueName ? lpValueName : u"";
-  return Guarded([&]() -> LSTATUS {
-    Store::Session s;
-    EnsureRoot(*s, hKey);
-    Store::Txn txn(*s, true);
-    Target t;
-    if (DWORD e = Resolve(*s, hKey, &t)) return static_cast<LSTATUS>(e);
+  return OnKey(hKey, true, [&](Store& s, const Target& t, Changes& changes) -> LSTATUS {
     if (!t.Allows(KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
     for (KeyId id : KeysOf(t)) {
       Value stored;
-      if (s->GetValue(id, name, &stored) && s->DeleteValue(id, name)) {
-        txn.Commit();
-        plat::JournalAdd("registry", "delete value " + Display(s->PathOf(id)) + "\\" + ValueDisplay(stored.name));
+      if (s.GetValue(id, name, &stored) && s.DeleteValue(id, name)) {
+        changes.push_back("delete value " + Display(s.PathOf(id)) + "\\" + ValueDisplay(stored.name));
         return ERROR_SUCCESS;
       }
     }
@@ -800,22 +784,17 @@ LSTATUS WINAPI SHDeleteKeyW(HKEY hkey, LPCWSTR pszSubKey) { return DeleteTree(hk
 LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved,
                              LPWSTR lpClass, LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
   if (!lpName || !lpcchName || lpReserved) return ERROR_INVALID_PARAMETER;
-  return Guarded([&]() -> LSTATUS {
-    Store::Session s;
-    EnsureRoot(*s, hKey);
-    Store::Txn txn(*s, false);
-    Target t;
-    if (DWORD e = Resolve(*s, hKey, &t)) return static_cast<LSTATUS>(e);
+  return OnKey(hKey, false, [&](Store& s, const Target& t, Changes&) -> LSTATUS {
     if (!t.Allows(KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
-    auto names = SubkeysOf(*s, t);
+    auto names = SubkeysOf(s, t);
     if (dwIndex >= names.size()) return ERROR_NO_MORE_ITEMS;
     if (LSTATUS e = GiveName(names[dwIndex], lpName, lpcchName)) return e;
     if (lpClass && lpcchClass && *lpcchClass) *lpClass = 0;
     if (lpcchClass) *lpcchClass = 0;
     if (lpftLastWriteTime) {
       Target child;
-      Locate(*s, t, {names[dwIndex]}, false, false, &child, nullptr);
-      PutFileTime(StampOf(*s, child), lpftLastWriteTime);
+      Locate(s, t, {names[dwIndex]}, false, false, &child, nullptr);
+      PutFileTime(StampOf(s, child), lpftLastWriteTime);
     }
     return ERROR_SUCCESS;
   });
@@ -828,14 +807,9 @@ LSTATUS WINAPI RegEnumKeyW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, DWORD cchNam
 LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName,
                              LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
   if (!lpValueName || !lpcchValueName || lpReserved || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
-  return Guarded([&]() -> LSTATUS {
-    Store::Session s;
-    EnsureRoot(*s, hKey);
-    Store::Txn txn(*s, false);
-    Target t;
-    if (DWORD e = Resolve(*s, hKey, &t)) return static_cast<LSTATUS>(e);
+  return OnKey(hKey, false, [&](Store& s, const Target& t, Changes&) -> LSTATUS {
     if (!t.Allows(KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-    auto values = ValuesOf(*s, t);
+    auto values = ValuesOf(s, t);
     if (dwIndex >= values.size()) return ERROR_NO_MORE_ITEMS;
     const Value& v = values[dwIndex];
     if (LSTATUS e = GiveName(v.name, lpValueName, lpcchValueName)) return e;
@@ -849,15 +823,10 @@ LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, L
                                 LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen,
                                 LPDWORD lpcbSecurityDescriptor, PFILETIME lpftLastWriteTime) {
   if (lpReserved) return ERROR_INVALID_PARAMETER;
-  return Guarded([&]() -> LSTATUS {
-    Store::Session s;
-    EnsureRoot(*s, hKey);
-    Store::Txn txn(*s, false);
-    Target t;
-    if (DWORD e = Resolve(*s, hKey, &t)) return static_cast<LSTATUS>(e);
+  return OnKey(hKey, false, [&](Store& s, const Target& t, Changes&) -> LSTATUS {
     if (!t.Allows(KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-    auto names = SubkeysOf(*s, t);
-    auto values = ValuesOf(*s, t);
+    auto names = SubkeysOf(s, t);
+    auto values = ValuesOf(s, t);
     DWORD maxName = 0, maxValueName = 0, maxData = 0;
     for (const auto& n : names) maxName = std::max<DWORD>(maxName, static_cast<DWORD>(n.size()));
     for (const auto& v : values) {
@@ -874,7 +843,7 @@ LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, L
     if (lpcbMaxValueNameLen) *lpcbMaxValueNameLen = maxValueName;
     if (lpcbMaxValueLen) *lpcbMaxValueLen = maxData;
     if (lpcbSecurityDescriptor) *lpcbSecurityDescriptor = 0;
-    PutFileTime(StampOf(*s, t), lpftLastWriteTime);
+    PutFileTime(StampOf(s, t), lpftLastWriteTime);
     return ERROR_SUCCESS;
   });
 }
