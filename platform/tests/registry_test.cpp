@@ -354,7 +354,7 @@ TEST(Registry, ClassesRootMergesUserOverMachine) {
   EXPECT_FALSE(Exists(HKEY_CURRENT_USER, u"Software\\Classes\\MergeTest"));
 }
 
-TEST(Registry, CurrentUserIsTheMachineUsersKey) {
+TEST(Registry, CurrentUserAndCurrentConfigAreKeysOfTheMachine) {
   Key k = Create(HKEY_CURRENT_USER, u"Software\\Noviqo\\UserTest");
   SetString(k.get(), u"CurrentVersion", u"1.0");
   // Found below HKEY_USERS under a SID-like name.
@@ -375,6 +375,10 @@ TEST(Registry, CurrentUserIsTheMachineUsersKey) {
   EXPECT_FALSE(Exists(HKEY_CURRENT_USER, u"Software\\Noviqo\\UserTest"));
   plat::SetMachineSetting("UserName", before);
   EXPECT_TRUE(Exists(HKEY_CURRENT_USER, u"Software\\Noviqo\\UserTest"));
+
+  // HKEY_CURRENT_CONFIG is the current hardware profile of the machine.
+  Create(HKEY_CURRENT_CONFIG, u"Software\\ConfigTest");
+  EXPECT_TRUE(Exists(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\ConfigTest"));
 }
 
 TEST(Registry, BadHandlesAndBadInputFailCleanly) {
