@@ -4,13 +4,14 @@
 // (registry_store.cpp).
 #include <plat/machine.h>
 #include <win/registry.h>
+#include <win/shell.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "kobject.h"
 #include "registry_store.h"
+#include "text_internal.h"
 
 namespace plat::reg {
 namespace {
@@ -502,21 +503,12 @@ LSTATUS DeleteTree(HKEY h, const WCHAR* subText) {
   });
 }
 
-// Expands %NAME% from the process environment; unknown names stay as written.
-std::u16string ExpandEnvironment(std::u16string_view text) {
-  std::u16string out;
-  size_t i = 0;
-  while (i < text.size()) {
-    size_t close = text[i] == u'%' ? text.find(u'%', i + 1) : std::u16string_view::npos;
-    if (close == std::u16string_view::npos) {
-      out += text[i++];
-      continue;
-    }
-    std::string name = Utf8(text.substr(i + 1, close - i - 1));
-    const char* value = name.empty() ? nullptr : getenv(name.c_str());
-    out += value ? Utf16(value) : std::u16string(text.substr(i, close - i + 1));
-    i = close + 1;
-  }
+// REG_EXPAND_SZ text with the environment variables of the process filled in.
+std::u16string ExpandEnvironment(const std::u16string& text) {
+  std::u16string out(ExpandEnvironmentStringsW(text.c_str(), nullptr, 0), u'\0');
+  if (out.empty()) return text;
+  DWORD n = ExpandEnvironmentStringsW(text.c_str(), out.data(), static_cast<DWORD>(out.size()));
+  out.resize(n && n <= out.size() ? n - 1 : 0);
   return out;
 }
 
@@ -660,7 +652,7 @@ LSTATUS WINAPI RegOpenKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult) {
 }
 
 LSTATUS WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult) {
-  std::u16string sub = lpSubKey ? plat::Utf16(lpSubKey) : std::u16string();
+  std::u16string sub = lpSubKey ? plat::text::AnsiToWide(lpSubKey) : std::u16string();
   return RegOpenKeyExW(hKey, lpSubKey ? sub.c_str() : nullptr, ulOptions, samDesired, phkResult);
 }
 
@@ -685,16 +677,16 @@ LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserv
   return GiveData(v.data, lpData, lpcbData);
 }
 
-// Strings come back converted to the narrow character set; the sizes are
+// Strings come back converted to the machine's ANSI code page; the sizes are
 // those of the converted data.
 LSTATUS WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
                                 LPDWORD lpcbData) {
   if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
-  std::u16string name = lpValueName ? plat::Utf16(lpValueName) : std::u16string();
+  std::u16string name = lpValueName ? plat::text::AnsiToWide(lpValueName) : std::u16string();
   Value v;
   if (LSTATUS e = QueryValue(hKey, name.c_str(), lpReserved, &v)) return e;
   if (lpType) *lpType = v.type;
-  if (IsStringType(v.type)) v.data = plat::Utf8(CharsOf(v.data));
+  if (IsStringType(v.type)) v.data = plat::text::WideToAnsi(CharsOf(v.data));
   return GiveData(v.data, lpData, lpcbData);
 }
 
@@ -735,14 +727,14 @@ LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwTyp
   return SetValue(hKey, lpValueName, dwType, lpData, cbData);
 }
 
-// Strings given in the narrow character set are stored as UTF-16, with
+// Strings given in the machine's ANSI code page are stored as UTF-16, with
 // exactly the characters given (a terminator only when one was given).
 LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData,
                               DWORD cbData) {
   if (!lpData && cbData) return ERROR_NOACCESS;
-  std::u16string name = lpValueName ? plat::Utf16(lpValueName) : std::u16string();
+  std::u16string name = lpValueName ? plat::text::AnsiToWide(lpValueName) : std::u16string();
   if (!IsStringType(dwType) || !lpData) return SetValue(hKey, name.c_str(), dwType, lpData, cbData);
-  std::u16string wide = plat::Utf16(std::string_view(reinterpret_cast<const char*>(lpData), cbData));
+  std::u16string wide = plat::text::AnsiToWide(std::string_view(reinterpret_cast<const char*>(lpData), cbData));
   return SetValue(hKey, name.c_str(), dwType, wide.data(), wide.size() * sizeof(char16_t));
 }
 
