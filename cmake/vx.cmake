@@ -13,8 +13,13 @@ endif()
 
 # Warnings as errors for our own code; applied per target so that imported
 # code and generated sources are not affected.
+# GCC 12 reports false -Wrestrict overlaps inside std::string at -O2 and
+# above (GCC bug 105651), so that one warning stays a warning.
 function(vx_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-error=restrict)
+  endif()
 endfunction()
 
 # A library or program of our own that uses the platform layer.
