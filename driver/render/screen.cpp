@@ -127,32 +127,41 @@ ULONG ScreenOneBitWide(const BYTE* gray, LONG width, LONG height, BYTE* out) {
   return static_cast<ULONG>(p - out);
 }
 
-ULONG ScreenTwoBitWide(const BYTE* gray, LONG width, LONG height, BYTE* out) {
-  const __m128i zero = _mm_setzero_si128();
+// Toner levels of 16 pixels, packed four to a byte (first pixel in the top
+// bits) into the low byte of each 32-bit lane.
+inline __m128i TwoBitQuads(__m128i s, __m128i t) {
   const __m128i one = _mm_set1_epi8(1);
-  const __m128i k23 = _mm_set1_epi8(23);
-  const __m128i k63 = _mm_set1_epi8(63);
-  const __m128i three = _mm_set1_epi8(3);
-  const __m128i lowByte = _mm_set1_epi16(0x00FF);
-  const __m128i lowWord = _mm_set1_epi32(0x000000FF);
+  // v = max(0, 255 - s - t); the level counts the steps v has passed (1, 24, 64).
+  __m128i v = _mm_subs_epu8(_mm_xor_si128(s, _mm_set1_epi8(-1)), t);
+  __m128i level = _mm_add_epi8(_mm_min_epu8(v, one),
+                               _mm_add_epi8(_mm_min_epu8(_mm_subs_epu8(v, _mm_set1_epi8(23)), one),
+                                            _mm_min_epu8(_mm_subs_epu8(v, _mm_set1_epi8(63)), one)));
+  // Black always takes full toner.
+  __m128i black = _mm_cmpeq_epi8(s, _mm_setzero_si128());
+  level = _mm_or_si128(level, _mm_and_si128(black, _mm_set1_epi8(3)));
+  __m128i pair = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(level, 2), _mm_set1_epi16(0x00FF)), _mm_srli_epi16(level, 8));
+  return _mm_or_si128(_mm_and_si128(_mm_slli_epi32(pair, 4), _mm_set1_epi32(0xFF)), _mm_srli_epi32(pair, 16));
+}
+
+ULONG ScreenTwoBitWide(const BYTE* gray, LONG width, LONG height, BYTE* out, LONG firstRow = 0) {
   BYTE* p = out;
   for (LONG y = 0; y < height; ++y) {
-    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ScreenMatrix[y & 15]));
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ScreenMatrix[(firstRow + y) & 15]));
     const BYTE* src = gray + static_cast<size_t>(y) * width;
-    for (LONG x = 0; x < width; x += 16) {
-      __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
-      // v = max(0, 255 - s - t); the level counts the steps v has passed.
-      __m128i v = _mm_subs_epu8(_mm_andnot_si128(s, _mm_set1_epi8(-1)), t);
-      __m128i level = _mm_add_epi8(_mm_min_epu8(v, one),
-                                   _mm_add_epi8(_mm_min_epu8(_mm_subs_epu8(v, k23), one),
-                                                _mm_min_epu8(_mm_subs_epu8(v, k63), one)));
-      // Black always takes full toner.
-      __m128i black = _mm_cmpeq_epi8(s, zero);
-      level = _mm_or_si128(_mm_andnot_si128(black, level), _mm_and_si128(black, three));
-      // Pack four levels a byte, first pixel in the top bits.
-      __m128i pair = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(level, 2), lowByte), _mm_srli_epi16(level, 8));
-      __m128i quad = _mm_or_si128(_mm_and_si128(_mm_slli_epi32(pair, 4), lowWord), _mm_srli_epi32(pair, 16));
-      __m128i packed = _mm_packus_epi16(_mm_packs_epi32(quad, zero), zero);
+    LONG x = 0;
+    // 64 pixels give 16 bytes in one store.
+    for (; x + 64 <= width; x += 64) {
+      __m128i q0 = TwoBitQuads(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x)), t);
+      __m128i q1 = TwoBitQuads(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x + 16)), t);
+      __m128i q2 = TwoBitQuads(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x + 32)), t);
+      __m128i q3 = TwoBitQuads(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x + 48)), t);
+      __m128i packed = _mm_packus_epi16(_mm_packs_epi32(q0, q1), _mm_packs_epi32(q2, q3));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), packed);
+      p += 16;
+    }
+    for (; x < width; x += 16) {
+      __m128i q = TwoBitQuads(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x)), t);
+      __m128i packed = _mm_packus_epi16(_mm_packs_epi32(q, q), q);
       int word = _mm_cvtsi128_si32(packed);
       memcpy(p, &word, 4);
       p += 4;
@@ -162,6 +171,50 @@ ULONG ScreenTwoBitWide(const BYTE* gray, LONG width, LONG height, BYTE* out) {
 }
 
 #endif
+
+#if defined(__x86_64__) || defined(__i386__)
+#define VX_SCREEN_AVX2 1
+#include <immintrin.h>
+
+// The same two-bit screen on 32 pixels at a time, for processors with AVX2.
+__attribute__((target("avx2"))) inline __m256i TwoBitQuads256(__m256i s, __m256i t) {
+  const __m256i one = _mm256_set1_epi8(1);
+  __m256i v = _mm256_subs_epu8(_mm256_xor_si256(s, _mm256_set1_epi8(-1)), t);
+  __m256i level = _mm256_add_epi8(_mm256_min_epu8(v, one),
+                                  _mm256_add_epi8(_mm256_min_epu8(_mm256_subs_epu8(v, _mm256_set1_epi8(23)), one),
+                                                  _mm256_min_epu8(_mm256_subs_epu8(v, _mm256_set1_epi8(63)), one)));
+  __m256i black = _mm256_cmpeq_epi8(s, _mm256_setzero_si256());
+  level = _mm256_or_si256(level, _mm256_and_si256(black, _mm256_set1_epi8(3)));
+  __m256i pair =
+      _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(level, 2), _mm256_set1_epi16(0x00FF)), _mm256_srli_epi16(level, 8));
+  return _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi32(pair, 4), _mm256_set1_epi32(0xFF)), _mm256_srli_epi32(pair, 16));
+}
+
+__attribute__((target("avx2"))) ULONG ScreenTwoBitAvx2(const BYTE* gray, LONG width, LONG height, BYTE* out) {
+  // Packing works inside 128-bit lanes; this puts the 4-byte groups back in
+  // pixel order.
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  BYTE* p = out;
+  for (LONG y = 0; y < height; ++y) {
+    const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ScreenMatrix[y & 15]));
+    const __m256i t = _mm256_broadcastsi128_si256(row);
+    const BYTE* src = gray + static_cast<size_t>(y) * width;
+    LONG x = 0;
+    for (; x + 128 <= width; x += 128) {
+      __m256i q0 = TwoBitQuads256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x)), t);
+      __m256i q1 = TwoBitQuads256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x + 32)), t);
+      __m256i q2 = TwoBitQuads256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x + 64)), t);
+      __m256i q3 = TwoBitQuads256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x + 96)), t);
+      __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(q0, q1), _mm256_packs_epi32(q2, q3));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_permutevar8x32_epi32(packed, order));
+      p += 32;
+    }
+    if (x < width) p += ScreenTwoBitWide(src + x, width - x, 1, p, y & 15);
+  }
+  return static_cast<ULONG>(p - out);
+}
+#endif
+
 
 }  // namespace
 
@@ -175,8 +228,13 @@ ULONG ScreenPage(const BYTE* gray, LONG width, LONG height, BYTE* output, LONG p
   if (!gray || !output || width <= 0 || height <= 0) return 0;
   const bool twoBit = printQuality == 1200;
 #if defined(__SSE2__)
-  if (width % 16 == 0)
-    return twoBit ? ScreenTwoBitWide(gray, width, height, output) : ScreenOneBitWide(gray, width, height, output);
+  if (width % 16 == 0) {
+    if (!twoBit) return ScreenOneBitWide(gray, width, height, output);
+#if defined(VX_SCREEN_AVX2)
+    if (__builtin_cpu_supports("avx2")) return ScreenTwoBitAvx2(gray, width, height, output);
+#endif
+    return ScreenTwoBitWide(gray, width, height, output);
+  }
 #endif
   return twoBit ? ScreenTwoBitGeneric(gray, width, height, output) : ScreenOneBitGeneric(gray, width, height, output);
 }
