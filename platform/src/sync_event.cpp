@@ -101,12 +101,10 @@ void EventObject::PulseLocked() {
 }
 
 bool EventObject::AttachName(const std::u16string& name, bool openOnly, bool* existedElsewhere, DWORD* error) {
-  std::string otherKind;
   const char initial[2] = {signaled_ ? '1' : '0', manual_ ? 'm' : 'a'};
   files_ = NamedFiles::Attach(
-      name, "event", existedElsewhere, &otherKind,
+      name, "event", openOnly, existedElsewhere,
       [&](NamedFiles& f) {
-        if (openOnly) return;
         int fd = f.OpenFile("event");
         if (fd < 0) return;
         (void)!ftruncate(fd, 0);
@@ -114,20 +112,7 @@ bool EventObject::AttachName(const std::u16string& name, bool openOnly, bool* ex
         close(fd);
       },
       error);
-  if (!files_) return false;
-  if (*existedElsewhere && otherKind != "event") {
-    *error = ERROR_INVALID_HANDLE;
-    return false;
-  }
-  if (openOnly && !*existedElsewhere) {
-    *error = ERROR_FILE_NOT_FOUND;
-    return false;
-  }
-  stateFd_ = files_->OpenFile("event");
-  if (stateFd_ < 0) {
-    *error = ERROR_ACCESS_DENIED;
-    return false;
-  }
+  if (!files_ || (stateFd_ = files_->OpenFile("event", error)) < 0) return false;
   char kind = 0;
   if (pread(stateFd_, &kind, 1, 1) == 1) manual_ = kind == 'm';
   return true;

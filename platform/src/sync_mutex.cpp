@@ -18,10 +18,22 @@
 namespace plat {
 namespace {
 
-// Mutexes the calling thread owns, abandoned when it ends.
+using OwnedList = std::vector<std::weak_ptr<MutexObject>>;
+
+void Abandon(OwnedList& list) {
+  if (list.empty()) return;
+  const ThreadKey me = CurrentThreadKey();
+  std::lock_guard<std::mutex> g(SchedLock());
+  for (auto& w : list)
+    if (auto m = w.lock(); m && m->OwnerLocked() == me) m->AbandonLocked();
+  list.clear();
+}
+
+// Mutexes the calling thread owns, abandoned when it ends (also for threads
+// not made by CreateThread).
 struct OwnedMutexes {
-  std::vector<std::weak_ptr<MutexObject>> list;
-  ~OwnedMutexes() { AbandonOwnedMutexes(); }
+  OwnedList list;
+  ~OwnedMutexes() { Abandon(list); }
 };
 
 OwnedMutexes& Owned() {
@@ -101,9 +113,8 @@ void MutexObject::AbandonLocked() {
 }
 
 bool MutexObject::AttachName(const std::u16string& name, bool openOnly, bool* existedElsewhere, DWORD* error) {
-  std::string otherKind;
   files_ = NamedFiles::Attach(
-      name, "mutex", existedElsewhere, &otherKind,
+      name, "mutex", openOnly, existedElsewhere,
       [&](NamedFiles& f) {
         // Nobody has it open: a record left by a process that died belongs to
         // an object that no longer exists.
@@ -113,32 +124,10 @@ bool MutexObject::AttachName(const std::u16string& name, bool openOnly, bool* ex
         close(fd);
       },
       error);
-  if (!files_) return false;
-  if (*existedElsewhere && otherKind != "mutex") {
-    *error = ERROR_INVALID_HANDLE;
-    return false;
-  }
-  if (openOnly && !*existedElsewhere) {
-    *error = ERROR_FILE_NOT_FOUND;
-    return false;
-  }
-  lockFd_ = files_->OpenFile("lock");
-  if (lockFd_ < 0) {
-    *error = ERROR_ACCESS_DENIED;
-    return false;
-  }
-  return true;
+  return files_ && (lockFd_ = files_->OpenFile("lock", error)) >= 0;
 }
 
-void AbandonOwnedMutexes() {
-  auto& list = Owned().list;
-  if (list.empty()) return;
-  const ThreadKey me = CurrentThreadKey();
-  std::lock_guard<std::mutex> g(SchedLock());
-  for (auto& w : list)
-    if (auto m = w.lock(); m && m->OwnerLocked() == me) m->AbandonLocked();
-  list.clear();
-}
+void AbandonOwnedMutexes() { Abandon(Owned().list); }
 
 namespace {
 

@@ -113,9 +113,9 @@ Namespace& N() {
 
 }  // namespace
 
-std::unique_ptr<NamedFiles> NamedFiles::Attach(const std::u16string& name, const char* kind, bool* existedElsewhere,
-                                               std::string* otherKind,
-                                               const std::function<void(NamedFiles&)>& init, DWORD* error) {
+std::unique_ptr<NamedFiles> NamedFiles::Attach(const std::u16string& name, const char* kind, bool openOnly,
+                                               bool* existedElsewhere, const std::function<void(NamedFiles&)>& init,
+                                               DWORD* error) {
   std::string escaped = EscapeName(WithoutLocalPrefix(name));
   if (escaped.size() > 240) {
     *error = ERROR_FILENAME_EXCED_RANGE;
@@ -126,7 +126,16 @@ std::unique_ptr<NamedFiles> NamedFiles::Attach(const std::u16string& name, const
   std::error_code ec;
   std::filesystem::create_directories(files->folder_, ec);
   GuardLock guard(files->folder_);
-  *existedElsewhere = ScanOthers(files->folder_, true, otherKind);
+  std::string otherKind;
+  *existedElsewhere = ScanOthers(files->folder_, true, &otherKind);
+  if (*existedElsewhere && otherKind != kind) {
+    *error = ERROR_INVALID_HANDLE;
+    return nullptr;
+  }
+  if (openOnly && !*existedElsewhere) {
+    *error = ERROR_FILE_NOT_FOUND;
+    return nullptr;
+  }
   files->presence_ = files->folder_ + "/" + std::to_string(getpid()) + "-" + std::to_string(++g_serial);
   int fd = open(files->presence_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
@@ -140,7 +149,7 @@ std::unique_ptr<NamedFiles> NamedFiles::Attach(const std::u16string& name, const
     *error = ERROR_WRITE_FAULT;
     return nullptr;
   }
-  if (!*existedElsewhere && init) init(*files);
+  if (!*existedElsewhere && !openOnly && init) init(*files);
   return files;
 }
 
@@ -159,8 +168,10 @@ bool NamedFiles::OthersPresent() const {
   return othersCached_;
 }
 
-int NamedFiles::OpenFile(const char* leaf) const {
-  return open((folder_ + "/" + leaf).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+int NamedFiles::OpenFile(const char* leaf, DWORD* error) const {
+  int fd = open((folder_ + "/" + leaf).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0 && error) *error = ERROR_ACCESS_DENIED;
+  return fd;
 }
 
 KRef FindOrCreateNamed(const std::u16string& name, KType type, const NamedMaker& make, bool* existed, DWORD* error) {

@@ -23,17 +23,20 @@ class NamedFiles {
  public:
   ~NamedFiles();
   // Registers this process's presence. `existedElsewhere` tells whether a
-  // live process other than this one has the name open; `otherKind` then
-  // holds its kind. `init` runs under the name's guard lock when no other
-  // process has the name open (so the shared state can be reset).
-  static std::unique_ptr<NamedFiles> Attach(const std::u16string& name, const char* kind, bool* existedElsewhere,
-                                            std::string* otherKind, const std::function<void(NamedFiles&)>& init,
+  // live process other than this one has the name open. `init` runs under
+  // the name's guard lock when no other process has it open (so the shared
+  // state can be reset), unless `openOnly`. Fails with ERROR_INVALID_HANDLE
+  // when another process has the name open as another kind, and with
+  // ERROR_FILE_NOT_FOUND for `openOnly` when nobody else has it open.
+  static std::unique_ptr<NamedFiles> Attach(const std::u16string& name, const char* kind, bool openOnly,
+                                            bool* existedElsewhere, const std::function<void(NamedFiles&)>& init,
                                             DWORD* error);
   // Whether a live process other than this one has the name open. Cached
   // briefly: the scheduler asks on every pass of a wait.
   bool OthersPresent() const;
-  // Opens (creating) a file of the folder with O_CLOEXEC; -1 on failure.
-  int OpenFile(const char* leaf) const;
+  // Opens (creating) a file of the folder with O_CLOEXEC; -1 with
+  // ERROR_ACCESS_DENIED in `*error` (when given) on failure.
+  int OpenFile(const char* leaf, DWORD* error = nullptr) const;
   const std::string& Folder() const { return folder_; }
 
  private:

@@ -37,9 +37,11 @@ class ThreadObject : public KObject {
 using ThreadRef = std::shared_ptr<ThreadObject>;
 
 // Ends the thread's object: owned mutexes are abandoned first, so that whoever
-// waits for the thread finds them so; then the handle is signalled.
-void Finish(const ThreadRef& self, DWORD code) {
-  AbandonOwnedMutexes();
+// waits for the thread finds them so; then the handle is signalled. During
+// the destruction of thread-locals the mutex list may be gone already; it
+// abandons its mutexes itself then.
+void Finish(const ThreadRef& self, DWORD code, bool abandonMutexes = true) {
+  if (abandonMutexes) AbandonOwnedMutexes();
   bool counted;
   {
     std::lock_guard<std::mutex> g(SchedLock());
@@ -61,7 +63,7 @@ void Finish(const ThreadRef& self, DWORD code) {
 struct Self {
   ThreadRef object;
   ~Self() {
-    if (object) Finish(object, 0);
+    if (object) Finish(object, 0, false);
   }
 };
 
