@@ -27,7 +27,8 @@ namespace {
 
 constexpr WORD kPrinterCodeA5Long = 18;  // A5 fed long edge first
 
-INT32 ToPixels(double millimetres) { return (INT32)(millimetres / 25.4 * kRenderDpi); }
+// Tenths of a millimetre to pixels, truncated; exact integer arithmetic.
+INT32 ToPixels(INT32 tenths) { return (INT32)((INT64)tenths * kRenderDpi / 254); }
 INT32 RoundUp(INT32 v, INT32 m) { return (v + m - 1) / m * m; }
 INT32 RoundDown(INT32 v, INT32 m) { return v / m * m; }
 
@@ -43,26 +44,26 @@ void Swap(T& a, T& b) {
 void ComputePageGeometry(PDEV* pdev, const DriverDevmode* devmode) {
   const DEVMODEW& dm = devmode->dmPublic;
   pdev->paperCode = dm.dmPaperSize;
-  double widthMm, lengthMm, marginMm;
+  INT32 width, length, margin;  // tenths of a millimetre
   if (const RenderPaperRow* row = FindRenderPaper(dm.dmPaperSize)) {
-    widthMm = row->width / 10.0;
-    lengthMm = row->length / 10.0;
-    marginMm = row->margin;
+    width = row->width;
+    length = row->length;
+    margin = row->margin * 10;
     pdev->printerPaperCode = (WORD)row->printerCode;
     if (row->paperCode == 11 && devmode->dmPrivate.FeedOrient == 2) pdev->printerPaperCode = kPrinterCodeA5Long;
     pdev->paperExtra1 = row->extra1;
     pdev->paperExtra2 = row->extra2;
   } else {
-    widthMm = dm.dmPaperWidth / 10.0;
-    lengthMm = dm.dmPaperLength / 10.0;
-    marginMm = 5;
+    width = dm.dmPaperWidth;
+    length = dm.dmPaperLength;
+    margin = 50;
     pdev->printerPaperCode = 0;
     pdev->paperExtra1 = pdev->paperExtra2 = 0;
   }
-  pdev->paperWidth = ToPixels(widthMm);
-  pdev->paperHeight = ToPixels(lengthMm);
-  pdev->printableWidth = ToPixels(widthMm - 2 * marginMm);
-  pdev->printableHeight = ToPixels(lengthMm - 2 * marginMm);
+  pdev->paperWidth = ToPixels(width);
+  pdev->paperHeight = ToPixels(length);
+  pdev->printableWidth = ToPixels(width - 2 * margin);
+  pdev->printableHeight = ToPixels(length - 2 * margin);
   if (pdev->orientation == DMORIENT_LANDSCAPE) {
     Swap(pdev->paperWidth, pdev->paperHeight);
     Swap(pdev->printableWidth, pdev->printableHeight);

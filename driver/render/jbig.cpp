@@ -2,7 +2,9 @@
 // per call, coded with JBIG-KIT into the module's buffer.
 #include "drv.h"
 
+extern "C" {
 #include <jbig.h>
+}
 
 #include <cstdlib>
 #include <cstring>

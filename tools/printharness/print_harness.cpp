@@ -14,12 +14,13 @@ PrintHarness::~PrintHarness() {
 
 bool PrintHarness::SetUpPrinter(const std::u16string& printer, const std::u16string& driverName,
                                 const std::string& graphicsDll, const std::string& moduleC,
-                                const std::string& moduleM) {
+                                const std::string& moduleM, const std::u16string& fileStem) {
   printerName = printer;
-  if (!plat::CreateTestPrinter(printer, driverName, u"USB001", kGraphicsDllName)) return false;
-  if (!graphicsDll.empty() && !plat::InstallDriverFile(graphicsDll, kGraphicsDllName)) return false;
-  if (!moduleC.empty() && !plat::InstallDriverFile(moduleC, kModuleCName)) return false;
-  if (!moduleM.empty() && !plat::InstallDriverFile(moduleM, kModuleMName)) return false;
+  stem = fileStem;
+  if (!plat::CreateTestPrinter(printer, driverName, u"USB001", stem + u".dll")) return false;
+  if (!graphicsDll.empty() && !plat::InstallDriverFile(graphicsDll, stem + u".dll")) return false;
+  if (!moduleC.empty() && !plat::InstallDriverFile(moduleC, stem + u"jobcmd_c.dll")) return false;
+  if (!moduleM.empty() && !plat::InstallDriverFile(moduleM, stem + u"jobcmd_m.dll")) return false;
   return true;
 }
 
@@ -28,7 +29,7 @@ bool PrintHarness::LoadDriver(ULONG engineVersion) {
   DWORD needed = 0;
   if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(dir), sizeof(dir), &needed))
     return false;
-  std::u16string path = std::u16string(dir) + u"\\3\\" + kGraphicsDllName;
+  std::u16string path = std::u16string(dir) + u"\\3\\" + stem + u".dll";
   module = LoadLibraryW(path.c_str());
   if (!module) return false;
   auto enable = reinterpret_cast<PFN_DrvEnableDriver>(GetProcAddress(module, "DrvEnableDriver"));

@@ -29,19 +29,21 @@ typedef ULONG(WINAPI* PFN_DrvEscape)(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID
 typedef BOOL(WINAPI* PFN_DrvEnableDriver)(ULONG, ULONG, DRVENABLEDATA*);
 typedef BOOL(WINAPI* PFN_DrvQueryDriverInfo)(DWORD, PVOID, DWORD, PDWORD);
 
-// Windows names of the driver's files in the version folder "3".
-constexpr const char16_t* kGraphicsDllName = u"ZX5531B7dr.dll";
-constexpr const char16_t* kModuleCName = u"ZX5531B7drjobcmd_c.dll";
-constexpr const char16_t* kModuleMName = u"ZX5531B7drjobcmd_m.dll";
+// The graphics DLL's file stem; its file and the modules' files in the
+// version folder "3" are named after it: ZX5531B7dr.dll,
+// ZX5531B7drjobcmd_c.dll, ZX5531B7drjobcmd_m.dll.
+constexpr const char16_t* kGraphicsDllStem = u"ZX5531B7dr";
 
 class PrintHarness {
  public:
   ~PrintHarness();
 
   // Makes the printer and places the built files under their Windows names
-  // (an empty path leaves that file out).
+  // for the stem (an empty path leaves that file out). Another stem gives
+  // the same DLL a second name, with modules of its own.
   bool SetUpPrinter(const std::u16string& printer, const std::u16string& driverName, const std::string& graphicsDll,
-                    const std::string& moduleC, const std::string& moduleM);
+                    const std::string& moduleC, const std::string& moduleM,
+                    const std::u16string& stem = kGraphicsDllStem);
   // LoadLibraryW of the graphics DLL by its path in the printer-driver folder,
   // then DrvEnableDriver.
   bool LoadDriver(ULONG engineVersion = DDI_DRIVER_VERSION_NT5);
@@ -80,6 +82,7 @@ class PrintHarness {
   SURFOBJ* so = nullptr;
   std::vector<POINTL> bandOrigins;  // origins of the bands of the last page
   std::u16string printerName;
+  std::u16string stem = kGraphicsDllStem;
 };
 
 }  // namespace vxharness
