@@ -107,10 +107,7 @@ TEST_F(Job, MissingModuleOrExportFailsThePageAndTheNextPageRetries) {
   // A module whose start of document fails leaves the job unstarted.
   SetUpPrinter(u"FailingStartPrinter");
   rec_.fail("CmdStartDoc", 1);
-  ASSERT_TRUE(h_.OpenDocument());
-  ASSERT_TRUE(h_.EnablePdev(&dm.dmPublic));
-  ASSERT_TRUE(h_.EnableSurface());
-  ASSERT_TRUE(h_.StartDoc());
+  StartJob(dm);
   EXPECT_FALSE(h_.PrintPage());
   EXPECT_TRUE(h_.PrintPage());
   EXPECT_TRUE(h_.EndDoc());
@@ -122,10 +119,7 @@ TEST_F(Job, FailedSendFailsThePageWithoutCountingIt) {
   SetUpPrinter(u"FailingSendPrinter");
   rec_.fail("CmdSendPage", 1);
   DriverDevmode dm = MakeDevmode();
-  ASSERT_TRUE(h_.OpenDocument());
-  ASSERT_TRUE(h_.EnablePdev(&dm.dmPublic));
-  ASSERT_TRUE(h_.EnableSurface());
-  ASSERT_TRUE(h_.StartDoc());
+  StartJob(dm);
   EXPECT_FALSE(h_.PrintPage());
   EXPECT_TRUE(h_.PrintPage());
   EXPECT_EQ(rec_.Records<StartPageInfo>("CmdStartPage").back().pageNumber, 1);
@@ -145,10 +139,7 @@ TEST_F(Job, PosterPagesComeInFourBands) {
   SetUpPrinter(u"PosterPrinter");
   DriverDevmode dm = MakeDevmode();
   dm.dmPrivate.MultipleUp = 22;
-  ASSERT_TRUE(h_.OpenDocument());
-  ASSERT_TRUE(h_.EnablePdev(&dm.dmPublic));
-  ASSERT_TRUE(h_.EnableSurface());
-  ASSERT_TRUE(h_.StartDoc());
+  StartJob(dm);
   ASSERT_TRUE(h_.PrintPage());
   const LONG w = 9472, hgt = 13568;
   ASSERT_EQ(h_.bandOrigins.size(), 4u);
@@ -216,10 +207,7 @@ TEST_F(Job, PassThroughEscape) {
 TEST_F(Job, AbortedJobDropsItsFilesAndWritesNothingMore) {
   SetUpPrinter(u"AbortPrinter");
   DriverDevmode dm = MakeDevmode();
-  ASSERT_TRUE(h_.OpenDocument());
-  ASSERT_TRUE(h_.EnablePdev(&dm.dmPublic));
-  ASSERT_TRUE(h_.EnableSurface());
-  ASSERT_TRUE(h_.StartDoc());
+  StartJob(dm);
   ASSERT_TRUE(h_.PrintPage());
   const size_t before = h_.JobBytes().size();
   plat::EngineSetAbort(true);
@@ -234,10 +222,7 @@ TEST_F(Job, AbortedJobDropsItsFilesAndWritesNothingMore) {
 TEST_F(Job, ResetPdevCarriesTheJob) {
   SetUpPrinter(u"ResetPrinter");
   DriverDevmode dm = MakeDevmode();
-  ASSERT_TRUE(h_.OpenDocument());
-  ASSERT_TRUE(h_.EnablePdev(&dm.dmPublic));
-  ASSERT_TRUE(h_.EnableSurface());
-  ASSERT_TRUE(h_.StartDoc());
+  StartJob(dm);
   ASSERT_TRUE(h_.PrintPage());
   // The application switches to Letter: a new PDEV takes the job over.
   DHPDEV old = h_.pdev;

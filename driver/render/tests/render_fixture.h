@@ -95,6 +95,13 @@ class RecordingPrinter : public ::testing::Test {
     ASSERT_TRUE(rec_.Load(u"ZX5531B7drjobcmd_c.dll"));
     rec_.reset();
   }
+  // Document open, PDEV and surface enabled, document started.
+  void StartJob(DriverDevmode& dm) {
+    ASSERT_TRUE(h_.OpenDocument());
+    ASSERT_TRUE(h_.EnablePdev(&dm.dmPublic));
+    ASSERT_TRUE(h_.EnableSurface());
+    ASSERT_TRUE(h_.StartDoc());
+  }
   void TearDown() override { plat::EngineSetAbort(false); }
   vxharness::PrintHarness h_;
   Recorder rec_;
