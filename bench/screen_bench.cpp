@@ -34,7 +34,7 @@ std::vector<BYTE> PhotoPage() {
   return page;
 }
 
-void Screen(benchmark::State& state, const std::vector<BYTE>& page, LONG quality) {
+void Screen(benchmark::State& state, const std::vector<BYTE>& page, SHORT quality) {
   std::vector<BYTE> out(ScreenOutputBytes(kWidth, kHeight, quality));
   for (auto _ : state) {
     benchmark::DoNotOptimize(ScreenPage(page.data(), kWidth, kHeight, out.data(), quality));

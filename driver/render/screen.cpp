@@ -218,13 +218,13 @@ __attribute__((target("avx2"))) ULONG ScreenTwoBitAvx2(const BYTE* gray, LONG wi
 
 }  // namespace
 
-ULONG ScreenOutputBytes(LONG width, LONG height, LONG printQuality) {
+DWORD ScreenOutputBytes(INT32 width, INT32 height, SHORT printQuality) {
   if (width <= 0 || height <= 0) return 0;
   const uint64_t bits = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * (printQuality == 1200 ? 2 : 1);
   return static_cast<ULONG>((bits + 7) / 8);
 }
 
-ULONG ScreenPage(const BYTE* gray, LONG width, LONG height, BYTE* output, LONG printQuality) {
+DWORD ScreenPage(const BYTE* gray, INT32 width, INT32 height, BYTE* output, SHORT printQuality) {
   if (!gray || !output || width <= 0 || height <= 0) return 0;
   const bool twoBit = printQuality == 1200;
 #if defined(__SSE2__)

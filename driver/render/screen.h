@@ -10,7 +10,7 @@
 // padding between rows. `output` must hold width x height / 8 bytes (two bits
 // per pixel: / 4). Returns the number of bytes written, 0 when the raster or
 // the output is missing or the size is not positive.
-ULONG ScreenPage(const BYTE* gray, LONG width, LONG height, BYTE* output, LONG printQuality);
+DWORD ScreenPage(const BYTE* gray, INT32 width, INT32 height, BYTE* output, SHORT printQuality);
 
 // The bytes ScreenPage writes for a page of this size and quality.
-ULONG ScreenOutputBytes(LONG width, LONG height, LONG printQuality);
+DWORD ScreenOutputBytes(INT32 width, INT32 height, SHORT printQuality);

@@ -11,7 +11,7 @@ namespace {
 const BYTE kRow0[16] = {6, 82, 233, 254, 251, 226, 70, 5, 7, 85, 235, 255, 252, 228, 73, 5};
 const BYTE kRow1[16] = {55, 121, 165, 218, 211, 152, 114, 49, 57, 122, 167, 220, 213, 156, 115, 47};
 
-std::vector<BYTE> Screen(const std::vector<BYTE>& gray, LONG w, LONG h, LONG quality) {
+std::vector<BYTE> Screen(const std::vector<BYTE>& gray, LONG w, LONG h, SHORT quality) {
   std::vector<BYTE> out(ScreenOutputBytes(w, h, quality) + 8, 0);
   ULONG n = ScreenPage(gray.data(), w, h, out.data(), quality);
   EXPECT_EQ(n, ScreenOutputBytes(w, h, quality));
@@ -28,7 +28,7 @@ int PixelBits(const std::vector<BYTE>& out, size_t index, int bpp) {
 TEST(ScreenPage, UniformPages) {
   struct Case {
     BYTE gray;
-    LONG quality;
+    SHORT quality;
     BYTE expect;
   } cases[] = {{255, 600, 0x00}, {255, 1200, 0x00}, {0, 600, 0xFF}, {0, 1200, 0xFF}};
   for (const Case& c : cases) {
@@ -66,7 +66,7 @@ TEST(ScreenPage, RowPhaseWrapsAfterSixteenRows) {
 
 // The screen as a plain per-pixel loop: the reference for every page shape,
 // including widths whose column phase runs on across row ends.
-std::vector<BYTE> Reference(const std::vector<BYTE>& gray, LONG w, LONG h, LONG quality, const BYTE matrix[16][16]) {
+std::vector<BYTE> Reference(const std::vector<BYTE>& gray, LONG w, LONG h, SHORT quality, const BYTE matrix[16][16]) {
   const int bpp = quality == 1200 ? 2 : 1;
   std::vector<BYTE> out(ScreenOutputBytes(w, h, quality), 0);
   size_t i = 0;
@@ -113,7 +113,7 @@ TEST(ScreenPage, MatchesThePixelDefinitionOnRandomPages) {
   for (const Shape& s : shapes) {
     std::vector<BYTE> gray(static_cast<size_t>(s.w) * s.h);
     for (BYTE& g : gray) g = static_cast<BYTE>(rng() % 4 == 0 ? (rng() % 2 ? 0 : 255) : rng());
-    for (LONG q : {600, 1200})
+    for (SHORT q : {600, 1200})
       EXPECT_EQ(Screen(gray, s.w, s.h, q), Reference(gray, s.w, s.h, q, matrix)) << s.w << "x" << s.h << " q" << q;
   }
 }
