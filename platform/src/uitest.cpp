@@ -1,0 +1,4 @@
+#include "wm_window.h"
+namespace plat::wm {
+bool ModalIdle(HWND) { return false; }
+}
