@@ -251,6 +251,8 @@ bool Fetch(MSG* out, HWND hwnd, UINT min, UINT max, UINT flags, bool wait) {
     Filter f = MakeFilter(hwnd, min, max);
     std::function<void()> action;
     bool found = false;
+    bool quitting = false;
+    int quitCode = 0;
     {
       std::lock_guard<std::mutex> g(SchedLock());
       for (auto it = q->posted.begin(); it != q->posted.end(); ++it) {
@@ -268,10 +270,14 @@ bool Fetch(MSG* out, HWND hwnd, UINT min, UINT max, UINT flags, bool wait) {
         }
       }
       if (!found && !action && q->quit) {
-        *out = MakeMsg(nullptr, WM_QUIT, static_cast<WPARAM>(q->quitCode), 0);
+        quitCode = q->quitCode;
         if (remove) q->quit = false;
-        found = true;
+        quitting = true;
       }
+    }
+    if (quitting) {
+      *out = MakeMsg(nullptr, WM_QUIT, static_cast<WPARAM>(quitCode), 0);
+      found = true;
     }
     if (action) {
       action();

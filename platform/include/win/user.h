@@ -6,6 +6,17 @@
 #include <win/base.h>
 #include <win/diag.h>
 
+// ---- Error codes of the window manager -----------------------------------------------
+#ifndef ERROR_MESSAGE_SYNC_ONLY
+#define ERROR_MESSAGE_SYNC_ONLY 1159L
+#define ERROR_TLW_WITH_WSCHILD 1406L
+#define ERROR_CANNOT_FIND_WND_CLASS 1407L
+#define ERROR_WINDOW_OF_OTHER_THREAD 1408L
+#define ERROR_CONTROL_ID_NOT_FOUND 1421L
+#define ERROR_NO_SYSTEM_MENU 1437L
+#define ERROR_INVALID_THREAD_ID 1444L
+#endif
+
 // ---- Callback types ---------------------------------------------------------------
 typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef INT_PTR(CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
