@@ -39,7 +39,7 @@ class DialogTemplateBuilder {
     while (bytes_.size() % 4) bytes_.push_back(0);
     Dword(0);
     Dword(exStyle);
-    Dword(style | WS_CHILD);
+    Dword(style | WS_CHILD | WS_VISIBLE);
     Word(static_cast<WORD>(x));
     Word(static_cast<WORD>(y));
     Word(static_cast<WORD>(cx));
