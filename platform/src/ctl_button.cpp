@@ -2,7 +2,7 @@
 // automatic, three-state), radio buttons (plain and automatic, grouped by
 // WS_GROUP), group boxes and owner-drawn buttons, with the BN_* notices
 // Windows sends. Only the automatic kinds change their own check state.
-#include "wm_window.h"
+#include "ctl_items.h"
 
 namespace plat::wm {
 namespace {
@@ -51,16 +51,8 @@ void Paint(HWND hwnd, ButtonState& st) {
   RECT rc;
   GetClientRect(hwnd, &rc);
   if (type == BS_OWNERDRAW) {
-    DRAWITEMSTRUCT dis{};
-    dis.CtlType = ODT_BUTTON;
-    dis.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
-    dis.itemAction = ODA_DRAWENTIRE;
-    dis.itemState = ((st.state & BST_PUSHED) ? ODS_SELECTED : 0) | ((st.state & BST_FOCUS) ? ODS_FOCUS : 0) |
-                    (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED);
-    dis.hwndItem = hwnd;
-    dis.hDC = dc;
-    dis.rcItem = rc;
-    SendMessageW(GetParent(hwnd), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+    DrawItem(hwnd, ODT_BUTTON, dc, 0, 0, ((st.state & BST_PUSHED) ? ODS_SELECTED : 0) | ((st.state & BST_FOCUS) ? ODS_FOCUS : 0) |
+                    (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED), rc);
   } else {
     bool push = type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_PUSHBOX || type == BS_USERBUTTON;
     HBRUSH b = ControlColor(hwnd, dc, push ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC);

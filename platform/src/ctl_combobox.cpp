@@ -309,16 +309,8 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case WM_GETTEXT:
       if (st->edit) return SendMessageW(st->edit, WM_GETTEXT, wParam, lParam);
-      if (st->cur < 0 || !wParam || !lParam) {
-        if (wParam && lParam) *reinterpret_cast<WCHAR*>(lParam) = 0;
-        return 0;
-      } else {
-        const std::u16string& t = st->list.items[static_cast<size_t>(st->cur)].text;
-        size_t n = std::min(t.size(), static_cast<size_t>(wParam - 1));
-        memcpy(reinterpret_cast<WCHAR*>(lParam), t.data(), n * sizeof(WCHAR));
-        reinterpret_cast<WCHAR*>(lParam)[n] = 0;
-        return static_cast<LRESULT>(n);
-      }
+      if (st->cur < 0) return CopyTextOut(u"", wParam, lParam);
+      return CopyTextOut(st->list.items[static_cast<size_t>(st->cur)].text, wParam, lParam);
     case WM_GETTEXTLENGTH:
       if (st->edit) return SendMessageW(st->edit, WM_GETTEXTLENGTH, 0, 0);
       return st->cur < 0 ? 0 : static_cast<LRESULT>(st->list.items[static_cast<size_t>(st->cur)].text.size());

@@ -134,15 +134,6 @@ void Key(HWND hwnd, EditState& st, WPARAM vk) {
   if (!shift) st.selStart = caret;
 }
 
-LRESULT CopyOut(const std::u16string& text, WPARAM capacity, LPARAM buffer) {
-  auto* out = reinterpret_cast<WCHAR*>(buffer);
-  if (!out || capacity == 0) return 0;
-  size_t n = std::min(text.size(), static_cast<size_t>(capacity - 1));
-  memcpy(out, text.data(), n * sizeof(WCHAR));
-  out[n] = 0;
-  return static_cast<LRESULT>(n);
-}
-
 }  // namespace
 
 LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -181,7 +172,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return TRUE;
     }
-    case WM_GETTEXT: return CopyOut(st->text, wParam, lParam);
+    case WM_GETTEXT: return CopyTextOut(st->text, wParam, lParam);
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(st->text.size());
     case WM_CHAR: Char(hwnd, *st, static_cast<WCHAR>(wParam)); return 0;
     case WM_KEYDOWN:

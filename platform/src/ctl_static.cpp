@@ -1,7 +1,7 @@
 // The "Static" class: text, icon and bitmap statics. Clicks pass through
 // unless SS_NOTIFY is set, which also makes the control send STN_CLICKED,
 // STN_DBLCLK, STN_ENABLE and STN_DISABLE.
-#include "wm_window.h"
+#include "ctl_items.h"
 
 namespace plat::wm {
 namespace {
@@ -59,15 +59,7 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       RECT rc;
       GetClientRect(hwnd, &rc);
       if (type == SS_OWNERDRAW) {
-        DRAWITEMSTRUCT dis{};
-        dis.CtlType = ODT_STATIC;
-        dis.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
-        dis.itemAction = ODA_DRAWENTIRE;
-        dis.itemState = IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED;
-        dis.hwndItem = hwnd;
-        dis.hDC = dc;
-        dis.rcItem = rc;
-        SendMessageW(GetParent(hwnd), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+        DrawItem(hwnd, ODT_STATIC, dc, 0, 0, IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED, rc);
       } else {
         HBRUSH b = ControlColor(hwnd, dc, WM_CTLCOLORSTATIC);
         FillWithBrush(dc, rc, b);

@@ -6,9 +6,7 @@
 
 using namespace plat::wm;
 
-namespace {
-
-LRESULT CopyText(const std::u16string& text, WPARAM capacity, LPARAM buffer) {
+LRESULT plat::wm::CopyTextOut(std::u16string_view text, WPARAM capacity, LPARAM buffer) {
   auto* out = reinterpret_cast<WCHAR*>(buffer);
   if (!out || capacity == 0) return 0;
   size_t n = std::min(text.size(), static_cast<size_t>(capacity - 1));
@@ -16,6 +14,8 @@ LRESULT CopyText(const std::u16string& text, WPARAM capacity, LPARAM buffer) {
   out[n] = 0;
   return static_cast<LRESULT>(n);
 }
+
+namespace {
 
 LRESULT HitTest(HWND hwnd, LPARAM lParam) {
   WindowRef w = Get(hwnd);
@@ -71,7 +71,7 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         WmGuard g(WmLock());
         t = w->text;
       }
-      return CopyText(t, wParam, lParam);
+      return CopyTextOut(t, wParam, lParam);
     }
     case WM_GETTEXTLENGTH: {
       WmGuard g(WmLock());

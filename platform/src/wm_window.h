@@ -273,6 +273,8 @@ LRESULT CALLBACK ToolTipProc(HWND, UINT, WPARAM, LPARAM);
 
 // Modal loops call this when they go idle; true when a test script acted.
 bool ModalIdle(HWND dialog);
+// Copies a text into a WM_GETTEXT buffer of `capacity` characters; returns the length copied.
+LRESULT CopyTextOut(std::u16string_view text, WPARAM capacity, LPARAM buffer);
 // Default WM_CTLCOLOR* answer.
 LRESULT DefaultControlColor(UINT msg, HDC dc);
 // A character for the next VK_PACKET key-down (the test driver types with it).
