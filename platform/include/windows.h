@@ -17,3 +17,5 @@
 #include <win/text.h>
 #include <win/time.h>
 #include <win/version.h>
+#include <win/user.h>
+#include <commctrl.h>
