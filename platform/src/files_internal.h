@@ -1,0 +1,62 @@
+// Pieces shared by the file, path, shell-folder and version code of the layer.
+#pragma once
+
+#include <win/base.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// Windows compares file names by upper-casing each UTF-16 unit.
+WCHAR FoldChar(WCHAR c);
+bool NameEquals(std::u16string_view a, std::u16string_view b);
+
+// Makes sure the machine's drives and system folders exist (once per root).
+void EnsureMachineLayout();
+
+// The error Windows gives for a failed file call, from errno; `linuxPath` tells
+// a missing file (ERROR_FILE_NOT_FOUND) from a missing folder on its way
+// (ERROR_PATH_NOT_FOUND).
+DWORD ErrnoToWin(int err, const std::string& linuxPath);
+
+// Whole-path translation with the error set as the thread's last error.
+bool LinuxPathOf(const WCHAR* path, std::string* linuxPath);
+// ToLinuxPath that also gives the full Windows path it placed.
+bool ToLinuxPath(std::u16string_view path, std::u16string* full, std::string* linuxPath, DWORD* error);
+
+// The process's current directory (a full path, "C:\" at start).
+std::u16string ProcessCurrentDirectory();
+void SetProcessCurrentDirectory(const std::u16string& full);
+
+// Attribute and version metadata of a file, kept with the file itself (user
+// extended attributes), so that it follows renames and goes with deletes.
+bool ReadStoredAttributes(const std::string& linuxPath, DWORD* attributes);
+bool WriteStoredAttributes(const std::string& linuxPath, DWORD attributes);
+bool ReadStoredVersion(const std::string& linuxPath, std::string* record);
+bool WriteStoredVersion(const std::string& linuxPath, const std::string& record);
+// Copies every stored record of `from` onto `to`.
+void CopyStoredMetadata(const std::string& from, const std::string& to);
+
+// The Windows attributes of an existing Linux file (INVALID_FILE_ATTRIBUTES
+// with the last error set when it cannot be read).
+DWORD AttributesOfLinux(const std::string& linuxPath);
+
+// The journal line of a file side effect: "<verb> <windows path>".
+void JournalFile(std::string_view verb, const std::u16string& winPath, std::u16string_view extra = {});
+
+// Bounded copy for the two-call size protocol of the path and folder calls:
+// returns the length copied (without terminator), or, when `size` is too small,
+// the size needed including the terminator.
+DWORD CopyOutW(const std::u16string& text, WCHAR* buffer, DWORD size);
+DWORD CopyOutA(const std::string& text, CHAR* buffer, DWORD size);
+
+// ANSI <-> wide for the A entry points (the machine's ANSI text is UTF-8 here).
+std::u16string Wide(const CHAR* text);
+std::string Narrow(std::u16string_view text);
+
+// The machine's user name (machine setting "UserName").
+std::u16string UserName();
+
+}  // namespace plat

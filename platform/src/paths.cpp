@@ -1,0 +1,233 @@
+// Windows paths <-> files of the machine root, and the process's current
+// directory. Drive X: is the folder <root>/x; each component of a path is
+// matched against the entries on disk without regard to case, as Windows does.
+#include "paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <mutex>
+#include <vector>
+
+#include "files_internal.h"
+#include "plat/machine.h"
+
+namespace plat {
+namespace {
+
+std::mutex g_cwdLock;
+std::u16string* g_cwd = nullptr;  // never destroyed: used during exit
+
+std::u16string CurrentDirectory() {
+  std::lock_guard<std::mutex> g(g_cwdLock);
+  return g_cwd ? *g_cwd : std::u16string(u"C:\\");
+}
+
+bool IsSep(WCHAR c) { return c == u'\\' || c == u'/'; }
+bool IsLetter(WCHAR c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+WCHAR UpperLetter(WCHAR c) { return (c >= u'a' && c <= u'z') ? static_cast<WCHAR>(c - 32) : c; }
+
+// Characters Windows refuses inside a file name.
+bool BadNameChar(WCHAR c) {
+  return c < 32 || c == u'<' || c == u'>' || c == u'"' || c == u'|' || c == u'?' || c == u'*' || c == u':';
+}
+
+constexpr size_t kMaxComponent = 255;
+
+// Splits the part after the drive into components, resolving "." and "..".
+void AppendComponents(std::u16string_view rest, std::vector<std::u16string>* parts) {
+  size_t i = 0;
+  while (i < rest.size()) {
+    while (i < rest.size() && IsSep(rest[i])) ++i;
+    size_t start = i;
+    while (i < rest.size() && !IsSep(rest[i])) ++i;
+    std::u16string_view part = rest.substr(start, i - start);
+    if (part.empty() || part == u".") continue;
+    if (part == u"..") {
+      if (!parts->empty()) parts->pop_back();
+      continue;
+    }
+    parts->emplace_back(part);
+  }
+}
+
+std::vector<std::u16string> SplitFull(const std::u16string& full) {
+  std::vector<std::u16string> parts;
+  AppendComponents(std::u16string_view(full).substr(2), &parts);
+  return parts;
+}
+
+// The entry of `dir` whose name equals `name` without regard to case; the
+// exact spelling wins when both exist.
+bool FindEntry(const std::string& dir, const std::u16string& name, std::string* found) {
+  std::string exact = Utf8(name);
+  struct stat st;
+  if (lstat((dir + "/" + exact).c_str(), &st) == 0) {
+    *found = exact;
+    return true;
+  }
+  DIR* d = opendir(dir.c_str());
+  if (!d) return false;
+  bool ok = false;
+  while (dirent* e = readdir(d)) {
+    if (NameEquals(Utf16(e->d_name), name)) {
+      *found = e->d_name;
+      ok = true;
+      break;
+    }
+  }
+  closedir(d);
+  return ok;
+}
+
+}  // namespace
+
+WCHAR FoldChar(WCHAR c) {
+  if (c < 0x80) return (c >= u'a' && c <= u'z') ? static_cast<WCHAR>(c - 32) : c;
+  // Latin-1, Greek and Cyrillic small letters map to their capitals by a fixed
+  // offset; that covers the names this system meets.
+  if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return static_cast<WCHAR>(c - 0x20);
+  if (c == 0xFF) return 0x178;
+  if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return static_cast<WCHAR>(c - 0x20);
+  if (c >= 0x430 && c <= 0x44F) return static_cast<WCHAR>(c - 0x20);
+  if (c >= 0x450 && c <= 0x45F) return static_cast<WCHAR>(c - 0x50);
+  // Latin Extended-A: capital and small letters alternate, the capital
+  // first except in the two stretches paired the other way round.
+  if (((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) && (c & 1)) return static_cast<WCHAR>(c - 1);
+  if (((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) && !(c & 1)) return static_cast<WCHAR>(c - 1);
+  return c;
+}
+
+bool NameEquals(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldChar(a[i]) != FoldChar(b[i])) return false;
+  return true;
+}
+
+bool FullWindowsPath(std::u16string_view path, std::u16string* full, DWORD* error) {
+  auto fail = [&](DWORD e) {
+    if (error) *error = e;
+    return false;
+  };
+  // "\\?\C:\..." names the path as it stands, without the length limit.
+  if (path.size() >= 4 && IsSep(path[0]) && IsSep(path[1]) && path[2] == u'?' && IsSep(path[3])) path.remove_prefix(4);
+  if (path.empty()) return fail(ERROR_INVALID_NAME);
+  if (path.size() >= 2 && IsSep(path[0]) && IsSep(path[1])) return fail(ERROR_BAD_NETPATH);  // UNC and devices
+
+  WCHAR drive;
+  std::vector<std::u16string> parts;
+  if (path.size() >= 2 && path[1] == u':') {
+    if (!IsLetter(path[0])) return fail(ERROR_INVALID_NAME);
+    drive = UpperLetter(path[0]);
+    std::u16string_view rest = path.substr(2);
+    if (rest.empty() || !IsSep(rest[0])) {
+      // Drive-relative: against the current directory when it is on that
+      // drive, else against the drive's root.
+      std::u16string cwd = CurrentDirectory();
+      if (UpperLetter(cwd[0]) == drive) parts = SplitFull(cwd);
+    }
+    AppendComponents(rest, &parts);
+  } else {
+    std::u16string cwd = CurrentDirectory();
+    drive = UpperLetter(cwd[0]);
+    if (!IsSep(path[0])) parts = SplitFull(cwd);
+    AppendComponents(path, &parts);
+  }
+  full->assign(1, drive);
+  full->append(u":\\");
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) full->push_back(u'\\');
+    full->append(parts[i]);
+  }
+  if (error) *error = ERROR_SUCCESS;
+  return true;
+}
+
+bool ToLinuxPath(std::u16string_view path, std::u16string* fullOut, std::string* linuxPath, DWORD* error) {
+  auto fail = [&](DWORD e) {
+    if (error) *error = e;
+    return false;
+  };
+  bool unlimited = path.size() >= 4 && IsSep(path[0]) && IsSep(path[1]) && path[2] == u'?' && IsSep(path[3]);
+  std::u16string full;
+  if (!FullWindowsPath(path, &full, error)) return false;
+  if (!unlimited && full.size() >= MAX_PATH) return fail(ERROR_PATH_NOT_FOUND);
+  std::vector<std::u16string> parts = SplitFull(full);
+  for (const auto& p : parts) {
+    for (WCHAR c : p)
+      if (BadNameChar(c)) return fail(ERROR_INVALID_NAME);
+    if (p.size() > kMaxComponent) return fail(ERROR_FILENAME_EXCED_RANGE);
+  }
+
+  EnsureMachineLayout();
+  std::string out = MachineRoot() + "/" + static_cast<char>(full[0] - u'A' + 'a');
+  struct stat st;
+  if (stat(out.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return fail(ERROR_PATH_NOT_FOUND);  // no such drive
+  bool onDisk = true;  // every component so far exists
+  for (size_t i = 0; i < parts.size(); ++i) {
+    std::string name;
+    if (onDisk && FindEntry(out, parts[i], &name)) {
+      out += "/" + name;
+      // A file in the middle of a path is no folder to go through.
+      if (i + 1 < parts.size() && (stat(out.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return fail(ERROR_PATH_NOT_FOUND);
+    } else {
+      onDisk = false;
+      out += "/" + Utf8(parts[i]);
+    }
+  }
+  if (fullOut) *fullOut = std::move(full);
+  *linuxPath = std::move(out);
+  if (error) *error = ERROR_SUCCESS;
+  return true;
+}
+
+bool ToLinuxPath(std::u16string_view path, std::string* linuxPath, DWORD* error) {
+  return ToLinuxPath(path, nullptr, linuxPath, error);
+}
+
+std::u16string ToWindowsPath(const std::string& linuxPath) {
+  std::string root = MachineRoot();
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  if (linuxPath.size() < root.size() + 2 || linuxPath.compare(0, root.size(), root) != 0 ||
+      linuxPath[root.size()] != '/')
+    return {};
+  std::string_view rest = std::string_view(linuxPath).substr(root.size() + 1);
+  char letter = rest[0];
+  if (letter < 'a' || letter > 'z' || (rest.size() > 1 && rest[1] != '/')) return {};
+  std::u16string full;
+  full.push_back(static_cast<WCHAR>(u'A' + (letter - 'a')));
+  full += u":\\";
+  std::vector<std::u16string> parts;
+  std::u16string tail = Utf16(rest.substr(1));
+  AppendComponents(tail, &parts);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) full.push_back(u'\\');
+    full += parts[i];
+  }
+  return full;
+}
+
+bool LinuxPathOf(const WCHAR* path, std::string* linuxPath) {
+  if (!path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  DWORD e;
+  if (!ToLinuxPath(path, linuxPath, &e)) {
+    SetLastError(e);
+    return false;
+  }
+  return true;
+}
+
+// The current directory as SetCurrentDirectoryW leaves it; for the file code.
+std::u16string ProcessCurrentDirectory() { return CurrentDirectory(); }
+
+void SetProcessCurrentDirectory(const std::u16string& full) {
+  std::lock_guard<std::mutex> g(g_cwdLock);
+  if (!g_cwd) g_cwd = new std::u16string;
+  *g_cwd = full;
+}
+
+}  // namespace plat

@@ -1,0 +1,152 @@
+// The machine's folder layout and the shell's special folders. One table
+// names every fixed folder of the machine; the layout creates them all when a
+// machine root is first used, and SHGetFolderPath answers from it.
+#include <win/shell.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+
+#include "files_internal.h"
+#include "paths.h"
+#include "plat/machine.h"
+
+namespace plat {
+namespace {
+
+// Where each folder lives; "~" stands for the user's profile folder.
+struct FolderEntry {
+  int csidl;  // -1: a folder of the layout that no CSIDL names
+  const char16_t* path;
+};
+
+const FolderEntry kFolders[] = {
+    {CSIDL_WINDOWS, u"C:\\Windows"},
+    {CSIDL_SYSTEM, u"C:\\Windows\\System32"},
+    {CSIDL_SYSTEMX86, u"C:\\Windows\\SysWOW64"},
+    {-1, u"C:\\Windows\\Temp"},
+    {CSIDL_FONTS, u"C:\\Windows\\Fonts"},
+    {CSIDL_PROGRAM_FILES, u"C:\\Program Files"},
+    {CSIDL_PROGRAM_FILES_COMMON, u"C:\\Program Files\\Common Files"},
+    {CSIDL_PROGRAM_FILESX86, u"C:\\Program Files (x86)"},
+    {CSIDL_COMMON_APPDATA, u"C:\\ProgramData"},
+    {CSIDL_COMMON_STARTMENU, u"C:\\ProgramData\\Microsoft\\Windows\\Start Menu"},
+    {CSIDL_COMMON_PROGRAMS, u"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs"},
+    {CSIDL_COMMON_STARTUP, u"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Startup"},
+    {CSIDL_COMMON_TEMPLATES, u"C:\\ProgramData\\Microsoft\\Windows\\Templates"},
+    {CSIDL_COMMON_DESKTOPDIRECTORY, u"C:\\Users\\Public\\Desktop"},
+    {CSIDL_COMMON_DOCUMENTS, u"C:\\Users\\Public\\Documents"},
+    {CSIDL_PROFILE, u"~"},
+    {CSIDL_DESKTOP, u"~\\Desktop"},
+    {CSIDL_DESKTOPDIRECTORY, u"~\\Desktop"},
+    {CSIDL_PERSONAL, u"~\\Documents"},
+    {CSIDL_APPDATA, u"~\\AppData\\Roaming"},
+    {CSIDL_LOCAL_APPDATA, u"~\\AppData\\Local"},
+    {-1, u"~\\AppData\\Local\\Temp"},
+    {CSIDL_TEMPLATES, u"~\\AppData\\Roaming\\Microsoft\\Windows\\Templates"},
+    {CSIDL_STARTMENU, u"~\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu"},
+    {CSIDL_PROGRAMS, u"~\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs"},
+    {CSIDL_STARTUP, u"~\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup"},
+};
+
+std::u16string Expand(const char16_t* path) {
+  if (path[0] != u'~') return path;
+  return u"C:\\Users\\" + UserName() + (path + 1);
+}
+
+// Creates a folder and those above it, reusing existing ones whatever their case.
+bool MakeFolders(const std::u16string& winPath) {
+  std::string linux;
+  DWORD e;
+  if (!ToLinuxPath(winPath, &linux, &e)) return false;
+  std::error_code ec;
+  std::filesystem::create_directories(linux, ec);
+  return !ec;
+}
+
+const FolderEntry* FindFolder(int csidl) {
+  for (const auto& f : kFolders)
+    if (f.csidl == csidl) return &f;
+  return nullptr;
+}
+
+bool IsFolder(const std::string& linux) {
+  struct stat st;
+  return stat(linux.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The shared part of the SHGetFolderPath family: S_OK, E_FAIL (missing) or
+// E_INVALIDARG.
+HRESULT FolderPath(int csidl, std::u16string* out) {
+  const FolderEntry* f = FindFolder(csidl & ~CSIDL_FLAG_MASK);
+  if (!f) return E_INVALIDARG;
+  *out = Expand(f->path);
+  if (csidl & CSIDL_FLAG_DONT_VERIFY) return S_OK;
+  std::string linux;
+  DWORD e;
+  if (!ToLinuxPath(*out, &linux, &e)) return HRESULT_FROM_WIN32(e);
+  if (IsFolder(linux)) return S_OK;
+  if (!(csidl & CSIDL_FLAG_CREATE)) return E_FAIL;
+  return MakeFolders(*out) ? S_OK : E_FAIL;
+}
+
+std::recursive_mutex g_layoutLock;
+std::string* g_layoutRoot = nullptr;  // the root whose layout exists
+
+}  // namespace
+
+std::u16string UserName() { return Utf16(MachineSetting("UserName", "User")); }
+
+void EnsureMachineLayout() {
+  std::lock_guard<std::recursive_mutex> g(g_layoutLock);
+  const std::string& root = MachineRoot();
+  if (g_layoutRoot && *g_layoutRoot == root) return;  // done, or being done by this thread
+  if (!g_layoutRoot) g_layoutRoot = new std::string;
+  *g_layoutRoot = root;
+  std::error_code ec;
+  std::filesystem::create_directories(root + "/c", ec);
+  for (const auto& f : kFolders) MakeFolders(Expand(f.path));
+}
+
+}  // namespace plat
+
+extern "C" {
+
+HRESULT WINAPI SHGetFolderPathW(HWND, int csidl, HANDLE, DWORD, LPWSTR path) {
+  if (!path) return E_INVALIDARG;
+  std::u16string out;
+  HRESULT hr = plat::FolderPath(csidl, &out);
+  if (hr != S_OK) {
+    path[0] = 0;
+    return hr;
+  }
+  if (out.size() >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+  memcpy(path, out.c_str(), (out.size() + 1) * sizeof(WCHAR));
+  return S_OK;
+}
+
+HRESULT WINAPI SHGetFolderPathA(HWND, int csidl, HANDLE, DWORD, LPSTR path) {
+  if (!path) return E_INVALIDARG;
+  std::u16string out;
+  HRESULT hr = plat::FolderPath(csidl, &out);
+  if (hr != S_OK) {
+    path[0] = 0;
+    return hr == E_FAIL ? S_FALSE : hr;
+  }
+  std::string narrow = plat::Narrow(out);
+  if (narrow.size() >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+  memcpy(path, narrow.c_str(), narrow.size() + 1);
+  return S_OK;
+}
+
+BOOL WINAPI SHGetSpecialFolderPathW(HWND hwnd, LPWSTR path, int csidl, BOOL create) {
+  return SHGetFolderPathW(hwnd, csidl | (create ? CSIDL_FLAG_CREATE : 0), nullptr, SHGFP_TYPE_CURRENT, path) == S_OK;
+}
+
+BOOL WINAPI SHGetSpecialFolderPathA(HWND hwnd, LPSTR path, int csidl, BOOL create) {
+  return SHGetFolderPathA(hwnd, csidl | (create ? CSIDL_FLAG_CREATE : 0), nullptr, SHGFP_TYPE_CURRENT, path) == S_OK;
+}
+
+}  // extern "C"
