@@ -138,3 +138,22 @@ std::u16string Wide(const CHAR* text) { return text ? Utf16(text) : std::u16stri
 std::string Narrow(std::u16string_view text) { return Utf8(text); }
 
 }  // namespace plat
+
+namespace plat {
+namespace {
+FILETIME ToFileTime(const struct timespec& ts) {
+  constexpr uint64_t kEpochDiff = 116444736000000000ULL;  // 1601-01-01 to 1970-01-01 in 100 ns
+  uint64_t v = kEpochDiff + static_cast<uint64_t>(ts.tv_sec) * 10000000ULL + static_cast<uint64_t>(ts.tv_nsec) / 100;
+  FILETIME ft;
+  ft.dwLowDateTime = static_cast<DWORD>(v);
+  ft.dwHighDateTime = static_cast<DWORD>(v >> 32);
+  return ft;
+}
+}  // namespace
+
+void FillFileTimes(const struct stat& st, FILETIME* creation, FILETIME* access, FILETIME* write) {
+  *creation = ToFileTime(st.st_mtim);
+  *access = ToFileTime(st.st_atim);
+  *write = ToFileTime(st.st_mtim);
+}
+}  // namespace plat

@@ -60,3 +60,26 @@ std::string Narrow(std::u16string_view text);
 std::u16string UserName();
 
 }  // namespace plat
+
+#include <functional>
+
+namespace plat {
+// CreateFileW's work. "\\.\" names go to the device opener (named pipes and
+// devices of other parts of the layer); without one they are not found.
+HANDLE OpenFileHandle(const WCHAR* name, DWORD access, DWORD share, DWORD disposition, DWORD flags);
+using DeviceOpener =
+    std::function<HANDLE(std::u16string_view name, DWORD access, DWORD share, DWORD disposition, DWORD flags)>;
+void SetDeviceOpener(DeviceOpener opener);
+}  // namespace plat
+
+struct stat;
+namespace plat {
+// Windows file times (100 ns since 1601) of a Linux file; the creation time
+// is the modification time, which copies carry along.
+void FillFileTimes(const struct stat& st, FILETIME* creation, FILETIME* access, FILETIME* write);
+}  // namespace plat
+
+namespace plat {
+// The process's Windows environment (seeded from the machine on first use).
+bool EnvironmentValue(std::u16string_view name, std::u16string* value);
+}  // namespace plat

@@ -1,0 +1,195 @@
+// The current directory, full and long path names, temporary files, the
+// system folders and free disk space.
+#include <win/files.h>
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "files_internal.h"
+#include "paths.h"
+#include "plat/machine.h"
+
+namespace {
+
+DWORD FailZero(DWORD e) {
+  SetLastError(e);
+  return 0;
+}
+
+const char16_t kWindowsDir[] = u"C:\\Windows";
+const char16_t kSystemDir[] = u"C:\\Windows\\System32";
+const char16_t kWow64Dir[] = u"C:\\Windows\\SysWOW64";
+
+std::u16string TempPath() {
+  std::u16string v;
+  if (!plat::EnvironmentValue(u"TMP", &v) && !plat::EnvironmentValue(u"TEMP", &v) &&
+      !plat::EnvironmentValue(u"USERPROFILE", &v))
+    v = kWindowsDir;
+  std::u16string full;
+  DWORD e;
+  if (plat::FullWindowsPath(v, &full, &e)) v = full;
+  if (v.back() != u'\\') v.push_back(u'\\');
+  return v;
+}
+
+UINT TempFileName(const std::u16string& dir, const std::u16string& prefix, UINT unique, std::u16string* out) {
+  std::string linux;
+  DWORD e;
+  struct stat st;
+  if (!plat::ToLinuxPath(dir, &linux, &e)) return FailZero(e);
+  if (stat(linux.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return FailZero(ERROR_DIRECTORY);
+  std::u16string base = dir;
+  if (!base.empty() && base.back() != u'\\' && base.back() != u'/') base.push_back(u'\\');
+  base += prefix.substr(0, 3);
+  if (base.size() + 9 > MAX_PATH - 1) return FailZero(ERROR_BUFFER_OVERFLOW);
+  auto nameOf = [&](UINT n) {
+    char16_t hex[8];
+    static const char16_t digits[] = u"0123456789ABCDEF";
+    int len = 0;
+    char16_t rev[8];
+    do {
+      rev[len++] = digits[n & 15];
+      n >>= 4;
+    } while (n && len < 4);
+    for (int i = 0; i < len; ++i) hex[i] = rev[len - 1 - i];
+    return base + std::u16string(hex, len) + u".TMP";
+  };
+  if (unique) {
+    *out = nameOf(unique & 0xFFFF);
+    return unique;
+  }
+  // Start where the clock points, so that processes spread over the numbers.
+  UINT start = static_cast<UINT>((plat::ClockNowMs() ^ (static_cast<uint64_t>(getpid()) << 4)) & 0xFFFF);
+  for (UINT i = 0; i < 0xFFFF; ++i) {
+    UINT n = (start + i) & 0xFFFF;
+    if (n == 0) continue;
+    std::u16string name = nameOf(n);
+    HANDLE h = plat::OpenFileHandle(name.c_str(), GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);
+      *out = name;
+      SetLastError(ERROR_SUCCESS);
+      return n;
+    }
+    DWORD err = GetLastError();
+    if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS && err != ERROR_SHARING_VIOLATION)
+      return FailZero(err);
+  }
+  return FailZero(ERROR_FILE_EXISTS);
+}
+
+UINT FolderOut(const char16_t* path, WCHAR* buffer, UINT size) {
+  return plat::CopyOutW(path, buffer, size);
+}
+
+UINT FolderOutA(const char16_t* path, CHAR* buffer, UINT size) {
+  return plat::CopyOutA(plat::Narrow(path), buffer, size);
+}
+
+}  // namespace
+
+extern "C" {
+
+DWORD WINAPI GetCurrentDirectoryW(DWORD size, LPWSTR buffer) {
+  return plat::CopyOutW(plat::ProcessCurrentDirectory(), buffer, size);
+}
+
+DWORD WINAPI GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
+  return plat::CopyOutA(plat::Narrow(plat::ProcessCurrentDirectory()), buffer, size);
+}
+
+BOOL WINAPI SetCurrentDirectoryW(LPCWSTR path) {
+  std::u16string full;
+  std::string linux;
+  DWORD e;
+  if (!path) return FailZero(ERROR_INVALID_PARAMETER);
+  if (!plat::ToLinuxPath(path, &full, &linux, &e)) return FailZero(e);
+  struct stat st;
+  if (stat(linux.c_str(), &st) != 0) return FailZero(plat::ErrnoToWin(errno, linux));
+  if (!S_ISDIR(st.st_mode)) return FailZero(ERROR_DIRECTORY);
+  plat::SetProcessCurrentDirectory(plat::ToWindowsPath(linux));  // spelled as on disk
+  return TRUE;
+}
+
+BOOL WINAPI SetCurrentDirectoryA(LPCSTR path) {
+  if (!path) return FailZero(ERROR_INVALID_PARAMETER);
+  return SetCurrentDirectoryW(plat::Wide(path).c_str());
+}
+
+DWORD WINAPI GetFullPathNameW(LPCWSTR name, DWORD size, LPWSTR buffer, LPWSTR* filePart) {
+  if (!name) return FailZero(ERROR_INVALID_PARAMETER);
+  std::u16string full;
+  DWORD e;
+  if (!plat::FullWindowsPath(name, &full, &e)) return FailZero(e);
+  std::u16string_view n(name);
+  if (!n.empty() && (n.back() == u'\\' || n.back() == u'/') && full.size() > 3) full.push_back(u'\\');
+  DWORD r = plat::CopyOutW(full, buffer, size);
+  if (filePart && r == full.size()) {
+    size_t slash = full.find_last_of(u'\\');
+    *filePart = slash + 1 < full.size() ? buffer + slash + 1 : nullptr;
+  }
+  return r;
+}
+
+DWORD WINAPI GetLongPathNameW(LPCWSTR shortPath, LPWSTR longPath, DWORD size) {
+  if (!shortPath) return FailZero(ERROR_INVALID_PARAMETER);
+  std::string linux;
+  DWORD e;
+  if (!plat::ToLinuxPath(shortPath, &linux, &e)) return FailZero(e);
+  struct stat st;
+  if (stat(linux.c_str(), &st) != 0) return FailZero(plat::ErrnoToWin(errno, linux));
+  // The machine has no short names: every name is its own long name.
+  return plat::CopyOutW(shortPath, longPath, size);
+}
+
+DWORD WINAPI GetTempPathW(DWORD size, LPWSTR buffer) { return plat::CopyOutW(TempPath(), buffer, size); }
+
+DWORD WINAPI GetTempPathA(DWORD size, LPSTR buffer) { return plat::CopyOutA(plat::Narrow(TempPath()), buffer, size); }
+
+UINT WINAPI GetTempFileNameW(LPCWSTR path, LPCWSTR prefix, UINT unique, LPWSTR out) {
+  if (!path || !out) return FailZero(ERROR_INVALID_PARAMETER);
+  std::u16string name;
+  UINT r = TempFileName(path, prefix ? prefix : u"", unique, &name);
+  if (r) memcpy(out, name.c_str(), (name.size() + 1) * sizeof(WCHAR));
+  return r;
+}
+
+UINT WINAPI GetTempFileNameA(LPCSTR path, LPCSTR prefix, UINT unique, LPSTR out) {
+  if (!path || !out) return FailZero(ERROR_INVALID_PARAMETER);
+  std::u16string name;
+  UINT r = TempFileName(plat::Wide(path), plat::Wide(prefix), unique, &name);
+  if (r) {
+    std::string n = plat::Narrow(name);
+    if (n.size() >= MAX_PATH) return FailZero(ERROR_BUFFER_OVERFLOW);
+    memcpy(out, n.c_str(), n.size() + 1);
+  }
+  return r;
+}
+
+UINT WINAPI GetSystemDirectoryW(LPWSTR buffer, UINT size) { return FolderOut(kSystemDir, buffer, size); }
+UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size) { return FolderOutA(kSystemDir, buffer, size); }
+UINT WINAPI GetWindowsDirectoryW(LPWSTR buffer, UINT size) { return FolderOut(kWindowsDir, buffer, size); }
+UINT WINAPI GetWindowsDirectoryA(LPSTR buffer, UINT size) { return FolderOutA(kWindowsDir, buffer, size); }
+UINT WINAPI GetSystemWindowsDirectoryW(LPWSTR buffer, UINT size) { return FolderOut(kWindowsDir, buffer, size); }
+UINT WINAPI GetSystemWow64DirectoryW(LPWSTR buffer, UINT size) { return FolderOut(kWow64Dir, buffer, size); }
+
+BOOL WINAPI GetDiskFreeSpaceExW(LPCWSTR dir, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total,
+                                PULARGE_INTEGER totalFree) {
+  std::string linux;
+  DWORD e;
+  if (!plat::ToLinuxPath(dir ? dir : u"\\", &linux, &e)) return FailZero(e);
+  struct stat st;
+  if (stat(linux.c_str(), &st) != 0) return FailZero(ERROR_PATH_NOT_FOUND);
+  if (!S_ISDIR(st.st_mode)) return FailZero(ERROR_DIRECTORY);
+  struct statvfs vfs;
+  if (statvfs(linux.c_str(), &vfs) != 0) return FailZero(plat::ErrnoToWin(errno, linux));
+  if (freeToCaller) freeToCaller->QuadPart = static_cast<ULONGLONG>(vfs.f_bavail) * vfs.f_frsize;
+  if (total) total->QuadPart = static_cast<ULONGLONG>(vfs.f_blocks) * vfs.f_frsize;
+  if (totalFree) totalFree->QuadPart = static_cast<ULONGLONG>(vfs.f_bfree) * vfs.f_frsize;
+  return TRUE;
+}
+
+}  // extern "C"

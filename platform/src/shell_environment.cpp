@@ -1,0 +1,196 @@
+// The Windows environment of a process: seeded once from the machine's facts
+// (and the VX_* variables of the Linux environment), then changed only by
+// SetEnvironmentVariable. Names compare without regard to case.
+#include <win/shell.h>
+
+#include <mutex>
+#include <vector>
+
+#include "files_internal.h"
+#include "plat/machine.h"
+
+extern char** environ;
+
+namespace plat {
+namespace {
+
+struct Variable {
+  std::u16string name, value;
+};
+
+std::mutex g_envLock;
+std::vector<Variable>* g_env = nullptr;  // never destroyed: used during exit
+
+#ifdef VX_X86
+constexpr const char16_t* kProgramFiles = u"C:\\Program Files (x86)";
+#else
+constexpr const char16_t* kProgramFiles = u"C:\\Program Files";
+#endif
+
+std::vector<Variable>& Env() {
+  if (g_env) return *g_env;
+  g_env = new std::vector<Variable>;
+  std::u16string user = UserName();
+  std::u16string profile = u"C:\\Users\\" + user;
+  std::u16string computer = Utf16(MachineSetting("ComputerName", "VXPC"));
+  *g_env = {
+      {u"ALLUSERSPROFILE", u"C:\\ProgramData"},
+      {u"APPDATA", profile + u"\\AppData\\Roaming"},
+      {u"CommonProgramFiles", std::u16string(kProgramFiles) + u"\\Common Files"},
+      {u"COMPUTERNAME", computer},
+      {u"ComSpec", u"C:\\Windows\\system32\\cmd.exe"},
+      {u"HOMEDRIVE", u"C:"},
+      {u"HOMEPATH", u"\\Users\\" + user},
+      {u"LOCALAPPDATA", profile + u"\\AppData\\Local"},
+      {u"NUMBER_OF_PROCESSORS", u"4"},
+      {u"OS", u"Windows_NT"},
+      {u"Path", u"C:\\Windows\\system32;C:\\Windows;C:\\Windows\\System32\\Wbem"},
+      {u"PATHEXT", u".COM;.EXE;.BAT;.CMD"},
+#ifdef VX_X86
+      {u"PROCESSOR_ARCHITECTURE", u"x86"},
+      {u"PROCESSOR_ARCHITEW6432", u"AMD64"},
+#else
+      {u"PROCESSOR_ARCHITECTURE", u"AMD64"},
+#endif
+      {u"ProgramData", u"C:\\ProgramData"},
+      {u"ProgramFiles", kProgramFiles},
+      {u"ProgramFiles(x86)", u"C:\\Program Files (x86)"},
+      {u"ProgramW6432", u"C:\\Program Files"},
+      {u"PUBLIC", u"C:\\Users\\Public"},
+      {u"SystemDrive", u"C:"},
+      {u"SystemRoot", u"C:\\Windows"},
+      {u"TEMP", profile + u"\\AppData\\Local\\Temp"},
+      {u"TMP", profile + u"\\AppData\\Local\\Temp"},
+      {u"USERDOMAIN", computer},
+      {u"USERNAME", user},
+      {u"USERPROFILE", profile},
+      {u"windir", u"C:\\Windows"},
+  };
+  for (char** e = environ; e && *e; ++e) {
+    std::string_view kv(*e);
+    size_t eq = kv.find('=');
+    if (kv.substr(0, 3) == "VX_" && eq != std::string_view::npos)
+      g_env->push_back({Utf16(kv.substr(0, eq)), Utf16(kv.substr(eq + 1))});
+  }
+  return *g_env;
+}
+
+Variable* FindLocked(std::u16string_view name) {
+  for (auto& v : Env())
+    if (NameEquals(v.name, name)) return &v;
+  return nullptr;
+}
+
+std::u16string ExpandText(std::u16string_view src) {
+  std::u16string out;
+  size_t i = 0;
+  while (i < src.size()) {
+    size_t open = src.find(u'%', i);
+    if (open == std::u16string_view::npos) break;
+    size_t close = src.find(u'%', open + 1);
+    if (close == std::u16string_view::npos) break;
+    out.append(src.substr(i, open - i));
+    std::u16string value;
+    std::u16string_view name = src.substr(open + 1, close - open - 1);
+    if (!name.empty() && EnvironmentValue(name, &value)) {
+      out += value;
+      i = close + 1;
+    } else {
+      // Unknown names stay as written; the closing "%" may open the next one.
+      out.append(src.substr(open, close - open));
+      i = close;
+    }
+  }
+  out.append(src.substr(i));
+  return out;
+}
+
+}  // namespace
+
+bool EnvironmentValue(std::u16string_view name, std::u16string* value) {
+  std::lock_guard<std::mutex> g(g_envLock);
+  Variable* v = FindLocked(name);
+  if (!v) return false;
+  *value = v->value;
+  return true;
+}
+
+}  // namespace plat
+
+extern "C" {
+
+DWORD WINAPI GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size) {
+  std::u16string value;
+  if (!name || !plat::EnvironmentValue(name, &value)) {
+    SetLastError(ERROR_ENVVAR_NOT_FOUND);
+    return 0;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return plat::CopyOutW(value, buffer, size);
+}
+
+DWORD WINAPI GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size) {
+  std::u16string value;
+  if (!name || !plat::EnvironmentValue(plat::Wide(name), &value)) {
+    SetLastError(ERROR_ENVVAR_NOT_FOUND);
+    return 0;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return plat::CopyOutA(plat::Narrow(value), buffer, size);
+}
+
+BOOL WINAPI SetEnvironmentVariableW(LPCWSTR name, LPCWSTR value) {
+  if (!name || !*name || std::u16string_view(name).find(u'=') != std::u16string_view::npos) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> g(plat::g_envLock);
+  auto& env = plat::Env();
+  for (size_t i = 0; i < env.size(); ++i) {
+    if (plat::NameEquals(env[i].name, name)) {
+      if (value)
+        env[i].value = value;
+      else
+        env.erase(env.begin() + static_cast<std::ptrdiff_t>(i));
+      return TRUE;
+    }
+  }
+  if (!value) {
+    SetLastError(ERROR_ENVVAR_NOT_FOUND);
+    return FALSE;
+  }
+  env.push_back({name, value});
+  return TRUE;
+}
+
+BOOL WINAPI SetEnvironmentVariableA(LPCSTR name, LPCSTR value) {
+  if (!name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::u16string v = plat::Wide(value);
+  return SetEnvironmentVariableW(plat::Wide(name).c_str(), value ? v.c_str() : nullptr);
+}
+
+// The size needed with the terminator, whether or not the buffer holds it.
+DWORD WINAPI ExpandEnvironmentStringsW(LPCWSTR src, LPWSTR dst, DWORD size) {
+  if (!src) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::u16string out = plat::ExpandText(src);
+  plat::CopyOutW(out, dst, size);
+  return static_cast<DWORD>(out.size() + 1);
+}
+
+DWORD WINAPI ExpandEnvironmentStringsA(LPCSTR src, LPSTR dst, DWORD size) {
+  if (!src) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::string out = plat::Narrow(plat::ExpandText(plat::Wide(src)));
+  plat::CopyOutA(out, dst, size);
+  return static_cast<DWORD>(out.size() + 1);
+}
+
+}  // extern "C"
