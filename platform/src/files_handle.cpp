@@ -246,6 +246,22 @@ HANDLE OpenFileHandle(const WCHAR* name, DWORD access, DWORD share, DWORD dispos
   return InsertHandle(file);
 }
 
+// ReadFile and WriteFile: an OVERLAPPED on a file gives the offset and takes
+// the result; every other handle goes through its own Read/Write.
+template <class Stream, class At>
+BOOL FileIo(HANDLE h, LPOVERLAPPED ov, DWORD* done, Stream stream, At at) {
+  KRef o = LookupHandle(h);
+  if (!o) return FALSE;
+  if (!ov || o->Type() != KType::File) return stream(*o, done);
+  int64_t offset = (static_cast<int64_t>(ov->OffsetHigh) << 32) | ov->Offset;
+  DWORD n = 0;
+  BOOL ok = at(static_cast<FileObject&>(*o), offset, &n);
+  ov->Internal = ok ? 0 : GetLastError();
+  ov->InternalHigh = n;
+  if (done) *done = n;
+  return ok;
+}
+
 }  // namespace plat
 
 using plat::FileOf;
@@ -267,37 +283,13 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATT
 }
 
 BOOL WINAPI ReadFile(HANDLE h, LPVOID buffer, DWORD bytes, LPDWORD done, LPOVERLAPPED ov) {
-  plat::KRef o = plat::LookupHandle(h);
-  if (!o) return FALSE;
-  BOOL ok;
-  if (ov && o->Type() == plat::KType::File) {
-    int64_t offset = (static_cast<int64_t>(ov->OffsetHigh) << 32) | ov->Offset;
-    DWORD n = 0;
-    ok = std::static_pointer_cast<plat::FileObject>(o)->ReadAt(buffer, bytes, offset, &n);
-    ov->Internal = ok ? 0 : GetLastError();
-    ov->InternalHigh = n;
-    if (done) *done = n;
-  } else {
-    ok = o->Read(buffer, bytes, done);
-  }
-  return ok;
+  return plat::FileIo(h, ov, done, [&](plat::KObject& o, DWORD* n) { return o.Read(buffer, bytes, n); },
+                      [&](plat::FileObject& f, int64_t at, DWORD* n) { return f.ReadAt(buffer, bytes, at, n); });
 }
 
 BOOL WINAPI WriteFile(HANDLE h, LPCVOID buffer, DWORD bytes, LPDWORD done, LPOVERLAPPED ov) {
-  plat::KRef o = plat::LookupHandle(h);
-  if (!o) return FALSE;
-  BOOL ok;
-  if (ov && o->Type() == plat::KType::File) {
-    int64_t offset = (static_cast<int64_t>(ov->OffsetHigh) << 32) | ov->Offset;
-    DWORD n = 0;
-    ok = std::static_pointer_cast<plat::FileObject>(o)->WriteAt(buffer, bytes, offset, &n);
-    ov->Internal = ok ? 0 : GetLastError();
-    ov->InternalHigh = n;
-    if (done) *done = n;
-  } else {
-    ok = o->Write(buffer, bytes, done);
-  }
-  return ok;
+  return plat::FileIo(h, ov, done, [&](plat::KObject& o, DWORD* n) { return o.Write(buffer, bytes, n); },
+                      [&](plat::FileObject& f, int64_t at, DWORD* n) { return f.WriteAt(buffer, bytes, at, n); });
 }
 
 DWORD WINAPI SetFilePointer(HANDLE h, LONG distance, PLONG high, DWORD method) {

@@ -4,13 +4,14 @@
 // (registry_store.cpp).
 #include <plat/machine.h>
 #include <win/registry.h>
+#include <win/shell.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "kobject.h"
 #include "registry_store.h"
+#include "text_internal.h"
 
 namespace plat::reg {
 namespace {
@@ -375,6 +376,28 @@ LSTATUS Guarded(F&& body) {
   }
 }
 
+// Lines for the journal, written once the change is committed.
+using Changes = std::vector<std::string>;
+
+// Runs `body` on the key behind `h` inside one transaction of the store; a
+// writing body's change is committed and journalled when it succeeds.
+template <class F>
+LSTATUS OnKey(HKEY h, bool write, F&& body) {
+  return Guarded([&]() -> LSTATUS {
+    Store::Session s;
+    EnsureRoot(*s, h);
+    Store::Txn txn(*s, write);
+    Target t;
+    if (DWORD e = Resolve(*s, h, &t)) return static_cast<LSTATUS>(e);
+    Changes changes;
+    LSTATUS rc = body(*s, t, changes);
+    if (rc != ERROR_SUCCESS || !write) return rc;
+    txn.Commit();
+    for (const auto& line : changes) JournalAdd("registry", line);
+    return ERROR_SUCCESS;
+  });
+}
+
 bool IsStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
 
 std::u16string CharsOf(const std::string& bytes) {
@@ -394,32 +417,24 @@ LSTATUS OpenKey(HKEY h, const WCHAR* subText, REGSAM sam, bool create, PHKEY res
   *result = nullptr;
   Path sub;
   if (DWORD e = SplitSubkey(subText, &sub)) return static_cast<LSTATUS>(e);
-  return Guarded([&]() -> LSTATUS {
-    Store::Session s;
-    EnsureRoot(*s, h);
-    Store::Txn txn(*s, create);
-    Target base, key;
-    if (DWORD e = Resolve(*s, h, &base)) return static_cast<LSTATUS>(e);
-    bool created = false;
-    if (DWORD e = Locate(*s, base, sub, View32(sam), create, &key, &created)) return static_cast<LSTATUS>(e);
-    txn.Commit();
-    if (created) JournalAdd("registry", "create " + Display(s->PathOf(key.WriteKey())));
-    if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-    *result = NewHandle(key, sam);
+  Target key;
+  bool created = false;
+  LSTATUS rc = OnKey(h, create, [&](Store& s, const Target& base, Changes& changes) -> LSTATUS {
+    if (DWORD e = Locate(s, base, sub, View32(sam), create, &key, &created)) return static_cast<LSTATUS>(e);
+    if (created) changes.push_back("create " + Display(s.PathOf(key.WriteKey())));
     return ERROR_SUCCESS;
   });
+  if (rc != ERROR_SUCCESS) return rc;
+  if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+  *result = NewHandle(key, sam);
+  return ERROR_SUCCESS;
 }
 
 LSTATUS QueryValue(HKEY h, const WCHAR* name, DWORD* reserved, Value* v) {
   if (reserved) return ERROR_INVALID_PARAMETER;
-  return Guarded([&]() -> LSTATUS {
-    Store::Session s;
-    EnsureRoot(*s, h);
-    Store::Txn txn(*s, false);
-    Target t;
-    if (DWORD e = Resolve(*s, h, &t)) return static_cast<LSTATUS>(e);
+  return OnKey(h, false, [&](Store& s, const Target& t, Changes&) -> LSTATUS {
     if (!t.Allows(KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-    if (!FindValue(*s, t, name ? name : u"", v)) return ERROR_FILE_NOT_FOUND;
+    if (!FindValue(s, t, name ? name : u"", v)) return ERROR_FILE_NOT_FOUND;
     return ERROR_SUCCESS;
   });
 }
@@ -428,19 +443,13 @@ LSTATUS SetValue(HKEY h, const WCHAR* nameText, DWORD type, const void* data, si
   std::u16string_view name = nameText ? nameText : u"";
   if (name.size() > kMaxValueNameChars) return ERROR_INVALID_PARAMETER;
   if (!data && size) return ERROR_NOACCESS;
-  return Guarded([&]() -> LSTATUS {
-    Store::Session s;
-    EnsureRoot(*s, h);
-    Store::Txn txn(*s, true);
-    Target t;
-    if (DWORD e = Resolve(*s, h, &t)) return static_cast<LSTATUS>(e);
+  return OnKey(h, true, [&](Store& s, const Target& t, Changes& changes) -> LSTATUS {
     if (!t.Allows(KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
     KeyId id = t.WriteKey();
-    s->SetValue(id, name, type, data, size);
+    s.SetValue(id, name, type, data, size);
     Value stored;  // the journal names the value as it is spelled in the key
-    s->GetValue(id, name, &stored);
-    txn.Commit();
-    JournalAdd("registry", "set " + Display(s->PathOf(id)) + "\\" + ValueDisplay(stored.name));
+    s.GetValue(id, name, &stored);
+    changes.push_back("set " + Display(s.PathOf(id)) + "\\" + ValueDisplay(stored.name));
     return ERROR_SUCCESS;
   });
 }
@@ -456,23 +465,18 @@ LSTATUS DeleteKey(HKEY h, const WCHAR* subText, REGSAM sam) {
   if (!subText) return ERROR_INVALID_PARAMETER;
   Path sub;
   if (DWORD e = SplitSubkey(subText, &sub)) return static_cast<LSTATUS>(e);
-  return Guarded([&]() -> LSTATUS {
-    Store::Session s;
-    EnsureRoot(*s, h);
-    Store::Txn txn(*s, true);
-    Target base, key;
-    if (DWORD e = Resolve(*s, h, &base)) return static_cast<LSTATUS>(e);
-    if (DWORD e = Locate(*s, base, sub, View32(sam), false, &key, nullptr)) return static_cast<LSTATUS>(e);
+  return OnKey(h, true, [&](Store& s, const Target& base, Changes& changes) -> LSTATUS {
+    Target key;
+    if (DWORD e = Locate(s, base, sub, View32(sam), false, &key, nullptr)) return static_cast<LSTATUS>(e);
     std::vector<KeyId> ids = KeysOf(key);
     std::vector<std::string> paths;
     for (KeyId id : ids) {
       // A key that still has subkeys is refused, as Windows does.
-      if (IsProtected(*s, base, sub, id) || !s->Subkeys(id).empty()) return ERROR_ACCESS_DENIED;
-      paths.push_back(Display(s->PathOf(id)));
+      if (IsProtected(s, base, sub, id) || !s.Subkeys(id).empty()) return ERROR_ACCESS_DENIED;
+      paths.push_back(Display(s.PathOf(id)));
     }
-    for (KeyId id : ids) s->DeleteKey(id);
-    txn.Commit();
-    for (const auto& p : paths) JournalAdd("registry", "delete key " + p);
+    for (KeyId id : ids) s.DeleteKey(id);
+    for (const auto& p : paths) changes.push_back("delete key " + p);
     return ERROR_SUCCESS;
   });
 }
@@ -482,45 +486,29 @@ LSTATUS DeleteKey(HKEY h, const WCHAR* subText, REGSAM sam) {
 LSTATUS DeleteTree(HKEY h, const WCHAR* subText) {
   Path sub;
   if (DWORD e = SplitSubkey(subText, &sub)) return static_cast<LSTATUS>(e);
-  return Guarded([&]() -> LSTATUS {
-    Store::Session s;
-    EnsureRoot(*s, h);
-    Store::Txn txn(*s, true);
-    Target base, key;
-    if (DWORD e = Resolve(*s, h, &base)) return static_cast<LSTATUS>(e);
-    if (DWORD e = Locate(*s, base, sub, View32(0), false, &key, nullptr)) return static_cast<LSTATUS>(e);
-    std::vector<std::string> lines;
+  return OnKey(h, true, [&](Store& s, const Target& base, Changes& changes) -> LSTATUS {
+    Target key;
+    if (DWORD e = Locate(s, base, sub, View32(0), false, &key, nullptr)) return static_cast<LSTATUS>(e);
     for (KeyId id : KeysOf(key)) {
       if (sub.empty()) {
-        lines.push_back("clear " + Display(s->PathOf(id)));
-        s->ClearKey(id);
+        changes.push_back("clear " + Display(s.PathOf(id)));
+        s.ClearKey(id);
       } else {
-        if (IsProtected(*s, base, sub, id)) return ERROR_ACCESS_DENIED;
-        lines.push_back("delete tree " + Display(s->PathOf(id)));
-        s->DeleteKey(id);
+        if (IsProtected(s, base, sub, id)) return ERROR_ACCESS_DENIED;
+        changes.push_back("delete tree " + Display(s.PathOf(id)));
+        s.DeleteKey(id);
       }
     }
-    txn.Commit();
-    for (const auto& line : lines) JournalAdd("registry", line);
     return ERROR_SUCCESS;
   });
 }
 
-// Expands %NAME% from the process environment; unknown names stay as written.
-std::u16string ExpandEnvironment(std::u16string_view text) {
-  std::u16string out;
-  size_t i = 0;
-  while (i < text.size()) {
-    size_t close = text[i] == u'%' ? text.find(u'%', i + 1) : std::u16string_view::npos;
-    if (close == std::u16string_view::npos) {
-      out += text[i++];
-      continue;
-    }
-    std::string name = Utf8(text.substr(i + 1, close - i - 1));
-    const char* value = name.empty() ? nullptr : getenv(name.c_str());
-    out += value ? Utf16(value) : std::u16string(text.substr(i, close - i + 1));
-    i = close + 1;
-  }
+// REG_EXPAND_SZ text with the environment variables of the process filled in.
+std::u16string ExpandEnvironment(const std::u16string& text) {
+  std::u16string out(ExpandEnvironmentStringsW(text.c_str(), nullptr, 0), u'\0');
+  if (out.empty()) return text;
+  DWORD n = ExpandEnvironmentStringsW(text.c_str(), out.data(), static_cast<DWORD>(out.size()));
+  out.resize(n && n <= out.size() ? n - 1 : 0);
   return out;
 }
 
@@ -664,7 +652,7 @@ LSTATUS WINAPI RegOpenKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult) {
 }
 
 LSTATUS WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult) {
-  std::u16string sub = lpSubKey ? plat::Utf16(lpSubKey) : std::u16string();
+  std::u16string sub = lpSubKey ? plat::text::AnsiToWide(lpSubKey) : std::u16string();
   return RegOpenKeyExW(hKey, lpSubKey ? sub.c_str() : nullptr, ulOptions, samDesired, phkResult);
 }
 
@@ -677,13 +665,7 @@ LSTATUS WINAPI RegCloseKey(HKEY hKey) {
 
 // Every change is in the database when its call returns.
 LSTATUS WINAPI RegFlushKey(HKEY hKey) {
-  return Guarded([&]() -> LSTATUS {
-    Store::Session s;
-    EnsureRoot(*s, hKey);
-    Store::Txn txn(*s, false);
-    Target t;
-    return static_cast<LSTATUS>(Resolve(*s, hKey, &t));
-  });
+  return OnKey(hKey, false, [](Store&, const Target&, Changes&) -> LSTATUS { return ERROR_SUCCESS; });
 }
 
 LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
@@ -695,16 +677,16 @@ LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserv
   return GiveData(v.data, lpData, lpcbData);
 }
 
-// Strings come back converted to the narrow character set; the sizes are
+// Strings come back converted to the machine's ANSI code page; the sizes are
 // those of the converted data.
 LSTATUS WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
                                 LPDWORD lpcbData) {
   if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
-  std::u16string name = lpValueName ? plat::Utf16(lpValueName) : std::u16string();
+  std::u16string name = lpValueName ? plat::text::AnsiToWide(lpValueName) : std::u16string();
   Value v;
   if (LSTATUS e = QueryValue(hKey, name.c_str(), lpReserved, &v)) return e;
   if (lpType) *lpType = v.type;
-  if (IsStringType(v.type)) v.data = plat::Utf8(CharsOf(v.data));
+  if (IsStringType(v.type)) v.data = plat::text::WideToAnsi(CharsOf(v.data));
   return GiveData(v.data, lpData, lpcbData);
 }
 
@@ -745,14 +727,14 @@ LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwTyp
   return SetValue(hKey, lpValueName, dwType, lpData, cbData);
 }
 
-// Strings given in the narrow character set are stored as UTF-16, with
+// Strings given in the machine's ANSI code page are stored as UTF-16, with
 // exactly the characters given (a terminator only when one was given).
 LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData,
                               DWORD cbData) {
   if (!lpData && cbData) return ERROR_NOACCESS;
-  std::u16string name = lpValueName ? plat::Utf16(lpValueName) : std::u16string();
+  std::u16string name = lpValueName ? plat::text::AnsiToWide(lpValueName) : std::u16string();
   if (!IsStringType(dwType) || !lpData) return SetValue(hKey, name.c_str(), dwType, lpData, cbData);
-  std::u16string wide = plat::Utf16(std::string_view(reinterpret_cast<const char*>(lpData), cbData));
+  std::u16string wide = plat::text::AnsiToWide(std::string_view(reinterpret_cast<const char*>(lpData), cbData));
   return SetValue(hKey, name.c_str(), dwType, wide.data(), wide.size() * sizeof(char16_t));
 }
 
@@ -768,18 +750,12 @@ LSTATUS WINAPI RegSetKeyValueW(HKEY hKey, LPCWSTR lpSubKey, LPCWSTR lpValueName,
 
 LSTATUS WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
   std::u16string_view name = lpValueName ? lpValueName : u"";
-  return Guarded([&]() -> LSTATUS {
-    Store::Session s;
-    EnsureRoot(*s, hKey);
-    Store::Txn txn(*s, true);
-    Target t;
-    if (DWORD e = Resolve(*s, hKey, &t)) return static_cast<LSTATUS>(e);
+  return OnKey(hKey, true, [&](Store& s, const Target& t, Changes& changes) -> LSTATUS {
     if (!t.Allows(KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
     for (KeyId id : KeysOf(t)) {
       Value stored;
-      if (s->GetValue(id, name, &stored) && s->DeleteValue(id, name)) {
-        txn.Commit();
-        plat::JournalAdd("registry", "delete value " + Display(s->PathOf(id)) + "\\" + ValueDisplay(stored.name));
+      if (s.GetValue(id, name, &stored) && s.DeleteValue(id, name)) {
+        changes.push_back("delete value " + Display(s.PathOf(id)) + "\\" + ValueDisplay(stored.name));
         return ERROR_SUCCESS;
       }
     }
@@ -800,22 +776,17 @@ LSTATUS WINAPI SHDeleteKeyW(HKEY hkey, LPCWSTR pszSubKey) { return DeleteTree(hk
 LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved,
                              LPWSTR lpClass, LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
   if (!lpName || !lpcchName || lpReserved) return ERROR_INVALID_PARAMETER;
-  return Guarded([&]() -> LSTATUS {
-    Store::Session s;
-    EnsureRoot(*s, hKey);
-    Store::Txn txn(*s, false);
-    Target t;
-    if (DWORD e = Resolve(*s, hKey, &t)) return static_cast<LSTATUS>(e);
+  return OnKey(hKey, false, [&](Store& s, const Target& t, Changes&) -> LSTATUS {
     if (!t.Allows(KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
-    auto names = SubkeysOf(*s, t);
+    auto names = SubkeysOf(s, t);
     if (dwIndex >= names.size()) return ERROR_NO_MORE_ITEMS;
     if (LSTATUS e = GiveName(names[dwIndex], lpName, lpcchName)) return e;
     if (lpClass && lpcchClass && *lpcchClass) *lpClass = 0;
     if (lpcchClass) *lpcchClass = 0;
     if (lpftLastWriteTime) {
       Target child;
-      Locate(*s, t, {names[dwIndex]}, false, false, &child, nullptr);
-      PutFileTime(StampOf(*s, child), lpftLastWriteTime);
+      Locate(s, t, {names[dwIndex]}, false, false, &child, nullptr);
+      PutFileTime(StampOf(s, child), lpftLastWriteTime);
     }
     return ERROR_SUCCESS;
   });
@@ -828,14 +799,9 @@ LSTATUS WINAPI RegEnumKeyW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, DWORD cchNam
 LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName,
                              LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
   if (!lpValueName || !lpcchValueName || lpReserved || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
-  return Guarded([&]() -> LSTATUS {
-    Store::Session s;
-    EnsureRoot(*s, hKey);
-    Store::Txn txn(*s, false);
-    Target t;
-    if (DWORD e = Resolve(*s, hKey, &t)) return static_cast<LSTATUS>(e);
+  return OnKey(hKey, false, [&](Store& s, const Target& t, Changes&) -> LSTATUS {
     if (!t.Allows(KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-    auto values = ValuesOf(*s, t);
+    auto values = ValuesOf(s, t);
     if (dwIndex >= values.size()) return ERROR_NO_MORE_ITEMS;
     const Value& v = values[dwIndex];
     if (LSTATUS e = GiveName(v.name, lpValueName, lpcchValueName)) return e;
@@ -849,15 +815,10 @@ LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, L
                                 LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen,
                                 LPDWORD lpcbSecurityDescriptor, PFILETIME lpftLastWriteTime) {
   if (lpReserved) return ERROR_INVALID_PARAMETER;
-  return Guarded([&]() -> LSTATUS {
-    Store::Session s;
-    EnsureRoot(*s, hKey);
-    Store::Txn txn(*s, false);
-    Target t;
-    if (DWORD e = Resolve(*s, hKey, &t)) return static_cast<LSTATUS>(e);
+  return OnKey(hKey, false, [&](Store& s, const Target& t, Changes&) -> LSTATUS {
     if (!t.Allows(KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-    auto names = SubkeysOf(*s, t);
-    auto values = ValuesOf(*s, t);
+    auto names = SubkeysOf(s, t);
+    auto values = ValuesOf(s, t);
     DWORD maxName = 0, maxValueName = 0, maxData = 0;
     for (const auto& n : names) maxName = std::max<DWORD>(maxName, static_cast<DWORD>(n.size()));
     for (const auto& v : values) {
@@ -874,7 +835,7 @@ LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, L
     if (lpcbMaxValueNameLen) *lpcbMaxValueNameLen = maxValueName;
     if (lpcbMaxValueLen) *lpcbMaxValueLen = maxData;
     if (lpcbSecurityDescriptor) *lpcbSecurityDescriptor = 0;
-    PutFileTime(StampOf(*s, t), lpftLastWriteTime);
+    PutFileTime(StampOf(s, t), lpftLastWriteTime);
     return ERROR_SUCCESS;
   });
 }

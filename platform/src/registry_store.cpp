@@ -8,6 +8,8 @@
 #include <cstring>
 #include <thread>
 
+#include "text_internal.h"
+
 namespace plat::reg {
 namespace {
 
@@ -85,22 +87,7 @@ class Query {
 
 std::u16string FoldName(std::u16string_view name) {
   std::u16string out(name);
-  for (char16_t& c : out) {
-    if (c < 0x80) {
-      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 0x20);
-    } else if ((c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) ||
-               (c >= 0x430 && c <= 0x44F) || (c >= 0xFF41 && c <= 0xFF5A)) {
-      c = static_cast<char16_t>(c - 0x20);
-    } else if (c >= 0x450 && c <= 0x45F) {
-      c = static_cast<char16_t>(c - 0x50);
-    } else if (c == 0xFF) {
-      c = 0x178;
-    } else if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) {
-      c = static_cast<char16_t>(c & ~1u);  // pairs: upper even, lower odd
-    } else if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) {
-      if ((c & 1) == 0) c = static_cast<char16_t>(c - 1);  // pairs: upper odd, lower even
-    }
-  }
+  for (char16_t& c : out) c = text::UpperChar(c);
   return out;
 }
 

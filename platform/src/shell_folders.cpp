@@ -92,6 +92,22 @@ HRESULT FolderPath(int csidl, std::u16string* out) {
   return MakeFolders(*out) ? S_OK : E_FAIL;
 }
 
+// Copies a folder's path into a MAX_PATH buffer of either width.
+template <class Char, class Convert>
+HRESULT FolderPathOut(int csidl, Char* path, Convert convert) {
+  if (!path) return E_INVALIDARG;
+  std::u16string out;
+  HRESULT hr = FolderPath(csidl, &out);
+  if (hr != S_OK) {
+    path[0] = 0;
+    return hr;
+  }
+  auto text = convert(out);
+  if (text.size() >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+  memcpy(path, text.c_str(), (text.size() + 1) * sizeof(Char));
+  return S_OK;
+}
+
 std::recursive_mutex g_layoutLock;
 std::string* g_layoutRoot = nullptr;  // the root whose layout exists
 
@@ -115,30 +131,13 @@ void EnsureMachineLayout() {
 extern "C" {
 
 HRESULT WINAPI SHGetFolderPathW(HWND, int csidl, HANDLE, DWORD, LPWSTR path) {
-  if (!path) return E_INVALIDARG;
-  std::u16string out;
-  HRESULT hr = plat::FolderPath(csidl, &out);
-  if (hr != S_OK) {
-    path[0] = 0;
-    return hr;
-  }
-  if (out.size() >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
-  memcpy(path, out.c_str(), (out.size() + 1) * sizeof(WCHAR));
-  return S_OK;
+  return plat::FolderPathOut<WCHAR>(csidl, path, [](std::u16string s) { return s; });
 }
 
+// The ANSI form reports a missing folder with S_FALSE.
 HRESULT WINAPI SHGetFolderPathA(HWND, int csidl, HANDLE, DWORD, LPSTR path) {
-  if (!path) return E_INVALIDARG;
-  std::u16string out;
-  HRESULT hr = plat::FolderPath(csidl, &out);
-  if (hr != S_OK) {
-    path[0] = 0;
-    return hr == E_FAIL ? S_FALSE : hr;
-  }
-  std::string narrow = plat::Narrow(out);
-  if (narrow.size() >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
-  memcpy(path, narrow.c_str(), narrow.size() + 1);
-  return S_OK;
+  HRESULT hr = plat::FolderPathOut<CHAR>(csidl, path, [](std::u16string s) { return plat::Narrow(s); });
+  return hr == E_FAIL ? S_FALSE : hr;
 }
 
 BOOL WINAPI SHGetSpecialFolderPathW(HWND hwnd, LPWSTR path, int csidl, BOOL create) {

@@ -88,6 +88,7 @@ TEST(ToLinuxPath, MatchesExistingComponentsWithoutRegardToCase) {
 }
 
 TEST(ToLinuxPath, RefusesBadNamesLongPathsAndFilesUsedAsFolders) {
+  plat::EnsureMachineLayout();
   std::ofstream(plat::MachineRoot() + "/c/plain.txt") << "x";
   std::u16string longPath = u"C:\\" + std::u16string(300, u'a');
   std::u16string longComponent = u"\\\\?\\C:\\" + std::u16string(256, u'b');

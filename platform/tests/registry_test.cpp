@@ -354,7 +354,7 @@ TEST(Registry, ClassesRootMergesUserOverMachine) {
   EXPECT_FALSE(Exists(HKEY_CURRENT_USER, u"Software\\Classes\\MergeTest"));
 }
 
-TEST(Registry, CurrentUserIsTheMachineUsersKey) {
+TEST(Registry, CurrentUserAndCurrentConfigAreKeysOfTheMachine) {
   Key k = Create(HKEY_CURRENT_USER, u"Software\\Noviqo\\UserTest");
   SetString(k.get(), u"CurrentVersion", u"1.0");
   // Found below HKEY_USERS under a SID-like name.
@@ -375,6 +375,10 @@ TEST(Registry, CurrentUserIsTheMachineUsersKey) {
   EXPECT_FALSE(Exists(HKEY_CURRENT_USER, u"Software\\Noviqo\\UserTest"));
   plat::SetMachineSetting("UserName", before);
   EXPECT_TRUE(Exists(HKEY_CURRENT_USER, u"Software\\Noviqo\\UserTest"));
+
+  // HKEY_CURRENT_CONFIG is the current hardware profile of the machine.
+  Create(HKEY_CURRENT_CONFIG, u"Software\\ConfigTest");
+  EXPECT_TRUE(Exists(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\ConfigTest"));
 }
 
 TEST(Registry, BadHandlesAndBadInputFailCleanly) {
@@ -520,6 +524,22 @@ TEST(Registry, GetValueChecksTypesAndTerminatesStrings) {
   EXPECT_EQ(RegGetValueW(k.get(), nullptr, u"Bare", RRF_RT_ANY, nullptr, text, &size), ERROR_MORE_DATA);
   EXPECT_EQ(size, 8u);
   EXPECT_EQ(RegGetValueW(k.get(), nullptr, u"Missing", RRF_RT_ANY, nullptr, text, &size), ERROR_FILE_NOT_FOUND);
+
+  // REG_EXPAND_SZ comes back expanded as REG_SZ unless asked otherwise.
+  ASSERT_TRUE(SetEnvironmentVariableW(u"VXREGTEST", u"C:\\T"));
+  const char16_t expand[] = u"%VXREGTEST%\\x";
+  RegSetValueExW(k.get(), u"Path", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(expand), sizeof expand);
+  size = sizeof text;
+  ASSERT_EQ(RegGetValueW(k.get(), nullptr, u"Path", RRF_RT_REG_SZ, &type, text, &size), ERROR_SUCCESS);
+  EXPECT_EQ(std::u16string(text), u"C:\\T\\x");
+  EXPECT_EQ(type, REG_SZ);
+  size = sizeof text;
+  ASSERT_EQ(RegGetValueW(k.get(), nullptr, u"Path", RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, &type, text, &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(std::u16string(text), expand);
+  EXPECT_EQ(type, REG_EXPAND_SZ);
+  EXPECT_EQ(RegGetValueW(k.get(), nullptr, u"Path", RRF_RT_REG_EXPAND_SZ, &type, text, &size),
+            ERROR_INVALID_PARAMETER);
   EXPECT_EQ(RegGetValueW(k.get(), u"NoSub", u"Bare", RRF_RT_ANY, nullptr, text, &size), ERROR_FILE_NOT_FOUND);
 }
 
