@@ -113,6 +113,18 @@ bool LoadConfigFile(LPCWSTR path) {
   return ok;
 }
 
+void LoadConfig() {
+  WCHAR path[MAX_PATH] = {};
+  DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  WCHAR* cut = length && length < MAX_PATH ? wcsrchr(path, u'\\') : nullptr;
+  WCHAR file[MAX_PATH + 16];
+  if (cut) *cut = 0;
+  if (!cut || !BuildPath(file, std::size(file), {path, u"\\", kConfigFileName}) || !LoadConfigFile(file)) {
+    OutputDebugStringW(u"XMLload fail");
+    ExitProcess(1);
+  }
+}
+
 bool ReadConfigText(ConfigPath xpath, WCHAR* out, size_t width) {
   if (!DocumentLoaded()) return false;
   pugi::xpath_node_set set = Select(xpath);
@@ -179,6 +191,13 @@ void LoadHeadline() {
 void LoadMultiFuncType() {
   MultiFuncType[0] = 0;
   if (DocumentLoaded()) ReadConfigText("/SERTUP_INFO/MultiFunc/Type", MultiFuncType, std::size(MultiFuncType));
+}
+
+void InitExeFolder() {
+  WCHAR path[MAX_PATH] = {};
+  DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) path[0] = 0;
+  PackageRootOfModule(path, PackageRoot, std::size(PackageRoot));
 }
 
 bool IsMultiFuncPackage() { return wcscmp(MultiFuncType, u"1") == 0; }
