@@ -178,6 +178,14 @@ class ScObject : public KObject {
   DWORD access_;
 };
 
+// The record behind an open service handle, with the lock held; a service
+// removed since it was opened is marked for deletion.
+std::optional<Record> LoadOpened(const ScObject& service) {
+  std::optional<Record> r = Load(service.name());
+  if (!r) SetLastError(ERROR_SERVICE_MARKED_FOR_DELETE);
+  return r;
+}
+
 std::shared_ptr<ScObject> LookupSc(SC_HANDLE h, bool manager, DWORD need) {
   auto o = std::dynamic_pointer_cast<ScObject>(LookupHandle(reinterpret_cast<HANDLE>(h)));
   if (!o || o->IsManager() != manager) {
@@ -290,11 +298,8 @@ BOOL WINAPI QueryServiceStatus(SC_HANDLE h, LPSERVICE_STATUS status) {
     return FALSE;
   }
   std::lock_guard<std::mutex> g(g_serviceLock);
-  std::optional<Record> r = Load(o->name());
-  if (!r) {
-    SetLastError(ERROR_SERVICE_MARKED_FOR_DELETE);
-    return FALSE;
-  }
+  std::optional<Record> r = LoadOpened(*o);
+  if (!r) return FALSE;
   *status = StatusOf(*r);
   return TRUE;
 }
@@ -326,11 +331,8 @@ BOOL WINAPI ControlService(SC_HANDLE h, DWORD control, LPSERVICE_STATUS status) 
   auto o = LookupSc(h, false, need);
   if (!o) return FALSE;
   std::lock_guard<std::mutex> g(g_serviceLock);
-  std::optional<Record> r = Load(o->name());
-  if (!r) {
-    SetLastError(ERROR_SERVICE_MARKED_FOR_DELETE);
-    return FALSE;
-  }
+  std::optional<Record> r = LoadOpened(*o);
+  if (!r) return FALSE;
   auto fail = [&](DWORD error) {
     if (status) *status = StatusOf(*r);
     SetLastError(error);
@@ -358,11 +360,8 @@ BOOL WINAPI StartServiceW(SC_HANDLE h, DWORD, LPCWSTR*) {
   auto o = LookupSc(h, false, SERVICE_START);
   if (!o) return FALSE;
   std::lock_guard<std::mutex> g(g_serviceLock);
-  std::optional<Record> r = Load(o->name());
-  if (!r) {
-    SetLastError(ERROR_SERVICE_MARKED_FOR_DELETE);
-    return FALSE;
-  }
+  std::optional<Record> r = LoadOpened(*o);
+  if (!r) return FALSE;
   if (r->def.startType == SERVICE_DISABLED) {
     SetLastError(ERROR_SERVICE_DISABLED);
     return FALSE;
