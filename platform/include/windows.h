@@ -11,6 +11,8 @@
 #include <win/module.h>
 #include <win/process.h>
 #include <win/registry.h>
+#include <win/security.h>
+#include <win/services.h>
 #include <win/shell.h>
 #include <win/sync.h>
 #include <win/sysinfo.h>
