@@ -265,15 +265,6 @@ HCURSOR WINAPI GetCursor(void) {
   return g_cursorShape;
 }
 
-// System cursors are fixed handles; cursors of modules are images of GDI.
-HCURSOR WINAPI LoadCursorW(HINSTANCE instance, LPCWSTR name) {
-  if (!instance && IS_INTRESOURCE(name)) {
-    ULONG_PTR id = reinterpret_cast<ULONG_PTR>(name);
-    if (id >= 32512 && id <= 32651) return reinterpret_cast<HCURSOR>(0x30000 + id);
-  }
-  SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-  return nullptr;
-}
 
 BOOL WINAPI TrackMouseEvent(LPTRACKMOUSEEVENT track) {
   if (!track || track->cbSize != sizeof(TRACKMOUSEEVENT)) {

@@ -140,13 +140,6 @@ using namespace plat::wm;
 
 extern "C" {
 
-HBRUSH WINAPI GetSysColorBrush(int index) {
-  static HBRUSH cache[32] = {};
-  if (index < 0 || index >= 32) return nullptr;
-  WmGuard g(WmLock());
-  if (!cache[index] && CreateSolidBrush) cache[index] = CreateSolidBrush(GetSysColor(index));
-  return cache[index];
-}
 
 BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   if (!hwnd) {
