@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "files_internal.h"
+#include "text_internal.h"
 #include "paths.h"
 #include "plat/machine.h"
 
@@ -134,8 +135,9 @@ DWORD CopyOutA(const std::string& text, CHAR* buffer, DWORD size) {
   return static_cast<DWORD>(text.size());
 }
 
-std::u16string Wide(const CHAR* text) { return text ? Utf16(text) : std::u16string(); }
-std::string Narrow(std::u16string_view text) { return Utf8(text); }
+// Narrow entry points take their texts in the machine's ANSI code page.
+std::u16string Wide(const CHAR* text) { return text ? text::AnsiToWide(text) : std::u16string(); }
+std::string Narrow(std::u16string_view text) { return text::WideToAnsi(text); }
 
 }  // namespace plat
 

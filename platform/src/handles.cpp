@@ -73,6 +73,8 @@ HANDLE InsertHandle(KRef object, bool inheritable) {
 }
 
 KRef LookupHandle(HANDLE h) {
+  // GetCurrentThread's pseudo handle stands for the calling thread.
+  if (h == reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2))) return CurrentThreadObject();
   Table& t = GetTable();
   size_t index;
   if (IndexOf(h, &index)) {

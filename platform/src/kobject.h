@@ -50,6 +50,10 @@ class KObject : public std::enable_shared_from_this<KObject> {
   // True when the state can change without the scheduler seeing it (another
   // process): such waits poll.
   virtual bool IsExternal() const { return false; }
+  // Called under the scheduler lock when a thread starts and ends a wait
+  // that includes this object (PulseEvent needs to know who is waiting).
+  virtual void WaitBegin(ThreadKey) {}
+  virtual void WaitEnd(ThreadKey) {}
 };
 
 using KRef = std::shared_ptr<KObject>;
@@ -108,9 +112,21 @@ bool ClockIsVirtual();
 // Sleeps on the machine clock (a wait on nothing).
 void ClockSleep(DWORD ms);
 
-// Threads the virtual clock counts as runnable. Threads made by CreateThread
-// register themselves; the main thread is counted from the start.
+// Start of the virtual clock as SetVirtualClock set it (time of day counts
+// from there).
+uint64_t ClockVirtualStartMs();
+
+// Threads the virtual clock counts as runnable. The main thread is counted
+// from the start. CreateThread counts a new thread (SchedThreadStarted) on the
+// creating thread before the new one runs, so the clock cannot move in
+// between; the new thread marks itself (SchedAdoptThread(true)) before it
+// runs its code, and at its end unmarks itself and calls SchedThreadEnded.
+// A suspended thread is not counted.
 void SchedThreadStarted();
 void SchedThreadEnded();
+void SchedAdoptThread(bool counted = true);
+
+// The kernel object of the calling thread (what GetCurrentThread stands for).
+KRef CurrentThreadObject();
 
 }  // namespace plat

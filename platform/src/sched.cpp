@@ -6,6 +6,8 @@
 // three-minute watchdog runs in no wall time and always in the same order.
 // A wait never lasts longer in wall time than its own time-out, so a thread
 // blocked outside the layer (a socket, a pipe) cannot hold the clock forever.
+// Switching the clock (tests do so between cases) wakes every waiter, and a
+// wait in progress keeps what is left of its time-out on the new clock.
 #include "kobject.h"
 
 #include <sys/syscall.h>
@@ -28,6 +30,8 @@ struct Sched {
   std::condition_variable cv;
   bool isVirtual = false;
   uint64_t virtualNow = 0;
+  uint64_t virtualStart = 0;
+  uint64_t epoch = 0;  // counts clock switches
   int running = 1;  // the main thread
   std::list<Waiter*> idle;
 };
@@ -77,6 +81,12 @@ void AdvanceToLocked(uint64_t t) {
   if (woke) s.cv.notify_all();
 }
 
+bool AnyExternal(const KRef* objects, DWORD count) {
+  for (DWORD i = 0; i < count; ++i)
+    if (objects[i]->IsExternal()) return true;
+  return false;
+}
+
 void MaybeAdvanceLocked() {
   Sched& s = S();
   if (!s.isVirtual || s.running > 0 || s.idle.empty()) return;
@@ -115,10 +125,9 @@ bool TryAcquireLocked(const KRef* objects, DWORD count, bool waitAll, ThreadKey 
 std::mutex& SchedLock() { return S().lock; }
 
 void NotifyLocked() {
-  if (S().isVirtual)
-    WakeAllIdleLocked();
-  else
-    S().cv.notify_all();
+  // Idle waiters exist only on the virtual clock; they must be counted as
+  // running again before they look at their objects.
+  WakeAllIdleLocked();
 }
 
 void Notify() {
@@ -149,16 +158,29 @@ void SchedThreadEnded() {
   MaybeAdvanceLocked();
 }
 
-// Marks the calling thread as one the virtual clock waits for. Called on a
-// thread that CreateThread started, after SchedThreadStarted counted it.
-void SchedAdoptThread() { t_counted = true; }
+// Marks the calling thread as one the virtual clock waits for (or no longer
+// does). Called on a thread that CreateThread started, after
+// SchedThreadStarted counted it, and again at its end.
+void SchedAdoptThread(bool counted) {
+  std::lock_guard<std::mutex> g(S().lock);
+  t_counted = counted;
+}
+
+uint64_t ClockVirtualStartMs() {
+  std::lock_guard<std::mutex> g(S().lock);
+  return S().virtualStart;
+}
 
 void SetVirtualClock(bool on, uint64_t startMs) {
   std::lock_guard<std::mutex> g(S().lock);
   Sched& s = S();
   s.isVirtual = on;
   s.virtualNow = startMs;
-  s.cv.notify_all();
+  s.virtualStart = startMs;
+  ++s.epoch;
+  // Idle waiters belong to the old clock: count them as running again so
+  // that each re-reads its deadline on the new one.
+  WakeAllIdleLocked();
 }
 
 void AdvanceVirtualClock(uint64_t ms) {
@@ -173,30 +195,48 @@ DWORD WaitObjects(const KRef* objects, DWORD count, bool waitAll, DWORD timeoutM
       return kWaitFailed;
     }
   }
-  bool external = false;
-  for (DWORD i = 0; i < count; ++i) external = external || objects[i]->IsExternal();
 
   Sched& s = S();
   const ThreadKey me = CurrentThreadKey();
   std::unique_lock<std::mutex> g(s.lock);
-  const uint64_t start = NowLocked();
-  const uint64_t deadline = timeoutMs == INFINITE ? UINT64_MAX : start + timeoutMs;
+  for (DWORD i = 0; i < count; ++i) objects[i]->WaitBegin(me);
+  auto finish = [&](DWORD result) {
+    for (DWORD i = 0; i < count; ++i) objects[i]->WaitEnd(me);
+    return result;
+  };
+  uint64_t deadline = timeoutMs == INFINITE ? UINT64_MAX : NowLocked() + timeoutMs;
+  uint64_t remaining = timeoutMs;
+  uint64_t epoch = s.epoch;
   const auto realStart = std::chrono::steady_clock::now();
+  auto realTimeUp = [&] {
+    return deadline != UINT64_MAX &&
+           std::chrono::steady_clock::now() - realStart >= std::chrono::milliseconds(timeoutMs);
+  };
 
   for (;;) {
+    if (s.epoch != epoch) {
+      // The clock was switched: what is left of the time-out runs on the new one.
+      epoch = s.epoch;
+      if (deadline != UINT64_MAX) deadline = NowLocked() + remaining;
+    }
     DWORD result;
-    if (TryAcquireLocked(objects, count, waitAll, me, &result)) return result;
-    if (extra && extra->Ready()) return kWaitObject0 + count;
+    if (TryAcquireLocked(objects, count, waitAll, me, &result)) return finish(result);
+    if (extra && extra->Ready()) return finish(kWaitObject0 + count);
     const uint64_t now = NowLocked();
-    if (now >= deadline) return kWaitTimeout;
+    if (now >= deadline) return finish(kWaitTimeout);
+    remaining = deadline - now;
     uint64_t wakeAt = deadline;
     if (extra) wakeAt = std::min(wakeAt, extra->NextDeadline());
     if (wakeAt <= now) continue;  // a timer fell due: re-check at once
+    // Named objects turn external while waiting when another process opens
+    // them, so this is asked again on every pass.
+    const bool external = AnyExternal(objects, count);
 
     if (!s.isVirtual) {
-      auto span = std::chrono::milliseconds(wakeAt == UINT64_MAX ? 3600000 : std::min<uint64_t>(wakeAt - now, 3600000));
-      if (external) span = std::min(span, std::chrono::milliseconds(5));
-      s.cv.wait_for(g, span);
+      // Notifications end the wait early; the cap bounds how late a change
+      // of another process is seen.
+      const uint64_t cap = external ? 5 : 50;
+      s.cv.wait_for(g, std::chrono::milliseconds(std::min<uint64_t>(wakeAt - now, cap)));
       continue;
     }
 
@@ -204,9 +244,7 @@ DWORD WaitObjects(const KRef* objects, DWORD count, bool waitAll, DWORD timeoutM
     // clock does not count, polls instead of going idle.
     if (external || !t_counted) {
       s.cv.wait_for(g, std::chrono::milliseconds(2));
-      if (deadline != UINT64_MAX &&
-          std::chrono::steady_clock::now() - realStart >= std::chrono::milliseconds(timeoutMs))
-        AdvanceToLocked(deadline);
+      if (realTimeUp() && s.epoch == epoch) AdvanceToLocked(deadline);
       continue;
     }
     Waiter w{wakeAt, true};
@@ -215,14 +253,16 @@ DWORD WaitObjects(const KRef* objects, DWORD count, bool waitAll, DWORD timeoutM
     MaybeAdvanceLocked();
     while (w.idle) {
       s.cv.wait_for(g, std::chrono::milliseconds(20));
-      if (w.idle && deadline != UINT64_MAX &&
-          std::chrono::steady_clock::now() - realStart >= std::chrono::milliseconds(timeoutMs)) {
-        // Somebody outside the layer kept the clock from moving for as long
-        // as this wait may last: time it out.
+      if (!w.idle) break;
+      // Somebody outside the layer kept the clock from moving for as long as
+      // this wait may last: time it out. An object that another process has
+      // opened meanwhile makes the wait poll instead.
+      const bool timedOut = realTimeUp();
+      if (timedOut || AnyExternal(objects, count)) {
         s.idle.remove(&w);
         w.idle = false;
         ++s.running;
-        AdvanceToLocked(deadline);
+        if (timedOut) AdvanceToLocked(deadline);
       }
     }
   }

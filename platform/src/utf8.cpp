@@ -72,6 +72,11 @@ std::u16string Utf16(std::string_view s) {
       continue;
     }
     i += extra + 1;
+    static const uint32_t kMinimum[4] = {0, 0x80, 0x800, 0x10000};
+    if (c < kMinimum[extra]) {  // overlong forms would smuggle in characters such as '/'
+      out += u'\uFFFD';
+      continue;
+    }
     if (c >= 0x10000 && c <= 0x10FFFF) {
       c -= 0x10000;
       out += static_cast<char16_t>(0xD800 + (c >> 10));

@@ -35,3 +35,9 @@ TEST(Handles, BadHandleGivesInvalidHandle) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   EXPECT_TRUE(CloseHandle(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1))));
 }
+
+TEST(Utf8, OverlongFormsAreRefused) {
+  EXPECT_EQ(plat::Utf16("a\xC0\xAF" "b"), u"a\uFFFDb");
+  EXPECT_EQ(plat::Utf16("\xE2\x82\xAC"), u"\u20AC");
+  EXPECT_EQ(plat::Utf8(u"\U0001F600"), "\xF0\x9F\x98\x80");
+}

@@ -1,0 +1,201 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <gtest/gtest.h>
+#include <plat/machine.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+TEST(Mutexes, OwnerReentersAndMustReleaseAsOftenAsItTook) {
+  HANDLE m = CreateMutexW(nullptr, TRUE, nullptr);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);  // recursion 2
+  std::atomic<DWORD> other{0};
+  auto tryFromOtherThread = [&] {
+    std::thread t([&] { other = WaitForSingleObject(m, 0); });
+    t.join();
+    return other.load();
+  };
+  EXPECT_EQ(tryFromOtherThread(), WAIT_TIMEOUT);
+  EXPECT_TRUE(ReleaseMutex(m));
+  EXPECT_EQ(tryFromOtherThread(), WAIT_TIMEOUT);  // still held once
+  EXPECT_TRUE(ReleaseMutex(m));
+  SetLastError(0);
+  EXPECT_FALSE(ReleaseMutex(m));  // no longer owned
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_OWNER));
+  CloseHandle(m);
+}
+
+TEST(Mutexes, ReleaseByAnotherThreadFailsWithNotOwner) {
+  HANDLE m = CreateMutexW(nullptr, TRUE, nullptr);
+  BOOL released = TRUE;
+  DWORD error = 0;
+  std::thread t([&] {
+    released = ReleaseMutex(m);
+    error = GetLastError();
+  });
+  t.join();
+  EXPECT_FALSE(released);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_OWNER));
+  EXPECT_TRUE(ReleaseMutex(m));
+  CloseHandle(m);
+}
+
+DWORD WINAPI TakeAndEnd(LPVOID m) {
+  WaitForSingleObject(static_cast<HANDLE>(m), INFINITE);
+  return 7;  // ends owning the mutex
+}
+
+TEST(Mutexes, OwnerThreadEndingAbandonsTheMutexOnce) {
+  for (const char16_t* name : {static_cast<const char16_t*>(nullptr), u"VxTestAbandonLocal"}) {
+    SCOPED_TRACE(name ? "named" : "unnamed");
+    HANDLE m = CreateMutexW(nullptr, FALSE, name);
+    HANDLE t = CreateThread(nullptr, 0, TakeAndEnd, m, 0, nullptr);
+    ASSERT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0);
+    HANDLE both[2] = {t, m};
+    EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 1000), WAIT_ABANDONED_0);
+    EXPECT_TRUE(ReleaseMutex(m));
+    EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);  // the next owner finds it in order
+    EXPECT_TRUE(ReleaseMutex(m));
+    CloseHandle(t);
+    CloseHandle(m);
+  }
+}
+
+TEST(Mutexes, NamedMutexInOneProcess) {
+  SetLastError(99);
+  HANDLE a = CreateMutexA(nullptr, TRUE, "VxTestMutexLocal");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(GetLastError(), 0u);
+  HANDLE b = CreateMutexW(nullptr, TRUE, u"VxTestMutexLocal");  // initial owner ignored: it exists
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  HANDLE c = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, u"VxTestMutexLocal");
+  ASSERT_NE(c, nullptr);
+  EXPECT_TRUE(ReleaseMutex(c));  // one object: the single ownership taken through a
+  SetLastError(0);
+  EXPECT_FALSE(ReleaseMutex(b));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_OWNER));
+  DWORD fromThread = 0;
+  std::thread t([&] {
+    fromThread = WaitForSingleObject(b, 0);
+    ReleaseMutex(b);
+  });
+  t.join();
+  EXPECT_EQ(fromThread, WAIT_OBJECT_0);
+  SetLastError(0);
+  EXPECT_EQ(OpenMutexW(MUTEX_ALL_ACCESS, FALSE, u"VxTestNoSuchMutex"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  CloseHandle(a);
+  CloseHandle(b);
+  CloseHandle(c);
+}
+
+// A helper program started as a second process of the same machine, with
+// pipes to its standard input and output.
+struct Child {
+  pid_t pid = -1;
+  int toChild = -1;
+  int fromChild = -1;
+
+  bool Start(const char* mode, const char* name) {
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return false;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    std::string path = std::string(VX_TEST_HELPER_DIR) + "/sync_child";
+    char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(mode), const_cast<char*>(name), nullptr};
+    int rc = posix_spawn(&pid, path.c_str(), &fa, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&fa);
+    close(in[0]);
+    close(out[1]);
+    toChild = in[1];
+    fromChild = out[0];
+    return rc == 0;
+  }
+  std::string ReadLine() {
+    std::string line;
+    char c;
+    while (read(fromChild, &c, 1) == 1 && c != '\n') line += c;
+    return line;
+  }
+  int Finish() {
+    char c = 'x';
+    signal(SIGPIPE, SIG_IGN);  // the child may have ended already
+    (void)!write(toChild, &c, 1);
+    close(toChild);
+    close(fromChild);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+TEST(Mutexes, NamedMutexIsSharedWithAnotherProcessAndAbandonedWhenItDies) {
+  Child child;
+  ASSERT_TRUE(child.Start("hold-mutex", "VxTestMutexShared"));
+  ASSERT_EQ(child.ReadLine(), "ready 0");
+
+  SetLastError(0);
+  HANDLE m = CreateMutexW(nullptr, TRUE, u"VxTestMutexShared");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_TIMEOUT);
+  EXPECT_FALSE(ReleaseMutex(m));
+
+  EXPECT_EQ(child.Finish(), 0);
+  EXPECT_EQ(WaitForSingleObject(m, 5000), WAIT_ABANDONED);
+  EXPECT_TRUE(ReleaseMutex(m));
+  EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);
+  EXPECT_TRUE(ReleaseMutex(m));
+  CloseHandle(m);
+
+  // The other process is gone and this one closed its handle: the name is new again.
+  HANDLE again = CreateMutexW(nullptr, FALSE, u"VxTestMutexShared");
+  EXPECT_EQ(GetLastError(), 0u);
+  EXPECT_EQ(WaitForSingleObject(again, 0), WAIT_OBJECT_0);
+  CloseHandle(again);
+}
+
+TEST(Events, NamedEventSetByAnotherProcess) {
+  HANDLE e = CreateEventW(nullptr, TRUE, FALSE, u"VxTestEventShared2");
+  ASSERT_NE(e, nullptr);
+  Child child;
+  ASSERT_TRUE(child.Start("set-event", "VxTestEventShared2"));
+  EXPECT_EQ(WaitForSingleObject(e, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(child.Finish(), 0);
+  CloseHandle(e);
+}
+
+TEST(Semaphores, CountAndMaximum) {
+  SetLastError(0);
+  EXPECT_EQ(CreateSemaphoreW(nullptr, 3, 2, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  HANDLE s = CreateSemaphoreW(nullptr, 1, 2, nullptr);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_TIMEOUT);
+  LONG previous = -1;
+  EXPECT_TRUE(ReleaseSemaphore(s, 2, &previous));
+  EXPECT_EQ(previous, 0);
+  SetLastError(0);
+  EXPECT_FALSE(ReleaseSemaphore(s, 1, &previous));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TOO_MANY_POSTS));
+  HANDLE two[2] = {s, s};
+  EXPECT_EQ(WaitForMultipleObjects(2, two, FALSE, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_TIMEOUT);
+  CloseHandle(s);
+}
+
+}  // namespace
