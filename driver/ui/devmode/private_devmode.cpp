@@ -1,0 +1,230 @@
+// Defaults and range checks of the private device mode.
+#include "devmode.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+DevmodeStringLoader g_stringLoader = nullptr;
+
+// Length of a text held in a field of `cch` units; `cch` when the field has
+// no terminator.
+size_t FieldLength(const WCHAR* text, size_t cch) {
+  size_t n = 0;
+  while (n < cch && text[n]) ++n;
+  return n;
+}
+
+void CopyText(WCHAR* field, size_t cch, const WCHAR* text) {
+  size_t n = FieldLength(text, cch - 1);
+  memcpy(field, text, n * sizeof(WCHAR));
+  field[n] = 0;
+}
+
+// The text of string `id`, cut to cch - 1 units; empty when it is missing.
+bool LoadDevmodeString(UINT id, WCHAR* out, size_t cch) {
+  out[0] = 0;
+  if (!g_stringLoader) return false;
+  if (g_stringLoader(id, out, cch)) {
+    out[cch - 1] = 0;
+    return true;
+  }
+  out[0] = 0;
+  return false;
+}
+
+// prefix + decimal n + suffix, cut to the field.
+void CopyNumbered(WCHAR* field, size_t cch, const char16_t* prefix, int n, const char16_t* suffix) {
+  std::u16string text = prefix;
+  for (char c : std::to_string(n)) text += (char16_t)c;
+  text += suffix;
+  CopyText(field, cch, text.c_str());
+}
+
+const WCHAR kNoWatermarkBuiltIn[] = u"[No Watermark]";
+
+WatermarkRecord MakeDefaultWatermark() {
+  WatermarkRecord w;
+  memset(&w, 0, sizeof(w));
+  CopyText(w.Name, ARRAYSIZE(w.Name), kNoWatermarkBuiltIn);
+  CopyText(w.FontName, ARRAYSIZE(w.FontName), u"Times New Roman");
+  w.FontSize = 54;
+  w.Scale = 100;
+  w.Position = 5;
+  w.PositionX = 50;
+  w.PositionY = 50;
+  w.Darkness = 1;
+  return w;
+}
+
+// Replaces a value outside lo..hi (inclusive, signed) by `fallback`.
+void Clamp(SHORT& v, int lo, int hi, SHORT fallback) {
+  if (v < lo || v > hi) v = fallback;
+}
+void Clamp(INT32& v, int lo, int hi, INT32 fallback) {
+  if (v < lo || v > hi) v = fallback;
+}
+template <size_t N>
+void ClampEach(SHORT (&values)[N], int lo, int hi) {
+  for (SHORT& v : values) Clamp(v, lo, hi, 0);
+}
+template <size_t N>
+void Terminate(WCHAR (&text)[N]) {
+  text[N - 1] = 0;
+}
+
+void ValidateWatermark(WatermarkRecord& w) {
+  Clamp(w.Index, 0, 32, 0);
+  Clamp(w.Type, 0, 2, 0);
+  Terminate(w.Name);
+  Terminate(w.Text);
+  Terminate(w.FontName);
+  Terminate(w.BitmapPath);
+  Clamp(w.FontSize, 6, 600, 72);
+  Clamp(w.Bold, 0, 1, 0);
+  Clamp(w.Italic, 0, 1, 0);
+  Clamp(w.Transparent, 0, 1, 0);
+  Clamp(w.Frame, 0, 2, 0);
+  Clamp(w.Angle, -90, 90, 0);
+  Clamp(w.Scale, 0, 1000, 0);
+  Clamp(w.Position, 0, 10, 0);
+  Clamp(w.Tile, 0, 1, 0);
+  // The text watermark dialog writes 0 or 1; nothing else is kept.
+  Clamp(w.FontSet, 0, 1, 0);
+  if (w.Color > 0xFFFFFF) w.Color = 0x33FF;
+  Clamp(w.ColorIndex, 0, 7, 0);
+}
+
+void ValidateCustomPaper(CustomPaperEntry& c) {
+  Clamp(c.Length, 3000, 8400, 7015);
+  Clamp(c.Width, 1800, 5100, 4960);
+  Terminate(c.Name);
+}
+
+void SetFavoriteNameDefault(PrivateDevmode* priv) {
+  LoadDevmodeString(kStringDefaultFavoriteName, priv->FavoriteName, ARRAYSIZE(priv->FavoriteName));
+}
+
+}  // namespace
+
+void SetDevmodeStringLoader(DevmodeStringLoader loader) { g_stringLoader = loader; }
+
+WatermarkRecord* BuiltInWatermarks() {
+  static WatermarkRecord records[1] = {MakeDefaultWatermark()};
+  return records;
+}
+
+void InitPrivateDevmodeNumeric(PrivateDevmode* priv) {
+  memset(priv, 0, sizeof(*priv));
+  priv->signature = kPrivateSignature;
+  priv->ColorMode = 1;
+  priv->Duplex = 1;
+  priv->ScaleRadio = 100;
+  priv->MultipleUp = 1;
+  priv->FeedOrient = 1;
+  priv->MarginsAutoFit = 1;
+  priv->FavoriteIndex = 26;
+  priv->ColorTemperature = 1;
+  priv->GammaCorrection = 3;
+  priv->Thickness = 1;
+  priv->ScalePercent = 100;
+  priv->WatermarkData = MakeDefaultWatermark();
+  CopyText(priv->HeaderFontName, ARRAYSIZE(priv->HeaderFontName), u"Times New Roman");
+  priv->HeaderFontSize = 9;
+  priv->HeaderBold = 1;
+  for (int n = 1; n <= 20; ++n) {
+    CustomPaperEntry& c = priv->CustomPaperSize[n - 1];
+    c.Width = 4960;
+    c.Length = 7015;
+    CopyNumbered(c.Name, ARRAYSIZE(c.Name), u"Custom ", n, u"");
+  }
+}
+
+HRESULT InitPrivateDevmode(PrivateDevmode* priv) {
+  if (!priv) return kDevmodeNullPointer;
+  InitPrivateDevmodeNumeric(priv);
+  SetFavoriteNameDefault(priv);
+  WatermarkRecord& builtIn = BuiltInWatermarks()[0];
+  if (memcmp(builtIn.Name, kNoWatermarkBuiltIn, sizeof(kNoWatermarkBuiltIn)) == 0) {
+    WCHAR name[32];
+    if (!LoadDevmodeString(kStringNoWatermarkName, name, ARRAYSIZE(name)))
+      CopyNumbered(name, ARRAYSIZE(name), u"id:", (int)kStringNoWatermarkName, u" missing!");
+    CopyText(builtIn.Name, ARRAYSIZE(builtIn.Name), name);
+  }
+  priv->WatermarkData = builtIn;
+  return kDevmodeOk;
+}
+
+HRESULT ValidatePrivateDevmode(PrivateDevmode* p) {
+  if (!p) return kDevmodeNullPointer;
+  if (p->OutputSize < 0) p->OutputSize = 0;
+  Clamp(p->ScaleFlag, 0, 2, 0);
+  Clamp(p->ScaleRadio, 25, 400, 100);
+  Clamp(p->MultipleUp, 1, 23, 1);
+  Clamp(p->PageOrder, 0, 5, 0);
+  Clamp(p->PageBorder, 0, 1, 0);
+  Clamp(p->MixedOrient, 0, 2, 0);
+  Clamp(p->PosterPrint, 0, 1, 0);
+  Clamp(p->PosterType, 0, 2, 0);
+  Clamp(p->CropMarks, 0, 1, 0);
+  Clamp(p->SourceTray, 0, 2, 0);
+  Clamp(p->Rotate, 0, 3, 0);
+  Clamp(p->FeedOrient, 1, 2, 1);
+  Clamp(p->ManualDuplex, 0, 1, 0);
+  Clamp(p->ImageShift, 0, 8, 0);
+  Clamp(p->MarginsAutoFit, 0, 1, 1);
+  Clamp(p->Side, 0, 1181, 0);
+  Clamp(p->Side2, 0, 1181, 0);
+  Clamp(p->PrintPosition, 0, 4, 0);
+  Clamp(p->AdjustPrintPosition, 0, 1, 0);
+  Clamp(p->LeftRight, -1181, 1181, 0);
+  Clamp(p->UpDown, -1181, 1181, 0);
+  Terminate(p->FavoriteName);
+  if (FieldLength(p->FavoriteName, ARRAYSIZE(p->FavoriteName)) > 32) SetFavoriteNameDefault(p);
+  Clamp(p->FavoriteIndex, 0, 29, 26);
+  Clamp(p->ImageAdjustMode, 0, 2, 0);
+  Clamp(p->ImageType[0], 0, 2, 0);
+  Clamp(p->ImageType[1], 0, 3, 0);
+  Clamp(p->ApplyElements, 0, 1, 0);
+  Clamp(p->DocumentElement, 0, 2, 0);
+  ClampEach(p->Brightness, -100, 100);
+  ClampEach(p->Constrast, -100, 100);
+  ClampEach(p->Saturation, -100, 100);
+  Clamp(p->AdjustBalance, 0, 1, 0);
+  Clamp(p->TargetColor, 0, 3, 0);
+  ClampEach(p->Highlights, -3, 3);
+  ClampEach(p->Midtones, -3, 3);
+  ClampEach(p->Shadows, -3, 3);
+  Clamp(p->Profile, 0, 2, 0);
+  Clamp(p->ColorTemperature, 0, 2, 1);
+  Clamp(p->GammaCorrection, 0, 4, 3);
+  Clamp(p->ImageInputIndex, 0, 2, 0);
+  // A text that fills its whole field without a terminator is too long.
+  if (FieldLength(p->Monitor, ARRAYSIZE(p->Monitor)) == ARRAYSIZE(p->Monitor)) p->Monitor[0] = 0;
+  if (FieldLength(p->InputImage, ARRAYSIZE(p->InputImage)) == ARRAYSIZE(p->InputImage)) p->InputImage[0] = 0;
+  Clamp(p->ScreenType, 0, 3, 0);
+  Clamp(p->TonerSavingMode, 0, 3, 0);
+  Clamp(p->Rotate180, 0, 1, 0);
+  Clamp(p->Mirror, 0, 1, 0);
+  Clamp(p->Thickness, 0, 2, 1);
+  Clamp(p->Negative, 0, 1, 0);
+  Clamp(p->FirstPageOnly, 0, 1, 0);
+  ValidateWatermark(p->WatermarkData);
+  Terminate(p->HeaderFontName);
+  Clamp(p->HeaderFontSize, 5, 24, 9);
+  Clamp(p->HeaderBold, 0, 1, 1);
+  Clamp(p->HeaderItalic, 0, 1, 0);
+  if (p->HeaderColor > 0xFFFFFF) p->HeaderColor = 0;
+  Clamp(p->HeaderColorIndex, 0, 6, 0);
+  for (int i = 0; i < 6; ++i) {
+    Clamp(p->PrintItems[2 * i], 0, 1, 0);
+    Clamp(p->PrintItems[2 * i + 1], 0, 5, 0);
+  }
+  for (CustomPaperEntry& c : p->CustomPaperSize) ValidateCustomPaper(c);
+  p->ColorMode = 1;
+  Clamp(p->Duplex, 1, 5, 1);
+  Clamp(p->DuplexIndex, 0, 2, 0);
+  p->signature = kPrivateSignature;
+  return kDevmodeOk;
+}

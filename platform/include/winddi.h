@@ -1,0 +1,374 @@
+// The graphics engine's side of the printer graphics driver interface: the
+// records the engine and a driver exchange, the driver function indices and
+// the engine services (Eng*) a driver calls.
+#pragma once
+
+#include <windows.h>
+#include <win/devmode.h>
+
+DECLARE_HANDLE(HSURF);
+DECLARE_HANDLE(DHSURF);
+DECLARE_HANDLE(DHPDEV);
+DECLARE_HANDLE(HDEV);
+typedef HANDLE HDRVOBJ;
+
+typedef ULONG FLONG;
+typedef ULONG MIX;
+typedef ULONG ROP4;
+typedef LONG FIX;
+typedef LONG_PTR (*PFN)(void);
+
+typedef struct _POINTFIX {
+  FIX x;
+  FIX y;
+} POINTFIX, *PPOINTFIX;
+
+typedef struct _RECTFX {
+  FIX xLeft;
+  FIX yTop;
+  FIX xRight;
+  FIX yBottom;
+} RECTFX, *PRECTFX;
+
+// ---- Driver enable data -------------------------------------------------------
+typedef struct _DRVFN {
+  ULONG iFunc;
+  PFN pfn;
+} DRVFN, *PDRVFN;
+
+typedef struct tagDRVENABLEDATA {
+  ULONG iDriverVersion;
+  ULONG c;
+  DRVFN* pdrvfn;
+} DRVENABLEDATA, *PDRVENABLEDATA;
+
+#ifdef __cplusplus
+static_assert(sizeof(DRVFN) == 16);
+static_assert(sizeof(DRVENABLEDATA) == 16);
+#endif
+
+#define DDI_DRIVER_VERSION_NT4 0x00020000u
+#define DDI_DRIVER_VERSION_NT5 0x00030000u
+#define DDI_DRIVER_VERSION_NT5_01 0x00030100u
+#define DDI_DRIVER_VERSION_SP3 0x00020003u
+
+#define DRVQUERY_USERMODE 1
+
+// Driver function indices.
+#define INDEX_DrvEnablePDEV 0
+#define INDEX_DrvCompletePDEV 1
+#define INDEX_DrvDisablePDEV 2
+#define INDEX_DrvEnableSurface 3
+#define INDEX_DrvDisableSurface 4
+#define INDEX_DrvResetPDEV 7
+#define INDEX_DrvDisableDriver 8
+#define INDEX_DrvRealizeBrush 12
+#define INDEX_DrvDitherColor 13
+#define INDEX_DrvStrokePath 14
+#define INDEX_DrvFillPath 15
+#define INDEX_DrvStrokeAndFillPath 16
+#define INDEX_DrvPaint 17
+#define INDEX_DrvBitBlt 18
+#define INDEX_DrvCopyBits 19
+#define INDEX_DrvStretchBlt 20
+#define INDEX_DrvTextOut 23
+#define INDEX_DrvEscape 24
+#define INDEX_DrvLineTo 31
+#define INDEX_DrvSendPage 32
+#define INDEX_DrvStartPage 33
+#define INDEX_DrvEndDoc 34
+#define INDEX_DrvStartDoc 35
+#define INDEX_DrvGetGlyphMode 37
+#define INDEX_DrvStartBanding 57
+#define INDEX_DrvNextBand 58
+#define INDEX_DrvGradientFill 68
+#define INDEX_DrvPlgBlt 70
+#define INDEX_DrvAlphaBlend 71
+#define INDEX_DrvTransparentBlt 74
+#define INDEX_DrvQueryPerBandInfo 75
+
+// ---- Device capabilities ---------------------------------------------------------
+typedef struct _CIECHROMA {
+  LONG x;
+  LONG y;
+  LONG Y;
+} CIECHROMA;
+
+typedef struct _COLORINFO {
+  CIECHROMA Red;
+  CIECHROMA Green;
+  CIECHROMA Blue;
+  CIECHROMA Cyan;
+  CIECHROMA Magenta;
+  CIECHROMA Yellow;
+  CIECHROMA AlignmentWhite;
+  LONG RedGamma;
+  LONG GreenGamma;
+  LONG BlueGamma;
+  LONG MagentaInCyanDye;
+  LONG YellowInCyanDye;
+  LONG CyanInMagentaDye;
+  LONG YellowInMagentaDye;
+  LONG CyanInYellowDye;
+  LONG MagentaInYellowDye;
+} COLORINFO, *PCOLORINFO;
+
+typedef struct _GDIINFO {
+  ULONG ulVersion;
+  ULONG ulTechnology;
+  ULONG ulHorzSize;
+  ULONG ulVertSize;
+  ULONG ulHorzRes;
+  ULONG ulVertRes;
+  ULONG cBitsPixel;
+  ULONG cPlanes;
+  ULONG ulNumColors;
+  ULONG flRaster;
+  ULONG ulLogPixelsX;
+  ULONG ulLogPixelsY;
+  ULONG flTextCaps;
+  ULONG ulDACRed;
+  ULONG ulDACGreen;
+  ULONG ulDACBlue;
+  ULONG ulAspectX;
+  ULONG ulAspectY;
+  ULONG ulAspectXY;
+  LONG xStyleStep;
+  LONG yStyleStep;
+  LONG denStyleStep;
+  POINTL ptlPhysOffset;
+  SIZEL szlPhysSize;
+  ULONG ulNumPalReg;
+  COLORINFO ciDevice;
+  ULONG ulDevicePelsDPI;
+  ULONG ulPrimaryOrder;
+  ULONG ulHTPatternSize;
+  ULONG ulHTOutputFormat;
+  ULONG flHTFlags;
+  ULONG ulVRefresh;
+  ULONG ulBltAlignment;
+  ULONG ulPanningHorzRes;
+  ULONG ulPanningVertRes;
+  ULONG xPanningAlignment;
+  ULONG yPanningAlignment;
+  ULONG cxHTPat;
+  ULONG cyHTPat;
+  LPBYTE pHTPatA;
+  LPBYTE pHTPatB;
+  LPBYTE pHTPatC;
+  ULONG flShadeBlend;
+  ULONG ulPhysicalPixelCharacteristics;
+  ULONG ulPhysicalPixelGamma;
+} GDIINFO, *PGDIINFO;
+
+#ifdef __cplusplus
+static_assert(sizeof(GDIINFO) == 320, "GDIINFO of the 64-bit build");
+static_assert(offsetof(GDIINFO, ptlPhysOffset) == 88);
+#endif
+
+#define GDI_DRIVER_VERSION 0x4000
+#define DT_RASPRINTER 2
+#define HT_FORMAT_8BPP 5
+#define HT_PATSIZE_DEFAULT 17
+
+// The engine's font description, kept opaque here: the driver names no
+// default fonts and leaves these zero.
+typedef struct _DDI_LOGFONT_BYTES {
+  BYTE bytes[92];
+} DDI_LOGFONT_BYTES;
+
+typedef struct tagDEVINFO {
+  FLONG flGraphicsCaps;
+  DDI_LOGFONT_BYTES lfDefaultFont;
+  DDI_LOGFONT_BYTES lfAnsiVarFont;
+  DDI_LOGFONT_BYTES lfAnsiFixFont;
+  ULONG cFonts;
+  ULONG iDitherFormat;
+  USHORT cxDither;
+  USHORT cyDither;
+  HPALETTE hpalDefault;
+  FLONG flGraphicsCaps2;
+} DEVINFO, *PDEVINFO;
+
+#ifdef __cplusplus
+static_assert(sizeof(DEVINFO) == 312, "DEVINFO of the 64-bit build");
+#endif
+
+#define GCAPS_HALFTONE 0x00000400u
+#define GCAPS_MONO_DITHER 0x00008000u
+#define GCAPS_OPAQUERECT 0x00000008u
+
+// ---- Surfaces -------------------------------------------------------------------
+typedef struct _SURFOBJ {
+  DHSURF dhsurf;
+  HSURF hsurf;
+  DHPDEV dhpdev;
+  HDEV hdev;
+  SIZEL sizlBitmap;
+  ULONG cjBits;
+  PVOID pvBits;
+  PVOID pvScan0;
+  LONG lDelta;
+  ULONG iUniq;
+  ULONG iBitmapFormat;
+  USHORT iType;
+  USHORT fjBitmap;
+} SURFOBJ, *PSURFOBJ;
+
+#define STYPE_BITMAP 0
+#define STYPE_DEVICE 1
+#define STYPE_DEVBITMAP 3
+
+#define BMF_1BPP 1
+#define BMF_4BPP 2
+#define BMF_8BPP 3
+#define BMF_16BPP 4
+#define BMF_24BPP 5
+#define BMF_32BPP 6
+
+#define BMF_TOPDOWN 0x0001
+#define BMF_NOZEROINIT 0x0002
+#define BMF_DONTCACHE 0x0004
+#define BMF_USERMEM 0x0008
+
+#define HOOK_BITBLT 0x00000001u
+#define HOOK_STRETCHBLT 0x00000002u
+#define HOOK_PLGBLT 0x00000004u
+#define HOOK_TEXTOUT 0x00000008u
+#define HOOK_PAINT 0x00000010u
+#define HOOK_STROKEPATH 0x00000020u
+#define HOOK_FILLPATH 0x00000040u
+#define HOOK_STROKEANDFILLPATH 0x00000080u
+#define HOOK_LINETO 0x00000100u
+#define HOOK_COPYBITS 0x00000400u
+#define HOOK_TRANSPARENTBLT 0x00008000u
+#define HOOK_ALPHABLEND 0x00010000u
+#define HOOK_GRADIENTFILL 0x00020000u
+
+#define PAL_INDEXED 0x00000001u
+#define PAL_BITFIELDS 0x00000002u
+#define PAL_RGB 0x00000004u
+#define PAL_BGR 0x00000008u
+
+// ---- Objects handed to drawing calls -------------------------------------------------
+typedef struct _CLIPOBJ {
+  ULONG iUniq;
+  RECTL rclBounds;
+  BYTE iDComplexity;
+  BYTE iFComplexity;
+  BYTE iMode;
+  BYTE fjOptions;
+} CLIPOBJ, *PCLIPOBJ;
+
+#define DC_TRIVIAL 0
+#define DC_RECT 1
+#define DC_COMPLEX 3
+
+typedef struct _BRUSHOBJ {
+  ULONG iSolidColor;
+  PVOID pvRbrush;
+  FLONG flColorType;
+} BRUSHOBJ, *PBRUSHOBJ;
+
+typedef struct _XLATEOBJ {
+  ULONG iUniq;
+  FLONG flXlate;
+  USHORT iSrcType;
+  USHORT iDstType;
+  ULONG cEntries;
+  ULONG* pulXlate;
+} XLATEOBJ, *PXLATEOBJ;
+
+typedef struct _PATHOBJ {
+  FLONG fl;
+  ULONG cCurves;
+} PATHOBJ, *PPATHOBJ;
+
+typedef struct _FONTOBJ {
+  ULONG iUniq;
+  ULONG iFace;
+  ULONG cxMax;
+  FLONG flFontType;
+  ULONG_PTR iTTUniq;
+  ULONG_PTR iFile;
+  SIZE sizLogResPpi;
+  ULONG ulStyleSize;
+  PVOID pvConsumer;
+  PVOID pvProducer;
+} FONTOBJ, *PFONTOBJ;
+
+#define FO_SIM_BOLD 0x00002000u
+#define FO_DBCS_FONT 0x01000000u
+
+typedef struct _GLYPHPOS GLYPHPOS;
+
+typedef struct _STROBJ {
+  ULONG cGlyphs;
+  FLONG flAccel;
+  ULONG ulCharInc;
+  RECTL rclBkGround;
+  GLYPHPOS* pgp;
+  LPWSTR pwszOrg;
+} STROBJ, *PSTROBJ;
+
+typedef struct _XFORMOBJ {
+  ULONG ulReserved;
+} XFORMOBJ, *PXFORMOBJ;
+
+typedef union _FLOAT_LONG {
+  FLOAT e;
+  LONG l;
+} FLOAT_LONG, *PFLOAT_LONG;
+
+typedef struct _LINEATTRS {
+  FLONG fl;
+  ULONG iJoin;
+  ULONG iEndCap;
+  FLOAT_LONG elWidth;
+  FLOAT eMiterLimit;
+  ULONG cstyle;
+  PFLOAT_LONG pstyle;
+  FLOAT_LONG elStyleState;
+} LINEATTRS, *PLINEATTRS;
+
+// Records of the drawing calls that this interface only passes through.
+typedef struct tagCOLORADJUSTMENT COLORADJUSTMENT;
+typedef struct _TRIVERTEX TRIVERTEX;
+typedef struct _BLENDOBJ BLENDOBJ;
+
+typedef struct _PERBANDINFO {
+  BOOL bRepeatThisBand;
+  SIZEL szlBand;
+  ULONG ulHorizontalRes;
+  ULONG ulVerticalRes;
+} PERBANDINFO, *PPERBANDINFO;
+
+// Answers of DrvDitherColor and DrvGetGlyphMode.
+#define DCR_SOLID 0
+#define DCR_DRIVER 1
+#define DCR_HALFTONE 2
+#define FO_HGLYPHS 0
+#define FO_GLYPHBITS 1
+#define FO_PATHOBJ 2
+
+// Escapes and DrvEndDoc flags.
+#define QUERYESCSUPPORT 8
+#define SETCOPYCOUNT 17
+#define PASSTHROUGH 19
+#define ED_ABORTDOC 1
+
+// ---- Engine services -----------------------------------------------------------------
+VX_BEGIN_C
+VX_EXPORT HPALETTE WINAPI EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulColors, FLONG flRed, FLONG flGreen,
+                                           FLONG flBlue);
+VX_EXPORT BOOL WINAPI EngDeletePalette(HPALETTE hpal);
+VX_EXPORT HBITMAP WINAPI EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID pvBits);
+VX_EXPORT HSURF WINAPI EngCreateDeviceSurface(DHSURF dhsurf, SIZEL sizl, ULONG iFormatCompat);
+VX_EXPORT BOOL WINAPI EngAssociateSurface(HSURF hsurf, HDEV hdev, FLONG flHooks);
+VX_EXPORT SURFOBJ* WINAPI EngLockSurface(HSURF hsurf);
+VX_EXPORT VOID WINAPI EngUnlockSurface(SURFOBJ* pso);
+VX_EXPORT BOOL WINAPI EngMarkBandingSurface(HSURF hsurf);
+VX_EXPORT BOOL WINAPI EngDeleteSurface(HSURF hsurf);
+VX_EXPORT BOOL WINAPI EngCheckAbort(SURFOBJ* pso);
+VX_EXPORT BOOL WINAPI EngWritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten);
+VX_END_C

@@ -1,0 +1,78 @@
+// The spooler database: printers, drivers and jobs with their bytes.
+#include "spooler_db.h"
+
+#include <plat/machine.h>
+
+namespace plat {
+namespace {
+
+std::mutex g_spoolLock;
+
+const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS drivers(name TEXT PRIMARY KEY COLLATE NOCASE, environment TEXT, version INTEGER,"
+    " driver_path TEXT, data_file TEXT, config_file TEXT);"
+    "CREATE TABLE IF NOT EXISTS printers(name TEXT PRIMARY KEY COLLATE NOCASE, driver TEXT, port TEXT,"
+    " attributes INTEGER, devmode BLOB);"
+    "CREATE TABLE IF NOT EXISTS jobs(id INTEGER PRIMARY KEY AUTOINCREMENT, printer TEXT, document TEXT,"
+    " state INTEGER);"
+    "CREATE TABLE IF NOT EXISTS job_data(job INTEGER, seq INTEGER PRIMARY KEY AUTOINCREMENT, bytes BLOB);";
+
+}  // namespace
+
+bool WithSpoolDb(const std::function<void(sqlite3*)>& fn) {
+  std::lock_guard<std::mutex> g(g_spoolLock);
+  sqlite3* db = nullptr;
+  std::string path = MachineRoot() + "/spooler.db";
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
+    sqlite3_close(db);
+    return false;
+  }
+  sqlite3_busy_timeout(db, 5000);
+  if (sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return false;
+  }
+  fn(db);
+  sqlite3_close(db);
+  return true;
+}
+
+SpoolStmt::SpoolStmt(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &st, nullptr); }
+SpoolStmt::~SpoolStmt() { sqlite3_finalize(st); }
+
+SpoolStmt& SpoolStmt::Bind(int i, const std::u16string& text) {
+  std::string u = Utf8(text);
+  sqlite3_bind_text(st, i, u.data(), (int)u.size(), SQLITE_TRANSIENT);
+  return *this;
+}
+SpoolStmt& SpoolStmt::Bind(int i, int64_t value) {
+  sqlite3_bind_int64(st, i, value);
+  return *this;
+}
+SpoolStmt& SpoolStmt::BindBlob(int i, const void* data, size_t bytes) {
+  if (bytes == 0)
+    sqlite3_bind_zeroblob(st, i, 0);
+  else
+    sqlite3_bind_blob64(st, i, data, bytes, SQLITE_TRANSIENT);
+  return *this;
+}
+bool SpoolStmt::Step() { return st && sqlite3_step(st) == SQLITE_ROW; }
+bool SpoolStmt::Run() {
+  if (!st) return false;
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+  }
+  return rc == SQLITE_DONE;
+}
+std::u16string SpoolStmt::Text(int col) {
+  const unsigned char* t = sqlite3_column_text(st, col);
+  return t ? Utf16(reinterpret_cast<const char*>(t)) : std::u16string();
+}
+int64_t SpoolStmt::Int(int col) { return sqlite3_column_int64(st, col); }
+std::string SpoolStmt::Blob(int col) {
+  const void* b = sqlite3_column_blob(st, col);
+  int n = sqlite3_column_bytes(st, col);
+  return b && n > 0 ? std::string(static_cast<const char*>(b), (size_t)n) : std::string();
+}
+
+}  // namespace plat

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+#include <plat/spooler.h>
+#include <winspool.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::u16string S(const WCHAR* s) { return s ? std::u16string(s) : std::u16string(); }
+
+HANDLE Open(const std::u16string& name) {
+  HANDLE h = nullptr;
+  std::u16string n = name;
+  EXPECT_TRUE(OpenPrinterW(n.data(), &h, nullptr));
+  return h;
+}
+
+TEST(Spooler, PrinterLevelTwoWithSizeQuery) {
+  ASSERT_TRUE(plat::CreateTestPrinter(u"Office", u"VX ZX5531B7 Series", u"USB003"));
+  EXPECT_FALSE(plat::CreateTestPrinter(u"office", u"VX ZX5531B7 Series"));
+  HANDLE h = Open(u"OFFICE");
+  DWORD needed = 0;
+  EXPECT_FALSE(GetPrinterW(h, 2, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INSUFFICIENT_BUFFER);
+  ASSERT_GT(needed, sizeof(PRINTER_INFO_2W));
+  std::vector<BYTE> buf(needed);
+  EXPECT_FALSE(GetPrinterW(h, 2, buf.data(), needed - 1, &needed));
+  ASSERT_TRUE(GetPrinterW(h, 2, buf.data(), needed, &needed));
+  auto* pi = reinterpret_cast<PRINTER_INFO_2W*>(buf.data());
+  EXPECT_EQ(S(pi->pPrinterName), u"Office");
+  EXPECT_EQ(S(pi->pDriverName), u"VX ZX5531B7 Series");
+  EXPECT_EQ(S(pi->pPortName), u"USB003");
+  EXPECT_FALSE(GetPrinterW(h, 7, buf.data(), needed, &needed));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_LEVEL);
+  EXPECT_TRUE(ClosePrinter(h));
+  EXPECT_FALSE(GetPrinterW(h, 2, buf.data(), (DWORD)buf.size(), &needed));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+  HANDLE none = nullptr;
+  std::u16string missing = u"Nowhere";
+  EXPECT_FALSE(OpenPrinterW(missing.data(), &none, nullptr));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PRINTER_NAME);
+}
+
+TEST(Spooler, DriverInfoAndDriverDirectory) {
+  ASSERT_TRUE(plat::CreateTestPrinter(u"P1", u"VX ZX5531C4 Series"));
+  HANDLE h = Open(u"P1");
+  DWORD needed = 0;
+  EXPECT_FALSE(GetPrinterDriverW(h, nullptr, 2, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INSUFFICIENT_BUFFER);
+  std::vector<BYTE> buf(needed);
+  ASSERT_TRUE(GetPrinterDriverW(h, nullptr, 2, buf.data(), needed, &needed));
+  auto* di = reinterpret_cast<DRIVER_INFO_2W*>(buf.data());
+  EXPECT_EQ(di->cVersion, 3u);
+  EXPECT_EQ(S(di->pName), u"VX ZX5531C4 Series");
+  EXPECT_EQ(S(di->pEnvironment), u"Windows x64");
+  EXPECT_EQ(S(di->pDriverPath), u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\ZX5531B7dr.dll");
+  ClosePrinter(h);
+
+  WCHAR dir[MAX_PATH];
+  EXPECT_FALSE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, (LPBYTE)dir, 4, &needed));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INSUFFICIENT_BUFFER);
+  ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, (LPBYTE)dir, sizeof(dir), &needed));
+  EXPECT_EQ(S(dir), u"C:\\Windows\\System32\\spool\\drivers\\x64");
+  EXPECT_EQ(needed, (S(dir).size() + 1) * 2);
+  std::u16string bad = u"Windows 3.1";
+  EXPECT_FALSE(GetPrinterDriverDirectoryW(nullptr, bad.data(), 1, (LPBYTE)dir, sizeof(dir), &needed));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_ENVIRONMENT);
+
+  std::string folder = plat::PrinterDriverVersionFolder();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+}
+
+TEST(Spooler, DocumentPropertiesAnswersFromTheStoredDevmode) {
+  ASSERT_TRUE(plat::CreateTestPrinter(u"P2", u"VX ZX5531B7 Series"));
+  HANDLE h = Open(u"P2");
+  // Without a stored devmode: the plain standard part.
+  EXPECT_EQ(DocumentPropertiesW(nullptr, h, nullptr, nullptr, nullptr, 0), (LONG)sizeof(DEVMODEW));
+  std::vector<BYTE> stored(300, 0);
+  auto* dm = reinterpret_cast<DEVMODEW*>(stored.data());
+  dm->dmSize = sizeof(DEVMODEW);
+  dm->dmDriverExtra = 80;
+  dm->dmCopies = 4;
+  stored[299] = 0x5A;
+  ASSERT_TRUE(plat::SetPrinterDevmode(u"P2", stored.data(), stored.size()));
+  LONG size = DocumentPropertiesW(nullptr, h, nullptr, nullptr, nullptr, 0);
+  ASSERT_EQ(size, 300);
+  std::vector<BYTE> out(size);
+  EXPECT_EQ(DocumentPropertiesW(nullptr, h, nullptr, (PDEVMODEW)out.data(), nullptr, DM_OUT_BUFFER), IDOK);
+  EXPECT_EQ(out, stored);
+  ClosePrinter(h);
+}
+
+TEST(Spooler, JobKeepsItsBytesAndWritesCanBeMadeToFail) {
+  ASSERT_TRUE(plat::CreateTestPrinter(u"P3", u"VX ZX5531B7 Series"));
+  HANDLE h = Open(u"P3");
+  DWORD written = 0;
+  char a[] = "abc";
+  EXPECT_FALSE(WritePrinter(h, a, 3, &written));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_SPL_NO_STARTDOC);
+  std::u16string doc = u"Report";
+  DOC_INFO_1W di{doc.data(), nullptr, nullptr};
+  DWORD job = StartDocPrinterW(h, 1, (LPBYTE)&di);
+  ASSERT_NE(job, 0u);
+  EXPECT_TRUE(WritePrinter(h, a, 3, &written));
+  EXPECT_EQ(written, 3u);
+  std::vector<BYTE> zeros(5000, 0);
+  zeros[4999] = 7;
+  EXPECT_TRUE(WritePrinter(h, zeros.data(), (DWORD)zeros.size(), &written));
+  plat::SpoolerFailWrites(1);
+  EXPECT_FALSE(WritePrinter(h, a, 3, &written));
+  EXPECT_EQ(written, 0u);
+  plat::SpoolerFailWrites(1, 2);
+  EXPECT_TRUE(WritePrinter(h, a, 3, &written));
+  EXPECT_EQ(written, 1u);
+  EXPECT_TRUE(WritePrinter(h, a, 3, &written));
+  EXPECT_EQ(written, 3u);
+  EXPECT_TRUE(EndDocPrinter(h));
+  std::vector<uint8_t> bytes = plat::SpoolJobBytes(job);
+  ASSERT_EQ(bytes.size(), 3u + 5000u + 1u + 3u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 3), "abc");
+  EXPECT_EQ(bytes[3 + 4999], 7);
+  EXPECT_EQ(bytes[5003], 'a');
+  auto jobs = plat::SpoolJobs(u"P3");
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].state, 1);
+  EXPECT_EQ(jobs[0].document, u"Report");
+  ClosePrinter(h);
+}
+
+}  // namespace
