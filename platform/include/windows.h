@@ -7,10 +7,12 @@
 #include <win/base.h>
 #include <win/diag.h>
 #include <win/files.h>
+#include <win/gdi.h>
 #include <win/memory.h>
 #include <win/module.h>
 #include <win/process.h>
 #include <win/registry.h>
+#include <win/resource.h>
 #include <win/shell.h>
 #include <win/sync.h>
 #include <win/sysinfo.h>
