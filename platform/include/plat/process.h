@@ -1,0 +1,44 @@
+// Test hooks of the process, module and memory parts of the layer. Programs
+// never need them; tests use them to run a program's entry in-process and to
+// provoke the failures the product must survive.
+#pragma once
+
+#include <win/base.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace plat {
+
+// ---- Ending the process ----------------------------------------------------------
+// What ExitProcess throws when the hook below is ThrowProcessExit, so that a
+// test can call a program's entry and read the exit code it ended with.
+struct ProcessExit {
+  UINT code;
+};
+// Called by ExitProcess (and TerminateProcess on the current process) in place
+// of exit(); when the hook returns, the process exits after all. Null restores exit().
+void SetExitProcessHook(std::function<void(UINT code)> hook);
+[[noreturn]] void ThrowProcessExit(UINT code);
+
+// ---- The program's identity ----------------------------------------------------------
+// The Windows image path (GetModuleFileNameW(NULL)) and command line
+// (GetCommandLineW) of this process. A program started by CreateProcessW gets
+// both from its parent; a test sets them to play a program of the machine.
+void SetProgramImagePath(const std::u16string& windowsPath);
+void SetProgramCommandLine(const std::u16string& commandLine);
+
+// ---- Memory ------------------------------------------------------------------------
+// Makes the next `count` allocations of at least `minBytes` bytes through the
+// Heap, Local, Global and Virtual functions fail as when memory is exhausted.
+// FailAllocations(0) ends it. Returns how many such failures are still pending
+// through PendingAllocationFailures.
+void FailAllocations(unsigned count, size_t minBytes = 0);
+unsigned PendingAllocationFailures();
+
+// Called by RaiseException; the default writes the code to standard error and
+// aborts. A hook may throw to hand control back to a test.
+void SetRaiseExceptionHook(std::function<void(DWORD code, DWORD flags, DWORD argc, const ULONG_PTR* args)> hook);
+
+}  // namespace plat

@@ -1,0 +1,410 @@
+// Heaps, local and global memory, virtual memory and RaiseException.
+//
+// Every block is known by its address in one table, so that a size query or
+// a free of something that is not a live block fails with the Windows error
+// instead of corrupting memory. Moveable local/global memory returns a handle
+// (a small record of its own) that Lock turns into the block's address.
+#include <plat/process.h>
+#include <windows.h>
+
+#include <sys/mman.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+namespace plat {
+namespace {
+
+enum class BlockKind { Heap, Fixed, MoveableHandle, Virtual };
+
+struct Block {
+  BlockKind kind;
+  size_t size;
+  uintptr_t heap;      // the heap a Heap block belongs to
+  void* data;          // MoveableHandle: the memory it stands for
+  unsigned locks = 0;  // MoveableHandle: lock count
+};
+
+struct Memory {
+  std::mutex lock;
+  std::map<uintptr_t, Block> blocks;
+  std::map<uintptr_t, bool> heaps;  // created heaps (the process heap is not listed)
+  uintptr_t nextHeap = 0x10000;
+  unsigned failCount = 0;
+  size_t failMinBytes = 0;
+  std::function<void(DWORD, DWORD, DWORD, const ULONG_PTR*)> raiseHook;
+};
+
+Memory& M() {
+  static Memory* m = new Memory;
+  return *m;
+}
+
+constexpr uintptr_t kProcessHeap = 0x0FF00;
+
+uintptr_t Key(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+
+// With M().lock held: true when the test hook makes this allocation fail.
+bool InjectedFailureLocked(size_t bytes) {
+  Memory& m = M();
+  if (m.failCount == 0 || bytes < m.failMinBytes) return false;
+  --m.failCount;
+  return true;
+}
+
+void* RawAlloc(size_t bytes, bool zero) {
+  size_t n = bytes ? bytes : 1;
+  return zero ? calloc(1, n) : malloc(n);
+}
+
+bool KnownHeap(HANDLE heap) {
+  uintptr_t h = Key(heap);
+  return h == kProcessHeap || M().heaps.count(h) != 0;
+}
+
+// Allocates a block of `kind`, failing as the hook or the system says.
+void* AllocateLocked(BlockKind kind, size_t bytes, bool zero, uintptr_t heap) {
+  if (InjectedFailureLocked(bytes)) return nullptr;
+  void* p = RawAlloc(bytes, zero);
+  if (!p) return nullptr;
+  M().blocks[Key(p)] = Block{kind, bytes, heap, nullptr};
+  return p;
+}
+
+void* ReallocateLocked(Block& block, void* p, size_t bytes, bool zero) {
+  if (InjectedFailureLocked(bytes)) return nullptr;
+  uintptr_t old = Key(p);
+  void* q = realloc(p, bytes ? bytes : 1);
+  if (!q) return nullptr;
+  if (zero && bytes > block.size) memset(static_cast<char*>(q) + block.size, 0, bytes - block.size);
+  Block moved = block;
+  moved.size = bytes;
+  M().blocks.erase(old);
+  M().blocks[Key(q)] = moved;
+  return q;
+}
+
+Block* FindLocked(const void* p) {
+  auto it = M().blocks.find(Key(p));
+  return it == M().blocks.end() ? nullptr : &it->second;
+}
+
+// ---- Local and global memory, which share one contract -----------------------------
+HANDLE MemAlloc(UINT flags, SIZE_T bytes) {
+  Memory& m = M();
+  std::lock_guard<std::mutex> g(m.lock);
+  bool zero = (flags & LMEM_ZEROINIT) != 0;
+  void* data = AllocateLocked(BlockKind::Fixed, bytes, zero, 0);
+  if (!data) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  if (!(flags & LMEM_MOVEABLE)) return data;
+  // The handle is an address of its own that only Lock turns into the data.
+  void* handle = malloc(sizeof(void*));
+  if (!handle) {
+    m.blocks.erase(Key(data));
+    free(data);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  m.blocks[Key(handle)] = Block{BlockKind::MoveableHandle, bytes, 0, data};
+  return handle;
+}
+
+// The block a handle or fixed pointer stands for, with its data address.
+Block* MemFindLocked(HANDLE h, void** data) {
+  Block* b = FindLocked(h);
+  if (!b || (b->kind != BlockKind::Fixed && b->kind != BlockKind::MoveableHandle)) return nullptr;
+  if (data) *data = b->kind == BlockKind::MoveableHandle ? b->data : h;
+  return b;
+}
+
+HANDLE MemFree(HANDLE h) {
+  if (!h) return nullptr;
+  Memory& m = M();
+  std::lock_guard<std::mutex> g(m.lock);
+  void* data;
+  Block* b = MemFindLocked(h, &data);
+  if (!b) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return h;
+  }
+  if (b->kind == BlockKind::MoveableHandle) {
+    m.blocks.erase(Key(data));
+    free(data);
+  }
+  m.blocks.erase(Key(h));
+  free(h);
+  return nullptr;
+}
+
+SIZE_T MemSize(HANDLE h) {
+  Memory& m = M();
+  std::lock_guard<std::mutex> g(m.lock);
+  Block* b = MemFindLocked(h, nullptr);
+  if (!b) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  return b->size;
+}
+
+void* MemLock(HANDLE h) {
+  Memory& m = M();
+  std::lock_guard<std::mutex> g(m.lock);
+  void* data;
+  Block* b = MemFindLocked(h, &data);
+  if (!b) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  if (b->kind == BlockKind::MoveableHandle) ++b->locks;
+  return data;
+}
+
+BOOL MemUnlock(HANDLE h) {
+  Memory& m = M();
+  std::lock_guard<std::mutex> g(m.lock);
+  Block* b = MemFindLocked(h, nullptr);
+  if (!b) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (b->kind == BlockKind::Fixed || b->locks == 0) {
+    SetLastError(ERROR_NOT_LOCKED);
+    return FALSE;
+  }
+  if (--b->locks == 0) {
+    SetLastError(NO_ERROR);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HANDLE MemReAlloc(HANDLE h, SIZE_T bytes, UINT flags) {
+  Memory& m = M();
+  std::lock_guard<std::mutex> g(m.lock);
+  void* data;
+  Block* b = MemFindLocked(h, &data);
+  if (!b) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  if (flags & LMEM_MODIFY) return h;  // only the flags change, which are not kept
+  Block* dataBlock = b->kind == BlockKind::MoveableHandle ? FindLocked(data) : b;
+  bool moveable = b->kind == BlockKind::MoveableHandle;
+  // A fixed block may move only when the caller allows it.
+  if (!moveable && !(flags & LMEM_MOVEABLE) && bytes > b->size) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  void* q = ReallocateLocked(*dataBlock, data, bytes, (flags & LMEM_ZEROINIT) != 0);
+  if (!q) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  if (!moveable) return q;
+  Block* handleBlock = FindLocked(h);
+  handleBlock->data = q;
+  handleBlock->size = bytes;
+  return h;
+}
+
+}  // namespace
+
+void FailAllocations(unsigned count, size_t minBytes) {
+  std::lock_guard<std::mutex> g(M().lock);
+  M().failCount = count;
+  M().failMinBytes = minBytes;
+}
+
+unsigned PendingAllocationFailures() {
+  std::lock_guard<std::mutex> g(M().lock);
+  return M().failCount;
+}
+
+void SetRaiseExceptionHook(std::function<void(DWORD, DWORD, DWORD, const ULONG_PTR*)> hook) {
+  std::lock_guard<std::mutex> g(M().lock);
+  M().raiseHook = std::move(hook);
+}
+
+}  // namespace plat
+
+extern "C" {
+
+HANDLE WINAPI GetProcessHeap(void) { return reinterpret_cast<HANDLE>(plat::kProcessHeap); }
+
+HANDLE WINAPI HeapCreate(DWORD, SIZE_T, SIZE_T) {
+  plat::Memory& m = plat::M();
+  std::lock_guard<std::mutex> g(m.lock);
+  uintptr_t h = m.nextHeap;
+  m.nextHeap += 0x10000;
+  m.heaps[h] = true;
+  return reinterpret_cast<HANDLE>(h);
+}
+
+BOOL WINAPI HeapDestroy(HANDLE heap) {
+  plat::Memory& m = plat::M();
+  std::lock_guard<std::mutex> g(m.lock);
+  uintptr_t h = plat::Key(heap);
+  if (!m.heaps.count(h)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  // Destroying a heap frees every block still in it.
+  for (auto it = m.blocks.begin(); it != m.blocks.end();) {
+    if (it->second.kind == plat::BlockKind::Heap && it->second.heap == h) {
+      free(reinterpret_cast<void*>(it->first));
+      it = m.blocks.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  m.heaps.erase(h);
+  return TRUE;
+}
+
+LPVOID WINAPI HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
+  plat::Memory& m = plat::M();
+  std::lock_guard<std::mutex> g(m.lock);
+  if (!plat::KnownHeap(heap)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  void* p = plat::AllocateLocked(plat::BlockKind::Heap, bytes, (flags & HEAP_ZERO_MEMORY) != 0, plat::Key(heap));
+  if (!p) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return p;
+}
+
+LPVOID WINAPI HeapReAlloc(HANDLE heap, DWORD flags, LPVOID mem, SIZE_T bytes) {
+  plat::Memory& m = plat::M();
+  std::lock_guard<std::mutex> g(m.lock);
+  plat::Block* b = plat::FindLocked(mem);
+  if (!plat::KnownHeap(heap) || !b || b->kind != plat::BlockKind::Heap || b->heap != plat::Key(heap)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if ((flags & HEAP_REALLOC_IN_PLACE_ONLY) && bytes > b->size) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  if (flags & HEAP_REALLOC_IN_PLACE_ONLY) {
+    b->size = bytes;
+    return mem;
+  }
+  void* q = plat::ReallocateLocked(*b, mem, bytes, (flags & HEAP_ZERO_MEMORY) != 0);
+  if (!q) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return q;
+}
+
+BOOL WINAPI HeapFree(HANDLE heap, DWORD, LPVOID mem) {
+  if (!mem) return TRUE;
+  plat::Memory& m = plat::M();
+  std::lock_guard<std::mutex> g(m.lock);
+  plat::Block* b = plat::FindLocked(mem);
+  if (!plat::KnownHeap(heap) || !b || b->kind != plat::BlockKind::Heap || b->heap != plat::Key(heap)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  m.blocks.erase(plat::Key(mem));
+  free(mem);
+  return TRUE;
+}
+
+SIZE_T WINAPI HeapSize(HANDLE heap, DWORD, LPCVOID mem) {
+  plat::Memory& m = plat::M();
+  std::lock_guard<std::mutex> g(m.lock);
+  plat::Block* b = plat::FindLocked(mem);
+  if (!plat::KnownHeap(heap) || !b || b->kind != plat::BlockKind::Heap || b->heap != plat::Key(heap)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return static_cast<SIZE_T>(-1);
+  }
+  return b->size;
+}
+
+HLOCAL WINAPI LocalAlloc(UINT flags, SIZE_T bytes) { return plat::MemAlloc(flags, bytes); }
+HLOCAL WINAPI LocalReAlloc(HLOCAL mem, SIZE_T bytes, UINT flags) { return plat::MemReAlloc(mem, bytes, flags); }
+HLOCAL WINAPI LocalFree(HLOCAL mem) { return plat::MemFree(mem); }
+SIZE_T WINAPI LocalSize(HLOCAL mem) { return plat::MemSize(mem); }
+LPVOID WINAPI LocalLock(HLOCAL mem) { return plat::MemLock(mem); }
+BOOL WINAPI LocalUnlock(HLOCAL mem) { return plat::MemUnlock(mem); }
+
+HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes) { return plat::MemAlloc(flags, bytes); }
+HGLOBAL WINAPI GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) { return plat::MemReAlloc(mem, bytes, flags); }
+HGLOBAL WINAPI GlobalFree(HGLOBAL mem) { return plat::MemFree(mem); }
+SIZE_T WINAPI GlobalSize(HGLOBAL mem) { return plat::MemSize(mem); }
+LPVOID WINAPI GlobalLock(HGLOBAL mem) { return plat::MemLock(mem); }
+BOOL WINAPI GlobalUnlock(HGLOBAL mem) { return plat::MemUnlock(mem); }
+
+LPVOID WINAPI VirtualAlloc(LPVOID address, SIZE_T size, DWORD type, DWORD protect) {
+  if (size == 0 || !(type & (MEM_COMMIT | MEM_RESERVE))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  plat::Memory& m = plat::M();
+  std::lock_guard<std::mutex> g(m.lock);
+  // Committing inside a region already reserved needs nothing more: the
+  // pages are there.
+  if (address) {
+    for (const auto& [start, block] : m.blocks)
+      if (block.kind == plat::BlockKind::Virtual && plat::Key(address) >= start &&
+          plat::Key(address) + size <= start + block.size)
+        return address;
+    SetLastError(ERROR_INVALID_ADDRESS);
+    return nullptr;
+  }
+  if (plat::InjectedFailureLocked(size)) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  int prot = protect == PAGE_NOACCESS ? PROT_NONE
+             : protect == PAGE_READONLY ? PROT_READ
+                                        : PROT_READ | PROT_WRITE;
+  void* p = mmap(nullptr, size, prot, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  m.blocks[plat::Key(p)] = plat::Block{plat::BlockKind::Virtual, size, 0, nullptr};
+  return p;
+}
+
+BOOL WINAPI VirtualFree(LPVOID address, SIZE_T size, DWORD type) {
+  plat::Memory& m = plat::M();
+  std::lock_guard<std::mutex> g(m.lock);
+  plat::Block* b = plat::FindLocked(address);
+  if (type & MEM_DECOMMIT) {
+    if (!b || b->kind != plat::BlockKind::Virtual) {
+      SetLastError(ERROR_INVALID_ADDRESS);
+      return FALSE;
+    }
+    return TRUE;  // the pages stay mapped until released
+  }
+  if (!(type & MEM_RELEASE) || size != 0 || !b || b->kind != plat::BlockKind::Virtual) {
+    SetLastError(b ? ERROR_INVALID_PARAMETER : ERROR_INVALID_ADDRESS);
+    return FALSE;
+  }
+  munmap(address, b->size);
+  m.blocks.erase(plat::Key(address));
+  return TRUE;
+}
+
+void WINAPI RaiseException(DWORD code, DWORD flags, DWORD argc, const ULONG_PTR* args) {
+  std::function<void(DWORD, DWORD, DWORD, const ULONG_PTR*)> hook;
+  {
+    std::lock_guard<std::mutex> g(plat::M().lock);
+    hook = plat::M().raiseHook;
+  }
+  if (argc > EXCEPTION_MAXIMUM_PARAMETERS) argc = EXCEPTION_MAXIMUM_PARAMETERS;
+  if (hook) {
+    hook(code, flags, argc, args);
+    if (!(flags & EXCEPTION_NONCONTINUABLE)) return;
+  }
+  fprintf(stderr, "unhandled exception 0x%08X (flags 0x%X)\n", code, flags);
+  abort();
+}
+
+}  // extern "C"

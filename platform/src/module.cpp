@@ -1,0 +1,430 @@
+// Modules over the dynamic loader. A module is a file of the machine root
+// under its Windows name: a Linux shared library (our built DLL copied there)
+// is opened with dlopen; any other file, and any file loaded as a data file,
+// is read into memory for the resource code. The system's own DLL names bind
+// to the platform library itself, so GetProcAddress on "kernel32.dll" finds
+// the layer's exports.
+#include <dlfcn.h>
+#include <link.h>
+#include <plat/machine.h>
+#include <windows.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+#include "files_internal.h"
+#include "module_internal.h"
+#include "paths.h"
+#include "process_internal.h"
+
+namespace plat {
+namespace {
+
+enum class ModuleKind { Program, System, Code, Data };
+
+struct Module {
+  Module(ModuleKind kind, std::u16string windowsPath, std::string linuxPath, void* dl = nullptr)
+      : kind(kind), windowsPath(std::move(windowsPath)), linuxPath(std::move(linuxPath)), dl(dl) {}
+  ModuleKind kind;
+  std::u16string windowsPath;  // empty for the program: its path is read when asked
+  std::string linuxPath;
+  void* dl = nullptr;
+  std::vector<unsigned char> bytes;
+  int refs = 1;
+  bool resourcesRead = false;
+  std::shared_ptr<void> resources;
+};
+
+constexpr const char16_t* kSystemModules[] = {
+    u"kernel32.dll", u"user32.dll",   u"advapi32.dll", u"spoolss.dll",  u"winspool.drv", u"setupapi.dll",
+    u"shell32.dll",  u"ws2_32.dll",   u"iphlpapi.dll", u"wlanapi.dll",  u"wininet.dll",  u"gdiplus.dll",
+    u"ntdll.dll",    u"version.dll",  u"shlwapi.dll",  u"ole32.dll",    u"comctl32.dll", u"newdev.dll",
+    u"cfgmgr32.dll",
+};
+
+struct Table {
+  std::recursive_mutex lock;  // DllMain may call back into the module functions
+  std::vector<Module*> modules;  // load order; the program first
+  ResourceModuleLoader loader;
+};
+
+Table& T() {
+  static Table* t = new Table;
+  return *t;
+}
+
+HMODULE HandleOf(Module* m) { return reinterpret_cast<HMODULE>(m); }
+
+bool SameName(std::u16string_view a, std::u16string_view b) { return NameEquals(a, b); }
+
+std::u16string BaseName(std::u16string_view path) {
+  size_t sep = path.find_last_of(u"\\/");
+  return std::u16string(sep == std::u16string_view::npos ? path : path.substr(sep + 1));
+}
+
+std::u16string FolderOf(std::u16string_view path) {
+  size_t sep = path.find_last_of(u"\\/");
+  return sep == std::u16string_view::npos ? std::u16string() : std::u16string(path.substr(0, sep));
+}
+
+// A module name without an extension means a ".dll"; a trailing period means none.
+std::u16string WithDllExtension(std::u16string name) {
+  std::u16string base = BaseName(name);
+  if (!base.empty() && base.back() == u'.') {
+    name.pop_back();
+    return name;
+  }
+  if (base.find(u'.') == std::u16string::npos) name += u".dll";
+  return name;
+}
+
+std::u16string SystemDirectory() { return SystemFolderPath(CSIDL_SYSTEM); }
+
+// The system module a name stands for: a bare system name, or one in System32.
+const char16_t* SystemModuleName(const std::u16string& name) {
+  std::u16string base = BaseName(name);
+  for (const char16_t* s : kSystemModules) {
+    if (!SameName(base, s)) continue;
+    if (base.size() == name.size()) return s;
+    std::u16string full;
+    DWORD error;
+    if (FullWindowsPath(name, &full, &error) && SameName(FolderOf(full), SystemDirectory())) return s;
+  }
+  return nullptr;
+}
+
+void* PlatformLibrary() {
+  static void* handle = [] {
+    Dl_info info;
+    if (!dladdr(reinterpret_cast<void*>(&GetProcAddress), &info) || !info.dli_fname) return RTLD_DEFAULT;
+    void* h = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+    return h ? h : RTLD_DEFAULT;
+  }();
+  return handle;
+}
+
+// dlsym searches a library's dependencies too; a Windows module exports only
+// its own functions.
+void* OwnSymbol(void* dl, const char* name) {
+  if (dl == RTLD_DEFAULT) return dlsym(dl, name);
+  void* sym = dlsym(dl, name);
+  if (!sym) return nullptr;
+  struct link_map* map = nullptr;
+  Dl_info info;
+  if (dlinfo(dl, RTLD_DI_LINKMAP, &map) != 0 || !map || !dladdr(sym, &info) || !info.dli_fname) return nullptr;
+  return strcmp(info.dli_fname, map->l_name) == 0 ? sym : nullptr;
+}
+
+Module* Find(HMODULE h) {
+  for (Module* m : T().modules)
+    if (HandleOf(m) == h) return m;
+  return nullptr;
+}
+
+Module* ProgramModuleLocked() {
+  Table& t = T();
+  for (Module* m : t.modules)
+    if (m->kind == ModuleKind::Program) return m;
+  auto* m = new Module(ModuleKind::Program, {}, {}, dlopen(nullptr, RTLD_NOW));
+  t.modules.insert(t.modules.begin(), m);
+  return m;
+}
+
+Module* SystemModuleLocked(const char16_t* name) {
+  Table& t = T();
+  std::u16string path = SystemDirectory() + u"\\" + name;
+  for (Module* m : t.modules)
+    if (m->kind == ModuleKind::System && SameName(m->windowsPath, path)) return m;
+  auto* m = new Module(ModuleKind::System, path, {}, PlatformLibrary());
+  t.modules.push_back(m);
+  return m;
+}
+
+bool IsRegularFile(const std::u16string& winPath, std::string* linuxPath) {
+  DWORD error;
+  std::string lp;
+  struct stat st;
+  if (!ToLinuxPath(winPath, &lp, &error) || stat(lp.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  *linuxPath = lp;
+  return true;
+}
+
+// The module file for a name: a path is taken as it is; a bare name is looked
+// for in the program's folder, System32, then the current folder.
+bool LocateModule(const std::u16string& name, std::u16string* winPath, std::string* linuxPath) {
+  std::vector<std::u16string> candidates;
+  if (name.find_first_of(u"\\/:") != std::u16string::npos) {
+    candidates.push_back(name);
+  } else {
+    candidates.push_back(FolderOf(ProgramImagePath()) + u"\\" + name);
+    candidates.push_back(SystemDirectory() + u"\\" + name);
+    candidates.push_back(name);
+  }
+  for (const auto& c : candidates) {
+    std::u16string full;
+    DWORD error;
+    if (FullWindowsPath(c, &full, &error) && IsRegularFile(full, linuxPath)) {
+      *winPath = full;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IsSharedLibrary(const std::string& linuxPath) {
+  std::ifstream in(linuxPath, std::ios::binary);
+  char magic[4] = {};
+  in.read(magic, 4);
+  return in.gcount() == 4 && memcmp(magic, "\x7f" "ELF", 4) == 0;
+}
+
+using DllMainProc = BOOL(WINAPI*)(HINSTANCE, DWORD, LPVOID);
+
+BOOL CallDllMain(Module* m, DWORD reason) {
+  auto entry = reinterpret_cast<DllMainProc>(OwnSymbol(m->dl, "DllMain"));
+  return entry ? entry(reinterpret_cast<HINSTANCE>(m), reason, nullptr) : TRUE;
+}
+
+HMODULE LoadModule(const std::u16string& requested, DWORD flags) {
+  if (requested.empty()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::u16string name = WithDllExtension(requested);
+  Table& t = T();
+  std::lock_guard<std::recursive_mutex> g(t.lock);
+  bool asData = (flags & (LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE |
+                          LOAD_LIBRARY_AS_IMAGE_RESOURCE)) != 0;
+  if (const char16_t* system = SystemModuleName(name); system && !asData) return HandleOf(SystemModuleLocked(system));
+
+  std::u16string winPath;
+  std::string linuxPath;
+  if (!LocateModule(name, &winPath, &linuxPath)) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  if (!asData && !IsSharedLibrary(linuxPath)) asData = true;  // a resource file of our own format
+  ModuleKind kind = asData ? ModuleKind::Data : ModuleKind::Code;
+  for (Module* m : t.modules) {
+    if (m->kind == kind && m->linuxPath == linuxPath) {
+      ++m->refs;
+      return HandleOf(m);
+    }
+  }
+
+  auto* m = new Module(kind, winPath, linuxPath);
+  if (asData) {
+    std::ifstream in(linuxPath, std::ios::binary);
+    m->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+      delete m;
+      SetLastError(ERROR_READ_FAULT);
+      return nullptr;
+    }
+    t.modules.push_back(m);
+    return HandleOf(m);
+  }
+  m->dl = dlopen(linuxPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!m->dl) {
+    if (getenv(kDebugToStderrVariable)) fprintf(stderr, "LoadLibrary: %s\n", dlerror());
+    delete m;
+    SetLastError(ERROR_BAD_EXE_FORMAT);
+    return nullptr;
+  }
+  t.modules.push_back(m);
+  if (!CallDllMain(m, DLL_PROCESS_ATTACH)) {
+    CallDllMain(m, DLL_PROCESS_DETACH);
+    t.modules.erase(std::find(t.modules.begin(), t.modules.end(), m));
+    dlclose(m->dl);
+    delete m;
+    SetLastError(ERROR_DLL_INIT_FAILED);
+    return nullptr;
+  }
+  return HandleOf(m);
+}
+
+}  // namespace
+
+std::vector<HMODULE> LoadedModules() {
+  std::lock_guard<std::recursive_mutex> g(T().lock);
+  ProgramModuleLocked();
+  std::vector<HMODULE> out;
+  for (Module* m : T().modules)
+    if (m->kind != ModuleKind::Data) out.push_back(HandleOf(m));
+  return out;
+}
+
+bool ModuleImage(HMODULE module, const void** data, size_t* size) {
+  std::lock_guard<std::recursive_mutex> g(T().lock);
+  Module* m = Find(module);
+  if (!m || m->kind != ModuleKind::Data) return false;
+  *data = m->bytes.data();
+  *size = m->bytes.size();
+  return true;
+}
+
+std::string ModuleLinuxPath(HMODULE module) {
+  std::lock_guard<std::recursive_mutex> g(T().lock);
+  Module* m = Find(module);
+  return m ? m->linuxPath : std::string();
+}
+
+void SetResourceModuleLoader(ResourceModuleLoader loader) {
+  std::lock_guard<std::recursive_mutex> g(T().lock);
+  T().loader = std::move(loader);
+}
+
+std::shared_ptr<void> ModuleResources(HMODULE module) {
+  std::lock_guard<std::recursive_mutex> g(T().lock);
+  Module* m = module ? Find(module) : ProgramModuleLocked();
+  if (!m) return nullptr;
+  if (!m->resourcesRead && T().loader) {
+    m->resourcesRead = true;
+    bool data = m->kind == ModuleKind::Data;
+    m->resources = T().loader(HandleOf(m), m->linuxPath, data ? m->bytes.data() : nullptr, data ? m->bytes.size() : 0);
+  }
+  return m->resources;
+}
+
+}  // namespace plat
+
+extern "C" {
+
+HMODULE WINAPI LoadLibraryExW(LPCWSTR name, HANDLE file, DWORD flags) {
+  if (!name || file) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return plat::LoadModule(name, flags);
+}
+
+HMODULE WINAPI LoadLibraryW(LPCWSTR name) { return LoadLibraryExW(name, nullptr, 0); }
+
+HMODULE WINAPI LoadLibraryExA(LPCSTR name, HANDLE file, DWORD flags) {
+  if (!name) return LoadLibraryExW(nullptr, file, flags);
+  std::u16string wide = plat::Utf16(name);
+  return LoadLibraryExW(wide.c_str(), file, flags);
+}
+
+HMODULE WINAPI LoadLibraryA(LPCSTR name) { return LoadLibraryExA(name, nullptr, 0); }
+
+BOOL WINAPI FreeLibrary(HMODULE module) {
+  plat::Table& t = plat::T();
+  std::lock_guard<std::recursive_mutex> g(t.lock);
+  plat::Module* m = plat::Find(module);
+  if (!m) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return FALSE;
+  }
+  if (m->kind == plat::ModuleKind::Program || m->kind == plat::ModuleKind::System) return TRUE;  // never unloaded
+  if (--m->refs > 0) return TRUE;
+  if (m->kind == plat::ModuleKind::Code) plat::CallDllMain(m, DLL_PROCESS_DETACH);
+  t.modules.erase(std::find(t.modules.begin(), t.modules.end(), m));
+  if (m->dl) dlclose(m->dl);
+  delete m;
+  return TRUE;
+}
+
+FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
+  plat::Table& t = plat::T();
+  std::lock_guard<std::recursive_mutex> g(t.lock);
+  plat::Module* m = module ? plat::Find(module) : plat::ProgramModuleLocked();
+  if (!m) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  // Ordinals are not kept by the dynamic loader.
+  if (!name || IS_INTRESOURCE(name) || m->kind == plat::ModuleKind::Data) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  void* sym = m->kind == plat::ModuleKind::Program ? dlsym(m->dl, name) : plat::OwnSymbol(m->dl, name);
+  if (!sym) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  return reinterpret_cast<FARPROC>(sym);
+}
+
+HMODULE WINAPI GetModuleHandleW(LPCWSTR name) {
+  plat::Table& t = plat::T();
+  std::lock_guard<std::recursive_mutex> g(t.lock);
+  if (!name) return plat::HandleOf(plat::ProgramModuleLocked());
+  std::u16string wanted = plat::WithDllExtension(name);
+  if (const char16_t* system = plat::SystemModuleName(wanted)) return plat::HandleOf(plat::SystemModuleLocked(system));
+  bool byPath = wanted.find_first_of(u"\\/:") != std::u16string::npos;
+  std::u16string full;
+  DWORD error;
+  if (byPath && !plat::FullWindowsPath(wanted, &full, &error)) full = wanted;
+  for (plat::Module* m : t.modules) {
+    if (m->kind != plat::ModuleKind::Code) continue;
+    if (byPath ? plat::SameName(m->windowsPath, full) : plat::SameName(plat::BaseName(m->windowsPath), wanted))
+      return plat::HandleOf(m);
+  }
+  // The program itself, by its file name.
+  std::u16string image = plat::ProgramImagePath();
+  if (byPath ? plat::SameName(image, full) : plat::SameName(plat::BaseName(image), wanted))
+    return plat::HandleOf(plat::ProgramModuleLocked());
+  SetLastError(ERROR_MOD_NOT_FOUND);
+  return nullptr;
+}
+
+HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
+  if (!name) return GetModuleHandleW(nullptr);
+  std::u16string wide = plat::Utf16(name);
+  return GetModuleHandleW(wide.c_str());
+}
+
+DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
+  std::u16string path;
+  {
+    plat::Table& t = plat::T();
+    std::lock_guard<std::recursive_mutex> g(t.lock);
+    plat::Module* m = module ? plat::Find(module) : plat::ProgramModuleLocked();
+    if (!m) {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return 0;
+    }
+    path = m->kind == plat::ModuleKind::Program ? plat::ProgramImagePath() : m->windowsPath;
+  }
+  if (!buffer || size == 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  if (path.size() >= size) {
+    // Truncated and terminated; the full size signals it.
+    memcpy(buffer, path.data(), (size - 1) * sizeof(WCHAR));
+    buffer[size - 1] = 0;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+  }
+  memcpy(buffer, path.c_str(), (path.size() + 1) * sizeof(WCHAR));
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(path.size());
+}
+
+DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
+  WCHAR wide[32768];
+  DWORD n = GetModuleFileNameW(module, wide, 32768);
+  if (!n) return 0;
+  std::string narrow = plat::Utf8(std::u16string_view(wide, n));
+  if (!buffer || size == 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  if (narrow.size() >= size) {
+    memcpy(buffer, narrow.data(), size - 1);
+    buffer[size - 1] = 0;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+  }
+  memcpy(buffer, narrow.c_str(), narrow.size() + 1);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(narrow.size());
+}
+
+}  // extern "C"

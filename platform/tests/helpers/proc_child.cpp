@@ -1,0 +1,58 @@
+// A program that platform tests start as a second process of the machine.
+// Its arguments are steps done in order:
+//   out <text>    writes <text> to its standard output
+//   whoami        writes its command line, image path and current folder, one a line
+//   echo          copies its standard input to its standard output until the end
+//   wait <ms>     sleeps
+//   exit <code>   ends with ExitProcess(<code>)
+// Without an exit step it returns 0 from main.
+#include <plat/machine.h>
+#include <windows.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+bool Put(const std::string& text) {
+  DWORD done = 0;
+  return WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &done, nullptr) &&
+         done == text.size();
+}
+
+}  // namespace
+
+int main() {
+  int argc = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  if (!argv) return 100;
+  int rc = 0;
+  for (int i = 1; i < argc; ++i) {
+    std::string step = plat::Utf8(argv[i]);
+    std::string arg = i + 1 < argc ? plat::Utf8(argv[i + 1]) : std::string();
+    if (step == "out") {
+      if (!Put(arg)) rc = 101;
+      ++i;
+    } else if (step == "whoami") {
+      WCHAR image[MAX_PATH], dir[MAX_PATH];
+      GetModuleFileNameW(nullptr, image, MAX_PATH);
+      GetCurrentDirectoryW(MAX_PATH, dir);
+      Put(plat::Utf8(GetCommandLineW()) + "\n" + plat::Utf8(image) + "\n" + plat::Utf8(dir) + "\n");
+    } else if (step == "echo") {
+      char buf[256];
+      DWORD got = 0;
+      while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buf, sizeof buf, &got, nullptr) && got > 0)
+        Put(std::string(buf, got));
+    } else if (step == "wait") {
+      usleep(static_cast<useconds_t>(atoi(arg.c_str())) * 1000);
+      ++i;
+    } else if (step == "exit") {
+      LocalFree(argv);
+      ExitProcess(static_cast<UINT>(atoi(arg.c_str())));
+    }
+  }
+  LocalFree(argv);
+  return rc;
+}

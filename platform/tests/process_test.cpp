@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+#include <plat/machine.h>
+#include <plat/process.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+
+#include "../src/kobject.h"
+
+namespace {
+
+// The helper program installed into the machine root under a Windows name.
+std::u16string InstallChild(const std::string& folder = "Tools", const std::string& name = "child.exe") {
+  std::string dir = plat::MachineRoot() + "/c/" + folder;
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy_file(VX_TEST_HELPER_DIR "/proc_child", dir + "/" + name,
+                             std::filesystem::copy_options::overwrite_existing);
+  return u"C:\\" + plat::Utf16(folder) + u"\\" + plat::Utf16(name);
+}
+
+DWORD Wait(HANDLE h, DWORD ms) {
+  plat::KRef o = plat::LookupHandle(h);
+  return plat::WaitObjects(&o, 1, false, ms);
+}
+
+// Everything the pipe gives until its writer is gone.
+std::string ReadAll(HANDLE readEnd, DWORD* endError) {
+  std::string out;
+  char buf[64];
+  DWORD got = 0;
+  while (ReadFile(readEnd, buf, sizeof buf, &got, nullptr)) out.append(buf, got);
+  *endError = GetLastError();
+  return out;
+}
+
+struct Child {
+  PROCESS_INFORMATION pi{};
+  HANDLE readEnd = nullptr;
+  bool started = false;
+
+  // Starts `commandLine` with its standard output on a pipe.
+  explicit Child(std::u16string commandLine, const WCHAR* application = nullptr) {
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE writeEnd = nullptr;
+    EXPECT_TRUE(CreatePipe(&readEnd, &writeEnd, &sa, 0));
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = readEnd;
+    si.hStdOutput = writeEnd;
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    started = CreateProcessW(application, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                             nullptr, &si, &pi);
+    CloseHandle(writeEnd);  // the child holds its own copy
+  }
+  ~Child() {
+    if (pi.hProcess) CloseHandle(pi.hProcess);
+    if (pi.hThread) CloseHandle(pi.hThread);
+    if (readEnd) CloseHandle(readEnd);
+  }
+  DWORD ExitCode() {
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+    return code;
+  }
+};
+
+TEST(CreateProcess, ChildWritesToInheritedPipeAndItsExitCodeIsReadBack) {
+  std::u16string exe = InstallChild();
+  plat::JournalClear();
+  Child child(u"\"" + exe + u"\" out \"hello pipe\" exit 7");
+  ASSERT_TRUE(child.started) << GetLastError();
+  DWORD endError = 0;
+  EXPECT_EQ(ReadAll(child.readEnd, &endError), "hello pipe");
+  EXPECT_EQ(endError, static_cast<DWORD>(ERROR_BROKEN_PIPE));
+  EXPECT_EQ(Wait(child.pi.hProcess, 10000), plat::kWaitObject0);
+  EXPECT_EQ(Wait(child.pi.hThread, 0), plat::kWaitObject0);
+  EXPECT_EQ(child.ExitCode(), 7u);
+  auto started = plat::JournalEntries("process");
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0].text, "C:\\Tools\\child.exe|\"C:\\Tools\\child.exe\" out \"hello pipe\" exit 7");
+}
+
+TEST(CreateProcess, ChildSeesItsWindowsCommandLineImagePathAndFolder) {
+  InstallChild("Program Files/VX Tools");
+  // Unquoted with blanks: the shortest run of words that names a program wins.
+  Child child(u"C:\\Program Files\\VX Tools\\child whoami");
+  ASSERT_TRUE(child.started) << GetLastError();
+  DWORD endError = 0;
+  std::string text = ReadAll(child.readEnd, &endError);
+  EXPECT_EQ(text, "C:\\Program Files\\VX Tools\\child whoami\nC:\\Program Files\\VX Tools\\child.exe\nC:\\\n");
+  EXPECT_EQ(Wait(child.pi.hProcess, 10000), plat::kWaitObject0);
+  EXPECT_EQ(child.ExitCode(), 0u);
+}
+
+TEST(CreateProcess, ApplicationNameAndStandardInput) {
+  std::u16string exe = InstallChild();
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE inRead, inWrite, outRead, outWrite;
+  ASSERT_TRUE(CreatePipe(&inRead, &inWrite, &sa, 0));
+  ASSERT_TRUE(CreatePipe(&outRead, &outWrite, &sa, 0));
+  SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = inRead;
+  si.hStdOutput = outWrite;
+  si.hStdError = outWrite;
+  PROCESS_INFORMATION pi{};
+  WCHAR line[] = u"child echo";
+  ASSERT_TRUE(CreateProcessW(exe.c_str(), line, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi));
+  CloseHandle(inRead);
+  CloseHandle(outWrite);
+  DWORD done = 0;
+  ASSERT_TRUE(WriteFile(inWrite, "ping", 4, &done, nullptr));
+  CloseHandle(inWrite);
+  DWORD endError = 0;
+  EXPECT_EQ(ReadAll(outRead, &endError), "ping");
+  EXPECT_EQ(Wait(pi.hProcess, 10000), plat::kWaitObject0);
+  CloseHandle(outRead);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+}
+
+TEST(CreateProcess, MissingProgramOrFolderFailsWithTheWindowsError) {
+  struct Case {
+    const char16_t* app;
+    const char16_t* line;
+    const char16_t* dir;
+    DWORD error;
+  } cases[] = {
+      {nullptr, u"C:\\Nowhere\\tool.exe -a", nullptr, ERROR_FILE_NOT_FOUND},
+      {nullptr, u"notthere", nullptr, ERROR_FILE_NOT_FOUND},
+      {u"C:\\Tools\\missing.exe", nullptr, nullptr, ERROR_FILE_NOT_FOUND},
+      {nullptr, u"C:\\Tools\\child.exe", u"C:\\No\\Such\\Folder", ERROR_DIRECTORY},
+      {nullptr, nullptr, nullptr, ERROR_INVALID_PARAMETER},
+  };
+  InstallChild();
+  plat::JournalClear();
+  for (const auto& c : cases) {
+    std::u16string line = c.line ? c.line : u"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    SetLastError(0);
+    EXPECT_FALSE(CreateProcessW(c.app, c.line ? line.data() : nullptr, nullptr, nullptr, FALSE, 0, nullptr, c.dir, &si,
+                                &pi));
+    EXPECT_EQ(GetLastError(), c.error) << plat::Utf8(line);
+    EXPECT_EQ(pi.hProcess, nullptr);
+  }
+  EXPECT_TRUE(plat::JournalEntries("process").empty());
+}
+
+TEST(CreateProcess, BareNameIsFoundInTheProgramsFolder) {
+  InstallChild("Setup", "helper.exe");
+  plat::SetProgramImagePath(u"C:\\Setup\\setup.exe");
+  plat::JournalClear();
+  EXPECT_GT(WinExec("helper exit 3", SW_SHOWNORMAL), 31u);
+  auto started = plat::JournalEntries("process");
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0].text, "C:\\Setup\\helper.exe|helper exit 3");
+  EXPECT_EQ(WinExec("nosuchprogram", SW_SHOWNORMAL), static_cast<UINT>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(Processes, TerminateWaitsEnumerationAndBadHandles) {
+  InstallChild("Tools", "Sleeper.EXE");
+  Child child(u"C:\\tools\\sleeper.exe wait 20000");
+  ASSERT_TRUE(child.started) << GetLastError();
+  EXPECT_EQ(child.ExitCode(), STILL_ACTIVE);
+  EXPECT_EQ(Wait(child.pi.hProcess, 0), plat::kWaitTimeout);
+
+  // The machine's process list names the child by its image's base name.
+  DWORD ids[1024], needed = 0;
+  ASSERT_TRUE(EnumProcesses(ids, sizeof ids, &needed));
+  bool seen = false;
+  for (DWORD i = 0; i < needed / sizeof(DWORD); ++i) {
+    if (ids[i] != child.pi.dwProcessId) continue;
+    seen = true;
+    HANDLE h = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, ids[i]);
+    ASSERT_NE(h, nullptr);
+    HMODULE first;
+    DWORD bytes = 0;
+    ASSERT_TRUE(EnumProcessModules(h, &first, sizeof first, &bytes));
+    WCHAR name[MAX_PATH];
+    ASSERT_GT(GetModuleBaseNameW(h, first, name, MAX_PATH), 0u);
+    EXPECT_EQ(std::u16string(name), u"sleeper.exe");
+    CloseHandle(h);
+  }
+  EXPECT_TRUE(seen);
+
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  bool inSnapshot = false;
+  for (BOOL ok = Process32FirstW(snap, &entry); ok; ok = Process32NextW(snap, &entry))
+    if (entry.th32ProcessID == child.pi.dwProcessId)
+      inSnapshot = std::u16string(entry.szExeFile) == u"sleeper.exe" && entry.th32ParentProcessID == GetCurrentProcessId();
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
+  EXPECT_TRUE(inSnapshot);
+  CloseHandle(snap);
+
+  HANDLE killer = OpenProcess(PROCESS_TERMINATE, FALSE, child.pi.dwProcessId);
+  ASSERT_NE(killer, nullptr);
+  EXPECT_TRUE(TerminateProcess(killer, 42));
+  CloseHandle(killer);
+  EXPECT_EQ(Wait(child.pi.hProcess, 10000), plat::kWaitObject0);
+  EXPECT_EQ(child.ExitCode(), 42u);
+  SetLastError(0);
+  EXPECT_FALSE(TerminateProcess(child.pi.hProcess, 1));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+
+  // An ended process leaves the list.
+  ASSERT_TRUE(EnumProcesses(ids, sizeof ids, &needed));
+  for (DWORD i = 0; i < needed / sizeof(DWORD); ++i) EXPECT_NE(ids[i], child.pi.dwProcessId);
+
+  HANDLE bogus = reinterpret_cast<HANDLE>(0x7770);
+  DWORD code;
+  SetLastError(0);
+  EXPECT_FALSE(GetExitCodeProcess(bogus, &code));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  SetLastError(0);
+  EXPECT_EQ(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, 0x7FFFFFF0), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_TRUE(GetExitCodeProcess(GetCurrentProcess(), &code));
+  EXPECT_EQ(code, STILL_ACTIVE);
+}
+
+TEST(Pipes, PeekCountsWithoutTakingAndEndGivesBrokenPipe) {
+  HANDLE r, w;
+  ASSERT_TRUE(CreatePipe(&r, &w, nullptr, 0));
+  DWORD done = 0, avail = 99, peeked = 0;
+  ASSERT_TRUE(PeekNamedPipe(r, nullptr, 0, nullptr, &avail, nullptr));
+  EXPECT_EQ(avail, 0u);
+  ASSERT_TRUE(WriteFile(w, "abcdef", 6, &done, nullptr));
+  char buf[8] = {};
+  ASSERT_TRUE(PeekNamedPipe(r, buf, 3, &peeked, &avail, nullptr));
+  EXPECT_EQ(peeked, 3u);
+  EXPECT_EQ(avail, 6u);
+  EXPECT_EQ(std::string(buf, 3), "abc");
+  CloseHandle(w);
+  ASSERT_TRUE(ReadFile(r, buf, 8, &done, nullptr));
+  std::string got(buf, done);
+  while (got.size() < 6 && ReadFile(r, buf, 8, &done, nullptr)) got.append(buf, done);
+  EXPECT_EQ(got, "abcdef");
+  SetLastError(0);
+  EXPECT_FALSE(ReadFile(r, buf, 8, &done, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BROKEN_PIPE));
+  EXPECT_FALSE(PeekNamedPipe(r, nullptr, 0, nullptr, &avail, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BROKEN_PIPE));
+  CloseHandle(r);
+
+  // Writing when nobody can read any more fails instead of killing the process.
+  ASSERT_TRUE(CreatePipe(&r, &w, nullptr, 0));
+  CloseHandle(r);
+  SetLastError(0);
+  EXPECT_FALSE(WriteFile(w, "x", 1, &done, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_DATA));
+  CloseHandle(w);
+}
+
+TEST(ShellExecute, OpenStartsProgramsAndJournalsDocuments) {
+  std::u16string exe = InstallChild();
+  plat::JournalClear();
+  EXPECT_GT(reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, u"open", u"http://www.example.com/", nullptr, nullptr,
+                                                    SW_SHOWNORMAL)),
+            32);
+  SHELLEXECUTEINFOW sei{};
+  sei.cbSize = sizeof sei;
+  sei.fMask = SEE_MASK_NOCLOSEPROCESS;
+  sei.lpVerb = u"open";
+  sei.lpFile = exe.c_str();
+  sei.lpParameters = u"exit 5";
+  sei.nShow = SW_SHOWNORMAL;
+  ASSERT_TRUE(ShellExecuteExW(&sei));
+  ASSERT_NE(sei.hProcess, nullptr);
+  EXPECT_EQ(Wait(sei.hProcess, 10000), plat::kWaitObject0);
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeProcess(sei.hProcess, &code));
+  EXPECT_EQ(code, 5u);
+  CloseHandle(sei.hProcess);
+  EXPECT_EQ(reinterpret_cast<INT_PTR>(
+                ShellExecuteW(nullptr, u"open", u"C:\\Tools\\gone.exe", nullptr, nullptr, SW_SHOWNORMAL)),
+            SE_ERR_FNF);
+
+  auto shell = plat::JournalEntries("shell");
+  ASSERT_EQ(shell.size(), 1u);
+  EXPECT_EQ(shell[0].text, "open|http://www.example.com/|");
+  auto started = plat::JournalEntries("process");
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0].text, "C:\\Tools\\child.exe|\"C:\\Tools\\child.exe\" exit 5");
+}
+
+TEST(ExitProcess, HookHandsTheCodeBackToTheTest) {
+  plat::SetExitProcessHook(plat::ThrowProcessExit);
+  try {
+    ExitProcess(1);
+    FAIL() << "ExitProcess returned";
+  } catch (const plat::ProcessExit& e) {
+    EXPECT_EQ(e.code, 1u);
+  }
+  try {
+    TerminateProcess(GetCurrentProcess(), 9);
+    FAIL() << "TerminateProcess of this process returned";
+  } catch (const plat::ProcessExit& e) {
+    EXPECT_EQ(e.code, 9u);
+  }
+  plat::SetExitProcessHook(nullptr);
+}
+
+}  // namespace
