@@ -114,10 +114,14 @@ HANDLE MemAlloc(UINT flags, SIZE_T bytes) {
   return handle;
 }
 
-// The block a handle or fixed pointer stands for, with its data address.
+// The block a handle or fixed pointer stands for, with its data address;
+// null with ERROR_INVALID_HANDLE for anything else.
 Block* MemFindLocked(HANDLE h, void** data) {
   Block* b = FindLocked(h);
-  if (!b || (b->kind != BlockKind::Fixed && b->kind != BlockKind::MoveableHandle)) return nullptr;
+  if (!b || (b->kind != BlockKind::Fixed && b->kind != BlockKind::MoveableHandle)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
   if (data) *data = b->kind == BlockKind::MoveableHandle ? b->data : h;
   return b;
 }
@@ -128,10 +132,7 @@ HANDLE MemFree(HANDLE h) {
   std::lock_guard<std::mutex> g(m.lock);
   void* data;
   Block* b = MemFindLocked(h, &data);
-  if (!b) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return h;
-  }
+  if (!b) return h;
   if (b->kind == BlockKind::MoveableHandle) {
     m.blocks.erase(Key(data));
     free(data);
@@ -145,10 +146,7 @@ SIZE_T MemSize(HANDLE h) {
   Memory& m = M();
   std::lock_guard<std::mutex> g(m.lock);
   Block* b = MemFindLocked(h, nullptr);
-  if (!b) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
+  if (!b) return 0;
   return b->size;
 }
 
@@ -157,10 +155,7 @@ void* MemLock(HANDLE h) {
   std::lock_guard<std::mutex> g(m.lock);
   void* data;
   Block* b = MemFindLocked(h, &data);
-  if (!b) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
+  if (!b) return nullptr;
   if (b->kind == BlockKind::MoveableHandle) ++b->locks;
   return data;
 }
@@ -169,10 +164,7 @@ BOOL MemUnlock(HANDLE h) {
   Memory& m = M();
   std::lock_guard<std::mutex> g(m.lock);
   Block* b = MemFindLocked(h, nullptr);
-  if (!b) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  if (!b) return FALSE;
   if (b->kind == BlockKind::Fixed || b->locks == 0) {
     SetLastError(ERROR_NOT_LOCKED);
     return FALSE;
@@ -189,10 +181,7 @@ HANDLE MemReAlloc(HANDLE h, SIZE_T bytes, UINT flags) {
   std::lock_guard<std::mutex> g(m.lock);
   void* data;
   Block* b = MemFindLocked(h, &data);
-  if (!b) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
+  if (!b) return nullptr;
   if (flags & LMEM_MODIFY) return h;  // only the flags change, which are not kept
   Block* dataBlock = b->kind == BlockKind::MoveableHandle ? FindLocked(data) : b;
   bool moveable = b->kind == BlockKind::MoveableHandle;

@@ -61,19 +61,9 @@ HMODULE HandleOf(Module* m) { return reinterpret_cast<HMODULE>(m); }
 
 bool SameName(std::u16string_view a, std::u16string_view b) { return NameEquals(a, b); }
 
-std::u16string BaseName(std::u16string_view path) {
-  size_t sep = path.find_last_of(u"\\/");
-  return std::u16string(sep == std::u16string_view::npos ? path : path.substr(sep + 1));
-}
-
-std::u16string FolderOf(std::u16string_view path) {
-  size_t sep = path.find_last_of(u"\\/");
-  return sep == std::u16string_view::npos ? std::u16string() : std::u16string(path.substr(0, sep));
-}
-
 // A module name without an extension means a ".dll"; a trailing period means none.
 std::u16string WithDllExtension(std::u16string name) {
-  std::u16string base = BaseName(name);
+  std::u16string base = PathBaseName(name);
   if (!base.empty() && base.back() == u'.') {
     name.pop_back();
     return name;
@@ -86,13 +76,13 @@ std::u16string SystemDirectory() { return SystemFolderPath(CSIDL_SYSTEM); }
 
 // The system module a name stands for: a bare system name, or one in System32.
 const char16_t* SystemModuleName(const std::u16string& name) {
-  std::u16string base = BaseName(name);
+  std::u16string base = PathBaseName(name);
   for (const char16_t* s : kSystemModules) {
     if (!SameName(base, s)) continue;
     if (base.size() == name.size()) return s;
     std::u16string full;
     DWORD error;
-    if (FullWindowsPath(name, &full, &error) && SameName(FolderOf(full), SystemDirectory())) return s;
+    if (FullWindowsPath(name, &full, &error) && SameName(PathFolder(full), SystemDirectory())) return s;
   }
   return nullptr;
 }
@@ -144,15 +134,6 @@ Module* SystemModuleLocked(const char16_t* name) {
   return m;
 }
 
-bool IsRegularFile(const std::u16string& winPath, std::string* linuxPath) {
-  DWORD error;
-  std::string lp;
-  struct stat st;
-  if (!ToLinuxPath(winPath, &lp, &error) || stat(lp.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  *linuxPath = lp;
-  return true;
-}
-
 // The module file for a name: a path is taken as it is; a bare name is looked
 // for in the program's folder, System32, then the current folder.
 bool LocateModule(const std::u16string& name, std::u16string* winPath, std::string* linuxPath) {
@@ -160,19 +141,12 @@ bool LocateModule(const std::u16string& name, std::u16string* winPath, std::stri
   if (name.find_first_of(u"\\/:") != std::u16string::npos) {
     candidates.push_back(name);
   } else {
-    candidates.push_back(FolderOf(ProgramImagePath()) + u"\\" + name);
+    candidates.push_back(PathFolder(ProgramImagePath()) + u"\\" + name);
     candidates.push_back(SystemDirectory() + u"\\" + name);
     candidates.push_back(name);
   }
-  for (const auto& c : candidates) {
-    std::u16string full;
-    DWORD error;
-    if (FullWindowsPath(c, &full, &error) && IsRegularFile(full, linuxPath)) {
-      *winPath = full;
-      return true;
-    }
-  }
-  return false;
+  *winPath = FirstExistingFile(candidates, linuxPath);
+  return !winPath->empty();
 }
 
 bool IsSharedLibrary(const std::string& linuxPath) {
@@ -362,12 +336,12 @@ HMODULE WINAPI GetModuleHandleW(LPCWSTR name) {
   if (byPath && !plat::FullWindowsPath(wanted, &full, &error)) full = wanted;
   for (plat::Module* m : t.modules) {
     if (m->kind != plat::ModuleKind::Code) continue;
-    if (byPath ? plat::SameName(m->windowsPath, full) : plat::SameName(plat::BaseName(m->windowsPath), wanted))
+    if (byPath ? plat::SameName(m->windowsPath, full) : plat::SameName(plat::PathBaseName(m->windowsPath), wanted))
       return plat::HandleOf(m);
   }
   // The program itself, by its file name.
   std::u16string image = plat::ProgramImagePath();
-  if (byPath ? plat::SameName(image, full) : plat::SameName(plat::BaseName(image), wanted))
+  if (byPath ? plat::SameName(image, full) : plat::SameName(plat::PathBaseName(image), wanted))
     return plat::HandleOf(plat::ProgramModuleLocked());
   SetLastError(ERROR_MOD_NOT_FOUND);
   return nullptr;

@@ -142,11 +142,6 @@ std::u16string WithExeExtension(std::u16string name) {
   return name + u".exe";
 }
 
-std::u16string FolderOf(const std::u16string& path) {
-  size_t sep = path.find_last_of(u"\\/");
-  return sep == std::u16string::npos ? std::u16string() : path.substr(0, sep);
-}
-
 std::u16string JoinPath(const std::u16string& folder, std::u16string_view name) {
   if (folder.empty()) return std::u16string(name);
   std::u16string out = folder;
@@ -165,18 +160,12 @@ std::u16string ResolveProgram(std::u16string_view rawName, bool search) {
   if (!search || name.find_first_of(u"\\/:") != std::u16string::npos) {
     candidates.push_back(name);
   } else {
-    candidates.push_back(JoinPath(FolderOf(ProgramImagePath()), name));
+    candidates.push_back(JoinPath(PathFolder(ProgramImagePath()), name));
     candidates.push_back(name);  // against the current folder
     candidates.push_back(JoinPath(SystemFolderPath(CSIDL_SYSTEM), name));
     candidates.push_back(JoinPath(SystemFolderPath(CSIDL_WINDOWS), name));
   }
-  for (const auto& c : candidates) {
-    std::u16string full;
-    DWORD error;
-    if (!FullWindowsPath(c, &full, &error)) continue;
-    if (LinuxFileExists(full, nullptr)) return full;
-  }
-  return {};
+  return FirstExistingFile(candidates, nullptr);
 }
 
 DWORD SpawnError(int err) {
@@ -219,6 +208,25 @@ std::vector<std::string> ChildEnvironment(const std::u16string& image,
 }
 
 }  // namespace
+
+std::u16string FirstExistingFile(const std::vector<std::u16string>& candidates, std::string* linuxPath) {
+  for (const auto& c : candidates) {
+    std::u16string full;
+    DWORD error;
+    if (FullWindowsPath(c, &full, &error) && LinuxFileExists(full, linuxPath)) return full;
+  }
+  return {};
+}
+
+std::u16string PathBaseName(std::u16string_view path) {
+  size_t sep = path.find_last_of(u"\\/");
+  return std::u16string(sep == std::u16string_view::npos ? path : path.substr(sep + 1));
+}
+
+std::u16string PathFolder(std::u16string_view path) {
+  size_t sep = path.find_last_of(u"\\/");
+  return sep == std::u16string_view::npos ? std::u16string() : std::u16string(path.substr(0, sep));
+}
 
 std::u16string SystemFolderPath(int csidl) {
   WCHAR buf[MAX_PATH];

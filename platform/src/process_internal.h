@@ -37,6 +37,15 @@ class FdStream : public KObject {
 // Windows programs see a failed write where Linux would send SIGPIPE.
 void IgnoreBrokenPipeSignal();
 
+// ---- Windows path pieces -------------------------------------------------------------
+// The part after the last "\" or "/", and the part before it ("" without one).
+std::u16string PathBaseName(std::u16string_view path);
+std::u16string PathFolder(std::u16string_view path);
+
+// The full path of the first candidate (made absolute against the current
+// folder) that is an existing regular file, with its Linux path; "" when none is.
+std::u16string FirstExistingFile(const std::vector<std::u16string>& candidates, std::string* linuxPath);
+
 // ---- Command lines -------------------------------------------------------------
 // CommandLineToArgvW's splitting.
 std::vector<std::u16string> SplitCommandLine(std::u16string_view line);

@@ -68,11 +68,6 @@ void RemoveOwnRecord() {
   g_registeredFile->clear();
 }
 
-std::u16string BaseName(const std::u16string& path) {
-  size_t sep = path.find_last_of(u"\\/");
-  return sep == std::u16string::npos ? path : path.substr(sep + 1);
-}
-
 // A module handle that stands for the image of another process.
 HMODULE const kOtherImageModule = reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x400000));
 
@@ -108,7 +103,7 @@ bool FillEntry(HANDLE snapshot, LPPROCESSENTRY32W entry, bool first) {
   entry->cntThreads = 1;
   entry->th32ParentProcessID = r.parent;
   entry->pcPriClassBase = 8;
-  std::u16string name = BaseName(r.image).substr(0, MAX_PATH - 1);
+  std::u16string name = PathBaseName(r.image).substr(0, MAX_PATH - 1);
   memcpy(entry->szExeFile, name.c_str(), (name.size() + 1) * sizeof(WCHAR));
   return true;
 }
@@ -266,7 +261,7 @@ BOOL WINAPI EnumProcessModules(HANDLE process, HMODULE* modules, DWORD cb, LPDWO
 DWORD WINAPI GetModuleBaseNameW(HANDLE process, HMODULE module, LPWSTR name, DWORD size) {
   std::u16string path;
   if (!plat::ModulePathOf(process, module, &path)) return 0;
-  return plat::CopyName(plat::BaseName(path), name, size);
+  return plat::CopyName(plat::PathBaseName(path), name, size);
 }
 
 DWORD WINAPI GetModuleFileNameExW(HANDLE process, HMODULE module, LPWSTR name, DWORD size) {

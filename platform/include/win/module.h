@@ -21,8 +21,11 @@
 #define DLL_THREAD_ATTACH 2
 #define DLL_THREAD_DETACH 3
 
-typedef INT_PTR(WINAPI* FARPROC)(void);
-typedef INT_PTR(WINAPI* PROC)(void);
+// A function found by name is cast to its real type by the caller. The
+// compiler takes void (*)(void) as the type that converts to any function
+// pointer without a warning, so FARPROC is that here.
+typedef void(WINAPI* FARPROC)(void);
+typedef void(WINAPI* PROC)(void);
 
 VX_BEGIN_C
 VX_EXPORT HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName);

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+#include <plat/machine.h>
+#include <plat/process.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "../src/module_internal.h"
+
+namespace {
+
+// Copies the test module into the machine root under a Windows name.
+void InstallModule(const std::string& linuxRelative) {
+  std::filesystem::path dest = plat::MachineRoot() + "/" + linuxRelative;
+  std::filesystem::create_directories(dest.parent_path());
+  std::filesystem::copy_file(VX_TEST_HELPER_DIR "/proc_testmod.so", dest,
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+TEST(LoadLibrary, ModuleInTheProgramsFolderBindsByNameAndKnowsItsPath) {
+  InstallModule("c/Drivers/ZXTest.DLL");
+  plat::SetProgramImagePath(u"C:\\Drivers\\host.exe");
+  // A bare name without extension; the module keeps the name it was asked by.
+  HMODULE m = LoadLibraryW(u"ZXTest");
+  ASSERT_NE(m, nullptr) << GetLastError();
+  auto add = reinterpret_cast<int (*)(int, int)>(GetProcAddress(m, "TestModuleAdd"));
+  ASSERT_NE(add, nullptr);
+  EXPECT_EQ(add(2, 3), 5);
+  // DllMain ran once, with the module's own handle.
+  auto attached = reinterpret_cast<int (*)()>(GetProcAddress(m, "TestModuleAttachCount"));
+  auto instance = reinterpret_cast<HINSTANCE (*)()>(GetProcAddress(m, "TestModuleInstance"));
+  ASSERT_TRUE(attached && instance);
+  EXPECT_EQ(attached(), 1);
+  EXPECT_EQ(instance(), m);
+
+  // Exports of the module only: not what it links against, and no ordinals.
+  SetLastError(0);
+  EXPECT_EQ(GetProcAddress(m, "GetLastError"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+  EXPECT_EQ(GetProcAddress(m, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(1))), nullptr);
+
+  // The two-call rule of GetModuleFileNameW.
+  const std::u16string path = u"C:\\Drivers\\ZXTest.dll";
+  WCHAR buf[MAX_PATH];
+  EXPECT_EQ(GetModuleFileNameW(m, buf, MAX_PATH), path.size());
+  EXPECT_EQ(std::u16string(buf), path);
+  WCHAR small[8];
+  SetLastError(0);
+  EXPECT_EQ(GetModuleFileNameW(m, small, 8), 8u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(std::u16string(small), path.substr(0, 7));
+  EXPECT_EQ(GetModuleHandleW(u"zxtest.dll"), m);
+
+  // Reference counted: a second load is the same module, and it stays until
+  // the last FreeLibrary.
+  EXPECT_EQ(LoadLibraryW(u"C:\\drivers\\zxtest.dll"), m);
+  EXPECT_TRUE(FreeLibrary(m));
+  EXPECT_EQ(GetModuleHandleW(u"ZXTEST.DLL"), m);
+  EXPECT_TRUE(FreeLibrary(m));
+  SetLastError(0);
+  EXPECT_EQ(GetModuleHandleW(u"ZXTEST.DLL"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+  EXPECT_FALSE(FreeLibrary(m));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+}
+
+TEST(LoadLibrary, MissingModuleAndProgramModule) {
+  SetLastError(0);
+  EXPECT_EQ(LoadLibraryW(u"C:\\Nowhere\\lang.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+  plat::SetProgramImagePath(u"C:\\Program Files\\VX\\setup.exe");
+  WCHAR buf[MAX_PATH];
+  EXPECT_GT(GetModuleFileNameW(nullptr, buf, MAX_PATH), 0u);
+  EXPECT_EQ(std::u16string(buf), u"C:\\Program Files\\VX\\setup.exe");
+  EXPECT_EQ(GetModuleHandleW(nullptr), GetModuleHandleW(u"SETUP.EXE"));
+  SetLastError(0);
+  EXPECT_EQ(GetModuleFileNameW(reinterpret_cast<HMODULE>(0x1230), buf, MAX_PATH), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+}
+
+TEST(LoadLibrary, SystemModuleNamesBindToThePlatformExports) {
+  const char16_t* names[] = {u"kernel32.dll", u"KERNEL32", u"wlanapi.dll", u"newdev.dll",
+                             u"C:\\Windows\\System32\\advapi32.dll"};
+  for (const char16_t* name : names) {
+    HMODULE m = LoadLibraryW(name);
+    ASSERT_NE(m, nullptr) << plat::Utf8(name);
+    EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(m, "GetNativeSystemInfo")),
+              reinterpret_cast<void*>(&GetNativeSystemInfo));
+    EXPECT_TRUE(FreeLibrary(m));
+  }
+  HMODULE k = GetModuleHandleW(u"kernel32.dll");
+  ASSERT_NE(k, nullptr);
+  WCHAR buf[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(k, buf, MAX_PATH), 0u);
+  EXPECT_EQ(std::u16string(buf), u"C:\\Windows\\System32\\kernel32.dll");
+  SetLastError(0);
+  EXPECT_EQ(GetProcAddress(k, "NoSuchExportAnywhere"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+}
+
+TEST(LoadLibrary, DataFilesKeepTheirBytesForTheResourceLoader) {
+  std::string file = plat::MachineRoot() + "/c/Lang/ZX5531B7enus.dll";
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+  std::ofstream(file, std::ios::binary) << "RESOURCES";
+  int loads = 0;
+  plat::SetResourceModuleLoader(
+      [&loads](HMODULE, const std::string&, const void* data, size_t size) -> std::shared_ptr<void> {
+        ++loads;
+        return std::make_shared<std::string>(static_cast<const char*>(data), size);
+      });
+  // Loaded as a data file, and by plain LoadLibraryW as well since it is no
+  // code module: both are one module.
+  HMODULE first = LoadLibraryExW(u"C:\\Lang\\ZX5531B7enus.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  HMODULE second = LoadLibraryW(u"c:\\lang\\zx5531b7enus.dll");
+  EXPECT_EQ(first, second);
+  for (HMODULE m : {first, second}) {
+    ASSERT_NE(m, nullptr);
+    const void* data;
+    size_t size;
+    ASSERT_TRUE(plat::ModuleImage(m, &data, &size));
+    EXPECT_EQ(std::string(static_cast<const char*>(data), size), "RESOURCES");
+    EXPECT_EQ(GetProcAddress(m, "Anything"), nullptr);
+    auto res = std::static_pointer_cast<std::string>(plat::ModuleResources(m));
+    ASSERT_TRUE(res);
+    EXPECT_EQ(*res, "RESOURCES");
+    EXPECT_EQ(plat::ModuleResources(m), res);  // read once per module
+    WCHAR buf[MAX_PATH];
+    EXPECT_GT(GetModuleFileNameW(m, buf, MAX_PATH), 0u);
+    EXPECT_EQ(std::u16string(buf), u"C:\\Lang\\ZX5531B7enus.dll");
+    EXPECT_TRUE(FreeLibrary(m));
+  }
+  EXPECT_EQ(loads, 1);
+  plat::SetResourceModuleLoader(nullptr);
+}
+
+}  // namespace
