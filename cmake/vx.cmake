@@ -13,8 +13,14 @@ endif()
 
 # Warnings as errors for our own code; applied per target so that imported
 # code and generated sources are not affected.
+# GCC 12 reports false -Wrestrict and -Wmaybe-uninitialized findings inside
+# std::string at -O2 and above (GCC bugs 105651, 105562), so those two stay
+# warnings.
 function(vx_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-error=restrict -Wno-error=maybe-uninitialized)
+  endif()
 endfunction()
 
 # A library or program of our own that uses the platform layer.
