@@ -98,31 +98,27 @@ VX_EXTERN_C DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE p
   return id;
 }
 
-VX_EXTERN_C BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
+namespace {
+
+// Ends the handle's document in the given state (1 ended, 2 aborted).
+BOOL CloseDocument(HANDLE hPrinter, int state, const char* call) {
   auto p = LookupPrinter(hPrinter);
   if (!p) return FALSE;
   if (!p->job) {
     SetLastError(ERROR_SPL_NO_STARTDOC);
     return FALSE;
   }
-  SetJobState(p->job, 1);
-  JournalAdd("spooler", "EndDocPrinter job=" + std::to_string(p->job));
+  SetJobState(p->job, state);
+  JournalAdd("spooler", std::string(call) + " job=" + std::to_string(p->job));
   p->job = 0;
   return TRUE;
 }
 
-VX_EXTERN_C BOOL WINAPI AbortPrinter(HANDLE hPrinter) {
-  auto p = LookupPrinter(hPrinter);
-  if (!p) return FALSE;
-  if (!p->job) {
-    SetLastError(ERROR_SPL_NO_STARTDOC);
-    return FALSE;
-  }
-  SetJobState(p->job, 2);
-  JournalAdd("spooler", "AbortPrinter job=" + std::to_string(p->job));
-  p->job = 0;
-  return TRUE;
-}
+}  // namespace
+
+VX_EXTERN_C BOOL WINAPI EndDocPrinter(HANDLE hPrinter) { return CloseDocument(hPrinter, 1, "EndDocPrinter"); }
+
+VX_EXTERN_C BOOL WINAPI AbortPrinter(HANDLE hPrinter) { return CloseDocument(hPrinter, 2, "AbortPrinter"); }
 
 VX_EXTERN_C BOOL WINAPI StartPagePrinter(HANDLE hPrinter) {
   auto p = LookupPrinter(hPrinter);

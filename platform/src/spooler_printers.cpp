@@ -187,9 +187,12 @@ std::string PrinterDriverVersionFolder() {
 bool InstallDriverFile(const std::string& builtFile, const std::u16string& windowsName) {
   std::string folder = PrinterDriverVersionFolder();
   if (folder.empty()) return false;
+  // Copy beside and rename over: a loaded module keeps its old file.
+  std::string target = folder + "/" + Utf8(windowsName);
+  std::string temp = target + ".installing";
   std::error_code ec;
-  std::filesystem::copy_file(builtFile, folder + "/" + Utf8(windowsName),
-                             std::filesystem::copy_options::overwrite_existing, ec);
+  std::filesystem::copy_file(builtFile, temp, std::filesystem::copy_options::overwrite_existing, ec);
+  if (!ec) std::filesystem::rename(temp, target, ec);
   return !ec;
 }
 

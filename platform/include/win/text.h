@@ -53,10 +53,8 @@
 #define NORM_LINGUISTIC_CASING 0x08000000
 #define SORT_STRINGSORT 0x00001000
 
-#define LOCALE_USER_DEFAULT 0x0400u
-#define LOCALE_SYSTEM_DEFAULT 0x0800u
-#define LOCALE_INVARIANT 0x007Fu
-#define LOCALE_NEUTRAL 0x0000u
+// Locale ids (LOCALE_USER_DEFAULT, ...) come from <win/sysinfo.h>.
+#include <win/sysinfo.h>
 
 // ---- C runtime -------------------------------------------------------------------
 typedef int errno_t;

@@ -1,0 +1,181 @@
+// The graphics DLL's per-device-context state (PDEV) and the functions of
+// its render path.
+#pragma once
+
+#include <windows.h>
+#include <winddi.h>
+#include <winspool.h>
+
+#include "cmd_records.h"
+#include "devmode.h"
+
+constexpr DWORD kPdevHeadSignature = 0x73745044;  // "DPts"
+constexpr DWORD kPdevTailSignature = 0x656E5044;  // "DPne"
+constexpr INT32 kRenderDpi = 600;
+
+// Job flags.
+constexpr DWORD kJobStarted = 0x1;
+// Image flags.
+constexpr DWORD kImageInvert = 0x2;
+constexpr DWORD kImageRotate180 = 0x4;
+constexpr DWORD kImageMirror = 0x8;
+
+struct NupSlot {
+  INT32 rowBytes;
+  INT32 rows;
+  INT32 byteCount;
+  INT32 offset;
+  INT32 orientation;
+};
+
+struct PDEV {
+  DWORD headSignature;
+  DWORD size;
+  HANDLE hPrinter;
+  DWORD jobId;
+  HPALETTE hPalette;
+  HDEV hEngineDevice;
+  HBITMAP hEngineBitmap;
+  HSURF hDeviceSurface;
+  SURFOBJ* lockedBitmap;
+  DWORD physicalPages;
+  DWORD logicalPages;
+  SURFOBJ* lastSurface;
+  DWORD bitmapFormat;
+  BYTE* pageBuffer;
+  DWORD pageBufferBytes;
+  BYTE* workBuffer;
+  DWORD workBufferBytes;
+  INT32 surfaceWidth, surfaceHeight;
+  INT32 workWidth, workHeight;
+  SHORT paperCode;
+  INT32 paperWidth, paperHeight;
+  INT32 printableWidth, printableHeight;
+  WORD printerPaperCode;
+  DWORD paperExtra1, paperExtra2;
+  INT32 xResolution, yResolution;
+  SHORT printQuality;
+  SHORT paperSource;
+  SHORT nup;
+  // N-up store and slots.
+  HANDLE nupFile;
+  CHAR nupFileName[MAX_PATH];
+  DWORD nupEndOffset;
+  DWORD nupCount;
+  NupSlot nupSlots[9];
+  INT32 nupLayout;
+  INT32 pageOrder;
+  INT32 pageBorder;
+  double scale;
+  double devmodeScale;
+  // Watermark settings.
+  INT32 wmDarkness;
+  WCHAR wmFontName[32];
+  INT32 wmFontSize;
+  DWORD wmStyle;
+  INT32 wmAngle;
+  WCHAR wmText[64];
+  BOOL wmPlaced;
+  INT32 wmPositionX, wmPositionY;
+  WCHAR overlayPath[MAX_PATH];
+  BOOL overlayOnTop;
+  INT32 watermarkKind;  // 0 none, 1 text, 2 bitmap
+  BOOL firstPageOnly;
+  INT32 orientation;
+  WORD copies;
+  INT32 collate;
+  INT32 reverseOrder;
+  // Spool files.
+  HANDLE pageSpoolFile;
+  HANDLE headerSpoolFile;
+  DWORD spooledPages;
+  DWORD pageSizes[kSpoolPageSlots];
+  CHAR pageSpoolName[MAX_PATH];
+  CHAR headerSpoolName[MAX_PATH];
+  BYTE posterMode;  // 1 none, 2 two-by-two poster
+  BYTE posterBand;
+  BYTE density;
+  SHORT mediaType;
+  BYTE duplexMode;  // 0 none, 1 horizontal binding, 2 vertical binding
+  INT32 banding;
+  DWORD jobFlags;
+  DWORD imageFlags;
+  BOOL privatePartTaken;  // the job's devmode carried a usable private part
+  BYTE devmodeCopy[kDriverDevmodeSize];
+  DWORD tailSignature;
+  HMODULE commandModule;
+};
+
+// ---- Entry, PDEV and devmode ---------------------------------------------------------
+BOOL ValidatePdev(const PDEV* pdev);
+PDEV* PdevFromSurface(SURFOBJ* surface);
+// Corrects the caller's devmode in place (never past its dmSize +
+// dmDriverExtra) and gives the whole driver devmode the job prints with.
+// The result tells whether the caller's private part was taken.
+bool ValidateDevmode(DEVMODEW* devmode, DriverDevmode* effective);
+BOOL ReadDevmodeSettings(PDEV* pdev, DEVMODEW* devmode);
+PRINTER_INFO_2W* GetPrinterInfo2(HANDLE hPrinter);
+DEVMODEW* GetDefaultDevmode(HANDLE hPrinter, LPWSTR printerName);
+
+// ---- Geometry --------------------------------------------------------------------------
+struct RenderPaperRow {
+  SHORT paperCode;
+  INT32 width;   // tenths of a millimetre
+  INT32 length;  // tenths of a millimetre
+  SHORT margin;  // millimetres on each side
+  SHORT printerCode;
+  DWORD extra1;
+  DWORD extra2;
+  DWORD manualFeed;
+};
+extern const RenderPaperRow RenderPaperTable[];
+const RenderPaperRow* FindRenderPaper(SHORT paperCode);
+void ComputePageGeometry(PDEV* pdev, const DriverDevmode* devmode);
+BOOL FillGdiInfo(PDEV* pdev, ULONG size, ULONG* capabilities);
+BOOL FillDevInfo(PDEV* pdev, ULONG size, DEVINFO* info);
+
+// ---- N-up ------------------------------------------------------------------------------
+double NupScale(PDEV* pdev, INT32 width, INT32 height);
+double TwoUpLayout(INT32 width, INT32 height, INT32* layoutCode);
+BOOL OpenNupStore(PDEV* pdev);
+BOOL StoreNupPage(PDEV* pdev);
+BOOL NupSheetReady(PDEV* pdev, int flushMode);
+
+// ---- Surface ---------------------------------------------------------------------------
+BYTE* AllocPageBuffer(SIZE_T bytes);
+void FreePageBuffers(PDEV* pdev);
+
+// ---- Command module --------------------------------------------------------------------
+bool JobSpools(const PDEV* pdev);
+bool JobAlsoToPrinter(const PDEV* pdev);
+void FillOutputSink(PDEV* pdev, OutputSink* sink);
+BOOL LoadCommandModule(PDEV* pdev);
+BOOL GetCommandModuleFolder(WCHAR* buffer, DWORD capacity);
+BYTE* GetPrinterDriverInfo(HANDLE hPrinter, DWORD level);
+BOOL GetDriverFileStem(HANDLE hPrinter, WCHAR* buffer);
+void StemFromDriverPath(const WCHAR* path, WCHAR* buffer);
+const WCHAR* CommandModuleName(const WCHAR* driverName);
+VX_EXTERN_C DWORD JbigCompressBand(DWORD widthBits, DWORD rows, const BYTE* data, JbigBandContext* context);
+bool JbigAppendOutput(const BYTE* piece, size_t length, JbigBandContext* context);
+size_t JbigMemoryBound(DWORD widthBits, DWORD rows, INT32 d);
+
+// ---- Job pipeline ----------------------------------------------------------------------
+enum FlushMode { kFlushPage = 1, kFlushJob = 2, kFlushReset = 3 };
+BOOL FinishLogicalPage(PDEV* pdev);
+BOOL ClosePage(PDEV* pdev);
+BOOL FlushPage(PDEV* pdev, int mode);
+BOOL EmitPage(PDEV* pdev, BOOL blank);
+BOOL EndJob(PDEV* pdev);
+void CloseJobFiles(PDEV* pdev);
+void DuplexBackTurn(PDEV* pdev, INT32* rasterWidth, INT32* rasterHeight, INT32* paperWidth, INT32* paperHeight);
+
+// ---- Filled in by the raster, screen, spool and watermark code ---------------------------
+DWORD ScreenPage(const BYTE* gray, INT32 width, INT32 height, BYTE* output, SHORT printQuality);
+BOOL OpenSpoolFiles(PDEV* pdev);
+BOOL FinishSpool(PDEV* pdev);
+BOOL ApplyWatermark(PDEV* pdev);
+BOOL Rotate90(BYTE* raster, INT32 width, INT32 height, int direction);
+BOOL Rotate180(BYTE* raster, INT32 width, INT32 height);
+BOOL ApplyImageFlags(PDEV* pdev);
+BOOL PlaceReducedPage(PDEV* pdev, INT32 targetWidth, INT32 targetHeight, INT32 rasterWidth, INT32 rasterHeight,
+                      BYTE* target);

@@ -1,0 +1,69 @@
+// Hand-over of a running job to a new PDEV when the application changes its
+// settings between pages.
+#include "drv.h"
+
+#include <cstring>
+
+namespace {
+
+bool UsesNup(const PDEV* pdev) { return pdev->nup == 2 || pdev->nup == 4 || pdev->nup == 9; }
+
+void MoveNupStore(PDEV* from, PDEV* to) {
+  to->nupFile = from->nupFile;
+  memcpy(to->nupFileName, from->nupFileName, sizeof(to->nupFileName));
+  to->nupEndOffset = from->nupEndOffset;
+  to->nupCount = from->nupCount;
+  memcpy(to->nupSlots, from->nupSlots, sizeof(to->nupSlots));
+  from->nupFile = nullptr;
+  from->nupFileName[0] = 0;
+  from->nupEndOffset = from->nupCount = 0;
+  memset(from->nupSlots, 0, sizeof(from->nupSlots));
+}
+
+void MoveSpoolState(PDEV* from, PDEV* to) {
+  to->pageSpoolFile = from->pageSpoolFile;
+  to->headerSpoolFile = from->headerSpoolFile;
+  memcpy(to->pageSpoolName, from->pageSpoolName, sizeof(to->pageSpoolName));
+  memcpy(to->headerSpoolName, from->headerSpoolName, sizeof(to->headerSpoolName));
+  to->spooledPages = from->spooledPages;
+  memcpy(to->pageSizes, from->pageSizes, sizeof(to->pageSizes));
+  from->pageSpoolFile = from->headerSpoolFile = nullptr;
+  from->pageSpoolName[0] = from->headerSpoolName[0] = 0;
+  from->spooledPages = 0;
+  memset(from->pageSizes, 0, sizeof(from->pageSizes));
+}
+
+}  // namespace
+
+// Moves the running job, its counters and files to the new PDEV; the old
+// one keeps nothing of the job, so disabling it removes nothing the new one
+// uses.
+VX_EXTERN_C BOOL WINAPI DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
+  PDEV* old = reinterpret_cast<PDEV*>(dhpdevOld);
+  PDEV* pdev = reinterpret_cast<PDEV*>(dhpdevNew);
+  if (!ValidatePdev(old) || !ValidatePdev(pdev)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  pdev->jobId = old->jobId;
+  if (!(old->jobFlags & kJobStarted)) return TRUE;
+
+  const bool spoolChanged = (old->collate != pdev->collate || old->reverseOrder != pdev->reverseOrder) && JobSpools(old);
+  const bool layoutChanged = old->paperCode != pdev->paperCode || old->nup != pdev->nup || old->pageOrder != pdev->pageOrder;
+  if ((layoutChanged || spoolChanged) && UsesNup(old) && !FlushPage(old, kFlushReset)) return FALSE;
+  const bool oldHadStore = old->nupFile != nullptr || UsesNup(old);
+  MoveNupStore(old, pdev);
+  if (spoolChanged && !FinishSpool(old)) return FALSE;
+  const bool oldHadSpool = old->pageSpoolFile != nullptr || JobSpools(old);
+  MoveSpoolState(old, pdev);
+  if (!oldHadSpool && JobSpools(pdev) && !OpenSpoolFiles(pdev)) return FALSE;
+  if (!oldHadStore && UsesNup(pdev) && !OpenNupStore(pdev)) return FALSE;
+
+  pdev->physicalPages = old->physicalPages;
+  pdev->logicalPages = old->logicalPages;
+  pdev->jobFlags = old->jobFlags;
+  pdev->commandModule = old->commandModule;
+  old->jobFlags &= ~kJobStarted;
+  old->physicalPages = old->logicalPages = 0;
+  return TRUE;
+}
