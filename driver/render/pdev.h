@@ -8,6 +8,7 @@
 
 #include "cmd_records.h"
 #include "devmode.h"
+#include "screen.h"
 
 constexpr DWORD kPdevHeadSignature = 0x73745044;  // "DPts"
 constexpr DWORD kPdevTailSignature = 0x656E5044;  // "DPne"
@@ -169,8 +170,7 @@ BOOL EndJob(PDEV* pdev);
 void CloseJobFiles(PDEV* pdev);
 void DuplexBackTurn(PDEV* pdev, INT32* rasterWidth, INT32* rasterHeight, INT32* paperWidth, INT32* paperHeight);
 
-// ---- Filled in by the raster, screen, spool and watermark code ---------------------------
-DWORD ScreenPage(const BYTE* gray, INT32 width, INT32 height, BYTE* output, SHORT printQuality);
+// ---- Filled in by the raster, spool and watermark code ---------------------------
 BOOL OpenSpoolFiles(PDEV* pdev);
 BOOL FinishSpool(PDEV* pdev);
 BOOL ApplyWatermark(PDEV* pdev);
