@@ -12,6 +12,8 @@
 #include <win/module.h>
 #include <win/process.h>
 #include <win/registry.h>
+#include <win/security.h>
+#include <win/services.h>
 #include <win/resource.h>
 #include <win/shell.h>
 #include <win/sync.h>
@@ -19,3 +21,5 @@
 #include <win/text.h>
 #include <win/time.h>
 #include <win/version.h>
+#include <win/user.h>
+#include <commctrl.h>

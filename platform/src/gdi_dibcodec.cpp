@@ -116,7 +116,6 @@ bool DibToImage(const BITMAPINFO* info, const void* bitsv, Image* out, std::stri
   out->height = hh;
   out->hasAlpha = false;
   out->argb.assign(static_cast<size_t>(w) * hh, 0);
-  bool anyAlpha = false;
   for (int y = 0; y < hh; ++y) {
     const BYTE* row = bits + stride * static_cast<size_t>(h.biHeight < 0 ? y : hh - 1 - y);
     for (int x = 0; x < w; ++x) {
@@ -130,12 +129,13 @@ bool DibToImage(const BITMAPINFO* info, const void* bitsv, Image* out, std::stri
         case 16:
         case 32: {
           uint32_t v = h.biBitCount == 16 ? static_cast<uint32_t>(row[2 * x] | (row[2 * x + 1] << 8)) : Rd32(row + 4 * x);
+          if (h.biBitCount == 32 && h.biCompression == BI_RGB) {
+            px = v;  // the alpha byte is judged for the whole image below
+            break;
+          }
           BYTE c[3];
           for (int i = 0; i < 3; ++i) c[i] = Scale((v & masks[i]) >> MaskShift(masks[i]), MaskBits(masks[i]));
-          BYTE a = h.biBitCount == 32 && h.biCompression == BI_RGB ? static_cast<BYTE>(v >> 24) : 0xFF;
-          if (a) anyAlpha = anyAlpha || a != 0xFF;
-          px = (static_cast<uint32_t>(a) << 24) | (c[0] << 16) | (c[1] << 8) | c[2];
-          if (h.biBitCount == 32 && h.biCompression == BI_RGB) px = v;
+          px = 0xFF000000u | (c[0] << 16) | (c[1] << 8) | c[2];
           break;
         }
       }
@@ -158,8 +158,6 @@ bool DibToImage(const BITMAPINFO* info, const void* bitsv, Image* out, std::stri
       for (uint32_t& px : out->argb) px |= 0xFF000000u;
     else
       out->hasAlpha = true;
-  } else {
-    out->hasAlpha = anyAlpha;
   }
   return true;
 }
@@ -169,15 +167,19 @@ bool DecodeBmp(const BYTE* data, size_t size, Image* out, std::string* error) {
   const BYTE* bits = nullptr;
   if (size >= 14 && data[0] == 'B' && data[1] == 'M') {
     uint32_t offBits = Rd32(data + 10);
-    if (!SplitPackedDib(data + 14, size - 14, &info, &bits, error)) return false;
-    // The file header may place the pixels elsewhere than right after the colours.
+    // The DIB after the 14-byte file header is not aligned: work on a copy.
+    std::vector<BYTE> packed(data + 14, data + size);
+    if (!SplitPackedDib(packed.data(), packed.size(), &info, &bits, error)) return false;
     if (offBits >= 14 + info->bmiHeader.biSize && offBits < size) {
       const BITMAPINFOHEADER& h = info->bmiHeader;
       size_t need = DibStride(h.biWidth, h.biBitCount) * static_cast<size_t>(h.biHeight < 0 ? -h.biHeight : h.biHeight);
       if (need > size - offBits) return Fail(error, "BMP pixels truncated");
-      bits = data + offBits;
+      bits = packed.data() + (offBits - 14);
     }
-  } else if (!SplitPackedDib(data, size, &info, &bits, error)) {
+    return DibToImage(info, bits, out, error);
+  }
+  // A packed DIB (its data must be aligned, as resource data is).
+  if (!SplitPackedDib(data, size, &info, &bits, error)) {
     return false;
   }
   return DibToImage(info, bits, out, error);

@@ -10,7 +10,11 @@
 #include <map>
 #include <mutex>
 
+#include <unistd.h>
+
 namespace plat::res {
+
+std::shared_ptr<const Module> LoadedModuleResources(HMODULE module);
 
 namespace {
 
@@ -281,13 +285,16 @@ bool AttachModuleResources(HMODULE module, const std::string& linuxPath, std::st
 }
 
 std::shared_ptr<const Module> ModuleFor(HMODULE module) {
-  ModuleTable& t = Table();
-  std::lock_guard<std::mutex> g(t.lock);
-  auto it = t.dataFiles.find(module);
-  if (it != t.dataFiles.end()) return it->second;
-  auto at = t.attached.find(module);
-  if (at != t.attached.end()) return at->second;
-  return nullptr;
+  {
+    ModuleTable& t = Table();
+    std::lock_guard<std::mutex> g(t.lock);
+    auto it = t.dataFiles.find(module);
+    if (it != t.dataFiles.end()) return it->second;
+    auto at = t.attached.find(module);
+    if (at != t.attached.end()) return at->second;
+  }
+  // Modules of LoadLibraryExW: their resources are read through the loader hook below.
+  return LoadedModuleResources(module);
 }
 
 bool IsDataFileModule(HMODULE module) {
@@ -562,6 +569,171 @@ bool LoadDialogTemplate(HMODULE module, const ResName& name, DialogTemplate* out
     return false;
   }
   return ParseDialogTemplate(data, size, out, error);
+}
+
+}  // namespace plat::res
+
+// ---- Hooks of the module loader and of the version reader ------------------------------
+
+#include <plat/files.h>
+
+#include "module_internal.h"
+
+namespace plat::res {
+
+namespace {
+
+// A node of a VS_VERSIONINFO tree, bounds-checked.
+struct VersionNode {
+  std::u16string key;
+  const BYTE* value = nullptr;
+  size_t valueBytes = 0;
+  WORD type = 0;
+  std::vector<std::pair<size_t, size_t>> children;  // offset, length inside the block
+};
+
+bool ReadVersionNode(const BYTE* b, size_t size, size_t at, size_t limit, VersionNode* n) {
+  Reader r(b, size);
+  WORD len = 0, valueLen = 0, type = 0;
+  if (!r.U16(at, &len) || !r.U16(at + 2, &valueLen) || !r.U16(at + 4, &type)) return false;
+  if (len < 6 || at + len > limit) return false;
+  size_t end = at + len, p = at + 6;
+  n->key.clear();
+  for (;;) {
+    WORD c = 0;
+    if (p + 2 > end || !r.U16(p, &c)) return false;
+    p += 2;
+    if (!c) break;
+    n->key.push_back(static_cast<char16_t>(c));
+  }
+  p = (p + 3) & ~static_cast<size_t>(3);
+  n->type = type;
+  n->valueBytes = type == 1 ? static_cast<size_t>(valueLen) * 2 : valueLen;
+  if (p + n->valueBytes > end) return false;
+  n->value = b + p;
+  p = (p + n->valueBytes + 3) & ~static_cast<size_t>(3);
+  n->children.clear();
+  while (p + 6 <= end) {
+    WORD clen = 0;
+    r.U16(p, &clen);
+    if (clen < 6 || p + clen > end) return false;
+    n->children.emplace_back(p, clen);
+    p = (p + clen + 3) & ~static_cast<size_t>(3);
+  }
+  return true;
+}
+
+std::u16string NodeText(const VersionNode& n) {
+  std::u16string s;
+  for (size_t i = 0; i + 1 < n.valueBytes; i += 2) {
+    char16_t c = static_cast<char16_t>(n.value[i] | (n.value[i + 1] << 8));
+    if (!c) break;
+    s.push_back(c);
+  }
+  return s;
+}
+
+bool VersionRecordOf(const std::vector<BYTE>& block, FileVersionRecord* rec) {
+  const BYTE* b = block.data();
+  size_t size = block.size();
+  VersionNode root;
+  if (!ReadVersionNode(b, size, 0, size, &root) || root.key != u"VS_VERSION_INFO" || root.valueBytes < 52) return false;
+  uint32_t f[13];
+  memcpy(f, root.value, sizeof f);
+  if (f[0] != 0xFEEF04BDu) return false;
+  rec->major = static_cast<WORD>(f[2] >> 16);
+  rec->minor = static_cast<WORD>(f[2]);
+  rec->build = static_cast<WORD>(f[3] >> 16);
+  rec->revision = static_cast<WORD>(f[3]);
+  rec->productMajor = static_cast<WORD>(f[4] >> 16);
+  rec->productMinor = static_cast<WORD>(f[4]);
+  rec->productBuild = static_cast<WORD>(f[5] >> 16);
+  rec->productRevision = static_cast<WORD>(f[5]);
+  rec->fileType = f[9];
+  rec->fileSubtype = f[10];
+  for (auto [off, len] : root.children) {
+    VersionNode child;
+    if (!ReadVersionNode(b, size, off, off + len, &child)) return false;
+    for (auto [toff, tlen] : child.children) {
+      VersionNode table;
+      if (!ReadVersionNode(b, size, toff, toff + tlen, &table)) return false;
+      if (child.key == u"VarFileInfo" && table.key == u"Translation" && table.valueBytes >= 4) {
+        rec->language = static_cast<WORD>(table.value[0] | (table.value[1] << 8));
+        rec->codePage = static_cast<WORD>(table.value[2] | (table.value[3] << 8));
+      }
+      if (child.key != u"StringFileInfo") continue;
+      for (auto [soff, slen] : table.children) {
+        VersionNode s;
+        if (!ReadVersionNode(b, size, soff, soff + slen, &s)) return false;
+        rec->strings.emplace_back(s.key, NodeText(s));
+      }
+    }
+  }
+  return true;
+}
+
+// Resources of code modules lie beside them: "<module file>.vxres"; the
+// program's beside its executable.
+std::string SidecarPath(const std::string& linuxPath) {
+  if (!linuxPath.empty()) return linuxPath + ".vxres";
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return {};
+  return std::string(exe, static_cast<size_t>(n)) + ".vxres";
+}
+
+struct Hooks {
+  Hooks() {
+    SetResourceModuleLoader([](HMODULE, const std::string& linuxPath, const void* data,
+                               size_t size) -> std::shared_ptr<void> {
+      std::string error;
+      std::shared_ptr<Module> m;
+      if (data) {
+        const BYTE* p = static_cast<const BYTE*>(data);
+        if (size < 4 || memcmp(p, kMagic, 4) != 0) return nullptr;
+        m = Module::Parse(std::vector<BYTE>(p, p + size), &error);
+      } else {
+        std::string side = SidecarPath(linuxPath);
+        if (side.empty() || access(side.c_str(), R_OK) != 0) return nullptr;
+        m = Module::Load(side, &error);
+      }
+      if (!m && !error.empty()) JournalAdd("debug", "resource module " + linuxPath + " refused: " + error);
+      return m;
+    });
+    SetFileVersionReader([](const std::string& linuxPath, FileVersionRecord* record) {
+      std::vector<BYTE> block;
+      if (!ReadVersionBlock(linuxPath, &block) && !ReadVersionBlock(SidecarPath(linuxPath), &block)) return false;
+      return VersionRecordOf(block, record);
+    });
+  }
+};
+
+const Hooks g_hooks;
+
+}  // namespace
+
+std::shared_ptr<const Module> LoadedModuleResources(HMODULE module) {
+  if (auto m = plat::ModuleResources(module)) return std::static_pointer_cast<const Module>(m);
+  // Without the hook (another loader was installed, as tests of the module
+  // table do), a data-file module is parsed from its bytes directly; the
+  // result is kept while the module's bytes stay the same.
+  const void* data = nullptr;
+  size_t size = 0;
+  if (!plat::ModuleImage(module, &data, &size) || size < 4 || memcmp(data, kMagic, 4) != 0) return nullptr;
+  struct Cached {
+    const void* data;
+    size_t size;
+    std::shared_ptr<const Module> module;
+  };
+  static std::mutex lock;
+  static std::map<HMODULE, Cached> cache;
+  std::lock_guard<std::mutex> g(lock);
+  auto it = cache.find(module);
+  if (it != cache.end() && it->second.data == data && it->second.size == size) return it->second.module;
+  const BYTE* p = static_cast<const BYTE*>(data);
+  std::shared_ptr<const Module> parsed = Module::Parse(std::vector<BYTE>(p, p + size), nullptr);
+  cache[module] = Cached{data, size, parsed};
+  return parsed;
 }
 
 }  // namespace plat::res

@@ -82,6 +82,12 @@ class Module {
 };
 
 // ---- Modules behind HMODULE values --------------------------------------------
+// Modules loaded with LoadLibraryExW get their resources through the module
+// loader's hook: a data-file module is parsed from its bytes; a code module
+// (a shared library, or the program itself for a null handle) takes them
+// from the file "<its Linux file>.vxres" beside it, when there is one. A
+// malformed module then has no resources (FindResource fails) and the
+// journal notes why.
 // Opens a module file as a data-file module and returns its handle (the low
 // bit is set, as for modules loaded as data files), or null with the thread's
 // last error set (ERROR_FILE_NOT_FOUND, ERROR_BAD_EXE_FORMAT for a malformed
