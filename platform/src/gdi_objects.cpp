@@ -357,8 +357,10 @@ VX_EXPORT HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* lb) {
   }
 }
 
-// The default colours of the system's standard appearance.
-VX_EXPORT DWORD WINAPI GetSysColor(int nIndex) {
+// The default colours of the system's standard appearance. GetSysColor and
+// GetSysColorBrush are weak definitions: the window manager also defines
+// them, and when it is linked in its definitions are the ones used.
+VX_EXPORT __attribute__((weak)) DWORD WINAPI GetSysColor(int nIndex) {
   static const COLORREF kColors[] = {
       RGB(200, 200, 200), RGB(0, 0, 0),       RGB(153, 180, 209), RGB(191, 205, 219), RGB(240, 240, 240),
       RGB(255, 255, 255), RGB(100, 100, 100), RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(0, 0, 0),
@@ -371,7 +373,7 @@ VX_EXPORT DWORD WINAPI GetSysColor(int nIndex) {
   return kColors[nIndex];
 }
 
-VX_EXPORT HBRUSH WINAPI GetSysColorBrush(int nIndex) {
+VX_EXPORT __attribute__((weak)) HBRUSH WINAPI GetSysColorBrush(int nIndex) {
   VX_GDI_LOCK;
   static HBRUSH brushes[31] = {};
   if (nIndex < 0 || nIndex >= 31) return nullptr;

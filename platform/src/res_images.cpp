@@ -320,7 +320,8 @@ VX_EXPORT HICON WINAPI LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName) {
   return IconFromResource(hInstance, lpIconName, true, 32, 32);
 }
 
-VX_EXPORT HCURSOR WINAPI LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName) {
+// Weak: the window manager defines system cursors too; its definition wins when linked in.
+VX_EXPORT __attribute__((weak)) HCURSOR WINAPI LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName) {
   if (!hInstance && IS_INTRESOURCE(lpCursorName))
     return StockIcon(static_cast<WORD>(reinterpret_cast<uintptr_t>(lpCursorName)), false);
   return IconFromResource(hInstance, lpCursorName, false, 0, 0);
