@@ -43,8 +43,9 @@ void InitUiContextTables(DriverUiContext* context);
 // Aims the part pointers (and the named-access devmode) at the context's devmode.
 void AimContextParts(DriverUiContext* context);
 
-// Printer information of `level` in a new LocalAlloc block, or null.
-BYTE* Registry_GetHL(HANDLE printer, DWORD level);
+// Printer information of `level` in a new LocalAlloc block (its size in
+// *bytes when asked for), or null.
+BYTE* Registry_GetHL(HANDLE printer, DWORD level, DWORD* bytes = nullptr);
 // True when the file name of this process's executable is `exeName`, without regard to case.
 bool IsCallerProcess(const WCHAR* exeName);
 
