@@ -30,10 +30,10 @@ struct ProcessUiState {
   CustomPaperEntry customPapers[kProcessCustomPaperCount] = {};
 };
 
-ProcessUiState& State() {
-  static ProcessUiState* state = new ProcessUiState;
-  return *state;
-}
+// Lives as long as the DLL: its destructor runs when the DLL is unloaded.
+ProcessUiState g_state;
+
+ProcessUiState& State() { return g_state; }
 
 // The private defaults' texts come from the language DLL of the moment.
 bool LoadDevmodeText(UINT id, WCHAR* out, size_t cch) {

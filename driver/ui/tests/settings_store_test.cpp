@@ -261,3 +261,39 @@ TEST(SettingsStoreInterface, TheBareInterfaceRaisesNotImplemented) {
 }
 
 }  // namespace
+
+namespace {
+
+// Operations of two threads on one file each see the other's finished work:
+// no save is lost and no reader meets a half-written file.
+TEST_F(SettingsStoreTest, ConcurrentSavesAreAllKept) {
+  auto saver = [](LPVOID arg) -> DWORD {
+    int base = (int)(INT_PTR)arg;
+    CustomPaperStore papers;
+    for (int i = 0; i < 8; ++i) {
+      CustomPaperEntry e = Paper(288 + base + i);
+      WCHAR name[16];
+      wsprintfW(name, u"P%d", base + i);
+      if (papers.Save(name, &e, 0) != 1) return 1;
+      if (papers.CountNames() < i + 1) return 2;
+    }
+    return 0;
+  };
+  HANDLE a = CreateThread(nullptr, 0, saver, (LPVOID)(INT_PTR)0, 0, nullptr);
+  HANDLE b = CreateThread(nullptr, 0, saver, (LPVOID)(INT_PTR)20, 0, nullptr);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  WaitForSingleObject(a, INFINITE);
+  WaitForSingleObject(b, INFINITE);
+  DWORD ra = 9, rb = 9;
+  GetExitCodeThread(a, &ra);
+  GetExitCodeThread(b, &rb);
+  CloseHandle(a);
+  CloseHandle(b);
+  EXPECT_EQ(ra, 0u);
+  EXPECT_EQ(rb, 0u);
+  CustomPaperStore papers;
+  EXPECT_EQ(papers.CountNames(), 16);
+}
+
+}  // namespace

@@ -278,3 +278,15 @@ TEST(UiHelpers, PathsAndNames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PrnuiModule, LoadsAndUnloadsThroughItsEntry) {
+  ASSERT_TRUE(plat::InstallDriverFile(VX_PRNUI_MODULE, u"prnui.dll"));
+  HMODULE m = LoadLibraryW(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\prnui.dll");
+  ASSERT_NE(m, nullptr);
+  EXPECT_NE(GetProcAddress(m, "DllMain"), nullptr);
+  EXPECT_TRUE(FreeLibrary(m));
+}
+
+}  // namespace
