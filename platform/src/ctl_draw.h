@@ -4,8 +4,10 @@
 // then draws nothing.
 #pragma once
 
+#include <string>
 #include <string_view>
 
+#include "gdi_surface.h"
 #include "wm_window.h"
 
 namespace plat::wm {
@@ -110,6 +112,120 @@ inline void RadioGlyph(HDC dc, POINT at, bool checked, bool enabled = true) {
   SelectObject(dc, oldBrush);
   SelectObject(dc, oldPen);
   DeleteObject(pen);
+}
+
+inline std::u16string WindowText(HWND hwnd) {
+  int n = GetWindowTextLengthW(hwnd);
+  if (n <= 0) return {};
+  std::u16string t(static_cast<size_t>(n) + 1, u'\0');
+  n = GetWindowTextW(hwnd, reinterpret_cast<LPWSTR>(t.data()), n + 1);
+  t.resize(static_cast<size_t>(std::max(0, n)));
+  return t;
+}
+
+// A DC over the whole window rectangle (frame included), clipped to the
+// parent's client area: what the frame of a window is drawn through.
+// Released with plat::GdiReleaseWindowDC.
+inline HDC NonClientDC(HWND hwnd) {
+  HDC dc = plat::GdiWindowDC(hwnd);
+  if (!dc) return nullptr;
+  HWND root = GetAncestor(hwnd, GA_ROOT);
+  RECT rootRect, win;
+  GetWindowRect(root ? root : hwnd, &rootRect);
+  GetWindowRect(hwnd, &win);
+  RECT clip = win;
+  if (HWND parent = GetParent(hwnd); parent && (GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD)) {
+    RECT pc;
+    GetClientRect(parent, &pc);
+    MapWindowPoints(parent, nullptr, reinterpret_cast<POINT*>(&pc), 2);
+    IntersectRect(&clip, &clip, &pc);
+  }
+  IntersectRect(&clip, &clip, &rootRect);
+  OffsetRect(&clip, -rootRect.left, -rootRect.top);
+  POINT origin{win.left - rootRect.left, win.top - rootRect.top};
+  plat::gdi::SetSurfaceDCOrigin(dc, origin, clip);
+  return dc;
+}
+
+// Draws a window's frame as its styles give it (border, dialog frame,
+// client and static edges, caption with the title), through NonClientDC.
+inline void DrawNonClient(HWND hwnd) {
+  DWORD style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
+  DWORD ex = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE));
+  RECT in = FrameInsets(style, ex);
+  if (!in.left && !in.top && !in.right && !in.bottom) return;
+  HDC dc = NonClientDC(hwnd);
+  if (!dc) return;
+  RECT win;
+  GetWindowRect(hwnd, &win);
+  RECT r{0, 0, win.right - win.left, win.bottom - win.top};
+  if ((style & (WS_THICKFRAME | WS_DLGFRAME)) || (ex & WS_EX_DLGMODALFRAME)) {
+    int b = (style & WS_THICKFRAME) ? GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER)
+                                    : GetSystemMetrics(SM_CXDLGFRAME);
+    for (int k = 0; k < b; ++k) FrameSys(dc, Inset(r, k), COLOR_BTNFACE);
+    Edge3D(dc, r, false);
+    r = Inset(r, b);
+  } else if (style & WS_BORDER) {
+    FrameSys(dc, r, COLOR_WINDOWFRAME);
+    r = Inset(r, 1);
+  }
+  if ((style & WS_CAPTION) == WS_CAPTION) {
+    int h = (ex & WS_EX_TOOLWINDOW) ? GetSystemMetrics(SM_CYSMCAPTION) : GetSystemMetrics(SM_CYCAPTION);
+    RECT bar{r.left, r.top, r.right, r.top + h};
+    FillSys(dc, bar, COLOR_ACTIVECAPTION);
+    SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
+    RECT title{bar.left + 6, bar.top, bar.right - h - 4, bar.bottom};
+    if (style & WS_SYSMENU) {
+      RECT close{bar.right - h + 2, bar.top + 2, bar.right - 2, bar.bottom - 2};
+      FillSys(dc, close, COLOR_BTNFACE);
+      Edge3D(dc, close, false);
+      COLORREF c = GetSysColor(COLOR_BTNTEXT);
+      int m = (close.bottom - close.top) / 4;
+      Line(dc, close.left + m + 1, close.top + m, close.right - m, close.bottom - m, c);
+      Line(dc, close.right - m - 1, close.top + m, close.left + m, close.bottom - m, c);
+    }
+    Label(dc, nullptr, WindowText(hwnd), title, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    r.top = bar.bottom;
+  }
+  if (ex & WS_EX_CLIENTEDGE) {
+    Edge3D(dc, r, true);
+    r = Inset(r, 2);
+  }
+  if (ex & WS_EX_STATICEDGE) FrameSys(dc, r, COLOR_BTNSHADOW);
+  plat::GdiReleaseWindowDC(hwnd, dc);
+}
+
+// A bitmap at `at` in its own size (or stretched to `size` when given).
+inline void DrawBitmapAt(HDC dc, HBITMAP bmp, POINT at, SIZE size = SIZE{0, 0}) {
+  if (!dc || !bmp) return;
+  BITMAP bm{};
+  if (!GetObjectW(bmp, sizeof bm, &bm)) return;
+  HDC mem = CreateCompatibleDC(dc);
+  if (!mem) return;
+  HGDIOBJ old = SelectObject(mem, bmp);
+  if (size.cx > 0 && size.cy > 0)
+    StretchBlt(dc, at.x, at.y, size.cx, size.cy, mem, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
+  else
+    BitBlt(dc, at.x, at.y, bm.bmWidth, bm.bmHeight, mem, 0, 0, SRCCOPY);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+}
+
+// The natural size of a bitmap or icon.
+inline SIZE ImageSize(HANDLE image, WPARAM type) {
+  if (!image) return SIZE{0, 0};
+  if (type == IMAGE_BITMAP) {
+    BITMAP bm{};
+    if (GetObjectW(image, sizeof bm, &bm)) return SIZE{bm.bmWidth, bm.bmHeight};
+    return SIZE{0, 0};
+  }
+  return SIZE{GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)};
+}
+
+inline void DrawImage(HDC dc, HANDLE image, WPARAM type, POINT at) {
+  if (!dc || !image) return;
+  if (type == IMAGE_BITMAP) DrawBitmapAt(dc, static_cast<HBITMAP>(image), at);
+  else DrawIconEx(dc, at.x, at.y, static_cast<HICON>(image), 0, 0, 0, nullptr, DI_NORMAL);
 }
 
 }  // namespace plat::wm

@@ -526,6 +526,7 @@ void Paint(HWND hwnd, ListViewState& st) {
   }
   if (pre & CDRF_NOTIFYPOSTPAINT) CustomDraw(d, CDDS_POSTPAINT, 0, 0, client, 0, 0);
   EndPaint(hwnd, &ps);
+  DrawNonClient(hwnd);
 }
 
 int AutoWidth(const ListViewState& st, int c, bool header) {

@@ -74,6 +74,7 @@ void Paint(HWND hwnd, const ProgressState& st) {
     else FillColor(dc, fill, st.bar);
   }
   EndPaint(hwnd, &ps);
+  DrawNonClient(hwnd);
 }
 
 }  // namespace

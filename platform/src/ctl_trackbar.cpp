@@ -125,6 +125,7 @@ void Paint(HWND hwnd, const TrackbarState& st) {
   }
   if (GetFocus() == hwnd) FocusFrame(dc, rc);
   EndPaint(hwnd, &ps);
+  DrawNonClient(hwnd);
 }
 
 }  // namespace

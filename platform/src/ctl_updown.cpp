@@ -169,6 +169,7 @@ void Paint(HWND hwnd, const UpDownState& st) {
     Arrow(dc, second, false, false, st.pressed < 0);
   }
   EndPaint(hwnd, &ps);
+  DrawNonClient(hwnd);
 }
 
 }  // namespace
