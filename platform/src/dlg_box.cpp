@@ -124,7 +124,7 @@ LRESULT DefaultDialogHandling(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 }
 
 void BaseUnitsFor(const DialogTemplate& t, int* bx, int* by) {
-  if (!(t.style & DS_SETFONT) || t.pointSize == 0 || t.pointSize > 72) {
+  if (!t.hasFont || t.pointSize == 0 || t.pointSize > 72) {
     *bx = 8;  // the system font
     *by = 16;
     return;
@@ -173,9 +173,9 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const DialogTemplate& t, HWND 
     pos.y += r.top;
   }
   LPCWSTR cls = WC_DIALOG;
-  if (t.classOrdinal) cls = MAKEINTATOM(t.classOrdinal);
-  else if (!t.className.empty()) cls = t.className.c_str();
-  HWND hwnd = CreateWindowExW(exStyle, cls, t.title.c_str(), style & ~WS_VISIBLE, pos.x, pos.y, w, h, owner, nullptr,
+  if (t.windowClass.isOrdinal) cls = MAKEINTATOM(t.windowClass.ordinal);
+  else if (!t.windowClass.text.empty()) cls = reinterpret_cast<LPCWSTR>(t.windowClass.text.c_str());
+  HWND hwnd = CreateWindowExW(exStyle, cls, reinterpret_cast<LPCWSTR>(t.caption.c_str()), style & ~WS_VISIBLE, pos.x, pos.y, w, h, owner, nullptr,
                               instance, reinterpret_cast<LPVOID>(param));
   if (!hwnd) return nullptr;
   {
@@ -187,21 +187,23 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const DialogTemplate& t, HWND 
       memcpy(wr->extra.data() + DWLP_DLGPROC, &v, sizeof v);
     }
   }
-  if ((t.style & DS_SETFONT) && CreateFontW) {
+  if (t.hasFont && CreateFontW) {
     int height = -((t.pointSize * 96 + 36) / 72);
     info->font = CreateFontW(height, 0, 0, 0, t.weight ? t.weight : 400, t.italic, 0, 0, 1, 0, 0, 0, 0,
                              t.faceName.c_str());
     info->ownsFont = info->font != nullptr;
   }
-  if (t.style & DS_SETFONT) SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(info->font), FALSE);
-  for (const DialogItemTemplate& item : t.items) {
+  if (t.hasFont) SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(info->font), FALSE);
+  for (const res::DialogItem& item : t.items) {
+    const std::u16string className = item.ClassName();
+    const WORD titleOrdinal = item.text.isOrdinal ? item.text.ordinal : 0;
     DWORD cstyle = item.style | WS_CHILD;
     DWORD cex = item.exStyle | WS_EX_NOPARENTNOTIFY;
     int cx = Scale(item.x, info->baseX, 4), cy = Scale(item.y, info->baseY, 8);
     int cw = Scale(item.cx, info->baseX, 4), ch = Scale(item.cy, info->baseY, 8);
-    LPCWSTR text = item.titleOrdinal ? nullptr : item.title.c_str();
+    LPCWSTR text = titleOrdinal ? nullptr : reinterpret_cast<LPCWSTR>(item.text.text.c_str());
     LPVOID create = item.creationData.empty() ? nullptr : const_cast<BYTE*>(item.creationData.data());
-    HWND c = CreateWindowExW(cex, item.className.c_str(), text, cstyle, cx, cy, cw, ch, hwnd,
+    HWND c = CreateWindowExW(cex, reinterpret_cast<LPCWSTR>(className.c_str()), text, cstyle, cx, cy, cw, ch, hwnd,
                              reinterpret_cast<HMENU>(static_cast<UINT_PTR>(item.id)), instance, create);
     if (!c) {
       if (t.style & DS_NOFAILCREATE) continue;
@@ -209,13 +211,13 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const DialogTemplate& t, HWND 
       return nullptr;
     }
     if (info->font) SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(info->font), FALSE);
-    if (item.titleOrdinal && CaseInsensitiveEqual(item.className, u"Static")) {
+    if (titleOrdinal && CaseInsensitiveEqual(className, u"Static")) {
       DWORD type = item.style & SS_TYPEMASK;
       if (type == SS_ICON && LoadIconW) {
-        if (HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(item.titleOrdinal)))
+        if (HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(titleOrdinal)))
           SendMessageW(c, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
       } else if (type == SS_BITMAP && LoadBitmapW) {
-        if (HBITMAP bmp = LoadBitmapW(instance, MAKEINTRESOURCEW(item.titleOrdinal)))
+        if (HBITMAP bmp = LoadBitmapW(instance, MAKEINTRESOURCEW(titleOrdinal)))
           SendMessageW(c, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bmp));
       }
     }
@@ -306,7 +308,7 @@ static bool LoadTemplate(HINSTANCE instance, LPCWSTR name, DialogTemplate* t) {
   if (!res) return false;
   HGLOBAL data = LoadResource(instance, res);
   const void* bytes = data ? LockResource(data) : nullptr;
-  if (!bytes || !ParseDialogTemplate(bytes, SizeofResource(instance, res), t)) {
+  if (!bytes || !res::ParseDialogTemplate(bytes, SizeofResource(instance, res), t, nullptr)) {
     SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
     return false;
   }
@@ -323,7 +325,7 @@ INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialo
                                        LPARAM param) {
   DialogTemplate t;
   // The caller's template carries no size: read it as far as its own counts reach.
-  if (!ParseDialogTemplate(dialogTemplate, 1u << 20, &t)) {
+  if (!plat::res::ParseDialogTemplate(dialogTemplate, 1u << 20, &t, nullptr)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
   }
@@ -339,7 +341,7 @@ INT_PTR WINAPI DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND ow
 HWND WINAPI CreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialogTemplate, HWND parent, DLGPROC proc,
                                        LPARAM param) {
   DialogTemplate t;
-  if (!ParseDialogTemplate(dialogTemplate, 1u << 20, &t)) {
+  if (!plat::res::ParseDialogTemplate(dialogTemplate, 1u << 20, &t, nullptr)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }

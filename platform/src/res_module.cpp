@@ -475,7 +475,6 @@ bool ParseDialogTemplate(const void* data, size_t size, DialogTemplate* out, std
       // The old format counts the size word itself; the extended one does not.
       size_t n = extra;
       if (!t.extended) n = extra >= 2 ? extra - 2 : 0;
-      if (t.extended && !r.AlignDword()) return fail();
       if (!r.Bytes(n, &it.creationData, base)) return fail();
     }
     if (it.windowClass.Empty()) {
@@ -553,8 +552,8 @@ std::vector<BYTE> WriteDialogTemplate(const DialogTemplate& t) {
     PutSzOrOrd(b, it.windowClass);
     PutSzOrOrd(b, it.text);
     PutU16(b, static_cast<WORD>(it.creationData.size()));
+    // The creation data follows its size word directly.
     if (!it.creationData.empty()) {
-      Align4(b);
       b.insert(b.end(), it.creationData.begin(), it.creationData.end());
     }
   }

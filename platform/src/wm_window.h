@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kobject.h"
+#include "res_module.h"
 
 #ifndef ERROR_CANNOT_FIND_WND_CLASS
 #define ERROR_CANNOT_FIND_WND_CLASS 1407L
@@ -200,34 +201,8 @@ BOOL RemoteForeground(HWND hwnd);
 UINT MachineMessageAtom(std::u16string_view name);
 
 // ---- Dialogs (dlg_*.cpp) ---------------------------------------------------------------------
-// A dialog template, parsed.
-struct DialogItemTemplate {
-  DWORD style = 0;
-  DWORD exStyle = 0;
-  short x = 0, y = 0, cx = 0, cy = 0;
-  DWORD id = 0;
-  std::u16string className;  // "Button", ... for the predefined ordinals
-  std::u16string title;
-  WORD titleOrdinal = 0;  // nonzero: the title is a resource id
-  std::vector<BYTE> creationData;
-};
-struct DialogTemplate {
-  DWORD style = 0;
-  DWORD exStyle = 0;
-  short x = 0, y = 0, cx = 0, cy = 0;
-  std::u16string menu;
-  WORD menuOrdinal = 0;
-  std::u16string className;
-  WORD classOrdinal = 0;
-  std::u16string title;
-  WORD pointSize = 0;
-  WORD weight = 0;
-  BYTE italic = 0;
-  std::u16string faceName;
-  std::vector<DialogItemTemplate> items;
-};
-// Parses DLGTEMPLATE / DLGTEMPLATEEX bytes; false for malformed input.
-bool ParseDialogTemplate(const void* data, size_t size, DialogTemplate* out);
+// Dialog templates are parsed by the resource module code (res_module.h).
+using DialogTemplate = res::DialogTemplate;
 HWND CreateDialogFromTemplate(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGPROC proc, LPARAM param,
                               bool modal);
 INT_PTR RunModalDialog(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGPROC proc, LPARAM param);

@@ -6,6 +6,8 @@
 #include "../src/wm_window.h"
 #include "dlg_test_template.h"
 
+#include <random>
+
 namespace {
 
 using plat::uitest::OnModalIdle;
@@ -121,19 +123,73 @@ TEST(Dialogs, MsgResultIsWhatAHandledMessageReturns) {
 TEST(Dialogs, MalformedTemplatesAreRefused) {
   auto t = OkCancel(u"Bad");
   const std::vector<BYTE>& bytes = t.Bytes();
-  plat::wm::DialogTemplate parsed;
-  ASSERT_TRUE(plat::wm::ParseDialogTemplate(bytes.data(), bytes.size(), &parsed));
+  plat::res::DialogTemplate parsed;
+  std::string error;
+  ASSERT_TRUE(plat::res::ParseDialogTemplate(bytes.data(), bytes.size(), &parsed, &error)) << error;
   EXPECT_EQ(parsed.items.size(), 3u);
   EXPECT_EQ(parsed.pointSize, 8);
   // Every cut of the template is refused, never read past its end.
   for (size_t cut = 0; cut < bytes.size(); ++cut) {
     std::vector<BYTE> part(bytes.begin(), bytes.begin() + static_cast<long>(cut));
-    EXPECT_FALSE(plat::wm::ParseDialogTemplate(part.data(), part.size(), &parsed)) << cut;
+    EXPECT_FALSE(plat::res::ParseDialogTemplate(part.data(), part.size(), &parsed, &error)) << cut;
   }
   std::vector<BYTE> bad = bytes;
   bad[16] = 0xFF;  // an item count far beyond the bytes
   bad[17] = 0x7F;
-  EXPECT_FALSE(plat::wm::ParseDialogTemplate(bad.data(), bad.size(), &parsed));
+  EXPECT_FALSE(plat::res::ParseDialogTemplate(bad.data(), bad.size(), &parsed, &error));
+  EXPECT_FALSE(error.empty());
+}
+
+// Random mutations of a template with every control class: each is either
+// refused by the parser or, when it still parses, builds a dialog (or fails
+// to) without crashing, and the dialog goes away again.
+TEST(Dialogs, MutatedTemplatesNeverCrash) {
+  DialogTemplateBuilder b(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 200, 120, u"Fuzz");
+  b.Item(u"Edit", 100, WS_TABSTOP | WS_BORDER, 10, 10, 100, 12, u"text")
+      .Item(u"ComboBox", 101, CBS_DROPDOWN | WS_TABSTOP, 10, 26, 100, 60, u"")
+      .Item(u"ListBox", 102, LBS_NOTIFY, 120, 10, 70, 40, u"")
+      .Item(u"SysListView32", 103, LVS_REPORT, 10, 44, 100, 30, u"")
+      .Item(u"msctls_progress32", 104, 0, 10, 78, 100, 8, u"")
+      .Item(u"msctls_trackbar32", 105, TBS_AUTOTICKS, 10, 88, 100, 14, u"")
+      .Item(u"msctls_updown32", 106, UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ALIGNRIGHT, 110, 26, 10, 12, u"")
+      .Item(u"Static", 107, SS_LEFT, 120, 54, 70, 8, u"label")
+      .Item(u"Button", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 10, 104, 50, 14, u"OK");
+  const std::vector<BYTE> good = b.Bytes();
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&icc);
+  std::mt19937 rng(77);
+  int refused = 0, built = 0;
+  for (int i = 0; i < 600; ++i) {
+    std::vector<BYTE> m = good;
+    int edits = 1 + static_cast<int>(rng() % 4);
+    for (int e = 0; e < edits && !m.empty(); ++e) {
+      size_t at = rng() % m.size();
+      switch (rng() % 3) {
+        case 0: m[at] = static_cast<BYTE>(rng()); break;
+        case 1: m[at] ^= static_cast<BYTE>(1u << (rng() % 8)); break;
+        case 2: m.resize(at); break;
+      }
+    }
+    plat::res::DialogTemplate t;
+    std::string error;
+    if (!plat::res::ParseDialogTemplate(m.data(), m.size(), &t, &error)) {
+      EXPECT_FALSE(error.empty());
+      ++refused;
+      continue;
+    }
+    // Dialogs of a screen's size at most, so that no test paints a giant buffer.
+    t.style &= ~static_cast<DWORD>(WS_CHILD);
+    t.cx = static_cast<SHORT>(std::clamp<int>(t.cx, 0, 400));
+    t.cy = static_cast<SHORT>(std::clamp<int>(t.cy, 0, 300));
+    HWND dlg = plat::wm::CreateDialogFromTemplate(nullptr, t, nullptr, [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0, false);
+    if (dlg) {
+      ++built;
+      plat::uitest::PumpUntilIdle();
+      DestroyWindow(dlg);
+    }
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(built, 0);
 }
 
 }  // namespace

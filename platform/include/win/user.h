@@ -5,6 +5,8 @@
 
 #include <win/base.h>
 #include <win/diag.h>
+#include <win/gdi.h>
+#include <win/resource.h>
 
 // ---- Error codes of the window manager -----------------------------------------------
 #ifndef ERROR_MESSAGE_SYNC_ONLY
@@ -731,53 +733,8 @@ static_assert(sizeof(DLGITEMTEMPLATE) == 18, "DLGITEMTEMPLATE is 18 bytes");
 #define SM_CXPADDEDBORDER 92
 #define SM_REMOTESESSION 0x1000
 
-// System colours
-#define COLOR_SCROLLBAR 0
-#define COLOR_BACKGROUND 1
-#define COLOR_ACTIVECAPTION 2
-#define COLOR_INACTIVECAPTION 3
-#define COLOR_MENU 4
-#define COLOR_WINDOW 5
-#define COLOR_WINDOWFRAME 6
-#define COLOR_MENUTEXT 7
-#define COLOR_WINDOWTEXT 8
-#define COLOR_CAPTIONTEXT 9
-#define COLOR_ACTIVEBORDER 10
-#define COLOR_INACTIVEBORDER 11
-#define COLOR_APPWORKSPACE 12
-#define COLOR_HIGHLIGHT 13
-#define COLOR_HIGHLIGHTTEXT 14
-#define COLOR_BTNFACE 15
-#define COLOR_BTNSHADOW 16
-#define COLOR_GRAYTEXT 17
-#define COLOR_BTNTEXT 18
-#define COLOR_INACTIVECAPTIONTEXT 19
-#define COLOR_BTNHIGHLIGHT 20
-#define COLOR_3DDKSHADOW 21
-#define COLOR_3DLIGHT 22
-#define COLOR_INFOTEXT 23
-#define COLOR_INFOBK 24
-#define COLOR_HOTLIGHT 26
-#define COLOR_3DFACE COLOR_BTNFACE
-#define COLOR_3DSHADOW COLOR_BTNSHADOW
-#define COLOR_3DHIGHLIGHT COLOR_BTNHIGHLIGHT
-
-// Cursors of the system (LoadCursorW with a null instance)
-#define IDC_ARROW MAKEINTRESOURCEW(32512)
-#define IDC_IBEAM MAKEINTRESOURCEW(32513)
-#define IDC_WAIT MAKEINTRESOURCEW(32514)
-#define IDC_CROSS MAKEINTRESOURCEW(32515)
-#define IDC_SIZEALL MAKEINTRESOURCEW(32646)
-#define IDC_NO MAKEINTRESOURCEW(32648)
-#define IDC_HAND MAKEINTRESOURCEW(32649)
-#define IDC_APPSTARTING MAKEINTRESOURCEW(32650)
-
-#ifndef IMAGE_BITMAP
-#define IMAGE_BITMAP 0
-#define IMAGE_ICON 1
-#define IMAGE_CURSOR 2
-#define IMAGE_ENHMETAFILE 3
-#endif
+// System colours (COLOR_*, GetSysColor) come from win/gdi.h; system cursors
+// (IDC_*) and image types (IMAGE_*) from win/resource.h.
 
 #define MAKEINTATOM(i) ((LPWSTR)((ULONG_PTR)((WORD)(i))))
 // The dialog class as an atom.
@@ -1141,8 +1098,6 @@ VX_EXPORT BOOL WINAPI EnumThreadWindows(DWORD threadId, WNDENUMPROC proc, LPARAM
 VX_EXPORT HWND WINAPI FindWindowW(LPCWSTR className, LPCWSTR windowName);
 VX_EXPORT HWND WINAPI FindWindowExW(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR windowName);
 VX_EXPORT int WINAPI GetSystemMetrics(int index);
-VX_EXPORT DWORD WINAPI GetSysColor(int index);
-VX_EXPORT HBRUSH WINAPI GetSysColorBrush(int index);
 
 // Properties
 VX_EXPORT BOOL WINAPI SetPropW(HWND hwnd, LPCWSTR name, HANDLE data);
