@@ -11,22 +11,9 @@
 
 namespace enginetest {
 
-// An engine-owned, top-down bitmap, locked for its whole life.
-struct Bitmap {
-  HSURF h = nullptr;
-  SURFOBJ* so = nullptr;
-  Bitmap(LONG cx, LONG cy, ULONG format = BMF_8BPP, BYTE fill = 255) {
-    h = (HSURF)EngCreateBitmap(SIZEL{cx, cy}, 0, format, BMF_TOPDOWN, nullptr);
-    so = EngLockSurface(h);
-    for (LONG y = 0; y < cy; ++y) memset(Row(y), fill, (size_t)std::abs(so->lDelta));
-  }
-  ~Bitmap() {
-    EngUnlockSurface(so);
-    EngDeleteSurface(h);
-  }
-  Bitmap(const Bitmap&) = delete;
-  Bitmap& operator=(const Bitmap&) = delete;
-  BYTE* Row(LONG y) const { return static_cast<BYTE*>(so->pvScan0) + (ptrdiff_t)y * so->lDelta; }
+// An 8-bit test bitmap that can show itself as text.
+struct Bitmap : plat::EngineBitmap {
+  using plat::EngineBitmap::EngineBitmap;
   BYTE& At(LONG x, LONG y) const { return Row(y)[x]; }
   // The 8-bit page as text rows, '#' below 128 and '.' above, for
   // readable expectations.

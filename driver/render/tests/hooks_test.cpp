@@ -8,21 +8,7 @@ namespace {
 
 using rendertest::MakeDevmode;
 
-// The engine bitmaps a test hands to the hooks.
-struct Bitmap {
-  HSURF h = nullptr;
-  SURFOBJ* so = nullptr;
-  Bitmap(LONG cx, LONG cy, ULONG format = BMF_8BPP, BYTE fill = 255, FLONG flags = BMF_TOPDOWN) {
-    h = (HSURF)EngCreateBitmap(SIZEL{cx, cy}, 0, format, flags, nullptr);
-    so = EngLockSurface(h);
-    for (LONG y = 0; y < cy; ++y) memset(Row(y), fill, (size_t)std::abs(so->lDelta));
-  }
-  ~Bitmap() {
-    EngUnlockSurface(so);
-    EngDeleteSurface(h);
-  }
-  BYTE* Row(LONG y) const { return static_cast<BYTE*>(so->pvScan0) + (ptrdiff_t)y * so->lDelta; }
-};
+using Bitmap = plat::EngineBitmap;
 
 // A job started on a printer with the built graphics DLL; the hooks are
 // called through the DLL's function table on its device surface, and the

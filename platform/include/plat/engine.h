@@ -10,6 +10,8 @@
 #include <winddi.h>
 
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,30 @@ BRUSHOBJ* EngineCreatePatternBrush(SURFOBJ* target, SURFOBJ* pattern, const XLAT
 // A hatch brush (HS_HORIZONTAL .. HS_DIAGCROSS) of one colour on white.
 BRUSHOBJ* EngineCreateHatchBrush(SURFOBJ* target, ULONG hatch, ULONG color);
 void EngineDeleteBrush(BRUSHOBJ* pbo);
+
+// An engine bitmap with memory of the engine's, rows top down, locked for
+// its whole life: an image or pattern to hand to drawing calls. Every row
+// starts filled with `fill`.
+class EngineBitmap {
+ public:
+  EngineBitmap(LONG cx, LONG cy, ULONG format = BMF_8BPP, BYTE fill = 255, FLONG flags = BMF_TOPDOWN) {
+    h = (HSURF)EngCreateBitmap(SIZEL{cx, cy}, 0, format, flags, nullptr);
+    so = h ? EngLockSurface(h) : nullptr;
+    if (so)
+      for (LONG y = 0; y < cy; ++y) memset(Row(y), fill, (size_t)std::abs(so->lDelta));
+  }
+  ~EngineBitmap() {
+    if (so) EngUnlockSurface(so);
+    if (h) EngDeleteSurface(h);
+  }
+  EngineBitmap(const EngineBitmap&) = delete;
+  EngineBitmap& operator=(const EngineBitmap&) = delete;
+  // Row y of the image, whichever way the rows are stored.
+  BYTE* Row(LONG y) const { return static_cast<BYTE*>(so->pvScan0) + (ptrdiff_t)y * so->lDelta; }
+
+  HSURF h = nullptr;
+  SURFOBJ* so = nullptr;
+};
 
 // Cosmetic (one pixel) or geometric line attributes of a given width.
 LINEATTRS EngineLineAttrs(FLOAT width = 1.0f);
