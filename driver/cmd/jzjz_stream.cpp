@@ -185,22 +185,8 @@ BOOL WriteImageHeader(OutputSink* sink, const SendPageInfo* info) {
 // Codes the whole page as one JBIG image into `page`. False when it cannot
 // be coded within the buffer.
 bool EncodeWholePage(const SendPageInfo* info, const HeapBlock& page, DWORD* codedSize) {
-  JbigBandContext context;
-  memset(&context, 0, sizeof(context));
-  context.output = page.data();
-  context.capacity = static_cast<DWORD>(page.size());
-  context.written = 0;
-  context.dl = 0;
-  context.dh = -1;
-  context.d = 0;
-  context.mx = 0;
-  context.options = kImageOptions;
-  context.order = kJbigOrderInterleavedStripeMajor;
-  context.l0 = kStripeRows;
-  if (!info->compress(info->bitsPerRow, info->rows, info->raster, &context)) return false;
-  if (context.written == 0 || context.written > context.capacity) return false;
-  *codedSize = context.written;
-  return true;
+  return CodeJbigImage(info, info->raster, info->rows, page.data(), page.size(), 0, kImageOptions, kStripeRows,
+                       codedSize);
 }
 
 // 0x05: the coded image in records of 64 KiB; the rest in one record padded

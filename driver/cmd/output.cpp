@@ -4,6 +4,10 @@
 
 #include <winddi.h>
 
+#include <cstring>
+
+#include "jbig_header.h"
+
 namespace {
 
 // A printer that does not take the bytes is given this much time between
@@ -82,4 +86,25 @@ HeapBlock::~HeapBlock() {
 
 bool HasRaster(const SendPageInfo* info) {
   return info && info->raster && info->compress && info->bitsPerRow != 0 && info->rows != 0;
+}
+
+bool CodeJbigImage(const SendPageInfo* info, const BYTE* data, DWORD rows, BYTE* out, size_t capacity, INT32 dl,
+                   INT32 options, DWORD rowsPerStripe, DWORD* written) {
+  JbigBandContext context;
+  memset(&context, 0, sizeof(context));
+  context.output = out;
+  context.capacity = capacity > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(capacity);
+  context.written = 0;
+  context.dl = dl;
+  context.dh = -1;  // the encoder's own highest layer: the only one, with no differential layers
+  context.d = 0;
+  context.mx = 0;  // the adaptive template pixel stays in place
+  context.options = options;
+  context.order = kJbigOrderInterleavedStripeMajor;
+  context.l0 = rowsPerStripe;
+  if (!info->compress(info->bitsPerRow, rows, data, &context)) return false;
+  // A coder that claims more than the buffer holds is not believed.
+  if (context.written == 0 || context.written > context.capacity) return false;
+  *written = context.written;
+  return true;
 }

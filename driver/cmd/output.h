@@ -49,6 +49,13 @@ class HeapBlock {
 // Bytes of one raster row of `bitsPerRow` bits (rows start on a byte).
 inline size_t RowBytes(DWORD bitsPerRow) { return (static_cast<size_t>(bitsPerRow) + 7) / 8; }
 
+// Codes `rows` rows of the page's raster from `data` as one JBIG image into
+// `out` (at most `capacity` bytes) through the graphics DLL's callback, with
+// one layer, interleaved stripes of `rowsPerStripe` rows and `options`.
+// False when the callback fails or codes nothing; `written` is the size.
+bool CodeJbigImage(const SendPageInfo* info, const BYTE* data, DWORD rows, BYTE* out, size_t capacity, INT32 dl,
+                   INT32 options, DWORD rowsPerStripe, DWORD* written);
+
 // The checks every CmdSendPage makes before it writes: a raster to code and
 // the encoder to code it with.
 bool HasRaster(const SendPageInfo* info);

@@ -318,22 +318,12 @@ bool EncodeStripes(const SendPageInfo* info, const HeapBlock& page, DWORD* coded
   for (DWORD first = 0; first < info->rows; first += kStripeRows) {
     const DWORD rows = info->rows - first < kStripeRows ? info->rows - first : kStripeRows;
     if (capacity - used < kStripeRecordBytes) return false;
-    JbigBandContext context;
-    memset(&context, 0, sizeof(context));
-    context.output = page.data() + used + kStripeRecordBytes;
-    context.capacity = static_cast<DWORD>(capacity - used - kStripeRecordBytes);
-    context.written = 0;
-    context.dl = -1;
-    context.dh = -1;
-    context.d = 0;
-    context.mx = 0;
-    context.options = kStripeOptions;
-    context.order = kJbigOrderInterleavedStripeMajor;
-    context.l0 = rows;
-    if (!info->compress(info->bitsPerRow, rows, info->raster + first * stride, &context)) return false;
-    if (context.written == 0 || context.written > context.capacity) return false;
-    used += MakeStripeRecord(page.data() + used, info->bitsPerRow, rows, context.written, first);
-    used += context.written;
+    DWORD coded = 0;
+    if (!CodeJbigImage(info, info->raster + first * stride, rows, page.data() + used + kStripeRecordBytes,
+                       capacity - used - kStripeRecordBytes, -1, kStripeOptions, rows, &coded))
+      return false;
+    used += MakeStripeRecord(page.data() + used, info->bitsPerRow, rows, coded, first);
+    used += coded;
   }
   *codedSize = static_cast<DWORD>(used);
   return true;

@@ -19,6 +19,7 @@
 #include "cmd_records.h"
 #include "pdev.h"
 #include "print_harness.h"
+#include "render_fixture.h"
 
 namespace cmdtest {
 
@@ -206,6 +207,17 @@ inline JzStream ParseJzjz(const std::vector<BYTE>& s) {
   }
   out.tail.assign(s.begin() + at, s.end());
   return out;
+}
+
+// A job of `pages` blank A4 pages printed through the graphics DLL on a
+// printer of `driverName` with both real modules; its bytes, or nothing.
+inline std::vector<BYTE> PrintBlankJob(const std::u16string& printer, const std::u16string& driverName, int pages) {
+  vxharness::PrintHarness h;
+  if (!h.SetUpPrinter(printer, driverName, VX_RENDER_DLL, VX_JOBCMD_C, VX_JOBCMD_M) || !h.LoadDriver()) return {};
+  DriverDevmode dm = rendertest::MakeDevmode();
+  if (!h.RunJob(&dm.dmPublic, pages)) return {};
+  auto job = h.JobBytes();
+  return std::vector<BYTE>(job.begin(), job.end());
 }
 
 // A printer with the built graphics DLL and both modules in its driver

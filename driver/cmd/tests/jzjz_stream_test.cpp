@@ -182,52 +182,10 @@ TEST_F(JzjzStream, ThePageIsOneJbigImageThatJbigKitDecodes) {
   }
 }
 
-DWORD FailingCompress(DWORD, DWORD, const BYTE*, JbigBandContext*) { return 0; }
-
-TEST_F(JzjzStream, APageThatCannotBeCodedFailsWithoutWritingAnything) {
-  const Bytes raster = cmdtest::TestRaster(4736, 1200);
-  SendPageInfo noRaster = SendInfo(raster, 4736, 1200);
-  noRaster.raster = nullptr;
-  EXPECT_FALSE(m_.sendPage(&noRaster));
-  SendPageInfo noCoder = SendInfo(raster, 4736, 1200, nullptr);
-  EXPECT_FALSE(m_.sendPage(&noCoder));
-  SendPageInfo failing = SendInfo(raster, 4736, 1200, FailingCompress);
-  EXPECT_FALSE(m_.sendPage(&failing));
-  g_codedSize = 0;  // a coder that reports success with nothing coded
-  SendPageInfo empty = SendInfo(raster, 4736, 1200, FixedSizeCompress);
-  EXPECT_FALSE(m_.sendPage(&empty));
-  // The page buffer, then the staging buffer.
-  for (size_t minBytes : {raster.size(), size_t(65536)}) {
-    plat::FailAllocations(1, minBytes);
-    SendPageInfo noMemory = SendInfo(raster, 4736, 1200);
-    EXPECT_FALSE(m_.sendPage(&noMemory)) << minBytes;
-    plat::FailAllocations(0);
-  }
-  EXPECT_TRUE(JobData().empty());
-  SendPageInfo fine = SendInfo(raster, 4736, 1200);
-  EXPECT_TRUE(m_.sendPage(&fine));
-}
-
 TEST(JzjzJob, AJobThroughTheGraphicsDllParsesAndDecodesPageByPage) {
-  vxharness::PrintHarness h;
-  ASSERT_TRUE(h.SetUpPrinter(u"JzJobPrinter", u"Another Driver", VX_RENDER_DLL, VX_JOBCMD_C, VX_JOBCMD_M));
-  ASSERT_TRUE(h.LoadDriver());
-  DriverDevmode dm;
-  memset(&dm, 0, sizeof(dm));
-  dm.dmPublic.dmSpecVersion = kDevmodeSpecVersion;
-  dm.dmPublic.dmDriverVersion = kDevmodeDriverVersion;
-  dm.dmPublic.dmSize = kStandardDevmodeSize;
-  dm.dmPublic.dmDriverExtra = kPrivateDevmodeSize;
-  dm.dmPublic.dmOrientation = DMORIENT_PORTRAIT;
-  dm.dmPublic.dmPaperSize = DMPAPER_A4;
-  dm.dmPublic.dmScale = 100;
-  dm.dmPublic.dmCopies = 1;
-  dm.dmPublic.dmPrintQuality = 600;
-  dm.dmPublic.dmDuplex = DMDUP_SIMPLEX;
-  InitPrivateDevmodeNumeric(&dm.dmPrivate);
-  ASSERT_TRUE(h.RunJob(&dm.dmPublic, 2));
-  auto job = h.JobBytes();
-  cmdtest::JzStream s = cmdtest::ParseJzjz(Bytes(job.begin(), job.end()));
+  const Bytes job = cmdtest::PrintBlankJob(u"JzJobPrinter", u"Another Driver", 2);
+  ASSERT_FALSE(job.empty());
+  cmdtest::JzStream s = cmdtest::ParseJzjz(job);
   ASSERT_TRUE(s.error.empty()) << s.error;
   EXPECT_EQ(s.tail, "\x1b%-12345X");
   std::vector<DWORD> types;

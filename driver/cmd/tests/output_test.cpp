@@ -2,6 +2,7 @@
 // virtual clock, and the routing of chunks to the spool files and the
 // printer as the sink says.
 #include <plat/machine.h>
+#include <plat/process.h>
 #include <plat/spooler.h>
 
 #include "cmd_fixture.h"
@@ -141,6 +142,39 @@ TEST_F(Output, ChunksGoToTheSpoolFilesAndThePrinterAsTheSinkSays) {
   EXPECT_EQ(FileBytes(page).size(), 2 * endPage.size());
   CloseHandle(page);
   CloseHandle(head);
+}
+
+// Coders that fail, as when the coded data would not fit, and that claim
+// success with nothing coded.
+DWORD FailingCompress(DWORD, DWORD, const BYTE*, JbigBandContext*) { return 0; }
+DWORD EmptyCompress(DWORD, DWORD, const BYTE*, JbigBandContext*) { return 1; }
+
+TEST_F(Output, APageThatCannotBeCodedFailsWithoutWritingAnythingInBothForms) {
+  const std::vector<BYTE> raster = cmdtest::TestRaster(4736, 1200);
+  for (bool firstForm : {true, false}) {
+    SCOPED_TRACE(firstForm ? "PL" : "JZJZ");
+    SetUpModule(firstForm);
+    SendPageInfo noRaster = SendInfo(raster, 4736, 1200);
+    noRaster.raster = nullptr;
+    EXPECT_FALSE(m_.sendPage(&noRaster));
+    SendPageInfo noRows = SendInfo(raster, 4736, 0);
+    EXPECT_FALSE(m_.sendPage(&noRows));
+    for (JbigCompressBandFn coder : {(JbigCompressBandFn) nullptr, FailingCompress, EmptyCompress}) {
+      SendPageInfo bad = SendInfo(raster, 4736, 1200, coder);
+      EXPECT_FALSE(m_.sendPage(&bad));
+    }
+    // The page buffer, then (in the JZJZ form) the 64 KiB staging buffer.
+    for (size_t minBytes : {raster.size(), size_t(65536)}) {
+      plat::FailAllocations(1, minBytes);
+      SendPageInfo noMemory = SendInfo(raster, 4736, 1200);
+      EXPECT_FALSE(m_.sendPage(&noMemory)) << minBytes;
+      plat::FailAllocations(0);
+    }
+    EXPECT_TRUE(JobData().empty());
+    SendPageInfo fine = SendInfo(raster, 4736, 1200);
+    EXPECT_TRUE(m_.sendPage(&fine));
+    EXPECT_FALSE(JobData().empty());
+  }
 }
 
 }  // namespace

@@ -239,51 +239,10 @@ TEST_F(PlStream, TonerCountRecordTakesThousandsOfScreenBytes) {
   }
 }
 
-// A callback that never manages to code the page, as when the coded data
-// would not fit.
-DWORD FailingCompress(DWORD, DWORD, const BYTE*, JbigBandContext*) { return 0; }
-
-TEST_F(PlStream, APageThatCannotBeCodedFailsWithoutWritingAnything) {
-  const Bytes raster = cmdtest::TestRaster(4736, 1200);
-  SendPageInfo noRaster = SendInfo(raster, 4736, 1200);
-  noRaster.raster = nullptr;
-  EXPECT_FALSE(m_.sendPage(&noRaster));
-  SendPageInfo noCoder = SendInfo(raster, 4736, 1200, nullptr);
-  EXPECT_FALSE(m_.sendPage(&noCoder));
-  SendPageInfo noRows = SendInfo(raster, 4736, 0);
-  EXPECT_FALSE(m_.sendPage(&noRows));
-  SendPageInfo failing = SendInfo(raster, 4736, 1200, FailingCompress);
-  EXPECT_FALSE(m_.sendPage(&failing));
-  // The page buffer is the only allocation that large.
-  plat::FailAllocations(1, raster.size());
-  SendPageInfo noMemory = SendInfo(raster, 4736, 1200);
-  EXPECT_FALSE(m_.sendPage(&noMemory));
-  plat::FailAllocations(0);
-  EXPECT_TRUE(JobData().empty());
-  SendPageInfo fine = SendInfo(raster, 4736, 1200);
-  EXPECT_TRUE(m_.sendPage(&fine));
-}
-
 TEST(PlJob, AJobThroughTheGraphicsDllParsesAndDecodesPageByPage) {
-  vxharness::PrintHarness h;
-  ASSERT_TRUE(h.SetUpPrinter(u"PlJobPrinter", u"VX ZX5531B7 Series", VX_RENDER_DLL, VX_JOBCMD_C, VX_JOBCMD_M));
-  ASSERT_TRUE(h.LoadDriver());
-  DriverDevmode dm;
-  memset(&dm, 0, sizeof(dm));
-  dm.dmPublic.dmSpecVersion = kDevmodeSpecVersion;
-  dm.dmPublic.dmDriverVersion = kDevmodeDriverVersion;
-  dm.dmPublic.dmSize = kStandardDevmodeSize;
-  dm.dmPublic.dmDriverExtra = kPrivateDevmodeSize;
-  dm.dmPublic.dmOrientation = DMORIENT_PORTRAIT;
-  dm.dmPublic.dmPaperSize = DMPAPER_A4;
-  dm.dmPublic.dmScale = 100;
-  dm.dmPublic.dmCopies = 1;
-  dm.dmPublic.dmPrintQuality = 600;
-  dm.dmPublic.dmDuplex = DMDUP_SIMPLEX;
-  InitPrivateDevmodeNumeric(&dm.dmPrivate);
-  ASSERT_TRUE(h.RunJob(&dm.dmPublic, 2));
-  auto job = h.JobBytes();
-  cmdtest::PlStream s = cmdtest::ParsePl(Bytes(job.begin(), job.end()));
+  const Bytes job = cmdtest::PrintBlankJob(u"PlJobPrinter", u"VX ZX5531B7 Series", 2);
+  ASSERT_FALSE(job.empty());
+  cmdtest::PlStream s = cmdtest::ParsePl(job);
   ASSERT_TRUE(s.error.empty()) << s.error;
   EXPECT_EQ(s.tail, "\x1b%-12345X@PJL\r\n@PJL EOJ\r\n\x1b%-12345X\r\n");
   std::vector<BYTE> opcodes;
