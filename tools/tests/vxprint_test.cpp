@@ -191,7 +191,8 @@ TEST(VxdecodeTool, ReadsBothStreamFormsOfTheRealModules) {
               std::string::npos)
         << r.out;
     EXPECT_TRUE(fs::exists(pages + "/page-002.png"));
-    EXPECT_EQ(fs::file_size(pages + "/page-001.pbm"), 13u + 9472 / 8 * 6784  // "P4\n9472 6784\n" and the bits);
+    // "P4\n9472 6784\n" and the bits.
+    EXPECT_EQ(fs::file_size(pages + "/page-001.pbm"), 13u + 9472 / 8 * 6784);
   }
 }
 
