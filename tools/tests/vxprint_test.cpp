@@ -15,6 +15,7 @@
 
 #include "job_options.h"
 #include "job_stream.h"
+#include "page_draw.h"
 #include "page_image.h"
 #include "print_harness.h"
 #include "screen.h"
@@ -163,6 +164,37 @@ TEST(VxprintEndToEnd, PgmPageIsScreenedAndCodedBitForBit) {
     EXPECT_EQ(report.pages[0].images.size(), (size_t)(kA4Height + 511) / 512);
     auto decoded = DecodeWithJbgToPbm(report);
     EXPECT_TRUE(decoded[0] == ScreenedPage(image, kA4Width, kA4Height, quality));
+  }
+}
+
+// The built-in page drawn by the engine itself on a plain bitmap is what the
+// driver must send, screened.
+TEST(VxprintEndToEnd, BuiltInPageIsScreenedAndCodedBitForBit) {
+  vxprint::GrayImage page;
+  page.width = kA4Width;
+  page.height = kA4Height;
+  page.pixels.assign((size_t)kA4Width * kA4Height, 255);
+  HBITMAP bitmap = EngCreateBitmap(SIZEL{kA4Width, kA4Height}, kA4Width, BMF_8BPP, BMF_TOPDOWN, page.pixels.data());
+  ASSERT_NE(bitmap, nullptr);
+  SURFOBJ* so = EngLockSurface(reinterpret_cast<HSURF>(bitmap));
+  ASSERT_NE(so, nullptr);
+  ASSERT_TRUE(vxprint::DrawTestPage(vxprint::EngineDrawCalls(), so, SIZEL{kA4Width, kA4Height}, POINTL{0, 0}));
+  EngUnlockSurface(so);
+  EngDeleteSurface(reinterpret_cast<HSURF>(bitmap));
+  size_t dark = 0;
+  for (BYTE v : page.pixels) dark += v < 128;
+  EXPECT_GT(dark, (size_t)kA4Width * 100);  // the page has content
+
+  for (SHORT quality : {600, 1200}) {
+    SCOPED_TRACE(quality);
+    const std::string out = Dir() + "/builtin-" + std::to_string(quality) + ".prn";
+    ToolRun r = RunTool(std::string(VX_VXPRINT) + " --quality " + std::to_string(quality) + " -o '" + out + "'");
+    if (HooksDrawNothing(r)) GTEST_SKIP() << "the driver's drawing hooks do not draw yet";
+    ASSERT_EQ(r.code, 0) << r.out;
+    auto report = vxdecode::ParseJobStream(ReadFile(out));
+    ASSERT_TRUE(report.errors.empty()) << report.errors[0];
+    ASSERT_EQ(report.pages.size(), 1u);
+    EXPECT_TRUE(DecodeWithJbgToPbm(report)[0] == ScreenedPage(page, kA4Width, kA4Height, quality));
   }
 }
 

@@ -1,6 +1,8 @@
 // Page drawing (see page_draw.h).
 #include "page_draw.h"
 
+#include <plat/engine.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -63,6 +65,26 @@ BOOL Line(const DrawCalls& calls, SURFOBJ* target, POINTL a, POINTL b, BYTE gray
                       kCopyPen);
 }
 
+// One line of text in the sans face, its baseline's left end at `at`.
+BOOL Text(const DrawCalls& calls, SURFOBJ* target, const std::u16string& text, LONG height, POINTL at,
+          POINTL origin) {
+  FONTOBJ* font = plat::EngineCreateFont(u"Arial", height);
+  if (!font) return FALSE;
+  STROBJ* str = plat::EngineCreateString(font, text, POINTL{at.x - origin.x, at.y - origin.y});
+  BOOL ok = FALSE;
+  if (str) {
+    CLIPOBJ clip{};
+    clip.iDComplexity = DC_RECT;
+    clip.rclBounds = RECTL{0, 0, target->sizlBitmap.cx, target->sizlBitmap.cy};
+    BRUSHOBJ ink = plat::EngineSolidBrush(0);
+    POINTL brushOrigin{0, 0};
+    ok = calls.textOut(target, str, font, &clip, nullptr, nullptr, &ink, nullptr, &brushOrigin, kCopyPen);
+    plat::EngineDeleteString(str);
+  }
+  plat::EngineDeleteFont(font);
+  return ok;
+}
+
 // A ramp of 16 gray steps from black to white, `width` x `height`.
 GrayImage GrayRamp(LONG width, LONG height) {
   GrayImage ramp;
@@ -94,6 +116,15 @@ GrayImage Picture(LONG width, LONG height) {
 
 }  // namespace
 
+DrawCalls EngineDrawCalls() {
+  DrawCalls calls;
+  calls.copyBits = EngCopyBits;
+  calls.bitBlt = EngBitBlt;
+  calls.lineTo = EngLineTo;
+  calls.textOut = EngTextOut;
+  return calls;
+}
+
 BOOL DrawPageImage(const DrawCalls& calls, SURFOBJ* target, const GrayImage& image, POINTL bandOrigin) {
   return CopyGray(calls, target, image, POINTL{0, 0}, bandOrigin);
 }
@@ -106,6 +137,11 @@ BOOL DrawTestPage(const DrawCalls& calls, SURFOBJ* target, SIZEL page, POINTL o)
   BOOL ok = Line(calls, target, tl, POINTL{br.x, tl.y}, 0, o) && Line(calls, target, POINTL{br.x, tl.y}, br, 0, o) &&
             Line(calls, target, br, POINTL{tl.x, br.y}, 0, o) && Line(calls, target, POINTL{tl.x, br.y}, tl, 0, o) &&
             Line(calls, target, tl, br, 96, o) && Line(calls, target, POINTL{br.x, tl.y}, POINTL{tl.x, br.y}, 96, o);
+  // The title and a line of smaller text.
+  if (ok) ok = Text(calls, target, u"VX ZX5531B7 test page", kInch / 2, POINTL{margin, margin + kInch / 2}, o);
+  if (ok)
+    ok = Text(calls, target, u"The quick brown fox jumps over the lazy dog 0123456789", kInch / 6,
+              POINTL{margin, margin + kInch - kInch / 8}, o);
   // Fills: black, mid gray and light gray boxes under the title area.
   LONG y = margin + kInch;
   for (int i = 0; i < 3 && ok; ++i) {

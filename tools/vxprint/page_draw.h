@@ -15,7 +15,12 @@ struct DrawCalls {
   BOOL(WINAPI* bitBlt)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*,
                        POINTL*, ROP4) = nullptr;
   BOOL(WINAPI* lineTo)(SURFOBJ*, CLIPOBJ*, BRUSHOBJ*, LONG, LONG, LONG, LONG, RECTL*, MIX) = nullptr;
+  BOOL(WINAPI* textOut)(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*,
+                        MIX) = nullptr;
 };
+
+// The engine's own drawing calls, for drawing a page on a plain bitmap.
+DrawCalls EngineDrawCalls();
 
 // Draws `image` one pixel per device pixel with its top left at the page's
 // top left; `bandOrigin` is where the target's top left lies on the page.

@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
   calls.copyBits = h.Fn<decltype(calls.copyBits)>(INDEX_DrvCopyBits);
   calls.bitBlt = h.Fn<decltype(calls.bitBlt)>(INDEX_DrvBitBlt);
   calls.lineTo = h.Fn<decltype(calls.lineTo)>(INDEX_DrvLineTo);
+  calls.textOut = h.Fn<decltype(calls.textOut)>(INDEX_DrvTextOut);
 
   if (!h.OpenDocument(u"vxprint") || !h.EnablePdev(&devmode.dmPublic) || !h.EnableSurface() || !h.StartDoc()) {
     fprintf(stderr, "vxprint: the driver did not start the job (error %u)\n", GetLastError());
