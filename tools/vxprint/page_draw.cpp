@@ -85,33 +85,31 @@ BOOL Text(const DrawCalls& calls, SURFOBJ* target, const std::u16string& text, L
   return ok;
 }
 
-// A ramp of 16 gray steps from black to white, `width` x `height`.
+// An image of `width` x `height` whose pixel (x, y) is pixel(x, y).
+template <class F>
+GrayImage MakeImage(LONG width, LONG height, F pixel) {
+  GrayImage image;
+  image.width = width;
+  image.height = height;
+  image.pixels.resize((size_t)width * height);
+  for (LONG y = 0; y < height; ++y)
+    for (LONG x = 0; x < width; ++x) image.pixels[(size_t)y * width + x] = pixel(x, y);
+  return image;
+}
+
+// A ramp of 16 gray steps from black to white.
 GrayImage GrayRamp(LONG width, LONG height) {
-  GrayImage ramp;
-  ramp.width = width;
-  ramp.height = height;
-  ramp.pixels.resize((size_t)width * height);
-  for (LONG x = 0; x < width; ++x) {
-    BYTE v = (BYTE)(x * 16 / width * 17);
-    for (LONG y = 0; y < height; ++y) ramp.pixels[(size_t)y * width + x] = v;
-  }
-  return ramp;
+  return MakeImage(width, height, [&](LONG x, LONG) { return (BYTE)(x * 16 / width * 17); });
 }
 
 // A photo-like picture: soft rings over a diagonal shading.
 GrayImage Picture(LONG width, LONG height) {
-  GrayImage pic;
-  pic.width = width;
-  pic.height = height;
-  pic.pixels.resize((size_t)width * height);
   const double cx = width / 2.0, cy = height / 2.0;
-  for (LONG y = 0; y < height; ++y)
-    for (LONG x = 0; x < width; ++x) {
-      double r = std::hypot(x - cx, y - cy) / (width / 2.0);
-      double v = 128 + 80 * std::cos(r * 12) * (1 - std::min(r, 1.0)) + (x + y) * 60.0 / (width + height) - 30;
-      pic.pixels[(size_t)y * width + x] = (BYTE)std::clamp(v, 0.0, 255.0);
-    }
-  return pic;
+  return MakeImage(width, height, [&](LONG x, LONG y) {
+    double r = std::hypot(x - cx, y - cy) / (width / 2.0);
+    double v = 128 + 80 * std::cos(r * 12) * (1 - std::min(r, 1.0)) + (x + y) * 60.0 / (width + height) - 30;
+    return (BYTE)std::clamp(v, 0.0, 255.0);
+  });
 }
 
 }  // namespace
