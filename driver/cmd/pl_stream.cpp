@@ -301,6 +301,7 @@ DWORD MakeStripeRecord(BYTE* at, DWORD widthBits, DWORD rows, DWORD codedSize, D
       .Dword(firstRow)  // where the stripe goes on the page
       .Dword(3)
       .Dword(0);
+  // Close() first: it adds the checksum byte that size() then counts.
   const BYTE* bytes = r.Close();
   memcpy(at, bytes, r.size());
   return r.size();

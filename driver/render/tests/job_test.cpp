@@ -161,9 +161,7 @@ TEST_F(Job, ManualDuplexAddsABlankPageToAnOddJob) {
   auto pages = rec_.Records<StartPageInfo>("CmdStartPage");
   ASSERT_EQ(pages.size(), 4u);
   EXPECT_EQ(pages[3].pageNumber, 4);
-  auto calls = rec_.Calls();
-  SendPageInfo blank;
-  memcpy(&blank, calls[calls.size() - 3].record, sizeof(blank));
+  SendPageInfo blank = rec_.Records<SendPageInfo>("CmdSendPage").back();
   EXPECT_EQ(blank.rasterBytes, 0u);
   EXPECT_EQ(blank.sink.spool, 1u);
   EXPECT_EQ(blank.sink.pageIndex, 3u);
