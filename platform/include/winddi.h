@@ -378,13 +378,7 @@ typedef struct _GRADIENT_TRIANGLE {
 #define GRADIENT_FILL_RECT_V 0x00000001u
 #define GRADIENT_FILL_TRIANGLE 0x00000002u
 
-typedef struct _BLENDFUNCTION {
-  BYTE BlendOp;
-  BYTE BlendFlags;
-  BYTE SourceConstantAlpha;
-  BYTE AlphaFormat;
-} BLENDFUNCTION;
-
+// BLENDFUNCTION comes from <win/gdi.h>.
 typedef struct _BLENDOBJ {
   BLENDFUNCTION BlendFunction;
 } BLENDOBJ, *PBLENDOBJ;
