@@ -1,10 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <numeric>
 #include <vector>
 
-#include "pdev.h"
+#include "decoded_job.h"
 
 namespace {
 
@@ -203,6 +201,66 @@ TEST(Transforms, ReducedPageCorners) {
   ASSERT_TRUE(PlaceReducedPage(&big.pdev, a, b, 10, 10, target.data()));
   EXPECT_EQ(target[0], 0);
   EXPECT_FALSE(PlaceReducedPage(&big.pdev, a, b, 0, 10, target.data()));
+}
+
+// Turns the pipeline gives whole pages, checked on the decoded pages.
+class PageTurns : public rendertest::MarkedPages {};
+
+// Manual duplex with vertical binding turns every back side by 180
+// degrees; with horizontal binding no side is turned.
+TEST_F(PageTurns, BackSidesOfVerticalBindingAreTurned) {
+  for (short dmDuplex : {DMDUP_VERTICAL, DMDUP_HORIZONTAL}) {
+    SCOPED_TRACE(dmDuplex);
+    SetUpMarked(dmDuplex == DMDUP_VERTICAL ? u"VerticalTurns" : u"HorizontalTurns");
+    DriverDevmode dm = rendertest::MakeA6Devmode();
+    dm.dmPublic.dmDuplex = dmDuplex;
+    StartJob(dm);
+    PrintMarkedPages(1, 4);
+    EXPECT_TRUE(h_.EndDoc());
+    rendertest::PrintedJob job = Printed();
+    ASSERT_EQ(job.order, "D 1 3 X 4 2 E");
+    for (size_t i = 0; i < job.pages.size(); ++i) {
+      const rendertest::DecodedPage& page = job.pages[i];
+      const bool back = i >= 2;  // pages 4 and 2
+      const bool turned = back && dmDuplex == DMDUP_VERTICAL;
+      const unsigned W = page.width, H = page.height;
+      const size_t atTopLeft = page.BlackIn(64, 64, 96, 96);
+      const size_t atBottomRight = page.BlackIn(W - 96, H - 96, W - 64, H - 64);
+      EXPECT_EQ(atTopLeft, turned ? 0u : rendertest::kMarkPixels) << i;
+      EXPECT_EQ(atBottomRight, turned ? rendertest::kMarkPixels : 0u) << i;
+    }
+    h_.DisableSurface();
+    h_.DisablePdev();
+    h_.CloseDocument();
+  }
+}
+
+// A5 fed long edge first: the page is turned by 90 degrees and sent with
+// its raster and paper sizes swapped.
+TEST_F(PageTurns, AFiveLongEdgeFeedTurnsThePage) {
+  SetUpMarked(u"A5LongEdge");
+  DriverDevmode dm = rendertest::MakeDevmode();
+  dm.dmPublic.dmPaperSize = 11;  // A5
+  dm.dmPrivate.FeedOrient = 2;
+  StartJob(dm);
+  const INT32 w = Pdev()->workWidth, h = Pdev()->workHeight;
+  const INT32 paperW = Pdev()->paperWidth, paperH = Pdev()->paperHeight;
+  PrintMarkedPages(1, 1);
+  EXPECT_TRUE(h_.EndDoc());
+  StartPageInfo start = rec_.Records<StartPageInfo>("CmdStartPage").at(0);
+  EXPECT_EQ(start.printerPaperCode, 18);
+  EXPECT_EQ(start.systemPaperCode, 61);
+  EXPECT_EQ(start.rasterWidth, h);
+  EXPECT_EQ(start.rasterHeight, w);
+  EXPECT_EQ(start.paperWidth, paperH);
+  EXPECT_EQ(start.paperHeight, paperW);
+  rendertest::PrintedJob job = Printed();
+  ASSERT_EQ(job.pages.size(), 1u);
+  const rendertest::DecodedPage& page = job.pages[0];
+  EXPECT_EQ(page.width, (unsigned)h);
+  EXPECT_EQ(page.height, (unsigned)w);
+  // Counter-clockwise: the mark near the top-left corner goes to the lower left.
+  EXPECT_EQ(page.BlackIn(64, w - 96, 96, w - 64), rendertest::kMarkPixels);
 }
 
 }  // namespace
