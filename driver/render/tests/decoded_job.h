@@ -132,6 +132,12 @@ class MarkedPages : public RecordingPrinter {
     for (int k = first; k <= last; ++k) ASSERT_TRUE(PrintMarked(k)) << k;
   }
   PrintedJob Printed() const { return ReadPrintedJob(h_.JobBytes()); }
+  // Surface, PDEV and document go, so that the next case starts afresh.
+  void CloseJob() {
+    h_.DisableSurface();
+    h_.DisablePdev();
+    h_.CloseDocument();
+  }
   // Hands the running job to a new PDEV made from `dm` in the engine's
   // order: the new PDEV, the hand-over, then the old surface and PDEV go and
   // the new surface comes.

@@ -7,9 +7,7 @@ using namespace rendertest;
 class Nup : public MarkedPages {
  protected:
   void EndAndClose() {
-    h_.DisableSurface();
-    h_.DisablePdev();
-    h_.CloseDocument();
+    CloseJob();
   }
 };
 
@@ -54,7 +52,7 @@ TEST_F(Nup, PagesLandInTheirOrder) {
     const unsigned columns = c.nup == 9 ? 3 : c.nup == 4 ? 2 : 1;
     const unsigned rows = c.nup == 9 ? 3 : 2;
     EXPECT_EQ(job.pages[0].Cells(columns, rows), c.cells);
-    EndAndClose();
+    CloseJob();
   }
 }
 
@@ -264,7 +262,7 @@ TEST_F(Nup, ResetPdevHandsOverTheStore) {
       EXPECT_EQ(job.pages[0].Cells(2, 2), c.firstSheet);
     }
     EXPECT_TRUE(FilesIn(ShellFolder(CSIDL_TEMPLATES)).empty());
-    EndAndClose();
+    CloseJob();
   }
 }
 

@@ -56,9 +56,7 @@ TEST_F(Spool, ReplayOrders) {
     // The replay goes through the module's own write.
     EXPECT_EQ(rec_.safeWrites() > 0, spools);
     EXPECT_TRUE(FilesIn(ShellFolder(CSIDL_TEMPLATES)).empty());
-    h_.DisableSurface();
-    h_.DisablePdev();
-    h_.CloseDocument();
+    CloseJob();
   }
 }
 
@@ -76,9 +74,7 @@ TEST_F(Spool, FilesAreDeletedAfterAnAbort) {
     plat::EngineSetAbort(false);
     EXPECT_TRUE(FilesIn(ShellFolder(CSIDL_TEMPLATES)).empty());
     EXPECT_EQ(Printed().order, "");
-    h_.DisableSurface();
-    h_.DisablePdev();
-    h_.CloseDocument();
+    CloseJob();
   }
 }
 
@@ -163,9 +159,7 @@ TEST_F(Spool, FailuresAtTheEndStillEndTheDocument) {
     EXPECT_EQ(rec_.Names().back(), "CmdEndDoc");
     EXPECT_EQ(Printed().order, c.order);
     EXPECT_TRUE(FilesIn(ShellFolder(CSIDL_TEMPLATES)).empty());
-    h_.DisableSurface();
-    h_.DisablePdev();
-    h_.CloseDocument();
+    CloseJob();
   }
 }
 
@@ -231,9 +225,7 @@ TEST_F(Spool, ResetPdevHandsOverTheSpoolState) {
     EXPECT_TRUE(h_.EndDoc());
     EXPECT_EQ(Printed().order, c.order);
     EXPECT_TRUE(FilesIn(ShellFolder(CSIDL_TEMPLATES)).empty());
-    h_.DisableSurface();
-    h_.DisablePdev();
-    h_.CloseDocument();
+    CloseJob();
   }
 }
 

@@ -229,9 +229,7 @@ TEST_F(PageTurns, BackSidesOfVerticalBindingAreTurned) {
       EXPECT_EQ(atTopLeft, turned ? 0u : rendertest::kMarkPixels) << i;
       EXPECT_EQ(atBottomRight, turned ? rendertest::kMarkPixels : 0u) << i;
     }
-    h_.DisableSurface();
-    h_.DisablePdev();
-    h_.CloseDocument();
+    CloseJob();
   }
 }
 
