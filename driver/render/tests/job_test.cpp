@@ -84,8 +84,9 @@ TEST_F(Job, RealModulesAreFoundUnderTheirStem) {
   ASSERT_TRUE(h.RunJob(&dm.dmPublic, 1));
   std::vector<uint8_t> bytes = h.JobBytes();
   std::string text(bytes.begin(), bytes.end());
-  EXPECT_EQ(text.find("@VX PLACEHOLDER PL StartDoc"), 0u);
-  EXPECT_NE(text.find("@VX PLACEHOLDER PL EndDoc"), std::string::npos);
+  // The first stream form: the PJL job header first, its end of job last.
+  EXPECT_EQ(text.find("\x1b%-12345X@PJL\r\n"), 0u);
+  EXPECT_NE(text.find("@PJL EOJ\r\n"), std::string::npos);
 }
 
 TEST_F(Job, MissingModuleOrExportFailsThePageAndTheNextPageRetries) {

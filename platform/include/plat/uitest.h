@@ -1,0 +1,59 @@
+// The test driver that acts as a user on the headless window manager.
+// Input goes through the message queue exactly as the system's input does
+// (mouse and key messages posted to the window under the pointer or with
+// the focus), and the driver then pumps messages until the thread is idle,
+// passing them through IsDialogMessageW for dialogs as a dialog loop does.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string_view>
+
+namespace plat::uitest {
+
+// Pumps this thread's messages until none is left (WM_PAINT and due
+// timers included). Returns the number of messages handled.
+int PumpUntilIdle();
+// Pumps, waiting on the machine clock, until `done` holds or `timeoutMs` of
+// machine time passed. True when `done` held.
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs);
+// Lets `ms` of machine time pass while pumping (timers fire on the way).
+void PumpFor(DWORD ms);
+
+// A left click in the middle of a window (control), as the mouse gives it:
+// the pointer moves there, then button down and up. False when the window
+// is hidden or disabled, or another window lies on top of the point.
+bool Click(HWND hwnd);
+bool DoubleClick(HWND hwnd);
+// Moves the pointer over a window and waits for the hover time to pass.
+void Hover(HWND hwnd, DWORD hoverMs = 500);
+// Moves the pointer to a screen point (WM_MOUSEMOVE, WM_MOUSELEAVE of a tracked window).
+void MoveMouse(POINT screen);
+
+// Key presses to the window with the focus (down, up).
+void PressKey(UINT vk);
+void PressKeyWith(UINT modifierVk, UINT vk);
+// F1 on the focused control.
+void PressF1();
+// Focuses `edit` (clicking it unless it has the focus already) and types
+// each character as a key press, which TranslateMessage turns into WM_CHAR.
+void TypeText(HWND edit, std::u16string_view text);
+// Leaves a field as a user does with Tab (focus moves to the next control).
+void LeaveField(HWND field);
+
+// A user's choice of entry `index` in a combo box: opens the list, picks
+// the entry (CBN_SELENDOK, CBN_CLOSEUP, CBN_SELCHANGE as Windows sends).
+bool ChooseComboItem(HWND combo, int index);
+// A click on entry `index` of a list box (LBN_SELCHANGE, LBN_DBLCLK).
+bool ChooseListItem(HWND list, int index, bool doubleClick = false);
+// A click on the check box of list-view row `row`.
+bool TickListViewRow(HWND listView, int row);
+
+// Modal dialogs run their own loop: a script entry runs inside that loop
+// each time a modal dialog goes idle, in order. A modal dialog that goes
+// idle with no script entry and nothing else to wait for fails the test.
+void OnModalIdle(std::function<void(HWND dialog)> action);
+size_t PendingModalScript();
+
+}  // namespace plat::uitest

@@ -1,0 +1,215 @@
+// The "Button" class: push and default push buttons, check boxes (plain,
+// automatic, three-state), radio buttons (plain and automatic, grouped by
+// WS_GROUP), group boxes and owner-drawn buttons, with the BN_* notices
+// Windows sends. Only the automatic kinds change their own check state.
+#include "ctl_items.h"
+
+namespace plat::wm {
+namespace {
+
+constexpr UINT kPressed = 0x8000;  // mouse or space bar is down on the button (internal)
+
+struct ButtonState {
+  UINT state = 0;  // BST_* bits, plus kPressed
+  HANDLE image = nullptr;
+  WPARAM imageType = IMAGE_BITMAP;
+  HFONT font = nullptr;
+};
+
+UINT TypeOf(HWND hwnd) { return static_cast<UINT>(GetWindowLongW(hwnd, GWL_STYLE)) & BS_TYPEMASK; }
+
+UINT MaxCheck(UINT type) {
+  switch (type) {
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON: return BST_CHECKED;
+    case BS_3STATE:
+    case BS_AUTO3STATE: return BST_INDETERMINATE;
+    default: return BST_UNCHECKED;
+  }
+}
+
+// Checking an automatic radio button unchecks the other automatic radio
+// buttons of its group.
+void UncheckGroup(HWND hwnd) {
+  HWND parent = GetParent(hwnd);
+  if (!parent) return;
+  HWND start = GetNextDlgGroupItem(parent, hwnd, TRUE);
+  HWND sibling = start;
+  do {
+    if (!sibling) break;
+    if (sibling != hwnd && TypeOf(sibling) == BS_AUTORADIOBUTTON) SendMessageW(sibling, BM_SETCHECK, BST_UNCHECKED, 0);
+    sibling = GetNextDlgGroupItem(parent, sibling, FALSE);
+  } while (sibling != start);
+}
+
+void Paint(HWND hwnd, ButtonState& st) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  UINT type = TypeOf(hwnd);
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  if (type == BS_OWNERDRAW) {
+    DrawItem(hwnd, ODT_BUTTON, dc, 0, 0, ((st.state & BST_PUSHED) ? ODS_SELECTED : 0) | ((st.state & BST_FOCUS) ? ODS_FOCUS : 0) |
+                    (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED), rc);
+  } else {
+    bool push = type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_PUSHBOX || type == BS_USERBUTTON;
+    HBRUSH b = ControlColor(hwnd, dc, push ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC);
+    FillWithBrush(dc, rc, b);
+  }
+  EndPaint(hwnd, &ps);
+}
+
+void SetState(HWND hwnd, ButtonState& st, UINT bits) {
+  if ((st.state & ~kPressed) == (bits & ~kPressed)) {
+    st.state = bits;
+    return;
+  }
+  st.state = bits;
+  InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+void Release(HWND hwnd, ButtonState& st, bool click) {
+  if (!(st.state & kPressed)) return;
+  st.state &= ~kPressed;
+  bool wasPushed = (st.state & BST_PUSHED) != 0;
+  SendMessageW(hwnd, BM_SETSTATE, FALSE, 0);
+  ReleaseCapture();
+  if (!wasPushed || !click) return;
+  UINT check = st.state & 3;
+  switch (TypeOf(hwnd)) {
+    case BS_AUTOCHECKBOX: SendMessageW(hwnd, BM_SETCHECK, check ? BST_UNCHECKED : BST_CHECKED, 0); break;
+    case BS_AUTORADIOBUTTON: SendMessageW(hwnd, BM_SETCHECK, BST_CHECKED, 0); break;
+    case BS_AUTO3STATE: SendMessageW(hwnd, BM_SETCHECK, (check & BST_INDETERMINATE) ? 0 : check + 1, 0); break;
+    default: break;
+  }
+  NotifyParent(hwnd, BN_CLICKED);
+}
+
+}  // namespace
+
+LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto st = ControlData<ButtonState>(hwnd);
+  if (!st) return 0;
+  UINT type = TypeOf(hwnd);
+  switch (msg) {
+    case WM_GETDLGCODE:
+      switch (type) {
+        case BS_PUSHBUTTON:
+        case BS_PUSHBOX:
+        case BS_USERBUTTON: return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+        case BS_DEFPUSHBUTTON: return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+        case BS_RADIOBUTTON:
+        case BS_AUTORADIOBUTTON: return DLGC_BUTTON | DLGC_RADIOBUTTON;
+        case BS_GROUPBOX: return DLGC_STATIC;
+        default: return DLGC_BUTTON;
+      }
+    case WM_NCHITTEST:
+      if (type == BS_GROUPBOX) return HTTRANSPARENT;
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+    case WM_LBUTTONDBLCLK:
+      if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON || type == BS_OWNERDRAW || type == BS_USERBUTTON) {
+        NotifyParent(hwnd, BN_DOUBLECLICKED);
+        return 0;
+      }
+      [[fallthrough]];
+    case WM_LBUTTONDOWN:
+      if (type == BS_GROUPBOX) return 0;
+      SetCapture(hwnd);
+      SetFocus(hwnd);
+      st->state |= kPressed;
+      SendMessageW(hwnd, BM_SETSTATE, TRUE, 0);
+      return 0;
+    case WM_LBUTTONUP: {
+      RECT rc;
+      GetClientRect(hwnd, &rc);
+      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      Release(hwnd, *st, PtInRect(&rc, p) != FALSE);
+      return 0;
+    }
+    case WM_KEYDOWN:
+      if (wParam == VK_SPACE && type != BS_GROUPBOX) {
+        st->state |= kPressed;
+        SendMessageW(hwnd, BM_SETSTATE, TRUE, 0);
+        SetCapture(hwnd);
+        return 0;
+      }
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+    case WM_KEYUP:
+      if (wParam == VK_SPACE) Release(hwnd, *st, true);
+      return 0;
+    case WM_CAPTURECHANGED:
+      if (reinterpret_cast<HWND>(lParam) != hwnd && (st->state & kPressed)) {
+        st->state &= ~kPressed;
+        if (st->state & BST_PUSHED) SendMessageW(hwnd, BM_SETSTATE, FALSE, 0);
+      }
+      return 0;
+    case WM_SETFOCUS:
+      SetState(hwnd, *st, st->state | BST_FOCUS);
+      if (GetWindowLongW(hwnd, GWL_STYLE) & BS_NOTIFY) NotifyParent(hwnd, BN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      if ((st->state & kPressed) && GetCapture() == hwnd) {
+        st->state &= ~kPressed;
+        ReleaseCapture();
+        SendMessageW(hwnd, BM_SETSTATE, FALSE, 0);
+      }
+      SetState(hwnd, *st, st->state & ~BST_FOCUS);
+      if (GetWindowLongW(hwnd, GWL_STYLE) & BS_NOTIFY) NotifyParent(hwnd, BN_KILLFOCUS);
+      return 0;
+    case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
+    case BM_GETCHECK: return st->state & 3;
+    case BM_SETCHECK: {
+      WPARAM check = std::min<WPARAM>(wParam, MaxCheck(type));
+      if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) {
+        // The checked radio button is the group's tab stop.
+        DWORD style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
+        DWORD ns = check ? (style | WS_TABSTOP) : (style & ~WS_TABSTOP);
+        if (ns != style) SetWindowLongW(hwnd, GWL_STYLE, static_cast<LONG>(ns));
+      }
+      SetState(hwnd, *st, (st->state & ~3u) | static_cast<UINT>(check));
+      if (type == BS_AUTORADIOBUTTON && check == BST_CHECKED && (GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD))
+        UncheckGroup(hwnd);
+      return 0;
+    }
+    case BM_GETSTATE: return st->state & ~kPressed;
+    case BM_SETSTATE: {
+      UINT s = wParam ? (st->state | BST_PUSHED) : (st->state & ~BST_PUSHED);
+      bool change = s != st->state;
+      SetState(hwnd, *st, s);
+      if (change && type == BS_USERBUTTON) NotifyParent(hwnd, wParam ? BN_HILITE : BN_UNHILITE);
+      return 0;
+    }
+    case BM_SETSTYLE: {
+      DWORD style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
+      style = (style & ~static_cast<DWORD>(BS_TYPEMASK)) | (static_cast<DWORD>(wParam) & BS_TYPEMASK);
+      SetWindowLongW(hwnd, GWL_STYLE, static_cast<LONG>(style));
+      if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    }
+    case BM_CLICK:
+      // As a mouse click: down and up inside the button.
+      SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+      SendMessageW(hwnd, WM_LBUTTONUP, 0, 0);
+      return 0;
+    case BM_GETIMAGE: return wParam == st->imageType ? reinterpret_cast<LRESULT>(st->image) : 0;
+    case BM_SETIMAGE: {
+      HANDLE old = st->imageType == wParam ? st->image : nullptr;
+      st->image = reinterpret_cast<HANDLE>(lParam);
+      st->imageType = wParam;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return reinterpret_cast<LRESULT>(old);
+    }
+    case WM_SETFONT:
+      st->font = reinterpret_cast<HFONT>(wParam);
+      if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(st->font);
+    case WM_PAINT: Paint(hwnd, *st); return 0;
+    case WM_ERASEBKGND: return 1;
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
+}  // namespace plat::wm

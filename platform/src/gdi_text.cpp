@@ -1,0 +1,436 @@
+// Text output: extents, TextOutW, ExtTextOutW and DrawTextW, glyphs
+// rendered through FreeType onto the DC with its colours, alignment,
+// clipping and escapement.
+#include "gdi_font.h"
+#include "gdi_internal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include FT_GLYPH_H
+#include FT_OUTLINE_H
+
+namespace plat::gdi {
+
+namespace {
+
+bool IsRtlChar(char16_t c) {
+  return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+}
+
+// Visual order of a line: right-to-left runs (Hebrew, Arabic) are reversed;
+// with a right-to-left reading order the runs themselves are reversed too.
+// Neutral characters join the run before them. A simple stand-in for the
+// bidirectional algorithm, enough for labels and messages.
+std::u16string VisualOrder(std::u16string_view text, bool rtlReading) {
+  bool any = false;
+  for (char16_t c : text) any = any || IsRtlChar(c);
+  if (!any && !rtlReading) return std::u16string(text);
+  struct Run {
+    bool rtl;
+    std::u16string s;
+  };
+  std::vector<Run> runs;
+  for (char16_t c : text) {
+    bool strongRtl = IsRtlChar(c);
+    bool strongLtr = !strongRtl && ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+                                    (c >= 0xC0 && c < 0x590));
+    bool dir = strongRtl ? true : strongLtr ? false : (runs.empty() ? rtlReading : runs.back().rtl);
+    if (runs.empty() || runs.back().rtl != dir) runs.push_back(Run{dir, {}});
+    runs.back().s.push_back(c);
+  }
+  for (Run& r : runs)
+    if (r.rtl) std::reverse(r.s.begin(), r.s.end());
+  if (rtlReading) std::reverse(runs.begin(), runs.end());
+  std::u16string out;
+  for (Run& r : runs) out += r.s;
+  return out;
+}
+
+int TextWidth(RealFont& f, std::u16string_view s) {
+  int w = 0;
+  for (char16_t c : s) w += f.Advance(c);
+  return w;
+}
+
+// Draws one glyph bitmap with its coverage in `color` through the clip.
+void BlendGlyph(DC& dc, const FT_Bitmap& bm, int left, int top, uint32_t color, const RECT& clip) {
+  for (unsigned y = 0; y < bm.rows; ++y) {
+    const unsigned char* row = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
+    for (unsigned x = 0; x < bm.width; ++x) {
+      int cover;
+      if (bm.pixel_mode == FT_PIXEL_MODE_MONO) cover = (row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0;
+      else cover = row[x];
+      if (!cover) continue;
+      int dx = left + static_cast<int>(x), dy = top + static_cast<int>(y);
+      if (dx < clip.left || dx >= clip.right || dy < clip.top || dy >= clip.bottom) continue;
+      uint32_t out = color;
+      if (cover < 255) {
+        uint32_t d = GetDevice(dc, dx, dy);
+        out = 0;
+        for (int sh = 0; sh <= 16; sh += 8) {
+          int v = (static_cast<int>((color >> sh) & 0xFF) * cover + static_cast<int>((d >> sh) & 0xFF) * (255 - cover)) / 255;
+          out |= static_cast<uint32_t>(v) << sh;
+        }
+      }
+      PutDevice(dc, dx, dy, out, clip);
+    }
+  }
+}
+
+// Text output in device space: `text` in visual order starting at the
+// baseline point (bx, by), advancing along the escapement.
+void DrawGlyphRun(DC& dc, RealFont& f, std::u16string_view text, const int* dx, double bx, double by,
+                  uint32_t color, const RECT& clip) {
+  if (!f.face) return;
+  double a = f.escapement;
+  double ux = std::cos(a), uy = -std::sin(a);  // along the baseline in device space (y down)
+  FT_Matrix m;
+  m.xx = static_cast<FT_Fixed>(std::lround(std::cos(a) * 65536));
+  m.xy = static_cast<FT_Fixed>(std::lround(-std::sin(a) * 65536));
+  m.yx = static_cast<FT_Fixed>(std::lround(std::sin(a) * 65536));
+  m.yy = static_cast<FT_Fixed>(std::lround(std::cos(a) * 65536));
+  double pen = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char16_t c = text[i];
+    double gx = bx + pen * ux, gy = by + pen * uy;
+    double fx = gx - std::floor(gx), fy = gy - std::floor(gy);
+    FT_Vector delta{static_cast<FT_Pos>(std::lround(fx * 64)), static_cast<FT_Pos>(std::lround(-fy * 64))};
+    FT_Set_Transform(f.face, &m, &delta);
+    FT_UInt g = FT_Get_Char_Index(f.face, c);
+    FT_Int32 flags = FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP | (f.escapement != 0 ? FT_LOAD_NO_HINTING : 0);
+    if (FT_Load_Glyph(f.face, g, flags) == 0) {
+      FT_GlyphSlot slot = f.face->glyph;
+      if (f.weight >= FW_BOLD && !(f.face->style_flags & FT_STYLE_FLAG_BOLD) && slot->format == FT_GLYPH_FORMAT_OUTLINE)
+        FT_Outline_Embolden(&slot->outline, 64);
+      if (f.italic && !(f.face->style_flags & FT_STYLE_FLAG_ITALIC) && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        FT_Matrix shear{0x10000, 0x0366A, 0, 0x10000};
+        FT_Outline_Transform(&slot->outline, &shear);
+      }
+      if (FT_Render_Glyph(slot, f.antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) == 0)
+        BlendGlyph(dc, slot->bitmap, static_cast<int>(std::floor(gx)) + slot->bitmap_left,
+                   static_cast<int>(std::floor(gy)) - slot->bitmap_top, color, clip);
+    }
+    pen += dx ? dx[i] : f.Advance(c);
+  }
+  FT_Set_Transform(f.face, nullptr, nullptr);
+  // Underline and strike-out as lines along the baseline.
+  if ((f.underline || f.strikeOut) && f.escapement == 0) {
+    int total = static_cast<int>(pen);
+    int x0 = static_cast<int>(std::lround(bx));
+    for (int pass = 0; pass < 2; ++pass) {
+      if ((pass == 0 && !f.underline) || (pass == 1 && !f.strikeOut)) continue;
+      int y = static_cast<int>(std::lround(by)) + (pass == 0 ? f.underlinePos : -f.ascent / 3);
+      for (int t = 0; t < f.underlineThickness; ++t)
+        for (int x = x0; x < x0 + total; ++x) PutDevice(dc, x, y + t, color, clip);
+    }
+  }
+}
+
+// ExtTextOutW's work, under the GDI lock.
+BOOL TextOutCore(DC& dc, int x, int y, UINT options, const RECT* rect, std::u16string_view text, const INT* lpDx) {
+  if (!dc.s.font) return FALSE;
+  auto f = Realize(dc.s.font->log);
+  bool rtlReading = (options & ETO_RTLREADING) || (dc.s.textAlign & TA_RTLREADING);
+  std::u16string visual = VisualOrder(text, rtlReading);
+  std::vector<int> dx;
+  if (lpDx) {
+    // Widths are given in logical (reading) order; reversed runs reorder them.
+    dx.assign(lpDx, lpDx + text.size());
+    if (visual != text) {
+      std::vector<int> vd(text.size(), 0);
+      std::vector<bool> used(text.size(), false);
+      for (size_t i = 0; i < visual.size(); ++i)
+        for (size_t j = 0; j < text.size(); ++j)
+          if (!used[j] && text[j] == visual[i]) {
+            vd[i] = dx[j];
+            used[j] = true;
+            break;
+          }
+      dx = vd;
+    }
+  }
+  int width = 0;
+  for (size_t i = 0; i < visual.size(); ++i) width += lpDx ? dx[i] : f->Advance(visual[i]);
+
+  RECT clip = dc.Clip();
+  if (rect && (options & (ETO_CLIPPED | ETO_OPAQUE))) {
+    RECT d;
+    if (dc.RectToDevice(*rect, &d)) {
+      if (options & ETO_OPAQUE) {
+        Brush bk;
+        bk.color = dc.s.bkColor;
+        FillDeviceRect(dc, d, &bk, PATCOPY);
+      }
+      if (options & ETO_CLIPPED)
+        clip = RECT{std::max(clip.left, d.left), std::max(clip.top, d.top), std::min(clip.right, d.right),
+                    std::min(clip.bottom, d.bottom)};
+    }
+  }
+  if (clip.left >= clip.right || clip.top >= clip.bottom) return TRUE;
+
+  UINT align = dc.s.textAlign;
+  if (align & TA_UPDATECP) {
+    x = dc.s.current.x;
+    y = dc.s.current.y;
+  }
+  // Offsets of the baseline start from the reference point, in text space.
+  double ox = 0, oy = 0;
+  UINT h = align & TA_CENTER;
+  bool mirrored = dc.Mirrored();
+  if (h == TA_CENTER) ox = -width / 2.0;
+  else if (h == TA_RIGHT) ox = -width;
+  UINT v = align & TA_BASELINE;
+  if (v == TA_TOP) oy = f->ascent;
+  else if (v == TA_BOTTOM) oy = -f->descent;
+  double a = f->escapement;
+  double px, py;
+  dc.ToDevice(x, y, &px, &py);
+  // In a mirrored DC the text runs towards the device's left: the logical
+  // start is at the right end of the drawn text.
+  double dirx = mirrored ? -1 : 1;
+  double bx = px + dirx * (ox * std::cos(a)) + oy * std::sin(a);
+  double by = py - ox * std::sin(a) + oy * std::cos(a);
+  if (mirrored) bx -= width * std::cos(a);
+
+  if (dc.s.bkMode == OPAQUE && !(options & ETO_OPAQUE) && a == 0) {
+    Brush bk;
+    bk.color = dc.s.bkColor;
+    RECT cell{static_cast<LONG>(std::lround(bx)), static_cast<LONG>(std::lround(by)) - f->ascent,
+              static_cast<LONG>(std::lround(bx)) + width, static_cast<LONG>(std::lround(by)) + f->descent};
+    RECT c = cell;
+    c.left = std::max(c.left, clip.left);
+    c.right = std::min(c.right, clip.right);
+    c.top = std::max(c.top, clip.top);
+    c.bottom = std::min(c.bottom, clip.bottom);
+    if (c.left < c.right && c.top < c.bottom) FillDeviceRect(dc, c, &bk, PATCOPY);
+  }
+  DrawGlyphRun(dc, *f, visual, lpDx ? dx.data() : nullptr, bx, by, FromColorRef(dc.s.textColor), clip);
+  if (align & TA_UPDATECP) dc.s.current.x += mirrored ? -width : width;
+  return TRUE;
+}
+
+struct Line {
+  std::u16string text;
+  int prefixAt = -1;  // index of the character a '&' prefix underlines
+};
+
+// Removes '&' prefixes ("&&" gives '&') and remembers the underlined character.
+Line StripPrefix(std::u16string_view s, bool noPrefix) {
+  Line l;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (!noPrefix && s[i] == u'&') {
+      if (i + 1 < s.size() && s[i + 1] == u'&') {
+        l.text.push_back(u'&');
+        ++i;
+        continue;
+      }
+      if (i + 1 < s.size()) l.prefixAt = static_cast<int>(l.text.size());
+      continue;
+    }
+    l.text.push_back(s[i]);
+  }
+  return l;
+}
+
+std::u16string ExpandTabs(std::u16string_view s, RealFont& f, bool expand) {
+  std::u16string out;
+  for (char16_t c : s) {
+    if (c == u'\t' && expand) {
+      int width = TextWidth(f, out), tab = std::max(1, 8 * f.aveWidth);
+      int target = (width / tab + 1) * tab;
+      while (TextWidth(f, out) < target) out.push_back(u' ');
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+// Breaks text into lines for DrawText: at line feeds unless single-line,
+// and at spaces to fit `width` with DT_WORDBREAK.
+std::vector<std::u16string> BreakLines(std::u16string_view text, UINT format, RealFont& f, int width) {
+  std::vector<std::u16string> paragraphs;
+  if (format & DT_SINGLELINE) {
+    std::u16string s;
+    for (char16_t c : text)
+      if (c != u'\r' && c != u'\n') s.push_back(c);
+    return {s};
+  }
+  std::u16string cur;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') continue;
+    if (text[i] == u'\n' || text[i] == u'\r') {
+      paragraphs.push_back(cur);
+      cur.clear();
+    } else {
+      cur.push_back(text[i]);
+    }
+  }
+  paragraphs.push_back(cur);
+  if (!(format & DT_WORDBREAK)) return paragraphs;
+  std::vector<std::u16string> lines;
+  for (const std::u16string& p : paragraphs) {
+    std::u16string line;
+    size_t i = 0;
+    if (p.empty()) lines.push_back(u"");
+    while (i < p.size()) {
+      size_t j = i;
+      while (j < p.size() && p[j] != u' ') ++j;
+      std::u16string word = p.substr(i, j - i);
+      std::u16string trial = line.empty() ? word : line + u" " + word;
+      if (!line.empty() && TextWidth(f, trial) > width) {
+        lines.push_back(line);
+        line = word;
+      } else {
+        line = trial;
+      }
+      i = j;
+      while (i < p.size() && p[i] == u' ') ++i;
+    }
+    if (!p.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+// Cuts a line to fit `width` with "..." at its end.
+std::u16string EndEllipsis(const std::u16string& s, RealFont& f, int width) {
+  if (TextWidth(f, s) <= width) return s;
+  std::u16string cut = s;
+  while (!cut.empty() && TextWidth(f, cut + u"...") > width) cut.pop_back();
+  return cut + u"...";
+}
+
+}  // namespace
+
+}  // namespace plat::gdi
+
+using namespace plat::gdi;
+
+namespace {
+std::u16string_view Text(LPCWSTR s, int c) {
+  if (!s) return {};
+  if (c < 0) return std::u16string_view(s);
+  return std::u16string_view(s, static_cast<size_t>(c));
+}
+}  // namespace
+
+VX_EXPORT BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl) {
+  VX_GDI_LOCK;
+  auto dc = FindDC(hdc);
+  if (!dc || !psizl || c < 0 || (c > 0 && !lpString) || !dc->s.font) return FALSE;
+  auto f = Realize(dc->s.font->log);
+  psizl->cx = TextWidth(*f, Text(lpString, c));
+  psizl->cy = f->height;
+  return TRUE;
+}
+
+VX_EXPORT BOOL WINAPI GetTextExtentExPointW(HDC hdc, LPCWSTR s, int cch, int nMaxExtent, LPINT lpnFit, LPINT lpnDx,
+                                            LPSIZE lpSize) {
+  VX_GDI_LOCK;
+  auto dc = FindDC(hdc);
+  if (!dc || cch < 0 || (cch > 0 && !s) || !dc->s.font) return FALSE;
+  auto f = Realize(dc->s.font->log);
+  int total = 0, fit = 0;
+  for (int i = 0; i < cch; ++i) {
+    total += f->Advance(s[i]);
+    if (lpnDx) lpnDx[i] = total;
+    if (total <= nMaxExtent) fit = i + 1;
+  }
+  if (lpnFit) *lpnFit = fit;
+  if (lpSize) *lpSize = SIZE{total, f->height};
+  return TRUE;
+}
+
+VX_EXPORT BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString, UINT c,
+                                  const INT* lpDx) {
+  VX_GDI_LOCK;
+  auto dc = FindDC(hdc);
+  if (!dc || (c > 0 && !lpString)) return FALSE;
+  return TextOutCore(*dc, x, y, options, lprect, Text(lpString, static_cast<int>(c)), lpDx);
+}
+
+VX_EXPORT BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c) {
+  if (c < 0) return FALSE;
+  return ExtTextOutW(hdc, x, y, 0, nullptr, lpString, static_cast<UINT>(c), nullptr);
+}
+
+VX_EXPORT int WINAPI DrawTextExW(HDC hdc, LPWSTR lpchText, int cchText, LPRECT lprc, UINT format, LPDRAWTEXTPARAMS dtp) {
+  VX_GDI_LOCK;
+  auto dc = FindDC(hdc);
+  if (!dc || !lprc || !dc->s.font) return 0;
+  if (!lpchText) return 0;
+  auto f = Realize(dc->s.font->log);
+  int left = lprc->left + (dtp ? dtp->iLeftMargin : 0), right = lprc->right - (dtp ? dtp->iRightMargin : 0);
+  int width = right - left;
+  std::u16string_view text = Text(lpchText, cchText);
+  std::vector<std::u16string> raw = BreakLines(text, format, *f, width);
+  int lineHeight = f->height + ((format & DT_EXTERNALLEADING) ? f->externalLeading : 0);
+  std::vector<Line> lines;
+  int maxWidth = 0;
+  for (const std::u16string& r : raw) {
+    Line l = StripPrefix(ExpandTabs(r, *f, (format & DT_EXPANDTABS) != 0), (format & DT_NOPREFIX) != 0);
+    if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) {
+      std::u16string cut = EndEllipsis(l.text, *f, width);
+      if (cut != l.text && (format & DT_MODIFYSTRING) && cchText != 0) {
+        // The caller's buffer receives the shortened text (it must hold 4 more characters).
+        size_t n = std::min(cut.size(), text.size() + 4);
+        memcpy(lpchText, cut.data(), n * sizeof(WCHAR));
+        lpchText[n] = 0;
+      }
+      l.text = cut;
+    }
+    maxWidth = std::max(maxWidth, TextWidth(*f, l.text));
+    lines.push_back(l);
+  }
+  int total = lineHeight * static_cast<int>(lines.size());
+  if (format & DT_CALCRECT) {
+    // The rectangle the text needs: the width of the widest line (or the
+    // given width when breaking words) and the height of all lines.
+    lprc->right = lprc->left + ((format & DT_WORDBREAK) && !(format & DT_SINGLELINE) ? std::max(width, maxWidth) : maxWidth);
+    if ((format & DT_WORDBREAK) && maxWidth < width) lprc->right = lprc->left + maxWidth;
+    lprc->bottom = lprc->top + total;
+    if (dtp) dtp->uiLengthDrawn = static_cast<UINT>(text.size());
+    return total;
+  }
+  int top = lprc->top;
+  if (format & DT_SINGLELINE) {
+    if (format & DT_VCENTER) top = lprc->top + (lprc->bottom - lprc->top - lineHeight) / 2;
+    else if (format & DT_BOTTOM) top = lprc->bottom - lineHeight;
+  }
+  int saveHasClip = dc->s.hasClip;
+  RECT saveClip = dc->s.clip;
+  UINT saveAlign = dc->s.textAlign;
+  dc->s.textAlign = TA_LEFT | TA_TOP;
+  UINT eto = (format & DT_RTLREADING) ? ETO_RTLREADING : 0;
+  RECT clipRect = *lprc;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const Line& l = lines[i];
+    int w = TextWidth(*f, l.text);
+    int x = left;
+    if (format & DT_CENTER) x = left + (width - w) / 2;
+    else if (format & DT_RIGHT) x = right - w;
+    int y = top + lineHeight * static_cast<int>(i);
+    TextOutCore(*dc, x, y, (format & DT_NOCLIP) ? eto : (eto | ETO_CLIPPED), &clipRect, l.text, nullptr);
+    if (l.prefixAt >= 0 && !(format & DT_HIDEPREFIX)) {
+      int ux = x + TextWidth(*f, std::u16string_view(l.text).substr(0, static_cast<size_t>(l.prefixAt)));
+      int uw = f->Advance(l.text[static_cast<size_t>(l.prefixAt)]);
+      RECT ur{ux, y + f->ascent + 1, ux + uw, y + f->ascent + 2};
+      RECT d;
+      Brush pen;
+      pen.color = dc->s.textColor;
+      if (dc->RectToDevice(ur, &d)) FillDeviceRect(*dc, d, &pen, PATCOPY);
+    }
+  }
+  dc->s.textAlign = saveAlign;
+  dc->s.hasClip = saveHasClip;
+  dc->s.clip = saveClip;
+  if (dtp) dtp->uiLengthDrawn = static_cast<UINT>(text.size());
+  return (format & (DT_VCENTER | DT_BOTTOM)) && (format & DT_SINGLELINE) ? top - lprc->top + total : total;
+}
+
+VX_EXPORT int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format) {
+  // DrawTextW never writes the text back unless asked with DT_MODIFYSTRING.
+  return DrawTextExW(hdc, const_cast<LPWSTR>(lpchText), cchText, lprc, format & ~DT_MODIFYSTRING, nullptr);
+}

@@ -1,0 +1,251 @@
+// The test driver of plat/uitest.h.
+#include <plat/uitest.h>
+
+#include <deque>
+
+#include "wm_window.h"
+
+namespace plat::wm {
+void ComboUserChoose(HWND hwnd, int index);
+void ListBoxUserChoose(HWND hwnd, int index, bool doubleClick);
+bool ListViewUserTick(HWND hwnd, int row);
+}  // namespace plat::wm
+
+namespace plat::uitest {
+namespace {
+
+std::mutex g_scriptLock;
+std::deque<std::function<void(HWND)>> g_script;
+
+// The dialog whose keyboard handling a message goes through, as the
+// message loop of a dialog program passes it.
+HWND DialogFor(HWND hwnd) {
+  HWND found = nullptr;
+  for (HWND h = hwnd; h; h = GetAncestor(h, GA_PARENT)) {
+    if (h == GetDesktopWindow()) break;
+    if (wm::IsDialogWindow(h)) found = h;
+    if (!(GetWindowLongW(h, GWL_STYLE) & WS_CHILD)) break;
+  }
+  return found;
+}
+
+bool DispatchOne() {
+  MSG m;
+  if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) return false;
+  if (m.message == WM_QUIT) {
+    PostQuitMessage(static_cast<int>(m.wParam));
+    return false;
+  }
+  HWND dlg = m.hwnd ? DialogFor(m.hwnd) : nullptr;
+  if (!dlg || !IsDialogMessageW(dlg, &m)) {
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+  return true;
+}
+
+LPARAM KeyParam(UINT vk, bool up) {
+  LPARAM l = 1;
+  l |= static_cast<LPARAM>((vk & 0xFF)) << 16;
+  if (up) l |= (static_cast<LPARAM>(1) << 30) | (static_cast<LPARAM>(1) << 31);
+  return l;
+}
+
+void PostKey(UINT msg, UINT vk) {
+  HWND target = GetFocus();
+  if (!target) target = GetActiveWindow();
+  if (!target) return;
+  bool alt = GetKeyState(VK_MENU) < 0;
+  UINT m = msg;
+  if (alt || vk == VK_MENU) m = msg == WM_KEYDOWN ? WM_SYSKEYDOWN : WM_SYSKEYUP;
+  LPARAM l = KeyParam(vk, msg == WM_KEYUP);
+  if (alt) l |= static_cast<LPARAM>(1) << 29;
+  PostMessageW(target, m, vk, l);
+}
+
+POINT Centre(HWND hwnd) {
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+bool MouseButton(HWND hwnd, bool twice) {
+  if (!IsWindowVisible(hwnd) || !IsWindowEnabled(hwnd)) return false;
+  POINT p = Centre(hwnd);
+  MoveMouse(p);
+  HWND target = GetCapture() ? GetCapture() : WindowFromPoint(p);
+  if (!target || (target != hwnd && !IsChild(hwnd, target))) return false;
+  if (!IsWindowEnabled(target)) return false;
+  POINT c = p;
+  ScreenToClient(target, &c);
+  LPARAM at = MAKELPARAM(c.x, c.y);
+  // Activation of the top-level window the click lands in.
+  HWND root = GetAncestor(target, GA_ROOT);
+  if (root != GetActiveWindow()) SetActiveWindow(root);
+  wm::SetKeyDown(VK_LBUTTON, true);
+  PostMessageW(target, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PumpUntilIdle();
+  wm::SetKeyDown(VK_LBUTTON, false);
+  HWND upTarget = GetCapture() ? GetCapture() : target;
+  if (IsWindow(upTarget)) {
+    POINT u = p;
+    ScreenToClient(upTarget, &u);
+    PostMessageW(upTarget, WM_LBUTTONUP, 0, MAKELPARAM(u.x, u.y));
+  }
+  PumpUntilIdle();
+  if (twice && IsWindow(target)) {
+    wm::SetKeyDown(VK_LBUTTON, true);
+    PostMessageW(target, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    PumpUntilIdle();
+    wm::SetKeyDown(VK_LBUTTON, false);
+    if (IsWindow(target)) PostMessageW(target, WM_LBUTTONUP, 0, at);
+    PumpUntilIdle();
+  }
+  return true;
+}
+
+}  // namespace
+
+int PumpUntilIdle() {
+  int n = 0;
+  for (int guard = 0; guard < 100000; ++guard) {
+    wm::ProcessIncomingSends();
+    if (!DispatchOne()) break;
+    ++n;
+  }
+  return n;
+}
+
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+  uint64_t start = ClockNowMs();
+  for (;;) {
+    PumpUntilIdle();
+    if (done()) return true;
+    uint64_t now = ClockNowMs();
+    if (now - start >= timeoutMs) return false;
+    wm::WaitForMessage(static_cast<DWORD>(timeoutMs - (now - start)));
+  }
+}
+
+void PumpFor(DWORD ms) {
+  uint64_t end = ClockNowMs() + ms;
+  PumpUntil([end] { return ClockNowMs() >= end; }, ms);
+}
+
+void MoveMouse(POINT screen) {
+  HWND over = WindowFromPoint(screen);
+  wm::MouseMovedTo(screen, over);
+  HWND target = GetCapture() ? GetCapture() : over;
+  if (target && IsWindowEnabled(target)) {
+    POINT c = screen;
+    ScreenToClient(target, &c);
+    PostMessageW(target, WM_MOUSEMOVE, 0, MAKELPARAM(c.x, c.y));
+  }
+  PumpUntilIdle();
+}
+
+bool Click(HWND hwnd) { return MouseButton(hwnd, false); }
+bool DoubleClick(HWND hwnd) { return MouseButton(hwnd, true); }
+
+void Hover(HWND hwnd, DWORD hoverMs) {
+  MoveMouse(Centre(hwnd));
+  PumpFor(hoverMs);
+}
+
+void PressKey(UINT vk) {
+  wm::SetKeyDown(static_cast<int>(vk), true);
+  PostKey(WM_KEYDOWN, vk);
+  PumpUntilIdle();
+  wm::SetKeyDown(static_cast<int>(vk), false);
+  PostKey(WM_KEYUP, vk);
+  PumpUntilIdle();
+}
+
+void PressKeyWith(UINT modifierVk, UINT vk) {
+  wm::SetKeyDown(static_cast<int>(modifierVk), true);
+  PressKey(vk);
+  wm::SetKeyDown(static_cast<int>(modifierVk), false);
+}
+
+void PressF1() { PressKey(VK_F1); }
+
+void TypeText(HWND edit, std::u16string_view text) {
+  if (GetFocus() != edit && !IsChild(edit, GetFocus())) Click(edit);
+  for (char16_t ch : text) {
+    UINT vk;
+    bool shift = false;
+    if (ch >= u'a' && ch <= u'z') {
+      vk = static_cast<UINT>(ch - 32);
+    } else if (ch >= u'A' && ch <= u'Z') {
+      vk = static_cast<UINT>(ch);
+      shift = true;
+    } else if ((ch >= u'0' && ch <= u'9') || ch == u' ') {
+      vk = static_cast<UINT>(ch);
+    } else {
+      vk = VK_PACKET;
+      wm::PushPacketChar(ch);
+    }
+    if (shift) wm::SetKeyDown(VK_SHIFT, true);
+    PressKey(vk);
+    if (shift) wm::SetKeyDown(VK_SHIFT, false);
+  }
+}
+
+void LeaveField(HWND field) {
+  if (GetFocus() != field && !IsChild(field, GetFocus())) SetFocus(field);
+  PressKey(VK_TAB);
+}
+
+bool ChooseComboItem(HWND combo, int index) {
+  if (!IsWindowVisible(combo) || !IsWindowEnabled(combo)) return false;
+  if (index < 0 || index >= static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0))) return false;
+  HWND focus = GetFocus();
+  if (focus != combo && !IsChild(combo, focus)) SetFocus(combo);
+  PumpUntilIdle();
+  wm::ComboUserChoose(combo, index);
+  PumpUntilIdle();
+  return true;
+}
+
+bool ChooseListItem(HWND list, int index, bool doubleClick) {
+  if (!IsWindowVisible(list) || !IsWindowEnabled(list)) return false;
+  if (index < 0 || index >= static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0))) return false;
+  wm::ListBoxUserChoose(list, index, doubleClick);
+  PumpUntilIdle();
+  return true;
+}
+
+bool TickListViewRow(HWND listView, int row) {
+  if (!IsWindowVisible(listView) || !IsWindowEnabled(listView)) return false;
+  bool ok = wm::ListViewUserTick(listView, row);
+  PumpUntilIdle();
+  return ok;
+}
+
+void OnModalIdle(std::function<void(HWND)> action) {
+  std::lock_guard<std::mutex> g(g_scriptLock);
+  g_script.push_back(std::move(action));
+}
+
+size_t PendingModalScript() {
+  std::lock_guard<std::mutex> g(g_scriptLock);
+  return g_script.size();
+}
+
+}  // namespace plat::uitest
+
+namespace plat::wm {
+
+bool ModalIdle(HWND dialog) {
+  std::function<void(HWND)> action;
+  {
+    std::lock_guard<std::mutex> g(uitest::g_scriptLock);
+    if (uitest::g_script.empty()) return false;
+    action = std::move(uitest::g_script.front());
+    uitest::g_script.pop_front();
+  }
+  action(dialog);
+  return true;
+}
+
+}  // namespace plat::wm

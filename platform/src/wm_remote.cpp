@@ -1,0 +1,428 @@
+// Windows across the processes of one machine.
+//
+// Every top-level window is listed under <root>/windows as a small file
+// "w<hwnd in hex>" naming its process, thread, class, title, visibility and
+// properties, so that FindWindowW, EnumWindows, GetPropW and friends in
+// another process see it. Window handles are unique on the machine: each
+// process takes blocks of handle values from a counter file.
+//
+// Messages posted to a window of another process travel over a local
+// socket of the owning process (abstract namespace, one per process) and
+// are put into the owning thread's queue in the order they were sent.
+// Sending works for messages whose parameters are plain numbers.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include <plat/machine.h>
+
+#include "wm_window.h"
+
+namespace plat::wm {
+namespace {
+
+namespace fs = std::filesystem;
+
+enum FrameKind : uint32_t { kPost = 1, kSend = 2, kShow = 3, kForeground = 4 };
+
+struct Frame {
+  uint32_t kind;
+  uint32_t msg;
+  uint64_t hwnd;
+  uint64_t wParam;
+  int64_t lParam;
+};
+static_assert(sizeof(Frame) == 32, "fixed frame size");
+
+std::mutex g_lock;
+std::set<HWND> g_registered;
+std::map<DWORD, int> g_connections;  // pid -> connected socket
+bool g_listening = false;
+bool g_atexit = false;
+uintptr_t g_blockBase = 0;
+uintptr_t g_blockNext = 0;
+constexpr uintptr_t kBlockSize = 0x10000;
+
+std::string Dir() {
+  std::string d = MachineRoot() + "/windows";
+  std::error_code ec;
+  fs::create_directories(d, ec);
+  return d;
+}
+
+std::string EntryPath(HWND hwnd) {
+  char name[32];
+  snprintf(name, sizeof name, "/w%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(hwnd)));
+  return Dir() + name;
+}
+
+// The socket name of a process: abstract, so that no file is left behind.
+socklen_t SocketAddress(DWORD pid, sockaddr_un* addr) {
+  memset(addr, 0, sizeof *addr);
+  addr->sun_family = AF_UNIX;
+  size_t h = std::hash<std::string>()(MachineRoot());
+  int n = snprintf(addr->sun_path + 1, sizeof addr->sun_path - 1, "vxwm-%zx-%u", h, pid);
+  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
+}
+
+bool ProcessAlive(DWORD pid) {
+  if (pid == 0) return false;
+  if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return false;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  size_t close = line.rfind(')');
+  if (close != std::string::npos && close + 2 < line.size()) return line[close + 2] != 'Z';
+  return true;
+}
+
+// Machine-wide counters and lists live in small files locked with flock.
+class FileLock {
+ public:
+  explicit FileLock(const std::string& path) {
+    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ >= 0) flock(fd_, LOCK_EX);
+  }
+  ~FileLock() {
+    if (fd_ >= 0) {
+      flock(fd_, LOCK_UN);
+      close(fd_);
+    }
+  }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::string ReadAll(int fd) {
+  std::string s;
+  lseek(fd, 0, SEEK_SET);
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
+  return s;
+}
+
+void WriteAll(int fd, const std::string& s) {
+  if (ftruncate(fd, 0) != 0) return;
+  lseek(fd, 0, SEEK_SET);
+  size_t off = 0;
+  while (off < s.size()) {
+    ssize_t n = write(fd, s.data() + off, s.size() - off);
+    if (n <= 0) return;
+    off += static_cast<size_t>(n);
+  }
+}
+
+bool ReadFrame(int fd, Frame* f) {
+  size_t got = 0;
+  auto* p = reinterpret_cast<char*>(f);
+  while (got < sizeof *f) {
+    ssize_t n = read(fd, p + got, sizeof *f - got);
+    if (n <= 0) return false;
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool WriteBytes(int fd, const void* data, size_t size) {
+  auto* p = static_cast<const char*>(data);
+  size_t off = 0;
+  while (off < size) {
+    ssize_t n = send(fd, p + off, size - off, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    off += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void ServeConnection(int fd) {
+  Frame f;
+  while (ReadFrame(fd, &f)) {
+    HWND hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(f.hwnd));
+    WindowRef w = Get(hwnd);
+    int64_t result = 0;
+    if (w) {
+      switch (f.kind) {
+        case kPost: PostToThread(w->thread, hwnd, f.msg, static_cast<WPARAM>(f.wParam), static_cast<LPARAM>(f.lParam)); break;
+        case kShow: {
+          int cmd = static_cast<int>(f.wParam);
+          PostAction(w->thread, [hwnd, cmd] { ShowWindow(hwnd, cmd); });
+          break;
+        }
+        case kForeground: PostAction(w->thread, [hwnd] { SetForegroundWindow(hwnd); }); break;
+        case kSend:
+          result = SendMessageW(hwnd, f.msg, static_cast<WPARAM>(f.wParam), static_cast<LPARAM>(f.lParam));
+          break;
+        default: break;
+      }
+    }
+    if (f.kind == kSend && !WriteBytes(fd, &result, sizeof result)) break;
+  }
+  close(fd);
+}
+
+void StartListenerLocked() {
+  if (g_listening) return;
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return;
+  sockaddr_un addr;
+  socklen_t len = SocketAddress(static_cast<DWORD>(getpid()), &addr);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(fd, 16) != 0) {
+    close(fd);
+    return;
+  }
+  g_listening = true;
+  std::thread([fd] {
+    for (;;) {
+      int c = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      std::thread(ServeConnection, c).detach();
+    }
+  }).detach();
+}
+
+void RemoveOwnEntries() {
+  std::set<HWND> copy;
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    copy = g_registered;
+    g_registered.clear();
+  }
+  for (HWND h : copy) unlink(EntryPath(h).c_str());
+}
+
+bool ParseEntry(const std::string& path, RemoteWindow* out) {
+  std::ifstream in(path);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) {
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string k = line.substr(0, eq), v = line.substr(eq + 1);
+    if (k == "hwnd") out->hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(std::stoull(v, nullptr, 16)));
+    else if (k == "pid") out->pid = static_cast<DWORD>(std::stoul(v));
+    else if (k == "tid") out->tid = static_cast<DWORD>(std::stoul(v));
+    else if (k == "class") out->className = Utf16(v);
+    else if (k == "title") out->title = Utf16(v);
+    else if (k == "visible") out->visible = v == "1";
+    else if (k.rfind("prop:", 0) == 0)
+      out->props.emplace_back(Utf16(k.substr(5)), reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::stoull(v))));
+  }
+  return out->pid != 0 && out->hwnd != nullptr;
+}
+
+// Texts are kept on one line: line breaks become spaces.
+std::string OneLine(const std::u16string& s) {
+  std::string u = Utf8(s);
+  for (char& c : u)
+    if (c == '\n' || c == '\r') c = ' ';
+  return u;
+}
+
+int ConnectTo(DWORD pid) {
+  auto it = g_connections.find(pid);
+  if (it != g_connections.end()) return it->second;
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_un addr;
+  socklen_t len = SocketAddress(pid, &addr);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
+    close(fd);
+    return -1;
+  }
+  timeval tv{10, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  g_connections[pid] = fd;
+  return fd;
+}
+
+bool Deliver(HWND hwnd, FrameKind kind, UINT msg, WPARAM wParam, LPARAM lParam, int64_t* result) {
+  RemoteWindow r;
+  if (!RemoteLookup(hwnd, &r)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  Frame f{kind, msg, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(hwnd)), static_cast<uint64_t>(wParam),
+          static_cast<int64_t>(lParam)};
+  std::lock_guard<std::mutex> g(g_lock);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    int fd = ConnectTo(r.pid);
+    if (fd < 0) break;
+    if (WriteBytes(fd, &f, sizeof f)) {
+      if (kind != kSend) return true;
+      int64_t v = 0;
+      size_t got = 0;
+      auto* p = reinterpret_cast<char*>(&v);
+      while (got < sizeof v) {
+        ssize_t n = read(fd, p + got, sizeof v - got);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+      }
+      if (got == sizeof v) {
+        if (result) *result = v;
+        return true;
+      }
+    }
+    close(fd);  // the connection broke: reconnect once
+    g_connections.erase(r.pid);
+  }
+  SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return false;
+}
+
+}  // namespace
+
+HWND AllocateHwnd() {
+  std::lock_guard<std::mutex> g(g_lock);
+  if (!g_blockBase || g_blockNext >= kBlockSize) {
+    FileLock lock(Dir() + "/hwnd-blocks");
+    uintptr_t block = 0;
+    if (lock.fd() >= 0) {
+      std::string s = ReadAll(lock.fd());
+      block = s.empty() ? 0 : static_cast<uintptr_t>(std::stoull(s));
+      WriteAll(lock.fd(), std::to_string(block + 1));
+    } else {
+      block = static_cast<uintptr_t>(getpid()) & 0xFFF;
+    }
+    g_blockBase = 0x100000 + block * kBlockSize;
+    g_blockNext = 2;
+  }
+  HWND h = reinterpret_cast<HWND>(g_blockBase + g_blockNext);
+  g_blockNext += 2;
+  return h;
+}
+
+void RemoteRegister(HWND hwnd) {
+  WindowRef w = Get(hwnd);
+  if (!w) return;
+  std::ostringstream out;
+  {
+    WmGuard g(WmLock());
+    if (w->parent || w->messageOnly) return;
+    out << "hwnd=" << std::hex << reinterpret_cast<uintptr_t>(hwnd) << std::dec << '\n';
+    out << "pid=" << getpid() << '\n';
+    out << "tid=" << static_cast<DWORD>(w->thread) << '\n';
+    out << "class=" << OneLine(w->cls->name) << '\n';
+    out << "title=" << OneLine(w->text) << '\n';
+    out << "visible=" << ((w->style & WS_VISIBLE) ? 1 : 0) << '\n';
+    for (auto& [name, value] : w->props)
+      out << "prop:" << OneLine(name) << '=' << reinterpret_cast<uintptr_t>(value) << '\n';
+  }
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    StartListenerLocked();
+    g_registered.insert(hwnd);
+    if (!g_atexit) {
+      g_atexit = true;
+      atexit(RemoveOwnEntries);
+    }
+  }
+  std::string path = EntryPath(hwnd);
+  std::string tmp = path + ".tmp" + std::to_string(getpid());
+  {
+    std::ofstream f(tmp, std::ios::trunc);
+    f << out.str();
+  }
+  std::error_code ec;
+  fs::rename(tmp, path, ec);
+}
+
+void RemoteUnregister(HWND hwnd) {
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    if (!g_registered.erase(hwnd)) return;
+  }
+  unlink(EntryPath(hwnd).c_str());
+}
+
+bool RemoteLookup(HWND hwnd, RemoteWindow* out) {
+  if (!hwnd || Get(hwnd)) return false;
+  std::string path = EntryPath(hwnd);
+  RemoteWindow r;
+  if (!ParseEntry(path, &r)) return false;
+  if (r.pid == static_cast<DWORD>(getpid())) return false;  // a window of ours that is gone
+  if (!ProcessAlive(r.pid)) {
+    unlink(path.c_str());
+    return false;
+  }
+  *out = std::move(r);
+  return true;
+}
+
+std::vector<RemoteWindow> RemoteWindows() {
+  std::vector<RemoteWindow> out;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(Dir(), ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.size() < 2 || name[0] != 'w' || name.find('.') != std::string::npos) continue;
+    RemoteWindow r;
+    if (!ParseEntry(it->path().string(), &r)) continue;
+    if (r.pid == static_cast<DWORD>(getpid())) continue;
+    if (!ProcessAlive(r.pid)) {
+      unlink(it->path().c_str());
+      continue;
+    }
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+BOOL RemotePost(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return Deliver(hwnd, kPost, msg, wParam, lParam, nullptr) ? TRUE : FALSE;
+}
+
+LRESULT RemoteSend(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  // Parameters that point into this process mean nothing in another one.
+  if (msg == WM_SETTEXT || msg == WM_GETTEXT || msg == WM_NOTIFY || msg == 0x004A /* WM_COPYDATA */ || msg == WM_HELP) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return 0;
+  }
+  int64_t v = 0;
+  Deliver(hwnd, kSend, msg, wParam, lParam, &v);
+  return static_cast<LRESULT>(v);
+}
+
+BOOL RemoteShow(HWND hwnd, int cmd) {
+  RemoteWindow r;
+  bool was = RemoteLookup(hwnd, &r) && r.visible;
+  Deliver(hwnd, kShow, 0, static_cast<WPARAM>(cmd), 0, nullptr);
+  return was ? TRUE : FALSE;
+}
+
+BOOL RemoteForeground(HWND hwnd) { return Deliver(hwnd, kForeground, 0, 0, 0, nullptr) ? TRUE : FALSE; }
+
+UINT MachineMessageAtom(std::u16string_view name) {
+  FileLock lock(Dir() + "/messages");
+  if (lock.fd() < 0) return 0;
+  std::string all = ReadAll(lock.fd());
+  std::istringstream in(all);
+  std::string line;
+  UINT index = 0;
+  while (std::getline(in, line)) {
+    if (CaseInsensitiveEqual(Utf16(line), name)) return 0xC000 + index;
+    ++index;
+  }
+  if (index >= 0x3FFF) return 0;
+  all += OneLine(std::u16string(name)) + "\n";
+  WriteAll(lock.fd(), all);
+  return 0xC000 + index;
+}
+
+}  // namespace plat::wm

@@ -1,0 +1,285 @@
+// Internal state of the window manager: window and class records, the
+// per-thread message queues and the helpers the wm_*, dlg_* and ctl_* files
+// share. Window procedures are never called with a lock held.
+#pragma once
+
+#include <windows.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kobject.h"
+
+#ifndef ERROR_CANNOT_FIND_WND_CLASS
+#define ERROR_CANNOT_FIND_WND_CLASS 1407L
+#endif
+#ifndef ERROR_WINDOW_OF_OTHER_THREAD
+#define ERROR_WINDOW_OF_OTHER_THREAD 1408L
+#endif
+#ifndef ERROR_TLW_WITH_WSCHILD
+#define ERROR_TLW_WITH_WSCHILD 1406L
+#endif
+#ifndef ERROR_MESSAGE_SYNC_ONLY
+#define ERROR_MESSAGE_SYNC_ONLY 1159L
+#endif
+#ifndef ERROR_INVALID_THREAD_ID
+#define ERROR_INVALID_THREAD_ID 1444L
+#endif
+#ifndef ERROR_NO_SYSTEM_MENU
+#define ERROR_NO_SYSTEM_MENU 1437L
+#endif
+#ifndef ERROR_CONTROL_ID_NOT_FOUND
+#define ERROR_CONTROL_ID_NOT_FOUND 1421L
+#endif
+#ifndef ERROR_RESOURCE_NAME_NOT_FOUND
+#define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
+#endif
+
+namespace plat::wm {
+
+// The one lock over windows and classes. Recursive: helpers nest.
+std::recursive_mutex& WmLock();
+using WmGuard = std::lock_guard<std::recursive_mutex>;
+
+struct WndClass {
+  std::u16string name;
+  ATOM atom = 0;
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  int clsExtra = 0;
+  int wndExtra = 0;
+  HINSTANCE instance = nullptr;
+  HICON icon = nullptr;
+  HICON iconSmall = nullptr;
+  HCURSOR cursor = nullptr;
+  HBRUSH background = nullptr;
+  std::u16string menuName;
+  bool system = false;
+  std::vector<BYTE> extra;
+};
+using ClassRef = std::shared_ptr<WndClass>;
+
+struct DialogInfo;
+
+struct Window {
+  HWND hwnd = nullptr;
+  ClassRef cls;
+  ThreadKey thread = 0;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  WNDPROC proc = nullptr;
+  HINSTANCE instance = nullptr;
+  LONG_PTR id = 0;  // control id, or the menu of a top-level window
+  LONG_PTR userData = 0;
+  std::u16string text;
+  RECT rect{};  // window rectangle in the parent's client coordinates (screen for top-level)
+  HWND parent = nullptr;
+  HWND owner = nullptr;
+  std::vector<HWND> children;  // Z order, top first: creation order is tab order
+  std::vector<BYTE> extra;
+  std::vector<std::pair<std::u16string, HANDLE>> props;
+  HICON iconBig = nullptr;
+  HICON iconSmall = nullptr;
+  HMENU sysMenu = nullptr;
+  bool messageOnly = false;
+  bool destroying = false;
+  bool needPaint = false;
+  bool needErase = false;
+  bool inPaint = false;
+  RECT update{};
+  std::shared_ptr<void> control;  // private state of a control class
+  std::shared_ptr<DialogInfo> dialog;
+};
+using WindowRef = std::shared_ptr<Window>;
+
+// ---- Windows and classes (wm_window.cpp, wm_class.cpp) --------------------------------
+WindowRef Get(HWND hwnd);           // null without touching the last error
+WindowRef GetOrFail(HWND hwnd);     // sets ERROR_INVALID_WINDOW_HANDLE when unknown
+ClassRef FindClass(LPCWSTR name, HINSTANCE instance);
+void RegisterSystemClasses();        // idempotent
+bool IsOwnThread(const WindowRef& w);
+std::vector<HWND> TopLevelWindows();  // Z order, topmost first (this process)
+std::vector<HWND> ThreadWindows(ThreadKey thread);
+bool IsDescendant(HWND ancestor, HWND hwnd);
+// Stores the caption without sending WM_SETTEXT (DefWindowProc and the
+// controls that keep their own text call it).
+void StoreText(HWND hwnd, std::u16string_view text);
+// Rectangles in screen coordinates.
+RECT ScreenWindowRect(const WindowRef& w);
+RECT ScreenClientRect(const WindowRef& w);
+// Non-client widths the styles give: left, top, right, bottom.
+RECT FrameInsets(DWORD style, DWORD exStyle);
+bool CaseInsensitiveEqual(std::u16string_view a, std::u16string_view b);
+int CompareNoCase(std::u16string_view a, std::u16string_view b);
+bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix);
+
+// Sends a message to a window of this thread (or across threads: see
+// wm_queue.cpp). The common entry of SendMessageW.
+LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Calls the window procedure directly (same thread).
+LRESULT CallProc(const WindowRef& w, UINT msg, WPARAM wParam, LPARAM lParam);
+// WM_COMMAND with a notification code to the control's parent.
+void NotifyParent(HWND control, UINT code);
+// WM_NOTIFY to the parent with the header filled in; returns its result.
+LRESULT NotifyParentHdr(HWND control, NMHDR* header, UINT code);
+
+// ---- Queues (wm_queue.cpp) -------------------------------------------------------------
+struct QueueState;
+std::shared_ptr<QueueState> QueueOf(ThreadKey thread, bool create);
+std::shared_ptr<QueueState> MyQueue();
+// Posts a message to the queue of a window's thread (or the thread itself
+// for a null window).
+bool PostToThread(ThreadKey thread, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Runs `action` on the thread's message loop, as a message would.
+bool PostAction(ThreadKey thread, std::function<void()> action);
+void PurgeWindowMessages(ThreadKey thread, HWND hwnd);
+void KillWindowTimers(ThreadKey thread, HWND hwnd);
+void PaintStateChanged(ThreadKey thread, int delta);
+// Per-thread input state.
+HWND ThreadFocus(ThreadKey thread);
+HWND ThreadActive(ThreadKey thread);
+HWND ThreadCapture(ThreadKey thread);
+void SetThreadFocusValue(ThreadKey thread, HWND hwnd);
+void SetThreadActiveValue(ThreadKey thread, HWND hwnd);
+void SetThreadCaptureValue(ThreadKey thread, HWND hwnd);
+// Waits until a message is there or the time-out passes (machine clock).
+// Processes messages sent from other threads meanwhile.
+void WaitForMessage(DWORD timeoutMs);
+bool HasPendingMessages();
+bool ProcessIncomingSends();
+
+// ---- Painting (wm_paint.cpp) ------------------------------------------------------------
+void InvalidateTree(HWND hwnd, bool erase);
+void ValidateTree(HWND hwnd);
+HWND FindWindowToPaint(ThreadKey thread);
+// Device contexts come from GDI; until it provides them these are null.
+HDC AcquireDC(HWND hwnd);
+void ReleaseAcquiredDC(HWND hwnd, HDC dc);
+// Colour set-up of a control's DC through its parent (WM_CTLCOLOR*); returns the brush.
+HBRUSH ControlColor(HWND control, HDC dc, UINT ctlColorMsg);
+// Fills a rectangle when GDI is there (no-op otherwise).
+void FillWithBrush(HDC dc, const RECT& rect, HBRUSH brush);
+
+// ---- Focus and input (wm_focus.cpp) -------------------------------------------------------
+void ForgetWindowInput(HWND hwnd);  // a window is being destroyed
+void ActivateOtherWindow(HWND leaving);
+POINT CursorPos();
+void SetKeyDown(int vk, bool down);
+// Mouse moved to a screen point: WM_MOUSELEAVE for tracked windows left.
+void MouseMovedTo(POINT screen, HWND over);
+
+// ---- Menus (wm_menu.cpp) -----------------------------------------------------------------
+HMENU CreateSystemMenu(DWORD style);
+void DestroyMenuTree(HMENU menu);
+bool MenuItemDisabled(HMENU menu, UINT id);
+
+// ---- Other processes (wm_remote.cpp) --------------------------------------------------------
+HWND AllocateHwnd();
+void RemoteRegister(HWND hwnd);    // a top-level window appeared or changed
+void RemoteUnregister(HWND hwnd);
+struct RemoteWindow {
+  HWND hwnd = nullptr;
+  DWORD pid = 0;
+  DWORD tid = 0;
+  std::u16string className;
+  std::u16string title;
+  bool visible = false;
+  std::vector<std::pair<std::u16string, HANDLE>> props;
+};
+bool RemoteLookup(HWND hwnd, RemoteWindow* out);
+std::vector<RemoteWindow> RemoteWindows();  // windows of other live processes
+BOOL RemotePost(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT RemoteSend(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+BOOL RemoteShow(HWND hwnd, int cmd);
+BOOL RemoteForeground(HWND hwnd);
+UINT MachineMessageAtom(std::u16string_view name);
+
+// ---- Dialogs (dlg_*.cpp) ---------------------------------------------------------------------
+// A dialog template, parsed.
+struct DialogItemTemplate {
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  short x = 0, y = 0, cx = 0, cy = 0;
+  DWORD id = 0;
+  std::u16string className;  // "Button", ... for the predefined ordinals
+  std::u16string title;
+  WORD titleOrdinal = 0;  // nonzero: the title is a resource id
+  std::vector<BYTE> creationData;
+};
+struct DialogTemplate {
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  short x = 0, y = 0, cx = 0, cy = 0;
+  std::u16string menu;
+  WORD menuOrdinal = 0;
+  std::u16string className;
+  WORD classOrdinal = 0;
+  std::u16string title;
+  WORD pointSize = 0;
+  WORD weight = 0;
+  BYTE italic = 0;
+  std::u16string faceName;
+  std::vector<DialogItemTemplate> items;
+};
+// Parses DLGTEMPLATE / DLGTEMPLATEEX bytes; false for malformed input.
+bool ParseDialogTemplate(const void* data, size_t size, DialogTemplate* out);
+HWND CreateDialogFromTemplate(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGPROC proc, LPARAM param,
+                              bool modal);
+INT_PTR RunModalDialog(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGPROC proc, LPARAM param);
+
+struct DialogInfo {
+  HFONT font = nullptr;
+  bool ownsFont = false;
+  int baseX = 6;  // dialog base units of the dialog font, in pixels
+  int baseY = 13;
+  WORD defId = 0;
+  bool hasDefId = false;
+  HWND savedFocus = nullptr;
+  bool modal = false;
+  bool ended = false;
+  INT_PTR result = 0;
+  bool ownerEnabled = false;
+  DLGPROC proc = nullptr;
+};
+bool IsDialogWindow(HWND hwnd);
+void DialogSetFocus(HWND dialog, HWND control);  // focus with the select-all rule for edits
+
+// Control-private data of type T, made on first use.
+template <class T>
+std::shared_ptr<T> ControlData(HWND hwnd) {
+  WindowRef w = Get(hwnd);
+  if (!w) return nullptr;
+  WmGuard g(WmLock());
+  if (!w->control) w->control = std::make_shared<T>();
+  return std::static_pointer_cast<T>(w->control);
+}
+
+// Window procedures of the predefined classes.
+LRESULT CALLBACK ButtonProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK StaticProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK EditProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK ComboBoxProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK ListBoxProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK ListViewProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK ProgressProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK TrackbarProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK UpDownProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK ToolTipProc(HWND, UINT, WPARAM, LPARAM);
+
+// Modal loops call this when they go idle; true when a test script acted.
+bool ModalIdle(HWND dialog);
+// Copies a text into a WM_GETTEXT buffer of `capacity` characters; returns the length copied.
+LRESULT CopyTextOut(std::u16string_view text, WPARAM capacity, LPARAM buffer);
+// Default WM_CTLCOLOR* answer.
+LRESULT DefaultControlColor(UINT msg, HDC dc);
+// A character for the next VK_PACKET key-down (the test driver types with it).
+void PushPacketChar(WCHAR ch);
+// True when some window of the process still uses the class.
+bool ClassInUse(const ClassRef& cls);
+
+}  // namespace plat::wm

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+#include <plat/uitest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A parent that records the WM_COMMAND notifications of its controls.
+std::vector<std::pair<int, int>> g_notes;  // (id, code)
+HWND g_reenterEdit = nullptr;
+int g_reentries = 0;
+
+LRESULT CALLBACK ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COMMAND && lParam) {
+    g_notes.emplace_back(LOWORD(wParam), HIWORD(wParam));
+    // A handler that sets the text of the edit again, inside EN_CHANGE.
+    if (HIWORD(wParam) == EN_CHANGE && reinterpret_cast<HWND>(lParam) == g_reenterEdit && g_reentries++ == 0)
+      SetWindowTextW(g_reenterEdit, u"fixed");
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+class Controls : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = ParentProc;
+    wc.lpszClassName = u"CtlTestParent";
+    RegisterClassW(&wc);
+    parent_ = CreateWindowExW(0, u"CtlTestParent", u"", WS_POPUP | WS_VISIBLE, 100, 100, 400, 300, nullptr, nullptr,
+                              nullptr, nullptr);
+    g_notes.clear();
+  }
+  void TearDown() override { DestroyWindow(parent_); }
+  HWND Make(const char16_t* cls, int id, DWORD style, int x, int y, int w = 80, int h = 20, const char16_t* text = u"") {
+    return CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent_,
+                           reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
+  }
+  int Count(int id, int code) {
+    int n = 0;
+    for (auto& [i, c] : g_notes) n += i == id && c == code;
+    return n;
+  }
+  HWND parent_ = nullptr;
+};
+
+TEST_F(Controls, SettingEditTextSendsEnChangeReentrantly) {
+  HWND e = Make(u"Edit", 10, WS_TABSTOP, 0, 0);
+  g_reenterEdit = e;
+  g_reentries = 0;
+  SetWindowTextW(e, u"typed");
+  WCHAR buf[16];
+  GetWindowTextW(e, buf, 16);
+  EXPECT_EQ(std::u16string(buf), u"fixed");  // the handler's own SetWindowTextW ran inside the first
+  EXPECT_EQ(Count(10, EN_CHANGE), 2);
+  EXPECT_EQ(Count(10, EN_UPDATE), 2);
+  g_reenterEdit = nullptr;
+}
+
+TEST_F(Controls, EditTypingLimitUndoAndFocusNotices) {
+  HWND e = Make(u"Edit", 11, WS_TABSTOP | ES_NUMBER, 0, 0);
+  HWND other = Make(u"Edit", 12, WS_TABSTOP, 0, 40);
+  SendMessageW(e, EM_LIMITTEXT, 3, 0);
+  plat::uitest::TypeText(e, u"12a34");
+  WCHAR buf[16];
+  GetWindowTextW(e, buf, 16);
+  EXPECT_EQ(std::u16string(buf), u"123");  // 'a' refused by ES_NUMBER, '4' by the limit
+  EXPECT_EQ(Count(11, EN_CHANGE), 3);
+  EXPECT_EQ(Count(11, EN_MAXTEXT), 1);
+  EXPECT_EQ(Count(11, EN_SETFOCUS), 1);
+  EXPECT_TRUE(SendMessageW(e, EM_UNDO, 0, 0));
+  GetWindowTextW(e, buf, 16);
+  EXPECT_EQ(std::u16string(buf), u"");  // the typed run undoes as one step
+  SetFocus(other);
+  EXPECT_EQ(Count(11, EN_KILLFOCUS), 1);
+  SendMessageW(e, EM_SETREADONLY, TRUE, 0);
+  plat::uitest::TypeText(e, u"9");
+  EXPECT_EQ(GetWindowTextLengthW(e), 0);
+}
+
+TEST_F(Controls, PlainCheckBoxDoesNotToggleItselfAutoDoes) {
+  struct Case {
+    DWORD style;
+    UINT after;
+  } cases[] = {
+      {BS_CHECKBOX, BST_UNCHECKED},        {BS_AUTOCHECKBOX, BST_CHECKED},   {BS_3STATE, BST_UNCHECKED},
+      {BS_AUTO3STATE, BST_CHECKED},        {BS_RADIOBUTTON, BST_UNCHECKED},  {BS_AUTORADIOBUTTON, BST_CHECKED},
+      {BS_PUSHBUTTON, BST_UNCHECKED},
+  };
+  int id = 100;
+  for (const Case& c : cases) {
+    HWND b = Make(u"Button", id, c.style | WS_GROUP, 0, 0);
+    g_notes.clear();
+    ASSERT_TRUE(plat::uitest::Click(b));
+    EXPECT_EQ(SendMessageW(b, BM_GETCHECK, 0, 0), static_cast<LRESULT>(c.after)) << c.style;
+    EXPECT_EQ(Count(id, BN_CLICKED), 1) << c.style;
+    DestroyWindow(b);
+    ++id;
+  }
+  HWND tri = Make(u"Button", 200, BS_AUTO3STATE, 0, 0);
+  for (LRESULT want : {1, 2, 0}) {
+    plat::uitest::Click(tri);
+    EXPECT_EQ(SendMessageW(tri, BM_GETCHECK, 0, 0), want);
+  }
+  HWND disabled = Make(u"Button", 201, BS_AUTOCHECKBOX | WS_DISABLED, 0, 40);
+  EXPECT_FALSE(plat::uitest::Click(disabled));
+  EXPECT_EQ(SendMessageW(disabled, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+}
+
+TEST_F(Controls, AutoRadioClearsItsGroupOnly) {
+  HWND a = Make(u"Button", 1, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 0, 0);
+  HWND b = Make(u"Button", 2, BS_AUTORADIOBUTTON, 0, 30);
+  HWND c = Make(u"Button", 3, BS_AUTORADIOBUTTON, 0, 60);
+  HWND d = Make(u"Button", 4, BS_AUTORADIOBUTTON | WS_GROUP, 100, 0);  // a second group
+  SendMessageW(a, BM_SETCHECK, BST_CHECKED, 0);
+  SendMessageW(d, BM_SETCHECK, BST_CHECKED, 0);
+  plat::uitest::Click(c);
+  EXPECT_EQ(SendMessageW(a, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  EXPECT_EQ(SendMessageW(b, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  EXPECT_EQ(SendMessageW(c, BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(SendMessageW(d, BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_TRUE(GetWindowLongW(c, GWL_STYLE) & WS_TABSTOP);  // the checked one is the tab stop
+  EXPECT_FALSE(GetWindowLongW(a, GWL_STYLE) & WS_TABSTOP);
+  CheckRadioButton(parent_, 1, 3, 2);
+  EXPECT_EQ(IsDlgButtonChecked(parent_, 2), static_cast<UINT>(BST_CHECKED));
+  EXPECT_EQ(IsDlgButtonChecked(parent_, 3), static_cast<UINT>(BST_UNCHECKED));
+}
+
+TEST_F(Controls, ComboSetCurSelIsSilentUserChoiceNotifies) {
+  HWND cb = Make(u"ComboBox", 20, CBS_DROPDOWNLIST | WS_TABSTOP, 0, 0, 120, 200);
+  for (const char16_t* s : {u"Letter", u"A4", u"Legal"}) SendMessageW(cb, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  SendMessageW(cb, CB_SETITEMDATA, 1, 9);
+  g_notes.clear();
+  EXPECT_EQ(SendMessageW(cb, CB_SETCURSEL, 2, 0), 2);
+  EXPECT_EQ(SendMessageW(cb, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"let")), 0);
+  EXPECT_TRUE(g_notes.empty());
+  EXPECT_EQ(SendMessageW(cb, CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"LE")), 0);
+  EXPECT_EQ(SendMessageW(cb, CB_FINDSTRING, 0, reinterpret_cast<LPARAM>(u"le")), 2);  // after the start, wrapping
+  EXPECT_EQ(SendMessageW(cb, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"a4")), 1);
+  EXPECT_EQ(SendMessageW(cb, CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"x")), CB_ERR);
+  EXPECT_EQ(SendMessageW(cb, CB_SETCURSEL, 7, 0), CB_ERR);
+  EXPECT_EQ(SendMessageW(cb, CB_GETCURSEL, 0, 0), CB_ERR);
+  ASSERT_TRUE(plat::uitest::ChooseComboItem(cb, 1));
+  EXPECT_EQ(SendMessageW(cb, CB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(SendMessageW(cb, CB_GETITEMDATA, 1, 0), 9);
+  std::vector<int> codes;
+  for (auto& [id, code] : g_notes)
+    if (id == 20) codes.push_back(code);
+  std::vector<int> want = {CBN_SETFOCUS, CBN_DROPDOWN, CBN_SELENDOK, CBN_CLOSEUP, CBN_SELCHANGE};
+  EXPECT_EQ(codes, want);
+  WCHAR text[16];
+  GetWindowTextW(cb, text, 16);
+  EXPECT_EQ(std::u16string(text), u"A4");
+  g_notes.clear();
+  HWND other = Make(u"Edit", 21, WS_TABSTOP, 0, 100);
+  SetFocus(other);
+  EXPECT_EQ(Count(20, CBN_SELENDCANCEL), 1);
+  EXPECT_EQ(Count(20, CBN_KILLFOCUS), 1);
+  EXPECT_EQ(SendMessageW(cb, CB_SETDROPPEDWIDTH, 300, 0), 300);
+  EXPECT_EQ(SendMessageW(cb, CB_DELETESTRING, 0, 0), 2);
+  EXPECT_EQ(SendMessageW(cb, CB_GETCURSEL, 0, 0), 0);  // the selection follows its item
+}
+
+TEST_F(Controls, DropDownComboEditNotifiesAsCombo) {
+  HWND cb = Make(u"ComboBox", 30, CBS_DROPDOWN | WS_TABSTOP, 0, 0, 120, 200);
+  HWND edit = GetDlgItem(cb, 1001);
+  ASSERT_TRUE(edit);
+  SendMessageW(cb, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"one"));
+  g_notes.clear();
+  SendMessageW(cb, CB_SETCURSEL, 0, 0);
+  EXPECT_TRUE(g_notes.empty());
+  plat::uitest::TypeText(edit, u"x");
+  EXPECT_EQ(Count(30, CBN_EDITCHANGE), 1);
+  EXPECT_EQ(Count(30, CBN_EDITUPDATE), 1);
+}
+
+TEST_F(Controls, ListBoxUserClickNotifies) {
+  HWND lb = Make(u"ListBox", 40, LBS_NOTIFY | LBS_SORT, 0, 0, 100, 100);
+  for (const char16_t* s : {u"b", u"a", u"c"}) SendMessageW(lb, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  WCHAR t[4];
+  SendMessageW(lb, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(t));
+  EXPECT_EQ(std::u16string(t), u"a");
+  g_notes.clear();
+  SendMessageW(lb, LB_SETCURSEL, 1, 0);
+  EXPECT_TRUE(g_notes.empty());
+  plat::uitest::ChooseListItem(lb, 2, true);
+  EXPECT_EQ(Count(40, LBN_SELCHANGE), 1);
+  EXPECT_EQ(Count(40, LBN_DBLCLK), 1);
+  EXPECT_EQ(SendMessageW(lb, LB_GETCURSEL, 0, 0), 2);
+}
+
+TEST_F(Controls, F1SendsHelpToTheParentChain) {
+  static int helpId = 0;
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_HELP) helpId = reinterpret_cast<HELPINFO*>(l)->iCtrlId;
+    return DefWindowProcW(h, m, w, l);
+  };
+  wc.lpszClassName = u"CtlHelpParent";
+  RegisterClassW(&wc);
+  HWND top = CreateWindowExW(0, u"CtlHelpParent", u"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
+                             nullptr, nullptr);
+  HWND e = CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, top, reinterpret_cast<HMENU>(55),
+                           nullptr, nullptr);
+  SetFocus(e);
+  helpId = 0;
+  plat::uitest::PressF1();
+  EXPECT_EQ(helpId, 55);
+  DestroyWindow(top);
+}
+
+}  // namespace

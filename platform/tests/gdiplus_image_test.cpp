@@ -1,0 +1,331 @@
+// GDI+ images and OLE pictures: GIF frames and delays, PNG with alpha drawn
+// through a Graphics (also with gamma), JPEG, images from resources through
+// global-memory streams, and refusal of damaged image data.
+#include <gtest/gtest.h>
+#include <gdiplus.h>
+#include <gif_lib.h>
+#include <plat/machine.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#define XMD_H
+#include <jpeglib.h>
+
+#include "gdi_image.h"
+#include "res_module.h"
+
+using namespace Gdiplus;
+
+namespace {
+
+struct GdiplusSession {
+  ULONG_PTR token = 0;
+  GdiplusSession() {
+    GdiplusStartupInput in;
+    EXPECT_EQ(GdiplusStartup(&token, &in, nullptr), Ok);
+  }
+  ~GdiplusSession() { GdiplusShutdown(token); }
+};
+
+// A 4 x 4 GIF of three frames: red, then green, then a blue frame whose left
+// half is transparent; delays 10, 20 and 30 hundredths of a second.
+std::vector<BYTE> ThreeFrameGif() {
+  struct Sink {
+    static int Write(GifFileType* gif, const GifByteType* data, int n) {
+      auto* v = static_cast<std::vector<BYTE>*>(gif->UserData);
+      v->insert(v->end(), data, data + n);
+      return n;
+    }
+  };
+  std::vector<BYTE> out;
+  int err = 0;
+  GifFileType* gif = EGifOpen(&out, Sink::Write, &err);
+  EXPECT_NE(gif, nullptr);
+  GifColorType colours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+  ColorMapObject* map = GifMakeMapObject(4, colours);
+  EGifSetGifVersion(gif, true);
+  EXPECT_EQ(EGifPutScreenDesc(gif, 4, 4, 2, 3, map), GIF_OK);
+  for (int f = 0; f < 3; ++f) {
+    GraphicsControlBlock gcb{};
+    gcb.DisposalMode = DISPOSE_DO_NOT;
+    gcb.DelayTime = 10 * (f + 1);
+    gcb.TransparentColor = f == 2 ? 3 : NO_TRANSPARENT_COLOR;
+    GifByteType ext[4];
+    size_t n = EGifGCBToExtension(&gcb, ext);
+    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext);
+    EXPECT_EQ(EGifPutImageDesc(gif, 0, 0, 4, 4, false, nullptr), GIF_OK);
+    for (int y = 0; y < 4; ++y) {
+      GifPixelType row[4];
+      for (int x = 0; x < 4; ++x) row[x] = static_cast<GifPixelType>(f == 2 && x < 2 ? 3 : f);
+      EXPECT_EQ(EGifPutLine(gif, row, 4), GIF_OK);
+    }
+  }
+  EGifCloseFile(gif, &err);
+  GifFreeMapObject(map);
+  return out;
+}
+
+IStream* StreamOver(const std::vector<BYTE>& bytes) {
+  HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+  memcpy(GlobalLock(g), bytes.data(), bytes.size());
+  GlobalUnlock(g);
+  IStream* s = nullptr;
+  EXPECT_EQ(CreateStreamOnHGlobal(g, TRUE, &s), S_OK);
+  return s;
+}
+
+TEST(Gdiplus, RefusesImagesBeforeStartup) {
+  std::vector<BYTE> gif = ThreeFrameGif();
+  IStream* s = StreamOver(gif);
+  Bitmap b(s);
+  EXPECT_EQ(b.GetLastStatus(), GdiplusNotInitialized);
+  s->Release();
+}
+
+TEST(Gdiplus, GifFramesDelaysAndActiveFrame) {
+  GdiplusSession session;
+  std::vector<BYTE> gif = ThreeFrameGif();
+  IStream* s = StreamOver(gif);
+  Bitmap b(s);
+  s->Release();
+  ASSERT_EQ(b.GetLastStatus(), Ok);
+  EXPECT_EQ(b.GetWidth(), 4u);
+  EXPECT_EQ(b.GetHeight(), 4u);
+  ASSERT_EQ(b.GetFrameDimensionsCount(), 1u);
+  GUID dim;
+  b.GetFrameDimensionsList(&dim, 1);
+  EXPECT_TRUE(dim == FrameDimensionTime);
+  EXPECT_EQ(b.GetFrameCount(&FrameDimensionTime), 3u);
+  UINT size = b.GetPropertyItemSize(PropertyTagFrameDelay);
+  ASSERT_EQ(size, sizeof(PropertyItem) + 12);
+  std::vector<BYTE> buf(size);
+  auto* item = reinterpret_cast<PropertyItem*>(buf.data());
+  ASSERT_EQ(b.GetPropertyItem(PropertyTagFrameDelay, size, item), Ok);
+  EXPECT_EQ(item->type, PropertyTagTypeLong);
+  ASSERT_EQ(item->length, 12u);
+  LONG delays[3];
+  memcpy(delays, item->value, 12);
+  EXPECT_EQ(delays[0], 10);
+  EXPECT_EQ(delays[1], 20);
+  EXPECT_EQ(delays[2], 30);
+
+  Color c;
+  b.GetPixel(0, 0, &c);
+  EXPECT_EQ(c.GetValue(), 0xFFFF0000u);
+  ASSERT_EQ(b.SelectActiveFrame(&FrameDimensionTime, 2), Ok);
+  b.GetPixel(0, 0, &c);
+  EXPECT_EQ(c.GetValue(), 0xFF00FF00u);  // transparent there: the green frame shows through
+  b.GetPixel(3, 0, &c);
+  EXPECT_EQ(c.GetValue(), 0xFF0000FFu);
+  EXPECT_EQ(b.SelectActiveFrame(&FrameDimensionTime, 3), InvalidParameter);
+  EXPECT_EQ(b.GetPropertyItemSize(PropertyTagLoopCount), 0u);
+}
+
+TEST(Gdiplus, PngWithAlphaDrawnOnADcWithAndWithoutGamma) {
+  GdiplusSession session;
+  std::string dir = plat::MachineRoot() + "/c/img";
+  std::filesystem::create_directories(dir);
+  plat::img::Image im{2, 1, {0x80000000u, 0xFF000000u}, true};  // half-transparent and opaque black
+  std::vector<BYTE> png;
+  ASSERT_TRUE(plat::img::EncodePng(im, &png));
+  ASSERT_TRUE(plat::img::WriteWholeFile(dir + "/btn.png", png));
+  Bitmap b(u"C:\\img\\btn.png");
+  ASSERT_EQ(b.GetLastStatus(), Ok);
+  EXPECT_EQ(b.GetPixelFormat(), PixelFormat32bppARGB);
+
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP target = CreateBitmap(4, 1, 1, 32, nullptr);
+  HGDIOBJ old = SelectObject(dc, target);
+  RECT all{0, 0, 4, 1};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  Graphics g(dc);
+  ASSERT_EQ(g.DrawImage(&b, Rect(0, 0, 2, 1), 0, 0, 2, 1, UnitPixel), Ok);
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(127, 127, 127));
+  EXPECT_EQ(GetPixel(dc, 1, 0), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 2, 0), RGB(255, 255, 255));
+
+  // Gamma 0.4 washes the image out: a mid gray becomes much lighter.
+  Bitmap gray(1, 1);
+  gray.SetPixel(0, 0, Color(255, 128, 128, 128));
+  ImageAttributes washed;
+  washed.SetGamma(0.4f);
+  g.DrawImage(&gray, Rect(3, 0, 1, 1), 0, 0, 1, 1, UnitPixel, &washed);
+  EXPECT_GT(GetRValue(GetPixel(dc, 3, 0)), 190);
+
+  HBITMAP h = nullptr;
+  ASSERT_EQ(b.GetHBITMAP(Color(255, 255, 255, 255), &h), Ok);
+  BITMAP bm;
+  GetObjectW(h, sizeof bm, &bm);
+  EXPECT_EQ(bm.bmWidth, 2);
+  DeleteObject(h);
+  SelectObject(dc, old);
+  DeleteObject(target);
+  DeleteDC(dc);
+
+  Bitmap missing(u"C:\\img\\missing.png");
+  EXPECT_EQ(missing.GetLastStatus(), FileNotFound);
+}
+
+TEST(Gdiplus, JpegDecodes) {
+  GdiplusSession session;
+  // An 8 x 8 mid-gray JPEG written with libjpeg.
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* mem = nullptr;
+  unsigned long memSize = 0;  // NOLINT: libjpeg's type
+  jpeg_mem_dest(&c, &mem, &memSize);
+  c.image_width = 8;
+  c.image_height = 8;
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_start_compress(&c, TRUE);
+  unsigned char row[24];
+  memset(row, 128, sizeof row);
+  while (c.next_scanline < 8) {
+    JSAMPROW r = row;
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  std::vector<BYTE> bytes(mem, mem + memSize);
+  jpeg_destroy_compress(&c);
+  free(mem);
+  IStream* s = StreamOver(bytes);
+  Bitmap b(s);
+  s->Release();
+  ASSERT_EQ(b.GetLastStatus(), Ok);
+  EXPECT_EQ(b.GetWidth(), 8u);
+  Color px;
+  b.GetPixel(4, 4, &px);
+  EXPECT_NEAR(px.GetR(), 128, 3);
+  GUID fmt;
+  b.GetRawFormat(&fmt);
+  EXPECT_TRUE(fmt == ImageFormatJPEG);
+}
+
+// The steps a resource-backed GDI+ bitmap takes: find, load, copy into a
+// movable global block, a stream over it, the bitmap from the stream.
+TEST(Gdiplus, PngResourceThroughAGlobalStream) {
+  GdiplusSession session;
+  std::string path = plat::MachineRoot() + "/skin.vxres";
+  std::string error;
+  ASSERT_TRUE(plat::res::CompileModule(std::string(VX_TEST_FIXTURE_DIR) + "/res_basic.rc", path, &error)) << error;
+  HMODULE m = plat::res::OpenModule(path);
+  HRSRC r = FindResourceW(m, MAKEINTRESOURCEW(12035), u"PNG");
+  ASSERT_NE(r, nullptr);
+  DWORD size = SizeofResource(m, r);
+  const void* data = LockResource(LoadResource(m, r));
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+  void* p = GlobalLock(block);
+  memcpy(p, data, size);
+  IStream* s = nullptr;
+  ASSERT_EQ(CreateStreamOnHGlobal(block, FALSE, &s), S_OK);
+  Bitmap* b = Bitmap::FromStream(s);
+  s->Release();
+  ASSERT_EQ(b->GetLastStatus(), Ok);
+  EXPECT_EQ(b->GetWidth(), 2u);
+  EXPECT_EQ(b->GetHeight(), 2u);
+  Color c;
+  b->GetPixel(0, 1, &c);
+  EXPECT_EQ(c.GetValue(), 0xFF0000FFu);
+  delete b;
+  GlobalUnlock(block);
+  GlobalFree(block);
+
+  Bitmap fromRes(m, MAKEINTRESOURCEW(101));  // the gray bitmap resource
+  ASSERT_EQ(fromRes.GetLastStatus(), Ok);
+  EXPECT_EQ(fromRes.GetWidth(), 4u);
+  plat::res::CloseModule(m);
+}
+
+TEST(OlePicture, LoadsAndRendersBottomUp) {
+  std::vector<BYTE> gif = ThreeFrameGif();
+  IStream* s = StreamOver(gif);
+  IPicture* pic = nullptr;
+  ASSERT_EQ(OleLoadPicture(s, static_cast<LONG>(gif.size()), FALSE, IID_IPicture, reinterpret_cast<void**>(&pic)), S_OK);
+  s->Release();
+  OLE_XSIZE_HIMETRIC w = 0;
+  OLE_YSIZE_HIMETRIC h = 0;
+  pic->get_Width(&w);
+  pic->get_Height(&h);
+  EXPECT_EQ(w, 106);  // 4 pixels at 96 per inch, in hundredths of a millimetre
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP target = CreateBitmap(8, 8, 1, 32, nullptr);
+  HGDIOBJ old = SelectObject(dc, target);
+  ASSERT_EQ(pic->Render(dc, 0, 0, 8, 8, 0, h, w, -h, nullptr), S_OK);
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 0, 0));  // the first frame
+  EXPECT_EQ(GetPixel(dc, 7, 7), RGB(255, 0, 0));
+  SelectObject(dc, old);
+  DeleteObject(target);
+  DeleteDC(dc);
+  EXPECT_EQ(pic->Release(), 0u);
+
+  std::vector<BYTE> junk = {'G', 'I', 'F', '8', '9', 'a', 1};
+  IStream* bad = StreamOver(junk);
+  EXPECT_EQ(OleLoadPicture(bad, 0, FALSE, IID_IPicture, reinterpret_cast<void**>(&pic)), CTL_E_INVALIDPICTURE);
+  EXPECT_EQ(pic, nullptr);
+  bad->Release();
+}
+
+TEST(OlePicture, GlobalStreamReadWriteSeek) {
+  IStream* s = nullptr;
+  ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &s), S_OK);
+  ULONG n = 0;
+  ASSERT_EQ(s->Write("abcdef", 6, &n), S_OK);
+  EXPECT_EQ(n, 6u);
+  LARGE_INTEGER to;
+  to.QuadPart = 2;
+  ULARGE_INTEGER pos;
+  s->Seek(to, STREAM_SEEK_SET, &pos);
+  EXPECT_EQ(pos.QuadPart, 2u);
+  char buf[8] = {};
+  s->Read(buf, 8, &n);
+  EXPECT_EQ(n, 4u);
+  EXPECT_STREQ(buf, "cdef");
+  STATSTG st;
+  s->Stat(&st, STATFLAG_NONAME);
+  EXPECT_EQ(st.cbSize.QuadPart, 6u);
+  HGLOBAL g = nullptr;
+  EXPECT_EQ(GetHGlobalFromStream(s, &g), S_OK);
+  EXPECT_GE(GlobalSize(g), 6u);
+  to.QuadPart = -1;
+  EXPECT_NE(s->Seek(to, STREAM_SEEK_SET, nullptr), S_OK);
+  EXPECT_EQ(s->Release(), 0u);
+}
+
+// Damaged image bytes are refused, never read out of bounds.
+TEST(Gdiplus, DamagedImagesAreRefused) {
+  GdiplusSession session;
+  std::vector<BYTE> gif = ThreeFrameGif();
+  plat::img::Image im{3, 3, std::vector<uint32_t>(9, 0xFF336699u), false};
+  std::vector<BYTE> png;
+  ASSERT_TRUE(plat::img::EncodePng(im, &png));
+  std::mt19937 rng(77);
+  for (const std::vector<BYTE>* good : {&gif, &png}) {
+    for (int i = 0; i < 300; ++i) {
+      std::vector<BYTE> b = *good;
+      if (i % 3 == 0) b.resize(rng() % b.size());
+      else
+        for (int k = 0; k < 3; ++k) b[rng() % b.size()] = static_cast<BYTE>(rng());
+      if (b.empty()) continue;
+      IStream* s = StreamOver(b);
+      Bitmap bm(s);
+      s->Release();
+      if (bm.GetLastStatus() == Ok) {
+        EXPECT_GT(bm.GetWidth(), 0u);
+      }
+    }
+  }
+  std::vector<BYTE> text = {'h', 'e', 'l', 'l', 'o'};
+  IStream* s = StreamOver(text);
+  Bitmap bm(s);
+  s->Release();
+  EXPECT_EQ(bm.GetLastStatus(), UnknownImageFormat);
+}
+
+}  // namespace

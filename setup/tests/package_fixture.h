@@ -1,0 +1,54 @@
+// Test packages: the text fixtures under tests/fixtures copied onto the
+// machine's C: drive, and small XML configurations written for one test.
+#pragma once
+
+#include <plat/machine.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "config.h"
+
+namespace setup_test {
+
+// The Linux path of a file on drive C: of the test machine.
+inline std::filesystem::path OnDriveC(const std::string& relative) {
+  return std::filesystem::path(plat::MachineRoot()) / "c" / relative;
+}
+
+// Copies fixture package `name` ("printer" or "mfp") to C:\Package\<name>,
+// loads its configuration and sets the package root as the installer does
+// when it runs from the package's Setup folder. Returns the Windows path of
+// the package root.
+inline std::u16string InstallFixturePackage(const std::string& name) {
+  std::filesystem::path target = OnDriveC("Package/" + name);
+  std::filesystem::remove_all(target);
+  std::filesystem::create_directories(target);
+  std::filesystem::copy(std::filesystem::path(VX_SETUP_FIXTURES) / name, target,
+                        std::filesystem::copy_options::recursive);
+  std::u16string root = u"C:\\Package\\" + plat::Utf16(name) + u"\\";
+  std::u16string exe = root + u"Setup\\setup.exe";
+  PackageRootOfModule(exe.c_str(), PackageRoot, std::size(PackageRoot));
+  std::u16string cfg = root + u"Setup\\SetupCFG.xml";
+  if (!LoadConfigFile(cfg.c_str())) return {};
+  LoadHeadline();
+  LoadMultiFuncType();
+  return root;
+}
+
+// Writes `xml` as C:\cfg\<file> and loads it. False when it does not load.
+inline bool LoadConfigText(const std::string& xml, const std::string& file = "SetupCFG.xml") {
+  std::filesystem::path p = OnDriveC("cfg/" + file);
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << xml;
+  std::u16string path = u"C:\\cfg\\" + plat::Utf16(file);
+  return LoadConfigFile(path.c_str());
+}
+
+inline std::string ReadFileText(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace setup_test
