@@ -65,6 +65,7 @@ bool PrintHarness::EnablePdev(DEVMODEW* devmode) {
                                                      name.data(), printer);
   if (!pdev) return false;
   plat::EngineBindDevice(hdev, pdev);
+  plat::EngineBindDriver(hdev, enableData);  // brushes reach the driver's DrvRealizeBrush
   Fn<PFN_DrvCompletePDEV>(INDEX_DrvCompletePDEV)(pdev, hdev);
   return true;
 }
