@@ -8,6 +8,7 @@
 
 #include "paths.h"
 #include "spooler_db.h"
+#include "spooler_printerdata.h"
 
 namespace plat {
 namespace {
@@ -275,6 +276,7 @@ VX_EXTERN_C BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
     SpoolStmt del(db, "DELETE FROM printers WHERE name = ?");
     del.Bind(1, p->printer).Run();
   });
+  DeletePrinterDataValues(p->printer);
   JournalAdd("spooler", "DeletePrinter " + Utf8(p->printer));
   return TRUE;
 }
@@ -282,6 +284,7 @@ VX_EXTERN_C BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
 VX_EXTERN_C BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
   auto p = LookupPrinter(hPrinter);
   if (!p) return FALSE;
+  if (Level == 4) return GetPrinterInfo4(p->printer, pPrinter, cbBuf, pcbNeeded);
   if (Level != 2) {
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;
