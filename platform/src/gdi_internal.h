@@ -49,6 +49,7 @@ struct Bitmap : Object {
   DWORD masks[3] = {0, 0, 0};    // BI_BITFIELDS masks of 16/32-bit DIB sections
   bool bitfields = false;
   int selectedInto = 0;  // DCs holding it
+  std::shared_ptr<void> keepAlive;  // the owner of `bits` when another object holds them
 
   BYTE* Row(int y) const { return bits + stride * static_cast<size_t>(topDown ? y : height - 1 - y); }
   bool Mono() const { return bpp == 1; }

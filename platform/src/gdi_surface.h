@@ -6,6 +6,7 @@
 #include <win/base.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace plat::gdi {
@@ -41,7 +42,38 @@ bool SaveDCPng(HDC dc, const std::string& linuxPath);
 // Writes a raw surface.
 bool SaveSurfacePng(const SurfaceDesc& surface, const std::string& linuxPath);
 
+// ---- Window device contexts ------------------------------------------------------
+// Each top-level window has a 32-bit backing buffer of its window rectangle;
+// a window's DC draws into its root's buffer at the window's client area,
+// clipped to it, mirrored for WS_EX_LAYOUTRTL. The window manager obtains
+// DCs through plat::GdiWindowDC / plat::GdiReleaseWindowDC.
+struct WindowGeometry {
+  HWND root = nullptr;
+  RECT rootWindow{};   // screen coordinates of the root's window rectangle
+  POINT clientOrigin{};  // screen coordinates of the window's client (0, 0)
+  SIZE clientSize{};
+  bool rtl = false;
+};
+// Where geometry comes from: by default the window manager's own calls
+// (GetAncestor, GetWindowRect, GetClientRect, ClientToScreen, GetWindowLongW);
+// tests may give another source. An empty function restores the default.
+using WindowGeometrySource = std::function<bool(HWND, WindowGeometry*)>;
+void SetWindowGeometrySource(WindowGeometrySource source);
+// Writes what has been painted of a window (its window rectangle, with its
+// children) as a PNG. False when nothing was painted or the file fails.
+bool SaveWindowPng(HWND hwnd, const std::string& linuxPath);
+// Forgets a top-level window's buffer (when it is destroyed).
+void DropWindowSurface(HWND root);
+
 // GDI objects alive in the process (for leak checks in tests), stock objects excluded.
 size_t LiveObjectCount();
 
 }  // namespace plat::gdi
+
+namespace plat {
+// The window manager's hooks for GetDC, BeginPaint and their releases: a DC
+// over the window's client area in its root's buffer (null when the window's
+// geometry cannot be had), and its release.
+HDC GdiWindowDC(HWND hwnd);
+void GdiReleaseWindowDC(HWND hwnd, HDC dc);
+}  // namespace plat

@@ -156,6 +156,22 @@ constexpr LocaleData kLocales[] = {
     {0x0401, u"ar", u"SA", u"Arabic", u"Saudi Arabia", 0, 1256, 720},
 };
 
+// The international dialling code of a country, which LOCALE_ICOUNTRY gives.
+DWORD CountryCode(const char16_t* iso) {
+  static const struct {
+    const char16_t* iso;
+    DWORD code;
+  } kCodes[] = {
+      {u"US", 1},   {u"CA", 2},   {u"GB", 44},  {u"AU", 61},  {u"CN", 86},  {u"TW", 886}, {u"HK", 852},
+      {u"FR", 33},  {u"DE", 49},  {u"IT", 39},  {u"JP", 81},  {u"KR", 82},  {u"RU", 7},   {u"ES", 34},
+      {u"MX", 52},  {u"NO", 47},  {u"SE", 46},  {u"IL", 972}, {u"TR", 90},  {u"PL", 48},  {u"BR", 55},
+      {u"PT", 351}, {u"SA", 966},
+  };
+  for (const auto& c : kCodes)
+    if (std::u16string_view(c.iso) == iso) return c.code;
+  return 0;
+}
+
 const LocaleData* FindLocale(LCID lcid) {
   if (lcid == LOCALE_USER_DEFAULT || lcid == 0) lcid = UserLocale();
   if (lcid == LOCALE_SYSTEM_DEFAULT) lcid = SystemLocale();
@@ -364,6 +380,7 @@ int WINAPI GetLocaleInfoW(LCID lcid, DWORD type, LPWSTR data, int size) {
       number = l->id;
       break;
     case LOCALE_IMEASURE: number = l->measure; break;
+    case LOCALE_ICOUNTRY: number = plat::CountryCode(l->country); break;
     case LOCALE_IDEFAULTANSICODEPAGE: number = l->ansiCodePage; break;
     case LOCALE_IDEFAULTCODEPAGE: number = l->oemCodePage; break;
     case LOCALE_SISO639LANGNAME: text = l->language; numeric = false; break;

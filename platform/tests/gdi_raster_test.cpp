@@ -409,3 +409,55 @@ TEST(GdiRaster, ObjectsAndDeletion) {
 }
 
 }  // namespace
+
+namespace {
+
+// Window DCs over a made-up window tree: a 100 x 60 root at (200, 100) with
+// a child whose 40 x 20 client area starts at (210, 130), mirrored.
+TEST(GdiWindow, ChildDcDrawsIntoItsRootsBufferAndPaintsToPng) {
+  HWND root = reinterpret_cast<HWND>(0x1000), child = reinterpret_cast<HWND>(0x2000);
+  plat::gdi::SetWindowGeometrySource([&](HWND h, plat::gdi::WindowGeometry* g) {
+    g->root = root;
+    g->rootWindow = RECT{200, 100, 300, 160};
+    if (h == root) {
+      g->clientOrigin = POINT{200, 100};
+      g->clientSize = SIZE{100, 60};
+    } else {
+      g->clientOrigin = POINT{210, 130};
+      g->clientSize = SIZE{40, 20};
+      g->rtl = true;
+    }
+    return true;
+  });
+  HDC rdc = plat::GdiWindowDC(root);
+  ASSERT_NE(rdc, nullptr);
+  RECT all{0, 0, 100, 60};
+  FillRect(rdc, &all, reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNFACE + 1)));
+  plat::GdiReleaseWindowDC(root, rdc);
+  HDC cdc = plat::GdiWindowDC(child);
+  RECT mark{0, 0, 5, 100};  // logical left of the mirrored child: its right edge
+  FillRect(cdc, &mark, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  plat::GdiReleaseWindowDC(child, cdc);
+
+  std::string dir = plat::MachineRoot() + "/win";
+  std::filesystem::create_directories(dir);
+  ASSERT_TRUE(plat::gdi::SaveWindowPng(root, dir + "/root.png"));
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir + "/root.png").c_str()));
+  EXPECT_EQ(image.width, 100u);
+  image.format = PNG_FORMAT_RGB;
+  std::vector<BYTE> rgb(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+  auto at = [&](int x, int y) { return rgb[(y * 100 + x) * 3]; };
+  EXPECT_EQ(at(0, 0), 240);   // the root's face colour
+  EXPECT_EQ(at(49, 35), 0);   // the child's right edge, mirrored: x 10 + 40 - 1
+  EXPECT_EQ(at(45, 35), 0);
+  EXPECT_EQ(at(44, 35), 240);
+  EXPECT_EQ(at(49, 50), 240);  // below the child's client area: clipped
+  plat::gdi::DropWindowSurface(root);
+  EXPECT_FALSE(plat::gdi::SaveWindowPng(root, dir + "/gone.png"));
+  plat::gdi::SetWindowGeometrySource(nullptr);
+}
+
+}  // namespace

@@ -207,6 +207,8 @@ void SetDevmodeStringLoader(DevmodeStringLoader loader);
 
 // The process-wide built-in watermark records; the first is the default
 // watermark of every new private part.
+// The five process-wide built-in watermark records.
+constexpr int kBuiltInWatermarkCount = 5;
 WatermarkRecord* BuiltInWatermarks();
 
 // ---- Private part ------------------------------------------------------------------

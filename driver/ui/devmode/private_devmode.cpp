@@ -44,19 +44,47 @@ void CopyNumbered(WCHAR* field, size_t cch, const char16_t* prefix, int n, const
 
 const WCHAR kNoWatermarkBuiltIn[] = u"[No Watermark]";
 
-WatermarkRecord MakeDefaultWatermark() {
+// One built-in watermark; the fields not named are 0 or empty.
+struct BuiltInWatermarkRow {
+  SHORT index, type;
+  const WCHAR* name;
+  const WCHAR* text;
+  const WCHAR* fontName;
+  SHORT fontSize, transparent, angle, scale, position, fontSet, positionX, positionY, darkness;
+};
+
+// Record 0 is "no watermark" (and the private part's default); 1 and 2 are
+// the text watermarks every user has; 3 and 4 start a new text and a new
+// bitmap watermark.
+const BuiltInWatermarkRow kBuiltInWatermarkRows[kBuiltInWatermarkCount] = {
+    {0, 0, kNoWatermarkBuiltIn, u"", u"Times New Roman", 54, 0, 0, 100, 5, 0, 50, 50, 1},
+    {1, 1, u"Confidential", u"Confidential", u"Arial", 114, 1, 45, 0, 5, 1, 50, 50, 1},
+    {2, 1, u"Watermark", u"Watermark", u"Arial", 114, 1, 45, 0, 5, 1, 50, 50, 1},
+    {3, 1, u"<New>", u"<New>", u"Times New Roman", 72, 1, 0, 0, 5, 1, 50, 50, 1},
+    {3, 2, u"<New>", u"", u"", 72, 1, 0, 100, 5, 1, 0, 0, 1},
+};
+
+WatermarkRecord MakeBuiltInWatermark(const BuiltInWatermarkRow& r) {
   WatermarkRecord w;
   memset(&w, 0, sizeof(w));
-  CopyText(w.Name, ARRAYSIZE(w.Name), kNoWatermarkBuiltIn);
-  CopyText(w.FontName, ARRAYSIZE(w.FontName), u"Times New Roman");
-  w.FontSize = 54;
-  w.Scale = 100;
-  w.Position = 5;
-  w.PositionX = 50;
-  w.PositionY = 50;
-  w.Darkness = 1;
+  w.Index = r.index;
+  w.Type = r.type;
+  CopyText(w.Name, ARRAYSIZE(w.Name), r.name);
+  CopyText(w.Text, ARRAYSIZE(w.Text), r.text);
+  CopyText(w.FontName, ARRAYSIZE(w.FontName), r.fontName);
+  w.FontSize = r.fontSize;
+  w.Transparent = r.transparent;
+  w.Angle = r.angle;
+  w.Scale = r.scale;
+  w.Position = r.position;
+  w.FontSet = r.fontSet;
+  w.PositionX = r.positionX;
+  w.PositionY = r.positionY;
+  w.Darkness = r.darkness;
   return w;
 }
+
+WatermarkRecord MakeDefaultWatermark() { return MakeBuiltInWatermark(kBuiltInWatermarkRows[0]); }
 
 // Replaces a value outside lo..hi (inclusive, signed) by `fallback`.
 void Clamp(SHORT& v, int lo, int hi, SHORT fallback) {
@@ -111,7 +139,10 @@ void SetFavoriteNameDefault(PrivateDevmode* priv) {
 void SetDevmodeStringLoader(DevmodeStringLoader loader) { g_stringLoader = loader; }
 
 WatermarkRecord* BuiltInWatermarks() {
-  static WatermarkRecord records[1] = {MakeDefaultWatermark()};
+  static WatermarkRecord records[kBuiltInWatermarkCount] = {
+      MakeBuiltInWatermark(kBuiltInWatermarkRows[0]), MakeBuiltInWatermark(kBuiltInWatermarkRows[1]),
+      MakeBuiltInWatermark(kBuiltInWatermarkRows[2]), MakeBuiltInWatermark(kBuiltInWatermarkRows[3]),
+      MakeBuiltInWatermark(kBuiltInWatermarkRows[4])};
   return records;
 }
 

@@ -133,3 +133,37 @@ TEST(PrivateDevmode, WithoutLanguageDllOnlyNumericDefaults) {
 }
 
 }  // namespace
+
+TEST(PrivateDevmode, BuiltInWatermarks) {
+  const WatermarkRecord* w = BuiltInWatermarks();
+  struct Row {
+    SHORT index, type;
+    std::u16string name, text, font;
+    SHORT size, angle, scale, fontSet, x;
+  } rows[kBuiltInWatermarkCount] = {
+      {0, 0, u"[No Watermark]", u"", u"Times New Roman", 54, 0, 100, 0, 50},
+      {1, 1, u"Confidential", u"Confidential", u"Arial", 114, 45, 0, 1, 50},
+      {2, 1, u"Watermark", u"Watermark", u"Arial", 114, 45, 0, 1, 50},
+      {3, 1, u"<New>", u"<New>", u"Times New Roman", 72, 0, 0, 1, 50},
+      {3, 2, u"<New>", u"", u"", 72, 0, 100, 1, 0},
+  };
+  for (int i = 0; i < kBuiltInWatermarkCount; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(w[i].Index, rows[i].index);
+    EXPECT_EQ(w[i].Type, rows[i].type);
+    EXPECT_EQ(std::u16string(w[i].Text), rows[i].text);
+    EXPECT_EQ(std::u16string(w[i].FontName), rows[i].font);
+    EXPECT_EQ(w[i].FontSize, rows[i].size);
+    EXPECT_EQ(w[i].Angle, rows[i].angle);
+    EXPECT_EQ(w[i].Scale, rows[i].scale);
+    EXPECT_EQ(w[i].FontSet, rows[i].fontSet);
+    EXPECT_EQ(w[i].PositionX, rows[i].x);
+    EXPECT_EQ(w[i].PositionY, rows[i].x);
+    EXPECT_EQ(w[i].Position, 5);
+    EXPECT_EQ(w[i].Darkness, 1);
+    EXPECT_EQ(w[i].Transparent, i == 0 ? 0 : 1);
+    if (i > 0) {  // record 0's name is localised on use
+      EXPECT_EQ(std::u16string(w[i].Name), rows[i].name);
+    }
+  }
+}

@@ -1,0 +1,473 @@
+// The "cfgobj" settings file: reader, writer, tree operations and the file's
+// place under the user's application-data folder.
+#include "settings_file.h"
+
+#include <strsafe.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char kVersionText[6] = {'1', '.', '0', '0', '1', 0};
+
+// A wide name in UTF-8 within a name field (at most 127 bytes and a NUL).
+bool ToCfgName(const WCHAR* name, char (&out)[kCfgNameBytes]) {
+  memset(out, 0, sizeof(out));
+  if (!name) return false;
+  if (!*name) return true;
+  int n = WideCharToMultiByte(CP_UTF8, 0, name, -1, out, kCfgNameBytes, nullptr, nullptr);
+  if (n <= 0) {
+    memset(out, 0, sizeof(out));
+    return false;
+  }
+  return true;
+}
+
+void CopyField(char (&field)[kCfgNameBytes], const char* text, size_t n) {
+  if (n > kCfgNameBytes - 1) n = kCfgNameBytes - 1;
+  memcpy(field, text, n);
+  field[n] = 0;
+}
+
+std::unique_ptr<CfgObject> NewNode(const char* name, size_t nameLen, const char* type, size_t typeLen, INT32 len,
+                                   INT32 childobjs) {
+  auto node = std::make_unique<CfgObject>();
+  CopyField(node->name, name, nameLen);
+  CopyField(node->type, type, typeLen);
+  node->len = len;
+  node->childobjs = childobjs;
+  if (len > 0) {
+    node->data.reset(new BYTE[(size_t)len + kCfgDataPadding]);
+    memset(node->data.get(), 0, (size_t)len + kCfgDataPadding);
+  }
+  return node;
+}
+
+// ---- Header parsing ------------------------------------------------------------------
+
+// A signed decimal number as the header holds it: leading blanks, a sign,
+// digits up to the first other character; no digits read as 0. Kept in 64
+// bits and saturated, so that no text overflows.
+int64_t ReadNumber(const char* p, const char* end) {
+  while (p < end && (*p == ' ' || *p == '\t')) ++p;
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  int64_t v = 0;
+  while (p < end && *p >= '0' && *p <= '9') {
+    if (v < (int64_t)1 << 40) v = v * 10 + (*p - '0');
+    ++p;
+  }
+  return negative ? -v : v;
+}
+
+INT32 Saturate32(int64_t v) {
+  if (v > INT32_MAX) return INT32_MAX;
+  if (v < INT32_MIN) return INT32_MIN;
+  return (INT32)v;
+}
+
+const char* Find(const char* p, const char* end, char c) {
+  const void* at = memchr(p, c, (size_t)(end - p));
+  return static_cast<const char*>(at);
+}
+
+struct HeaderValue {
+  const char* text;
+  size_t len;
+};
+
+// The value behind the next ":" from `p`: up to the next ",". A value that
+// begins with commas is that run of commas but its last one, which ends it.
+bool NextValue(const char*& p, const char* end, HeaderValue* out) {
+  const char* colon = Find(p, end, ':');
+  if (!colon) return false;
+  const char* start = colon + 1;
+  const char* comma;
+  if (start < end && *start == ',') {
+    const char* run = start;
+    int looked = 0;
+    while (run < end && *run == ',' && looked < 130) ++run, ++looked;
+    if (run < end && *run == ',') return false;  // more commas than are ever looked at
+    comma = run - 1;
+  } else {
+    comma = Find(start, end, ',');
+    if (!comma) return false;
+  }
+  if (comma - start > kCfgNameBytes) return false;
+  out->text = start;
+  out->len = (size_t)(comma - start);
+  p = comma + 1;
+  return true;
+}
+
+struct ParsedHeader {
+  HeaderValue name, type;
+  int64_t len, childobjs;
+};
+
+// The tag text without "<" and with a "," in place of the closing ">".
+bool ParseHeader(const char* text, size_t size, ParsedHeader* h) {
+  const char* end = text + size;
+  if (size < 6 || memcmp(text, "object", 6) != 0) return false;
+  const char* colon = Find(text, end, ':');
+  if (!colon) return false;
+  const char* nameStart = colon + 1;
+  // The name runs up to the first comma followed by the word "type"; it may
+  // hold ":" and "," itself.
+  const char* nameEnd = nullptr;
+  for (const char* c = nameStart; c < end; ++c) {
+    if (*c == ',' && end - c > 4 && memcmp(c + 1, "type", 4) == 0) {
+      nameEnd = c;
+      break;
+    }
+  }
+  if (!nameEnd || nameEnd - nameStart > kCfgNameBytes) return false;
+  h->name = {nameStart, (size_t)(nameEnd - nameStart)};
+  const char* p = nameEnd + 1;
+  HeaderValue len, childobjs;
+  if (!NextValue(p, end, &h->type) || !NextValue(p, end, &len) || !NextValue(p, end, &childobjs)) return false;
+  h->len = ReadNumber(len.text, len.text + len.len);
+  h->childobjs = ReadNumber(childobjs.text, childobjs.text + childobjs.len);
+  return true;
+}
+
+// ---- Reader ---------------------------------------------------------------------------
+
+// The reader's state machine. It is fed the file in chunks and knows the
+// file's size, so that no data length can reach past the end.
+class CfgReader {
+ public:
+  explicit CfgReader(uint64_t fileSize) : fileSize_(fileSize) {}
+
+  bool Feed(const BYTE* bytes, size_t n) {
+    for (size_t i = 0; i < n && ok_; ++i, ++offset_) Step((char)bytes[i]);
+    return ok_;
+  }
+
+  // True with the root (null for a file without a node) when the file ended
+  // outside every tag and data block with its root closed.
+  bool Finish(std::unique_ptr<CfgObject>* root) {
+    if (!ok_ || state_ != State::Outside || (root_ && !rootClosed_)) return false;
+    *root = std::move(root_);
+    return true;
+  }
+
+ private:
+  enum class State { Outside, InTag, InData };
+
+  void Step(char c) {
+    switch (state_) {
+      case State::Outside:
+        if (c == '<') {
+          state_ = State::InTag;
+          tag_.clear();
+        }
+        break;
+      case State::InTag:
+        if (c == '>' && (tag_.find("childobjs") != std::string::npos || tag_.find("endobj") != std::string::npos)) {
+          tag_ += ',';
+          ProcessTag();
+          break;
+        }
+        if (tag_.size() >= kCfgTagLimit) {
+          ok_ = false;
+          break;
+        }
+        tag_ += c;
+        break;
+      case State::InData:
+        current_->data[dataCount_++] = (BYTE)c;
+        if (dataCount_ >= (uint64_t)current_->len) state_ = State::Outside;
+        break;
+    }
+  }
+
+  void ProcessTag() {
+    state_ = State::Outside;
+    if (rootClosed_) {  // the file holds one root and nothing behind it
+      ok_ = false;
+      return;
+    }
+    if (tag_.compare(0, 6, "endobj") == 0) {
+      if (!current_) {
+        ok_ = false;
+        return;
+      }
+      if (current_->parent) {
+        current_ = current_->parent;
+        --depth_;
+      } else {
+        rootClosed_ = true;
+      }
+      return;
+    }
+    ParsedHeader h;
+    if (!ParseHeader(tag_.data(), tag_.size(), &h)) {
+      ok_ = false;
+      return;
+    }
+    uint64_t left = fileSize_ - offset_ - 1;  // bytes behind this ">"
+    // Data and children exclude each other: the writer puts one or the other
+    // behind a header, so a header announcing both cannot be written back.
+    if (h.len > 0 && ((uint64_t)h.len > left || h.childobjs > 0)) {
+      ok_ = false;
+      return;
+    }
+    auto node = NewNode(h.name.text, h.name.len, h.type.text, h.type.len, Saturate32(h.len), Saturate32(h.childobjs));
+    CfgObject* added = node.get();
+    if (!root_) {
+      root_ = std::move(node);
+      depth_ = 1;
+    } else {
+      // A child goes only under a node whose header announced children.
+      if (current_->childobjs <= 0 || current_->len > 0 || depth_ >= kCfgMaxDepth) {
+        ok_ = false;
+        return;
+      }
+      node->parent = current_;
+      current_->children.push_back(std::move(node));
+      ++depth_;
+    }
+    current_ = added;
+    if (added->len > 0) {
+      state_ = State::InData;
+      dataCount_ = 0;
+    }
+  }
+
+  uint64_t fileSize_;
+  uint64_t offset_ = 0;
+  State state_ = State::Outside;
+  std::string tag_;
+  std::unique_ptr<CfgObject> root_;
+  CfgObject* current_ = nullptr;
+  bool rootClosed_ = false;
+  int depth_ = 0;
+  uint64_t dataCount_ = 0;
+  bool ok_ = true;
+};
+
+// ---- Files ------------------------------------------------------------------------------
+
+HANDLE OpenExisting(const WCHAR* path, DWORD access) {
+  return CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+bool WriteAll(HANDLE h, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    DWORD part = text.size() - done > 0x40000000 ? 0x40000000 : (DWORD)(text.size() - done);
+    DWORD written = 0;
+    if (!WriteFile(h, text.data() + done, part, &written, nullptr) || written == 0) return false;
+    done += written;
+  }
+  return true;
+}
+
+bool EnsureFolder(const WCHAR* path) {
+  if (CreateDirectoryW(path, nullptr)) return true;
+  DWORD attributes = GetFileAttributesW(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The machine-wide lock of the settings file. A named mutex is held
+// recursively by its thread, so a save inside a held access nests.
+const WCHAR kSettingsMutexName[] = u"ZX5531B7settings.dat";
+
+HANDLE LockSettingsFile() {
+  HANDLE m = CreateMutexW(nullptr, FALSE, kSettingsMutexName);
+  if (!m) return nullptr;
+  DWORD w = WaitForSingleObject(m, INFINITE);
+  if (w != WAIT_OBJECT_0 && w != WAIT_ABANDONED) {
+    CloseHandle(m);
+    return nullptr;
+  }
+  return m;
+}
+
+void UnlockSettingsFile(HANDLE m) {
+  if (!m) return;
+  ReleaseMutex(m);
+  CloseHandle(m);
+}
+
+}  // namespace
+
+CfgObject::~CfgObject() {
+  // Hand grandchildren up to this node's own list before each child dies,
+  // so that a deep tree is freed in a loop rather than by deep recursion.
+  while (!children.empty()) {
+    std::unique_ptr<CfgObject> child = std::move(children.back());
+    children.pop_back();
+    for (auto& grandchild : child->children) children.push_back(std::move(grandchild));
+    child->children.clear();
+  }
+}
+
+bool SettingsFilePath(WCHAR* out, size_t cch) {
+  if (!out || cch == 0) return false;
+  out[0] = 0;
+  WCHAR path[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, path))) return false;
+  if (!EnsureFolder(path)) return false;
+  if (FAILED(StringCchCatW(path, MAX_PATH, u"\\VX")) || !EnsureFolder(path)) return false;
+  if (FAILED(StringCchCatW(path, MAX_PATH, u"\\ZX5531B7")) || !EnsureFolder(path)) return false;
+  if (FAILED(StringCchCatW(path, MAX_PATH, u"\\ZX5531B7settings.dat"))) return false;
+  return SUCCEEDED(StringCchCopyW(out, cch, path));
+}
+
+SettingsFileAccess::SettingsFileAccess() : mutex_(LockSettingsFile()) {}
+SettingsFileAccess::~SettingsFileAccess() { UnlockSettingsFile(mutex_); }
+
+bool ParseCfgText(const BYTE* bytes, size_t size, std::unique_ptr<CfgObject>* root) {
+  CfgReader reader(size);
+  for (size_t at = 0; at < size; at += kCfgChunkBytes) {
+    size_t n = size - at < (size_t)kCfgChunkBytes ? size - at : (size_t)kCfgChunkBytes;
+    if (!reader.Feed(bytes + at, n)) return false;
+  }
+  return reader.Finish(root);
+}
+
+CfgFile* LoadSettingsFile(const WCHAR* path) {
+  if (!path || !*path || lstrlenW(path) >= MAX_PATH) return nullptr;
+  SettingsFileAccess access;
+  if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES && !CreateSettingsFile(path)) return nullptr;
+  HANDLE h = OpenExisting(path, GENERIC_READ | GENERIC_WRITE);
+  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  LARGE_INTEGER size{};
+  bool ok = GetFileSizeEx(h, &size) && size.QuadPart >= 0;
+  CfgReader reader(ok ? (uint64_t)size.QuadPart : 0);
+  BYTE chunk[kCfgChunkBytes];
+  uint64_t total = 0;
+  while (ok) {
+    DWORD got = 0;
+    if (!ReadFile(h, chunk, sizeof(chunk), &got, nullptr)) {
+      ok = false;
+      break;
+    }
+    if (got == 0) break;
+    total += got;
+    // A file that grows while it is read is not the file that was measured.
+    if (total > (uint64_t)size.QuadPart || !reader.Feed(chunk, got)) ok = false;
+  }
+  CloseHandle(h);
+  auto file = std::make_unique<CfgFile>();
+  if (!ok || total != (uint64_t)size.QuadPart || !reader.Finish(&file->root)) return nullptr;
+  StringCchCopyW(file->path, MAX_PATH, path);
+  return file.release();
+}
+
+std::string FormatCfgObjectHeader(const CfgObject& node, bool endTag) {
+  if (endTag) return "<endobj>\n";
+  char text[64 + 2 * kCfgNameBytes];
+  snprintf(text, sizeof(text), node.len <= 0 ? "<%s:%s,%s:%s,%s:%d,%s:%d>\n" : "<%s:%s,%s:%s,%s:%d,%s:%d>",
+           "object", node.name, "type", node.type, "len", (int)node.len, "childobjs", (int)node.childobjs);
+  return text;
+}
+
+void WriteCfgObject(std::string* out, const CfgObject& node) {
+  // Iterative, so that the depth of a tree never exhausts the stack.
+  struct Frame {
+    const CfgObject* node;
+    size_t next;
+  };
+  std::vector<Frame> stack{{&node, 0}};
+  *out += FormatCfgObjectHeader(node, false);
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    const CfgObject& n = *f.node;
+    if (n.childobjs <= 0) {
+      if (n.len > 0 && n.data) out->append(reinterpret_cast<const char*>(n.data.get()), (size_t)n.len);
+    } else if (f.next < n.children.size()) {
+      const CfgObject& child = *n.children[f.next++];
+      *out += FormatCfgObjectHeader(child, false);
+      stack.push_back({&child, 0});
+      continue;
+    }
+    *out += FormatCfgObjectHeader(n, true);
+    stack.pop_back();
+  }
+}
+
+std::string SerializeCfgTree(const CfgObject& root) {
+  std::string text;
+  WriteCfgObject(&text, root);
+  return text;
+}
+
+bool SaveSettingsFile(const CfgFile* file) {
+  if (!file || !file->path[0]) return false;
+  std::string text;
+  if (file->root) text = SerializeCfgTree(*file->root);
+  WCHAR temp[MAX_PATH + 8];
+  if (FAILED(StringCchPrintfW(temp, ARRAYSIZE(temp), u"%s.tmp", file->path))) return false;
+  HANDLE lock = LockSettingsFile();
+  if (!lock) return false;
+  bool ok = false;
+  HANDLE h = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    ok = WriteAll(h, text) && FlushFileBuffers(h);
+    ok = CloseHandle(h) && ok;
+    ok = ok && MoveFileExW(temp, file->path, MOVEFILE_REPLACE_EXISTING);
+    if (!ok) DeleteFileW(temp);
+  }
+  UnlockSettingsFile(lock);
+  return ok;
+}
+
+bool CreateSettingsFile(const WCHAR* path) {
+  if (!path || !*path || lstrlenW(path) >= MAX_PATH) return false;
+  CfgFile file;
+  StringCchCopyW(file.path, MAX_PATH, path);
+  file.root = NewNode("cfgobj", 6, "null", 4, 0, 0);
+  if (!AddCfgChild(file.root.get(), u"version", "string", kVersionText, sizeof(kVersionText))) return false;
+  return SaveSettingsFile(&file);
+}
+
+void FreeCfgTree(CfgFile* file) { delete file; }
+
+CfgObject* FindCfgChildUtf8(const CfgObject* parent, const char* name) {
+  if (!parent || !name || parent->childobjs <= 0) return nullptr;
+  for (const auto& child : parent->children)
+    if (strcmp(child->name, name) == 0) return child.get();
+  return nullptr;
+}
+
+CfgObject* FindCfgChild(const CfgObject* parent, const WCHAR* name) {
+  char utf8[kCfgNameBytes];
+  if (!ToCfgName(name, utf8)) return nullptr;
+  return FindCfgChildUtf8(parent, utf8);
+}
+
+CfgObject* AddCfgChild(CfgObject* parent, const WCHAR* name, const char* type, const void* data, INT32 len) {
+  char utf8[kCfgNameBytes];
+  if (!parent || !type || len < 0 || (len > 0 && !data) || !ToCfgName(name, utf8)) return nullptr;
+  auto node = NewNode(utf8, strlen(utf8), type, strlen(type), len, 0);
+  if (len > 0) memcpy(node->data.get(), data, (size_t)len);
+  node->parent = parent;
+  parent->children.push_back(std::move(node));
+  ++parent->childobjs;
+  return parent->children.back().get();
+}
+
+bool DeleteCfgChildUtf8(CfgObject* parent, const char* name) {
+  CfgObject* child = FindCfgChildUtf8(parent, name);
+  if (!child) return false;
+  for (auto it = parent->children.begin(); it != parent->children.end(); ++it) {
+    if (it->get() == child) {
+      parent->children.erase(it);
+      break;
+    }
+  }
+  --parent->childobjs;
+  return true;
+}
+
+bool DeleteCfgChild(CfgObject* parent, const WCHAR* name) {
+  char utf8[kCfgNameBytes];
+  if (!ToCfgName(name, utf8)) return false;
+  return DeleteCfgChildUtf8(parent, utf8);
+}

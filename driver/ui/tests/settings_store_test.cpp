@@ -1,0 +1,299 @@
+#include "settings_store.h"
+
+#include <gtest/gtest.h>
+#include <plat/process.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "settings_file.h"
+#include "ui_test_util.h"
+
+namespace {
+
+std::u16string Path() {
+  WCHAR path[MAX_PATH];
+  EXPECT_TRUE(SettingsFilePath(path, MAX_PATH));
+  return path;
+}
+
+struct Context {
+  DriverDevmode dm;
+  UiContext ui;
+  Context() {
+    memset(&dm, 0, sizeof(dm));
+    dm.dmPublic.dmSize = kStandardDevmodeSize;
+    dm.dmPublic.dmDriverExtra = kPrivateDevmodeSize;
+    dm.dmPublic.dmSpecVersion = kDevmodeSpecVersion;
+    dm.dmPublic.dmDriverVersion = kDevmodeDriverVersion;
+    lstrcpyW(dm.dmPublic.dmDeviceName, u"VX ZX5531B7");
+    InitPrivateDevmodeNumeric(&dm.dmPrivate);
+    ui.devmode = &dm;
+    BuildPrivateFieldTable(&ui);
+  }
+};
+
+class SettingsStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DeleteFileW(Path().c_str());
+    ASSERT_EQ(CheckSettingsFile(), 1);
+  }
+};
+
+CustomPaperEntry Paper(int code, SHORT width = 3000, SHORT length = 4000) {
+  CustomPaperEntry e;
+  memset(&e, 0, sizeof(e));
+  e.Width = width;
+  e.Length = length;
+  e.PaperCode = code;
+  lstrcpyW(e.Name, u"Card");
+  return e;
+}
+
+TEST_F(SettingsStoreTest, CheckFileBuildsTheListsAndKeepsEntries) {
+  CustomPaperStore papers;
+  EXPECT_EQ(papers.CountNames(), 0);
+  CfgFile* file = LoadSettingsFile(Path().c_str());
+  ASSERT_NE(file, nullptr);
+  CfgObject* ui = FindCfgChild(file->root.get(), u"UIParam");
+  ASSERT_NE(ui, nullptr);
+  for (const WCHAR* list : {u"savesetting", u"cursetting", u"cuspapersetting", u"watermarksetting"})
+    EXPECT_NE(FindCfgChild(ui, list), nullptr);
+  FreeCfgTree(file);
+
+  CustomPaperEntry e = Paper(300);
+  ASSERT_EQ(papers.Save(u"Card", &e, 0), 1);
+  EXPECT_EQ(CheckSettingsFile(), 1);
+  EXPECT_EQ(papers.CountNames(), 1);
+}
+
+TEST_F(SettingsStoreTest, ListsAreMissingUntilCheckFileAndAFileWithoutVersionIsReplaced) {
+  std::u16string path = Path();
+  ASSERT_TRUE(WriteWholeFile(path.c_str(), "<object:cfgobj,type:null,len:0,childobjs:0>\n<endobj>\n"));
+  CustomPaperStore papers;
+  CustomPaperEntry e = Paper(300);
+  EXPECT_EQ(papers.CountNames(), 0);
+  EXPECT_EQ(papers.Save(u"Card", &e, 0), 0);
+  EXPECT_EQ(papers.CheckFile(), 1);
+  EXPECT_EQ(papers.CountNames(), 0);
+  EXPECT_EQ(papers.Save(u"Card", &e, 0), 1);
+  EXPECT_EQ(papers.CountNames(), 1);
+
+  // The favorites' check adds no watermark list.
+  ASSERT_TRUE(WriteWholeFile(path.c_str(), ""));
+  FavoriteStore favorites;
+  EXPECT_EQ(favorites.CheckFile(), 1);
+  CfgFile* file = LoadSettingsFile(path.c_str());
+  CfgObject* ui = FindCfgChild(file->root.get(), u"UIParam");
+  EXPECT_NE(FindCfgChild(ui, u"savesetting"), nullptr);
+  EXPECT_EQ(FindCfgChild(ui, u"watermarksetting"), nullptr);
+  FreeCfgTree(file);
+}
+
+TEST_F(SettingsStoreTest, AFileThatDoesNotParseIsLeftAlone) {
+  std::u16string path = Path();
+  const std::string broken = "<object:cfgobj,type:null,len:0,childobjs:1>\n<object:version,type:string,len:";
+  ASSERT_TRUE(WriteWholeFile(path.c_str(), broken));
+  CustomPaperStore papers;
+  CustomPaperEntry e = Paper(300);
+  EXPECT_EQ(papers.CheckFile(), 0);
+  EXPECT_EQ(papers.Save(u"Card", &e, 0), 0);
+  EXPECT_EQ(papers.CountNames(), 0);
+  EXPECT_EQ(ReadWholeFile(path.c_str()), broken);
+}
+
+TEST_F(SettingsStoreTest, FavoritesSaveReplaceLoadAndDelete) {
+  FavoriteStore favorites;
+  Context a, b;
+  a.dm.dmPublic.dmCopies = 3;
+  a.dm.dmPrivate.MultipleUp = 4;
+  ASSERT_EQ(favorites.Save(u"First", &a.ui, 0), 1);
+  ASSERT_EQ(favorites.Save(u"Second", &a.ui, 0), 1);
+  a.dm.dmPublic.dmCopies = 7;
+  ASSERT_EQ(favorites.Save(u"First", &a.ui, 0), 1);  // replaced, and moved to the end
+
+  std::unique_ptr<NameTable, void (*)(NameTable*)> names(CreateNameTable(), FreeNameTable);
+  ASSERT_EQ(favorites.ListNames(names.get(), 32), 2);
+  EXPECT_EQ(std::u16string(names->entries[0]), u"Second");
+  EXPECT_EQ(std::u16string(names->entries[1]), u"First");
+  EXPECT_TRUE(NameTableContains(names.get(), u"First"));
+  EXPECT_FALSE(NameTableContains(names.get(), u"first"));
+
+  EXPECT_EQ(favorites.Load(u"First", nullptr, 0), 1);  // presence only
+  lstrcpyW(b.dm.dmPublic.dmDeviceName, u"Other driver");
+  ASSERT_EQ(favorites.Load(u"First", &b.ui, 0), 1);
+  EXPECT_EQ(b.dm.dmPublic.dmCopies, 7);
+  EXPECT_EQ(b.dm.dmPrivate.MultipleUp, 4);
+  EXPECT_EQ(std::u16string(b.dm.dmPublic.dmDeviceName), u"Other driver");
+
+  EXPECT_EQ(favorites.Delete(u"First"), 1);
+  EXPECT_EQ(favorites.Delete(u"First"), 0);
+  EXPECT_EQ(favorites.Load(u"First", nullptr, 0), 0);
+  EXPECT_EQ(favorites.CountNames(), 1);
+  EXPECT_EQ(favorites.MaxEntries(), 16);
+}
+
+TEST_F(SettingsStoreTest, NameLengthLimits) {
+  CustomPaperStore papers;
+  CustomPaperEntry e = Paper(301);
+  std::u16string name32(32, u'n'), name33(33, u'n');
+  EXPECT_EQ(papers.Save(name33.c_str(), &e, 0), 0);
+  EXPECT_EQ(papers.Load(name33.c_str(), &e, 0), 0);
+  EXPECT_EQ(papers.Delete(name33.c_str()), 0);
+  ASSERT_EQ(papers.Save(name32.c_str(), &e, 0), 1);
+  std::unique_ptr<NameTable, void (*)(NameTable*)> names(CreateNameTable(), FreeNameTable);
+  ASSERT_EQ(papers.ListNames(names.get(), 32), 1);
+  EXPECT_EQ(std::u16string(names->entries[0]), std::u16string(31, u'n'));
+  // The 32-character name and its first 31 characters are one entry.
+  EXPECT_EQ(papers.Load(std::u16string(31, u'n').c_str(), &e, 0), 1);
+}
+
+TEST_F(SettingsStoreTest, SaveCurrentKeepsOneEntry) {
+  FavoriteStore favorites;
+  Context c;
+  ASSERT_EQ(favorites.SaveCurrent(u"one", &c.ui), 1);
+  ASSERT_EQ(favorites.SaveCurrent(u"two", &c.ui), 1);
+  CfgFile* file = LoadSettingsFile(Path().c_str());
+  CfgObject* current = FindCfgChild(FindCfgChild(file->root.get(), u"UIParam"), u"cursetting");
+  ASSERT_NE(current, nullptr);
+  ASSERT_EQ(current->children.size(), 1u);
+  EXPECT_STREQ(current->children[0]->name, "two");
+  EXPECT_EQ(current->children[0]->len, (INT32)sizeof(SettingsBlob));
+  FreeCfgTree(file);
+  CustomPaperStore papers;
+  EXPECT_EQ(papers.SaveCurrent(u"x", &c.ui), 0);
+}
+
+// Writes the data of an existing entry of a list straight into the file.
+void ReplaceEntryData(const WCHAR* list, const WCHAR* name, const void* data, INT32 len) {
+  CfgFile* file = LoadSettingsFile(Path().c_str());
+  CfgObject* l = FindCfgChild(FindCfgChild(file->root.get(), u"UIParam"), list);
+  ASSERT_TRUE(DeleteCfgChild(l, name));
+  ASSERT_NE(AddCfgChild(l, name, "binary", data, len), nullptr);
+  ASSERT_TRUE(SaveSettingsFile(file));
+  FreeCfgTree(file);
+}
+
+TEST_F(SettingsStoreTest, RecordsFromTheFileAreCheckedBeforeUse) {
+  CustomPaperStore papers;
+  CustomPaperEntry e = Paper(300);
+  ASSERT_EQ(papers.Save(u"Card", &e, 0), 1);
+  // A stored size of the wrong length is not loaded.
+  ReplaceEntryData(u"cuspapersetting", u"Card", &e, 70);
+  EXPECT_EQ(papers.Load(u"Card", &e, 0), 0);
+  // Out-of-range sizes and an unterminated name are mended.
+  CustomPaperEntry bad = Paper(300, 100, 30000);
+  for (auto& c : bad.Name) c = u'x';
+  ReplaceEntryData(u"cuspapersetting", u"Card", &bad, sizeof(bad));
+  CustomPaperEntry got;
+  ASSERT_EQ(papers.Load(u"Card", &got, 0), 1);
+  EXPECT_EQ(got.Width, 4960);
+  EXPECT_EQ(got.Length, 7015);
+  EXPECT_EQ(got.Name[24], 0);
+
+  WatermarkStore marks;
+  WatermarkRecord w;
+  memset(&w, 0x7F, sizeof(w));
+  ASSERT_EQ(marks.Save(u"Mark", &w, sizeof(w)), 1);
+  WatermarkRecord back;
+  EXPECT_EQ(marks.Load(u"Mark", &back, 100), 0);
+  ASSERT_EQ(marks.Load(u"Mark", &back, sizeof(back)), 1);
+  EXPECT_EQ(back.Name[32], 0);
+  EXPECT_EQ(back.BitmapPath[259], 0);
+  EXPECT_EQ(back.Color, 0x33FFu);
+  EXPECT_EQ(back.Type, 0);
+
+  // A favorite's private part is validated; the context's header stays.
+  FavoriteStore favorites;
+  Context c;
+  ASSERT_EQ(favorites.Save(u"Fav", &c.ui, 0), 1);
+  SettingsBlob blob;
+  memset(&blob, 0x55, sizeof(blob));
+  ReplaceEntryData(u"savesetting", u"Fav", &blob, sizeof(blob));
+  ASSERT_EQ(favorites.Load(u"Fav", &c.ui, 0), 1);
+  EXPECT_EQ(c.dm.dmPublic.dmSize, kStandardDevmodeSize);
+  EXPECT_EQ(c.dm.dmPublic.dmDriverExtra, kPrivateDevmodeSize);
+  EXPECT_EQ(c.dm.dmPublic.dmDriverVersion, kDevmodeDriverVersion);
+  EXPECT_EQ(std::u16string(c.dm.dmPublic.dmDeviceName), u"VX ZX5531B7");
+  EXPECT_EQ(c.dm.dmPrivate.signature, kPrivateSignature);
+  EXPECT_EQ(c.dm.dmPrivate.MultipleUp, 1);
+  EXPECT_EQ(c.dm.dmPrivate.FavoriteName[255], 0);
+}
+
+TEST_F(SettingsStoreTest, CustomPaperFoundByItsSixteenBitCode) {
+  CustomPaperStore papers;
+  CustomPaperEntry a = Paper(300, 2000, 3100), b = Paper(301 + 65536, 2100, 3200);
+  ASSERT_EQ(papers.Save(u"A", &a, 0), 1);
+  ASSERT_EQ(papers.Save(u"B", &b, 0), 1);
+  CustomPaperEntry got;
+  ASSERT_EQ(FindCustomPaperByCode(301, &got), 1);
+  EXPECT_EQ(got.Width, 2100);
+  EXPECT_EQ(FindCustomPaperByCode(302, &got), 0);
+}
+
+TEST(SettingsStoreInterface, TheBareInterfaceRaisesNotImplemented) {
+  struct Raised {
+    DWORD code;
+  };
+  plat::SetRaiseExceptionHook([](DWORD code, DWORD, DWORD, const ULONG_PTR*) { throw Raised{code}; });
+  SettingsStore bare;
+  int calls = 0;
+  auto expectRaise = [&](auto&& call) {
+    try {
+      call();
+    } catch (const Raised& r) {
+      EXPECT_EQ(r.code, 0xC0000002u);
+      ++calls;
+    }
+  };
+  expectRaise([&] { bare.Save(u"a", nullptr, 0); });
+  expectRaise([&] { bare.Delete(u"a"); });
+  expectRaise([&] { bare.Load(u"a", nullptr, 0); });
+  expectRaise([&] { bare.SaveCurrent(u"a", nullptr); });
+  expectRaise([&] { bare.ListNames(nullptr, 0); });
+  expectRaise([&] { bare.CheckFile(); });
+  expectRaise([&] { bare.CountNames(); });
+  expectRaise([&] { bare.MaxEntries(); });
+  plat::SetRaiseExceptionHook(nullptr);
+  EXPECT_EQ(calls, 8);
+}
+
+}  // namespace
+
+namespace {
+
+// Operations of two threads on one file each see the other's finished work:
+// no save is lost and no reader meets a half-written file.
+TEST_F(SettingsStoreTest, ConcurrentSavesAreAllKept) {
+  auto saver = [](LPVOID arg) -> DWORD {
+    int base = (int)(INT_PTR)arg;
+    CustomPaperStore papers;
+    for (int i = 0; i < 8; ++i) {
+      CustomPaperEntry e = Paper(288 + base + i);
+      WCHAR name[16];
+      wsprintfW(name, u"P%d", base + i);
+      if (papers.Save(name, &e, 0) != 1) return 1;
+      if (papers.CountNames() < i + 1) return 2;
+    }
+    return 0;
+  };
+  HANDLE a = CreateThread(nullptr, 0, saver, (LPVOID)(INT_PTR)0, 0, nullptr);
+  HANDLE b = CreateThread(nullptr, 0, saver, (LPVOID)(INT_PTR)20, 0, nullptr);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  WaitForSingleObject(a, INFINITE);
+  WaitForSingleObject(b, INFINITE);
+  DWORD ra = 9, rb = 9;
+  GetExitCodeThread(a, &ra);
+  GetExitCodeThread(b, &rb);
+  CloseHandle(a);
+  CloseHandle(b);
+  EXPECT_EQ(ra, 0u);
+  EXPECT_EQ(rb, 0u);
+  CustomPaperStore papers;
+  EXPECT_EQ(papers.CountNames(), 16);
+}
+
+}  // namespace

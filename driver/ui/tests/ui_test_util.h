@@ -1,0 +1,42 @@
+// Small helpers of the UI DLL's tests: whole-file reads and writes through
+// the file API, and a driver name of a given length.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+inline std::string ReadWholeFile(const WCHAR* path) {
+  HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "<missing>";
+  std::string out;
+  char buf[4096];
+  DWORD got = 0;
+  while (ReadFile(h, buf, sizeof(buf), &got, nullptr) && got) out.append(buf, got);
+  CloseHandle(h);
+  return out;
+}
+
+inline bool WriteWholeFile(const WCHAR* path, const std::string& bytes) {
+  HANDLE h = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  bool ok = bytes.empty() || (WriteFile(h, bytes.data(), (DWORD)bytes.size(), &written, nullptr) &&
+                              written == bytes.size());
+  CloseHandle(h);
+  return ok;
+}
+
+// A deterministic byte source for the bounded mutation loops.
+struct TestRandom {
+  unsigned long long state;
+  explicit TestRandom(unsigned long long seed) : state(seed * 0x9E3779B97F4A7C15ull + 1) {}
+  unsigned Next() {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return (unsigned)(state >> 11);
+  }
+  unsigned Below(unsigned n) { return n ? Next() % n : 0; }
+};

@@ -1,0 +1,129 @@
+// Device contexts of windows: a backing buffer per top-level window and DCs
+// over it at each window's client area, and the PNG of a painted window.
+#include "gdi_internal.h"
+#include "gdi_surface.h"
+
+#include <map>
+
+// The window manager's calls, when it is part of the process.
+extern "C" {
+HWND WINAPI GetAncestor(HWND hwnd, UINT flags) __attribute__((weak));
+BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect) __attribute__((weak));
+BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) __attribute__((weak));
+BOOL WINAPI ClientToScreen(HWND hwnd, LPPOINT point) __attribute__((weak));
+LONG WINAPI GetWindowLongW(HWND hwnd, int index) __attribute__((weak));
+}
+
+namespace plat::gdi {
+
+namespace {
+
+constexpr UINT kGaRoot = 2;
+constexpr int kGwlExStyle = -20;
+constexpr LONG kWsExLayoutRtl = 0x00400000;
+
+bool DefaultGeometry(HWND hwnd, WindowGeometry* g) {
+  if (!GetAncestor || !GetWindowRect || !GetClientRect || !ClientToScreen || !GetWindowLongW) return false;
+  g->root = GetAncestor(hwnd, kGaRoot);
+  if (!g->root) g->root = hwnd;
+  RECT client;
+  POINT origin{0, 0};
+  if (!GetWindowRect(g->root, &g->rootWindow) || !GetClientRect(hwnd, &client) || !ClientToScreen(hwnd, &origin))
+    return false;
+  g->clientOrigin = origin;
+  g->clientSize = SIZE{client.right - client.left, client.bottom - client.top};
+  g->rtl = (GetWindowLongW(hwnd, kGwlExStyle) & kWsExLayoutRtl) != 0;
+  return true;
+}
+
+// DCs hold the pixels they draw into, so a buffer replaced while a DC is
+// out (the window was resized) stays valid until that DC is released.
+struct Buffer {
+  int width = 0, height = 0;
+  std::shared_ptr<std::vector<uint32_t>> pixels = std::make_shared<std::vector<uint32_t>>();
+};
+
+struct Windows {
+  WindowGeometrySource source;
+  std::map<HWND, Buffer> buffers;  // by root window
+};
+
+Windows& W() {
+  static auto* w = new Windows();
+  return *w;
+}
+
+bool Geometry(HWND hwnd, WindowGeometry* g) {
+  Windows& w = W();
+  return w.source ? w.source(hwnd, g) : DefaultGeometry(hwnd, g);
+}
+
+// The root's buffer at the root's present size; content kept where it overlaps.
+Buffer& BufferFor(const WindowGeometry& g) {
+  Buffer& b = W().buffers[g.root];
+  int width = std::max<LONG>(1, g.rootWindow.right - g.rootWindow.left);
+  int height = std::max<LONG>(1, g.rootWindow.bottom - g.rootWindow.top);
+  if (b.width != width || b.height != height) {
+    auto grown = std::make_shared<std::vector<uint32_t>>(static_cast<size_t>(width) * height, 0xFFFFFF);
+    for (int y = 0; y < std::min(height, b.height); ++y)
+      for (int x = 0; x < std::min(width, b.width); ++x)
+        (*grown)[static_cast<size_t>(y) * width + x] = (*b.pixels)[static_cast<size_t>(y) * b.width + x];
+    b.pixels = std::move(grown);
+    b.width = width;
+    b.height = height;
+  }
+  return b;
+}
+
+}  // namespace
+
+void SetWindowGeometrySource(WindowGeometrySource source) {
+  VX_GDI_LOCK;
+  W().source = std::move(source);
+}
+
+void DropWindowSurface(HWND root) {
+  VX_GDI_LOCK;
+  W().buffers.erase(root);
+}
+
+bool SaveWindowPng(HWND hwnd, const std::string& linuxPath) {
+  VX_GDI_LOCK;
+  WindowGeometry g;
+  if (!Geometry(hwnd, &g)) return false;
+  auto it = W().buffers.find(g.root);
+  if (it == W().buffers.end()) return false;
+  Buffer& b = BufferFor(g);
+  RECT r;
+  if (hwnd == g.root || !GetWindowRect || !GetWindowRect(hwnd, &r)) r = g.rootWindow;
+  // The window's rectangle inside its root's buffer.
+  int left = std::max<LONG>(0, r.left - g.rootWindow.left), top = std::max<LONG>(0, r.top - g.rootWindow.top);
+  int right = std::min<LONG>(b.width, r.right - g.rootWindow.left), bottom = std::min<LONG>(b.height, r.bottom - g.rootWindow.top);
+  if (right <= left || bottom <= top) return false;
+  SurfaceDesc s{b.pixels->data() + static_cast<size_t>(top) * b.width + left, right - left, bottom - top, b.width * 4};
+  return SaveSurfacePng(s, linuxPath);
+}
+
+}  // namespace plat::gdi
+
+namespace plat {
+
+// A DC for a window's client area in its root's buffer; released with GdiReleaseWindowDC.
+HDC GdiWindowDC(HWND hwnd) {
+  VX_GDI_LOCK;
+  gdi::WindowGeometry g;
+  if (!hwnd || !gdi::Geometry(hwnd, &g)) return nullptr;
+  gdi::Buffer& b = gdi::BufferFor(g);
+  POINT origin{g.clientOrigin.x - g.rootWindow.left, g.clientOrigin.y - g.rootWindow.top};
+  RECT clip{origin.x, origin.y, origin.x + g.clientSize.cx, origin.y + g.clientSize.cy};
+  gdi::SurfaceDesc s{b.pixels->data(), b.width, b.height, b.width * 4};
+  HDC dc = gdi::CreateSurfaceDC(s, origin, clip, g.rtl);
+  if (auto d = gdi::FindAs<gdi::DC>(dc, gdi::Kind::DC)) d->target->keepAlive = b.pixels;
+  return dc;
+}
+
+void GdiReleaseWindowDC(HWND, HDC dc) {
+  if (dc) DeleteDC(dc);
+}
+
+}  // namespace plat
