@@ -1,8 +1,9 @@
 // Dialogs of the framework: a modal dialog from a resource module with
 // bound controls and data exchange, the PreTranslateMessage walk from a
 // control through its page to the frame, a modeless child page with a
-// timer and posted messages, and CString.
+// timer and posted messages, property pages, and CString.
 #include <afxcmn.h>
+#include <afxdlgs.h>
 #include <gtest/gtest.h>
 #include <plat/uitest.h>
 
@@ -265,6 +266,37 @@ TEST(MfcString, FormatLoadAndEditing) {
   b.ReleaseBuffer();
   EXPECT_EQ(b.GetLength(), 5);
   EXPECT_EQ(b + u"!", u"hello!");
+  AfxSetResourceHandle(nullptr);
+  FreeLibrary(m);
+}
+
+}  // namespace
+
+// ---- CPropertyPage ------------------------------------------------------------------------------------
+namespace {
+
+class CRefusingPage : public CPropertyPage {
+ public:
+  CRefusingPage() : CPropertyPage(133) {}
+  bool refuse = true;
+  BOOL OnKillActive() override { return !refuse; }
+};
+
+TEST(MfcPropertyPage, SheetNotificationsBecomeVirtualCallsWithTheirResults) {
+  HMODULE m = LoadMfcFixture();
+  CDialog host(102);
+  ASSERT_TRUE(host.Create(102));
+  CRefusingPage page;
+  ASSERT_TRUE(page.Create(133, &host));
+  PSHNOTIFY n{};
+  n.hdr.hwndFrom = host.m_hWnd;
+  n.hdr.code = PSN_KILLACTIVE;
+  EXPECT_EQ(page.SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&n)), TRUE);  // refused
+  page.refuse = false;
+  EXPECT_EQ(page.SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&n)), FALSE);
+  n.hdr.code = PSN_APPLY;
+  EXPECT_EQ(page.SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&n)), PSNRET_NOERROR);
+  host.DestroyWindow();
   AfxSetResourceHandle(nullptr);
   FreeLibrary(m);
 }
