@@ -13,13 +13,14 @@ endif()
 
 # Warnings as errors for our own code; applied per target so that imported
 # code and generated sources are not affected.
-# GCC 12 reports false -Wrestrict and -Wmaybe-uninitialized findings inside
-# std::string at -O2 and above (GCC bugs 105651, 105562), so those two stay
-# warnings.
+# GCC 12 reports false -Wrestrict, -Wmaybe-uninitialized, -Warray-bounds and
+# -Wstringop-overflow findings inside std::string at -O2 and above (GCC bugs
+# 105651, 105562), so those four stay warnings.
 function(vx_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${target} PRIVATE -Wno-error=restrict -Wno-error=maybe-uninitialized)
+    target_compile_options(${target} PRIVATE -Wno-error=restrict -Wno-error=maybe-uninitialized
+      -Wno-error=array-bounds -Wno-error=stringop-overflow)
   endif()
 endfunction()
 

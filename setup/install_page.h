@@ -1,6 +1,10 @@
-// The install page: what its threads use of it. The page posts
-// WM_INSTALL_PROGRESS to its window; message boxes of the install thread are
-// owned by that window.
+// The install page: the page of the wizard that runs the installation. It
+// starts the install thread and the hardware-wizard closer thread, moves its
+// progress bar on a timer and on the install thread's reports, and switches
+// the wizard to its finished page when the sequence is complete.
+//
+// The worker threads reach the page only through PostInstallMessage; the
+// progress value is read and written on the page's own (UI) thread only.
 #pragma once
 
 #include <windows.h>
@@ -13,17 +17,45 @@ constexpr UINT WM_INSTALL_PROGRESS = 0x603;
 constexpr WPARAM kInstallProgress = 1;
 constexpr WPARAM kInstallComplete = 2;
 
+// Dialog resource of the page and its controls.
+constexpr UINT IDD_INSTALL = 133;
+constexpr int IDC_INSTALL_PROGRESS = 1028;
+constexpr int IDC_INSTALL_NOTE = 1044;
+constexpr int IDC_INSTALL_GROUP = 1045;
+
+constexpr UINT_PTR kProgressTimer = 1;
+constexpr UINT kProgressTimerPeriodMs = 4500;
+// The wizard's finished page.
+constexpr int kFinishedPageState = 7;
+
 class CDlg_Install {
  public:
   explicit CDlg_Install(CDlg_MainManage* frame) : m_pFrame(frame) {}
-  virtual ~CDlg_Install() = default;
+  virtual ~CDlg_Install();
 
   // Posts WM_INSTALL_PROGRESS to the page's window.
-  virtual void PostInstallMessage(WPARAM wParam, LPARAM lParam) = 0;
+  virtual void PostInstallMessage(WPARAM wParam, LPARAM lParam);
+
+  // What the page does once its dialog exists: white brush, texts, bar
+  // range, the progress timer, then the closer thread and the install thread.
+  void StartInstall();
+  // WM_TIMER: the progress timer moves the bar on; every timer shows it.
+  void OnTimer(UINT_PTR id);
+  // WM_INSTALL_PROGRESS.
+  LRESULT OnInstallProgress(WPARAM wParam, LPARAM lParam);
+  // WM_CTLCOLOR*: black text on the white brush.
+  HBRUSH OnCtlColor(HDC dc);
 
   CDlg_MainManage* m_pFrame;
   HWND m_hWnd = nullptr;
+  HANDLE m_hInstallThread = nullptr;
+  HANDLE m_hCloserThread = nullptr;
+  UINT_PTR m_Timer = 0;
   int m_Progress = 0;  // the value the bar shows; UI thread only
+  HBRUSH m_WhiteBrush = nullptr;
+
+ private:
+  void ShowProgress();
 };
 
 // Progress the timer gives: +3 below 20, +2 below 60, +1 below 95, then none.
@@ -36,3 +68,19 @@ void ReportProgress(CDlg_Install* page, int percent);
 
 // True when texts of this UI language read right to left.
 bool IsRightToLeftLanguage(LPCWSTR uiLanguage);
+// MB_RTLREADING | MB_RIGHT for such a language, else 0.
+UINT MessageBoxDirection(LPCWSTR uiLanguage);
+
+// The install thread (argument: the page): runs RunInstallSequence; 1 at
+// once for no page, else 0.
+DWORD WINAPI InstallThread(LPVOID page);
+// The whole installation as one fixed sequence of steps; reports progress
+// to the page and ends by posting the completion. Returns 1.
+int RunInstallSequence(CDlg_Install* page);
+// Closes the system's new-hardware wizard windows that a multifunction
+// device makes appear (argument: the page). 0, or 1 for no page.
+DWORD WINAPI CloseNewHardwareWizard(LPVOID page);
+// The title of the new-hardware wizard in the user's UI language.
+LPCWSTR NewHardwareWizardTitle(LPCWSTR uiLanguage);
+// Makes the printer just installed the default printer.
+void SetNewPrinterDefault(CDlg_Install* page);

@@ -17,3 +17,7 @@ void ReportProgress(CDlg_Install* page, int percent) { page->PostInstallMessage(
 bool IsRightToLeftLanguage(LPCWSTR uiLanguage) {
   return wcscmp(uiLanguage, u"Arabic") == 0 || wcscmp(uiLanguage, u"Hebrew") == 0;
 }
+
+UINT MessageBoxDirection(LPCWSTR uiLanguage) {
+  return IsRightToLeftLanguage(uiLanguage) ? MB_RTLREADING | MB_RIGHT : 0;
+}

@@ -5,4 +5,8 @@
 void PreinstallPrinterPackage(CDlg_Install*) { TraceStepEntry("PreinstallPrinterPackage"); }
 void InstallPrinterByDifx(CDlg_Install*) { TraceStepEntry("InstallPrinterByDifx"); }
 void InstallPrinterBySpooler(CDlg_Install*) { TraceStepEntry("InstallPrinterBySpooler"); }
-void SetDeviceReinstallFlag(LPCWSTR, int) { TraceStepEntry("SetDeviceReinstallFlag"); }
+void SetDeviceReinstallFlag(LPCWSTR deviceId, int reinstall) {
+  TraceStepEntry("SetDeviceReinstallFlag");
+  OutputDebugStringW(deviceId);
+  OutputDebugStringA(reinstall ? "1" : "0");
+}

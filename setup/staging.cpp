@@ -24,8 +24,6 @@ void CreateFolderIfMissing(LPCWSTR folder) {
   if (CreateDirectoryW(folder, nullptr)) SetFileAttributesW(folder, FILE_ATTRIBUTE_NORMAL);
 }
 
-UINT BoxDirection(LPCWSTR uiLanguage) { return IsRightToLeftLanguage(uiLanguage) ? MB_RTLREADING | MB_RIGHT : 0; }
-
 // The configured value of `path` keyed by `key`, with "%Systembit%" replaced.
 void ReadPackageValue(ConfigPath path, LPCWSTR key, WCHAR* out) {
   out[0] = 0;
@@ -224,7 +222,7 @@ int ShowCopyFailure(HWND owner, LPCWSTR source, LPCWSTR target, size_t sourceLen
   WCHAR text[1024] = {}, title[1024] = {};
   LoadUiText(0, 203, u"", text);
   LoadUiText(0, 156, u"", title);
-  if (MessageBoxW(owner, text, title, MB_OK | BoxDirection(uiLanguage)) == IDOK) ExitProcess(1);
+  if (MessageBoxW(owner, text, title, MB_OK | MessageBoxDirection(uiLanguage)) == IDOK) ExitProcess(1);
   return 3;
 }
 
@@ -248,7 +246,7 @@ int PrepareInstallFiles(CDlg_Install* page) {
     LoadUiText(0, 201, u"", missing);
     LoadUiText(0, 156, u"", title);
     StringCchPrintfW(text, std::size(text), u"%s\\%s%s", PackageRoot, inf, missing);
-    MessageBoxW(page->m_hWnd, text, title, MB_ICONWARNING | BoxDirection(frame.m_UiLanguageName));
+    MessageBoxW(page->m_hWnd, text, title, MB_ICONWARNING | MessageBoxDirection(frame.m_UiLanguageName));
     ExitProcess(1);
   }
   FindClose(find);

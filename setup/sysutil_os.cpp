@@ -5,6 +5,10 @@
 
 #include "sysutil.h"
 
+#ifndef SM_SERVERR2
+#define SM_SERVERR2 89
+#endif
+
 int OsIdFromVersion(const OSVERSIONINFOEXW& v, bool extended, bool serverR2) {
   if (v.dwPlatformId != VER_PLATFORM_WIN32_NT) return 0;
   bool workstation = v.wProductType == VER_NT_WORKSTATION;
@@ -42,9 +46,8 @@ int GetOsId(int* id) {
     v.dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
     if (!GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&v))) return 2;
   }
-  // Server 2003 R2 is told apart only by its system metric, which this
-  // machine does not report: it reads as Server 2003.
-  bool serverR2 = false;
+  // Server 2003 R2 is told apart from Server 2003 only by a system metric.
+  bool serverR2 = GetSystemMetrics(SM_SERVERR2) != 0;
   *id = OsIdFromVersion(v, extended, serverR2);
   OutputDebugStringW(u" ======= 系统ID =======");
   WCHAR line[256];

@@ -32,13 +32,6 @@ CmdRecordFn BindCommand(PDEV* pdev, const char* name) {
   return reinterpret_cast<CmdRecordFn>(GetProcAddress(pdev->commandModule, name));
 }
 
-void CloseAndDelete(HANDLE* handle, CHAR* name) {
-  if (*handle && *handle != INVALID_HANDLE_VALUE) CloseHandle(*handle);
-  *handle = nullptr;
-  if (name[0]) DeleteFileA(name);
-  name[0] = 0;
-}
-
 // Resolves the PDEV of a document call that must also clean up an aborted
 // job: the signatures are checked, the abort answer is reported separately.
 PDEV* PdevForCleanup(SURFOBJ* pso, bool* aborted) {
@@ -63,9 +56,9 @@ BOOL SendPage(PDEV* pdev) {
 }  // namespace
 
 void CloseJobFiles(PDEV* pdev) {
-  CloseAndDelete(&pdev->nupFile, pdev->nupFileName);
-  CloseAndDelete(&pdev->pageSpoolFile, pdev->pageSpoolName);
-  CloseAndDelete(&pdev->headerSpoolFile, pdev->headerSpoolName);
+  CloseJobFile(&pdev->nupFile, pdev->nupFileName);
+  CloseJobFile(&pdev->pageSpoolFile, pdev->pageSpoolName);
+  CloseJobFile(&pdev->headerSpoolFile, pdev->headerSpoolName);
   pdev->nupCount = 0;
   pdev->nupEndOffset = 0;
 }
@@ -91,7 +84,8 @@ BOOL ClosePage(PDEV* pdev) {
 }
 
 BOOL FlushPage(PDEV* pdev, int mode) {
-  bool ready = UsesNup(pdev) ? NupSheetReady(pdev, mode) != FALSE : mode == kFlushPage;
+  BOOL ready = mode == kFlushPage;
+  if (UsesNup(pdev) && !NupSheetReady(pdev, mode, &ready)) return FALSE;
   if (!ready) return TRUE;
   if (!EmitPage(pdev, FALSE)) return FALSE;
   if (pdev->workBuffer) memset(pdev->workBuffer, 255, pdev->workBufferBytes);
@@ -116,7 +110,9 @@ void DuplexBackTurn(PDEV* pdev, INT32* rasterWidth, INT32* rasterHeight, INT32* 
   }
 }
 
-BOOL EmitPage(PDEV* pdev, BOOL blank) {
+namespace {
+
+BOOL EmitPageRecords(PDEV* pdev, BOOL blank) {
   const bool spool = JobSpools(pdev);
   CmdRecordFn startPage = BindCommand(pdev, CMD_START_PAGE);
   CmdRecordFn sendPage = BindCommand(pdev, CMD_SEND_PAGE);
@@ -206,23 +202,34 @@ BOOL EmitPage(PDEV* pdev, BOOL blank) {
   return TRUE;
 }
 
+}  // namespace
+
+// A page that fails leaves nothing of itself in the spool files.
+BOOL EmitPage(PDEV* pdev, BOOL blank) {
+  if (EmitPageRecords(pdev, blank)) return TRUE;
+  DropSpooledPage(pdev);
+  return FALSE;
+}
+
+// A failed last sheet, filler page or replay fails the job, but the
+// document is still ended, so that the printer is not left inside a job.
 BOOL EndJob(PDEV* pdev) {
   BOOL result = TRUE;
   // A document that never reached its first page has nothing to finish.
   if (pdev->jobFlags & kJobStarted) {
     CmdRecordFn endDoc = BindCommand(pdev, CMD_END_DOC);
-    if (!FlushPage(pdev, kFlushJob)) {
+    if (!FlushPage(pdev, kFlushJob)) result = FALSE;
+    bool replay = JobSpools(pdev);
+    if ((pdev->duplexMode == 1 || pdev->duplexMode == 2) && (pdev->spooledPages % 2) == 1 && !EmitPage(pdev, TRUE)) {
+      // Without the filler, side two would land on the wrong sheets.
       result = FALSE;
-    } else if ((pdev->duplexMode == 1 || pdev->duplexMode == 2) && (pdev->spooledPages % 2) == 1 &&
-               !EmitPage(pdev, TRUE)) {
-      result = FALSE;
-    } else {
-      if (JobSpools(pdev)) FinishSpool(pdev);  // a failed replay still ends the document
-      EndDocInfo info;
-      memset(&info, 0, sizeof(info));
-      info.sink.hPrinter = pdev->hPrinter;
-      if (!endDoc || !endDoc(&info)) result = FALSE;
+      replay = false;
     }
+    if (replay && !FinishSpool(pdev)) result = FALSE;
+    EndDocInfo info;
+    memset(&info, 0, sizeof(info));
+    info.sink.hPrinter = pdev->hPrinter;
+    if (!endDoc || !endDoc(&info)) result = FALSE;
   }
   ResetJobCounters(pdev);
   CloseJobFiles(pdev);

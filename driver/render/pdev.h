@@ -140,7 +140,10 @@ double NupScale(PDEV* pdev, INT32 width, INT32 height);
 double TwoUpLayout(INT32 width, INT32 height, INT32* layoutCode);
 BOOL OpenNupStore(PDEV* pdev);
 BOOL StoreNupPage(PDEV* pdev);
-BOOL NupSheetReady(PDEV* pdev, int flushMode);
+// Composes the sheet when this flush mode calls for it; *composed tells
+// whether a sheet is ready for emission. FALSE when the store cannot be read.
+BOOL NupSheetReady(PDEV* pdev, int flushMode, BOOL* composed);
+BOOL ComposeNupSheet(PDEV* pdev);
 
 // ---- Surface ---------------------------------------------------------------------------
 BYTE* AllocPageBuffer(SIZE_T bytes);
@@ -170,12 +173,34 @@ BOOL EndJob(PDEV* pdev);
 void CloseJobFiles(PDEV* pdev);
 void DuplexBackTurn(PDEV* pdev, INT32* rasterWidth, INT32* rasterHeight, INT32* paperWidth, INT32* paperHeight);
 
-// ---- Filled in by the raster, spool and watermark code ---------------------------
+// ---- Spool files -----------------------------------------------------------------------
+enum ReplayMode { kReplayAll = 1, kReplaySideOne = 2, kReplaySideTwo = 3 };
+// A new, empty temporary file of the job, private to the user: in the
+// user's templates folder, else in the user's temporary folder.
+BOOL CreateJobFile(const CHAR* prefix, CHAR* name, HANDLE* handle);
+// Exactly `length` bytes at `offset` of a job file, or failure.
+BOOL ReadJobFileAt(HANDLE file, ULONGLONG offset, BYTE* buffer, DWORD length);
+BOOL WriteJobFileAt(HANDLE file, ULONGLONG offset, const BYTE* data, DWORD length);
+// Closes a job file and deletes it.
+void CloseJobFile(HANDLE* handle, CHAR* name);
 BOOL OpenSpoolFiles(PDEV* pdev);
+BOOL ReplaySpool(PDEV* pdev, int mode);
 BOOL FinishSpool(PDEV* pdev);
+// Removes what a failed page left in the page spool file.
+void DropSpooledPage(PDEV* pdev);
+
+// ---- Watermark ---------------------------------------------------------------------------
 BOOL ApplyWatermark(PDEV* pdev);
+
+// ---- Raster transforms -------------------------------------------------------------------
+constexpr int kFrameSolid = 1;
 BOOL Rotate90(BYTE* raster, INT32 width, INT32 height, int direction);
 BOOL Rotate180(BYTE* raster, INT32 width, INT32 height);
+BOOL MirrorRows(BYTE* raster, INT32 width, INT32 height);
+BOOL InvertGray(BYTE* raster, SIZE_T bytes);
+BOOL PlaceRowsCentered(const BYTE* source, INT32 rowBytes, INT32 sourceRows, BYTE* target, INT32 targetRows);
+BOOL PlaceColsCentered(const BYTE* source, INT32 sourceRowBytes, INT32 rows, BYTE* target, INT32 targetRowBytes);
+void DrawFrame(BYTE* raster, INT32 width, INT32 height, INT32 margin, INT32 thickness, int style, BYTE value);
 BOOL ApplyImageFlags(PDEV* pdev);
 BOOL PlaceReducedPage(PDEV* pdev, INT32 targetWidth, INT32 targetHeight, INT32 rasterWidth, INT32 rasterHeight,
                       BYTE* target);

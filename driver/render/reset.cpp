@@ -48,11 +48,18 @@ VX_EXTERN_C BOOL WINAPI DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
   pdev->jobId = old->jobId;
   if (!(old->jobFlags & kJobStarted)) return TRUE;
 
-  const bool spoolChanged = (old->collate != pdev->collate || old->reverseOrder != pdev->reverseOrder) && JobSpools(old);
+  // Any change in what the replay would do ends the old spooling: the
+  // copies, the order and manual duplex as well as collation.
+  const bool spoolChanged = (old->collate != pdev->collate || old->copies != pdev->copies ||
+                             old->reverseOrder != pdev->reverseOrder || old->duplexMode != pdev->duplexMode) &&
+                            JobSpools(old);
   const bool layoutChanged = old->paperCode != pdev->paperCode || old->nup != pdev->nup || old->pageOrder != pdev->pageOrder;
   if ((layoutChanged || spoolChanged) && UsesNup(old) && !FlushPage(old, kFlushReset)) return FALSE;
   const bool oldHadStore = old->nupFile != nullptr || UsesNup(old);
   MoveNupStore(old, pdev);
+  // Side two of a manual-duplex part needs its even page count.
+  const bool oldManualDuplex = old->duplexMode == 1 || old->duplexMode == 2;
+  if (spoolChanged && oldManualDuplex && (old->spooledPages % 2) == 1 && !EmitPage(old, TRUE)) return FALSE;
   if (spoolChanged && !FinishSpool(old)) return FALSE;
   const bool oldHadSpool = old->pageSpoolFile != nullptr || JobSpools(old);
   MoveSpoolState(old, pdev);

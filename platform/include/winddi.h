@@ -300,7 +300,26 @@ typedef struct _FONTOBJ {
 #define FO_SIM_BOLD 0x00002000u
 #define FO_DBCS_FONT 0x01000000u
 
-typedef struct _GLYPHPOS GLYPHPOS;
+typedef ULONG_PTR HGLYPH;
+
+typedef struct _GLYPHBITS {
+  POINTL ptlOrigin;
+  SIZEL sizlBitmap;
+  BYTE aj[1];
+} GLYPHBITS;
+
+typedef union _GLYPHDEF {
+  GLYPHBITS* pgb;
+  PATHOBJ* ppo;
+} GLYPHDEF;
+
+// One glyph of a string: the glyph handle (here the font's glyph index) and
+// the position of its origin on the baseline, in device pixels.
+typedef struct _GLYPHPOS {
+  HGLYPH hg;
+  GLYPHDEF* pgdf;
+  POINTL ptl;
+} GLYPHPOS;
 
 typedef struct _STROBJ {
   ULONG cGlyphs;
@@ -331,10 +350,147 @@ typedef struct _LINEATTRS {
   FLOAT_LONG elStyleState;
 } LINEATTRS, *PLINEATTRS;
 
-// Records of the drawing calls that this interface only passes through.
+// Colour adjustment of stretched images; the engine here reads none of it.
 typedef struct tagCOLORADJUSTMENT COLORADJUSTMENT;
-typedef struct _TRIVERTEX TRIVERTEX;
-typedef struct _BLENDOBJ BLENDOBJ;
+
+typedef USHORT COLOR16;
+typedef struct _TRIVERTEX {
+  LONG x;
+  LONG y;
+  COLOR16 Red;
+  COLOR16 Green;
+  COLOR16 Blue;
+  COLOR16 Alpha;
+} TRIVERTEX, *PTRIVERTEX;
+
+typedef struct _GRADIENT_RECT {
+  ULONG UpperLeft;
+  ULONG LowerRight;
+} GRADIENT_RECT;
+
+typedef struct _GRADIENT_TRIANGLE {
+  ULONG Vertex1;
+  ULONG Vertex2;
+  ULONG Vertex3;
+} GRADIENT_TRIANGLE;
+
+#define GRADIENT_FILL_RECT_H 0x00000000u
+#define GRADIENT_FILL_RECT_V 0x00000001u
+#define GRADIENT_FILL_TRIANGLE 0x00000002u
+
+// BLENDFUNCTION comes from <win/gdi.h>.
+typedef struct _BLENDOBJ {
+  BLENDFUNCTION BlendFunction;
+} BLENDOBJ, *PBLENDOBJ;
+
+#define AC_SRC_OVER 0x00
+#define AC_SRC_ALPHA 0x01
+
+// Clip enumeration.
+typedef struct _ENUMRECTS {
+  ULONG c;
+  RECTL arcl[1];
+} ENUMRECTS;
+
+#define FC_RECT 1
+#define FC_RECT4 2
+#define FC_COMPLEX 3
+#define CT_RECTANGLES 0
+#define CD_RIGHTDOWN 0
+#define CD_LEFTDOWN 1
+#define CD_RIGHTUP 2
+#define CD_LEFTUP 3
+#define CD_ANY 4
+
+// Path enumeration.
+typedef struct _PATHDATA {
+  FLONG flags;
+  ULONG count;
+  POINTFIX* pptfx;
+} PATHDATA, *PPATHDATA;
+
+#define PD_BEGINSUBPATH 0x00000001u
+#define PD_ENDSUBPATH 0x00000002u
+#define PD_RESETSTYLE 0x00000004u
+#define PD_CLOSEFIGURE 0x00000008u
+#define PD_BEZIERS 0x00000010u
+
+#define PO_BEZIERS 0x00000001u
+#define PO_ELLIPSE 0x00000002u
+
+#define FP_ALTERNATEMODE 1
+#define FP_WINDINGMODE 2
+
+#define LA_GEOMETRIC 0x00000001u
+#define LA_ALTERNATE 0x00000002u
+#define LA_STARTGAP 0x00000004u
+#define LA_STYLED 0x00000008u
+
+// Colour translation.
+#define XO_TRIVIAL 0x00000001u
+#define XO_TABLE 0x00000002u
+#define XO_TO_MONO 0x00000004u
+
+// Font types.
+#define FO_TYPE_RASTER 0x00000001u
+#define FO_TYPE_DEVICE 0x00000002u
+#define FO_TYPE_TRUETYPE 0x00000004u
+
+// A brush that is not one solid colour carries this in iSolidColor.
+#define BRUSHOBJ_NOT_SOLID 0xFFFFFFFFu
+
+// Hatch styles; patterns realized for a driver carry an index of at least
+// HS_DDI_MAX.
+#define HS_HORIZONTAL 0
+#define HS_VERTICAL 1
+#define HS_FDIAGONAL 2
+#define HS_BDIAGONAL 3
+#define HS_CROSS 4
+#define HS_DIAGCROSS 5
+#define HS_DDI_MAX 6
+
+// Binary raster operations (the low byte of a MIX is the foreground one).
+#define R2_BLACK 1
+#define R2_NOTMERGEPEN 2
+#define R2_MASKNOTPEN 3
+#define R2_NOTCOPYPEN 4
+#define R2_MASKPENNOT 5
+#define R2_NOT 6
+#define R2_XORPEN 7
+#define R2_NOTMASKPEN 8
+#define R2_MASKPEN 9
+#define R2_NOTXORPEN 10
+#define R2_NOP 11
+#define R2_MERGENOTPEN 12
+#define R2_COPYPEN 13
+#define R2_MERGEPENNOT 14
+#define R2_MERGEPEN 15
+#define R2_WHITE 16
+
+// Ternary raster operations as the drawing calls take them (ROP4: the low
+// byte where a mask is set or no mask is used, the high byte elsewhere).
+#define ROP4_BLACKNESS 0x0000u
+#define ROP4_NOTSRCERASE 0x1111u
+#define ROP4_SRCAND 0x8888u
+#define ROP4_SRCCOPY 0xCCCCu
+#define ROP4_SRCPAINT 0xEEEEu
+#define ROP4_SRCINVERT 0x6666u
+#define ROP4_SRCERASE 0x4444u
+#define ROP4_NOTSRCCOPY 0x3333u
+#define ROP4_MERGEPAINT 0xBBBBu
+#define ROP4_MERGECOPY 0xC0C0u
+#define ROP4_DSTINVERT 0x5555u
+#define ROP4_PATCOPY 0xF0F0u
+#define ROP4_PATPAINT 0xFBFBu
+#define ROP4_PATINVERT 0x5A5Au
+#define ROP4_WHITENESS 0xFFFFu
+#define ROP4_NOP 0xAAAAu
+
+// Stretching modes.
+#define BLACKONWHITE 1
+#define WHITEONBLACK 2
+#define COLORONCOLOR 3
+#define HALFTONE 4
 
 typedef struct _PERBANDINFO {
   BOOL bRepeatThisBand;
@@ -371,4 +527,61 @@ VX_EXPORT BOOL WINAPI EngMarkBandingSurface(HSURF hsurf);
 VX_EXPORT BOOL WINAPI EngDeleteSurface(HSURF hsurf);
 VX_EXPORT BOOL WINAPI EngCheckAbort(SURFOBJ* pso);
 VX_EXPORT BOOL WINAPI EngWritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten);
+
+// Drawing on engine bitmaps.
+VX_EXPORT BOOL WINAPI EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                                RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush,
+                                ROP4 rop4);
+VX_EXPORT BOOL WINAPI EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
+                                  POINTL* pptlSrc);
+VX_EXPORT BOOL WINAPI EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                                    XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
+                                    RECTL* prclSrc, POINTL* pptlMask, ULONG iMode);
+VX_EXPORT BOOL WINAPI EngPlgBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMsk, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                                COLORADJUSTMENT* pca, POINTL* pptlBrushOrg, POINTFIX* pptfx, RECTL* prcl,
+                                POINTL* pptl, ULONG iMode);
+VX_EXPORT BOOL WINAPI EngAlphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                                    RECTL* prclDest, RECTL* prclSrc, BLENDOBJ* pBlendObj);
+VX_EXPORT BOOL WINAPI EngGradientFill(SURFOBJ* psoDest, CLIPOBJ* pco, XLATEOBJ* pxlo, TRIVERTEX* pVertex,
+                                      ULONG nVertex, PVOID pMesh, ULONG nMesh, RECTL* prclExtents,
+                                      POINTL* pptlDitherOrg, ULONG ulMode);
+VX_EXPORT BOOL WINAPI EngTransparentBlt(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                                        RECTL* prclDst, RECTL* prclSrc, ULONG iTransColor, ULONG ulReserved);
+VX_EXPORT BOOL WINAPI EngPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix);
+VX_EXPORT BOOL WINAPI EngLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG x2, LONG y2,
+                                RECTL* prclBounds, MIX mix);
+VX_EXPORT BOOL WINAPI EngStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
+                                    POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix);
+VX_EXPORT BOOL WINAPI EngFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
+                                  MIX mix, FLONG flOptions);
+VX_EXPORT BOOL WINAPI EngStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
+                                           BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, BRUSHOBJ* pboFill,
+                                           POINTL* pptlBrushOrg, MIX mixFill, FLONG flOptions);
+VX_EXPORT BOOL WINAPI EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
+                                 RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg,
+                                 MIX mix);
+
+// Colour translation.
+VX_EXPORT ULONG WINAPI XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor);
+
+// Clip regions.
+VX_EXPORT CLIPOBJ* WINAPI EngCreateClip(void);
+VX_EXPORT VOID WINAPI EngDeleteClip(CLIPOBJ* pco);
+VX_EXPORT ULONG WINAPI CLIPOBJ_cEnumStart(CLIPOBJ* pco, BOOL bAll, ULONG iType, ULONG iDirection, ULONG cLimit);
+VX_EXPORT BOOL WINAPI CLIPOBJ_bEnum(CLIPOBJ* pco, ULONG cj, ULONG* pv);
+
+// Paths (points in 28.4 fixed point).
+VX_EXPORT PATHOBJ* WINAPI EngCreatePath(void);
+VX_EXPORT VOID WINAPI EngDeletePath(PATHOBJ* ppo);
+VX_EXPORT BOOL WINAPI PATHOBJ_bMoveTo(PATHOBJ* ppo, POINTFIX ptfx);
+VX_EXPORT BOOL WINAPI PATHOBJ_bPolyLineTo(PATHOBJ* ppo, POINTFIX* pptfx, ULONG cptfx);
+VX_EXPORT BOOL WINAPI PATHOBJ_bCloseFigure(PATHOBJ* ppo);
+VX_EXPORT VOID WINAPI PATHOBJ_vEnumStart(PATHOBJ* ppo);
+VX_EXPORT BOOL WINAPI PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd);
+VX_EXPORT VOID WINAPI PATHOBJ_vGetBounds(PATHOBJ* ppo, PRECTFX prectfx);
+
+// Brushes: the driver's realization lives with the engine's brush object.
+VX_EXPORT PVOID WINAPI BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* pbo, ULONG cj);
+VX_EXPORT PVOID WINAPI BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo);
+VX_EXPORT ULONG WINAPI BRUSHOBJ_ulGetBrushColor(BRUSHOBJ* pbo);
 VX_END_C

@@ -33,9 +33,13 @@ struct SpoolStmt {
 
 }  // namespace plat
 
+#include <winspool.h>
+
 #include "kobject.h"
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace plat {
 
@@ -48,6 +52,48 @@ class PrinterHandle : public KObject {
 };
 // The printer object behind a handle; sets ERROR_INVALID_HANDLE when it is none.
 std::shared_ptr<PrinterHandle> LookupPrinter(HANDLE h);
+
+// Lays a record out with its strings and data behind it, as the spooler's
+// level structures are returned: the record first, then each string.
+class Packer {
+ public:
+  Packer(BYTE* buffer, DWORD capacity, size_t recordBytes)
+      : buffer_(buffer), capacity_(capacity), used_(recordBytes) {}
+  LPWSTR Text(const std::u16string& s) {
+    size_t bytes = (s.size() + 1) * sizeof(WCHAR);
+    LPWSTR at = Fits(bytes) ? reinterpret_cast<LPWSTR>(buffer_ + used_) : nullptr;
+    if (at) memcpy(at, s.c_str(), bytes);
+    used_ += bytes;
+    return at;
+  }
+  void* Data(const std::string& bytes) {
+    used_ = (used_ + 7) & ~size_t(7);
+    void* at = Fits(bytes.size()) ? buffer_ + used_ : nullptr;
+    if (at) memcpy(at, bytes.data(), bytes.size());
+    used_ += bytes.size();
+    return at;
+  }
+  size_t Needed() const { return used_; }
+
+ private:
+  bool Fits(size_t bytes) const { return buffer_ && used_ + bytes <= capacity_; }
+  BYTE* buffer_;
+  DWORD capacity_;
+  size_t used_;
+};
+
+struct PrinterRow {
+  bool found = false;
+  std::u16string name, driver, port;
+  DWORD attributes = 0;
+  std::string devmode;
+};
+
+// Every printer of the machine, in the order they were added.
+std::vector<PrinterRow> ReadPrinters();
+// One PRINTER_INFO_2W of `row`, its strings and devmode laid out by `pack`
+// (which only measures when it has no buffer).
+void PackPrinterInfo2(const PrinterRow& row, PRINTER_INFO_2W* pi, Packer& pack);
 
 // "C:\Windows\System32\spool\drivers\x64" and the like, by environment;
 // empty for an environment the spooler does not know.

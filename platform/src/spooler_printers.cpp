@@ -15,55 +15,23 @@ namespace {
 
 size_t Units(const std::u16string& s) { return s.size() + 1; }
 
-// Lays a record out with its strings and data behind it, as the spooler's
-// level structures are returned: the record first, then each string.
-class Packer {
- public:
-  Packer(BYTE* buffer, DWORD capacity, size_t recordBytes)
-      : buffer_(buffer), capacity_(capacity), used_(recordBytes) {}
-  LPWSTR Text(const std::u16string& s) {
-    size_t bytes = Units(s) * sizeof(WCHAR);
-    LPWSTR at = Fits(bytes) ? reinterpret_cast<LPWSTR>(buffer_ + used_) : nullptr;
-    if (at) memcpy(at, s.c_str(), bytes);
-    used_ += bytes;
-    return at;
-  }
-  void* Data(const std::string& bytes) {
-    used_ = (used_ + 7) & ~size_t(7);
-    void* at = Fits(bytes.size()) ? buffer_ + used_ : nullptr;
-    if (at) memcpy(at, bytes.data(), bytes.size());
-    used_ += bytes.size();
-    return at;
-  }
-  size_t Needed() const { return used_; }
-
- private:
-  bool Fits(size_t bytes) const { return buffer_ && used_ + bytes <= capacity_; }
-  BYTE* buffer_;
-  DWORD capacity_;
-  size_t used_;
-};
-
-struct PrinterRow {
-  bool found = false;
-  std::u16string name, driver, port;
-  DWORD attributes = 0;
-  std::string devmode;
-};
+PrinterRow RowOf(SpoolStmt& q) {
+  PrinterRow row;
+  row.found = true;
+  row.name = q.Text(0);
+  row.driver = q.Text(1);
+  row.port = q.Text(2);
+  row.attributes = (DWORD)q.Int(3);
+  row.devmode = q.Blob(4);
+  return row;
+}
 
 PrinterRow ReadPrinter(const std::u16string& name) {
   PrinterRow row;
   WithSpoolDb([&](sqlite3* db) {
     SpoolStmt q(db, "SELECT name, driver, port, attributes, devmode FROM printers WHERE name = ?");
     q.Bind(1, name);
-    if (q.Step()) {
-      row.found = true;
-      row.name = q.Text(0);
-      row.driver = q.Text(1);
-      row.port = q.Text(2);
-      row.attributes = (DWORD)q.Int(3);
-      row.devmode = q.Blob(4);
-    }
+    if (q.Step()) row = RowOf(q);
   });
   return row;
 }
@@ -130,6 +98,33 @@ std::shared_ptr<PrinterHandle> LookupPrinter(HANDLE h) {
   auto p = std::dynamic_pointer_cast<PrinterHandle>(o);
   if (!p) SetLastError(ERROR_INVALID_HANDLE);
   return p;
+}
+
+std::vector<PrinterRow> ReadPrinters() {
+  std::vector<PrinterRow> rows;
+  WithSpoolDb([&](sqlite3* db) {
+    SpoolStmt q(db, "SELECT name, driver, port, attributes, devmode FROM printers ORDER BY rowid");
+    while (q.Step()) rows.push_back(RowOf(q));
+  });
+  return rows;
+}
+
+void PackPrinterInfo2(const PrinterRow& row, PRINTER_INFO_2W* pi, Packer& pack) {
+  memset(pi, 0, sizeof(PRINTER_INFO_2W));
+  pi->pPrinterName = pack.Text(row.name);
+  pi->pPortName = pack.Text(row.port);
+  pi->pDriverName = pack.Text(row.driver);
+  pi->pShareName = pack.Text(u"");
+  pi->pComment = pack.Text(u"");
+  pi->pLocation = pack.Text(u"");
+  pi->pSepFile = pack.Text(u"");
+  pi->pPrintProcessor = pack.Text(u"WinPrint");
+  pi->pDatatype = pack.Text(u"RAW");
+  pi->pParameters = pack.Text(u"");
+  pi->pDevMode = row.devmode.empty() ? nullptr : static_cast<LPDEVMODEW>(pack.Data(row.devmode));
+  pi->Attributes = row.attributes | PRINTER_ATTRIBUTE_LOCAL;
+  pi->Priority = 1;
+  pi->DefaultPriority = 1;
 }
 
 std::u16string DriverDirectoryFor(const WCHAR* environment) {
@@ -300,33 +295,17 @@ VX_EXTERN_C BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinte
     return FALSE;
   }
   // Measure first, then fill only when everything fits.
+  PRINTER_INFO_2W scratch;
   Packer measure(nullptr, 0, sizeof(PRINTER_INFO_2W));
-  for (const auto* s : {&row.name, &row.port, &row.driver}) measure.Text(*s);
-  for (const char16_t* s : {u"", u"", u"", u"", u"WinPrint", u"RAW", u""}) measure.Text(s);
-  measure.Data(row.devmode);
+  PackPrinterInfo2(row, &scratch, measure);
   DWORD needed = (DWORD)measure.Needed();
   if (pcbNeeded) *pcbNeeded = needed;
   if (!pPrinter || cbBuf < needed) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
   }
-  memset(pPrinter, 0, sizeof(PRINTER_INFO_2W));
-  auto* pi = reinterpret_cast<PRINTER_INFO_2W*>(pPrinter);
   Packer pack(pPrinter, cbBuf, sizeof(PRINTER_INFO_2W));
-  pi->pPrinterName = pack.Text(row.name);
-  pi->pPortName = pack.Text(row.port);
-  pi->pDriverName = pack.Text(row.driver);
-  pi->pShareName = pack.Text(u"");
-  pi->pComment = pack.Text(u"");
-  pi->pLocation = pack.Text(u"");
-  pi->pSepFile = pack.Text(u"");
-  pi->pPrintProcessor = pack.Text(u"WinPrint");
-  pi->pDatatype = pack.Text(u"RAW");
-  pi->pParameters = pack.Text(u"");
-  pi->pDevMode = row.devmode.empty() ? nullptr : static_cast<LPDEVMODEW>(pack.Data(row.devmode));
-  pi->Attributes = row.attributes | PRINTER_ATTRIBUTE_LOCAL;
-  pi->Priority = 1;
-  pi->DefaultPriority = 1;
+  PackPrinterInfo2(row, reinterpret_cast<PRINTER_INFO_2W*>(pPrinter), pack);
   return TRUE;
 }
 

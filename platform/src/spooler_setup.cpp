@@ -1,9 +1,13 @@
 // Spooler calls the installer needs beyond the printing path.
+#include <plat/machine.h>
 #include <windows.h>
 #include <winspool_setup.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "spooler_db.h"
 
 VX_EXTERN_C BOOL WINAPI GetPrintProcessorDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level,
                                                     LPBYTE pPrintProcessorInfo, DWORD cbBuf, LPDWORD pcbNeeded) {
@@ -32,5 +36,111 @@ VX_EXTERN_C BOOL WINAPI GetPrintProcessorDirectoryW(LPWSTR pName, LPWSTR pEnviro
     return FALSE;
   }
   memcpy(pPrintProcessorInfo, dir.c_str(), needed);
+  return TRUE;
+}
+
+VX_EXTERN_C BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf,
+                                      LPDWORD pcbNeeded, LPDWORD pcReturned) {
+  if (pcReturned) *pcReturned = 0;
+  if (Name && *Name) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  if (Level != 2) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+  }
+  std::vector<plat::PrinterRow> rows;
+  if (Flags & (PRINTER_ENUM_LOCAL | PRINTER_ENUM_NAME)) rows = plat::ReadPrinters();
+  size_t records = rows.size() * sizeof(PRINTER_INFO_2W);
+  PRINTER_INFO_2W scratch;
+  plat::Packer measure(nullptr, 0, records);
+  for (const plat::PrinterRow& row : rows) plat::PackPrinterInfo2(row, &scratch, measure);
+  DWORD needed = static_cast<DWORD>(measure.Needed());
+  if (pcbNeeded) *pcbNeeded = needed;
+  if (needed > 0 && (!pPrinterEnum || cbBuf < needed)) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  plat::Packer pack(pPrinterEnum, cbBuf, records);
+  auto* info = reinterpret_cast<PRINTER_INFO_2W*>(pPrinterEnum);
+  for (size_t i = 0; i < rows.size(); ++i) plat::PackPrinterInfo2(rows[i], &info[i], pack);
+  if (pcReturned) *pcReturned = static_cast<DWORD>(rows.size());
+  return TRUE;
+}
+
+namespace {
+
+// The user's default printer is kept where Windows keeps it: the "Device"
+// value of the user's "Windows" key, "<printer>,winspool,<port>".
+constexpr WCHAR kWindowsKey[] = u"Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows";
+constexpr WCHAR kDeviceValue[] = u"Device";
+
+std::u16string StoredDefaultPrinter() {
+  WCHAR device[1024] = {};
+  DWORD bytes = sizeof device - sizeof(WCHAR);
+  if (RegGetValueW(HKEY_CURRENT_USER, kWindowsKey, kDeviceValue, RRF_RT_REG_SZ, nullptr, device, &bytes) !=
+      ERROR_SUCCESS)
+    return {};
+  std::u16string text = device;
+  return text.substr(0, text.find(u','));
+}
+
+}  // namespace
+
+VX_EXTERN_C BOOL WINAPI GetDefaultPrinterW(LPWSTR pszBuffer, LPDWORD pcchBuffer) {
+  if (!pcchBuffer) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::u16string name = StoredDefaultPrinter();
+  if (name.empty()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return FALSE;
+  }
+  DWORD needed = static_cast<DWORD>(name.size() + 1);
+  if (!pszBuffer || *pcchBuffer < needed) {
+    *pcchBuffer = needed;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  memcpy(pszBuffer, name.c_str(), needed * sizeof(WCHAR));
+  *pcchBuffer = needed;
+  return TRUE;
+}
+
+VX_EXTERN_C BOOL WINAPI SetDefaultPrinterW(LPCWSTR pszPrinter) {
+  std::vector<plat::PrinterRow> rows = plat::ReadPrinters();
+  const plat::PrinterRow* chosen = nullptr;
+  if (!pszPrinter || !*pszPrinter) {
+    if (!StoredDefaultPrinter().empty()) return TRUE;
+    if (rows.empty()) {
+      SetLastError(ERROR_INVALID_PRINTER_NAME);
+      return FALSE;
+    }
+    chosen = &rows.front();
+  } else {
+    for (const plat::PrinterRow& row : rows)
+      if (!chosen && _wcsicmp(row.name.c_str(), pszPrinter) == 0) chosen = &row;
+    if (!chosen) {
+      SetLastError(ERROR_INVALID_PRINTER_NAME);
+      return FALSE;
+    }
+  }
+  std::u16string device = chosen->name + u",winspool," + chosen->port;
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, kWindowsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS) {
+    SetLastError(ERROR_CANTWRITE);
+    return FALSE;
+  }
+  LSTATUS written = RegSetValueExW(key, kDeviceValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(device.c_str()),
+                                   static_cast<DWORD>((device.size() + 1) * sizeof(WCHAR)));
+  RegCloseKey(key);
+  if (written != ERROR_SUCCESS) {
+    SetLastError(ERROR_CANTWRITE);
+    return FALSE;
+  }
+  plat::JournalAdd("spooler", "SetDefaultPrinter " + plat::Utf8(chosen->name));
   return TRUE;
 }

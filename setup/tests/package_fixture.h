@@ -7,8 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "config.h"
+#include "install_page.h"
 
 namespace setup_test {
 
@@ -37,6 +40,22 @@ inline std::u16string InstallFixturePackage(const std::string& name) {
   return root;
 }
 
+// Replaces the first `from` in the configuration of installed fixture
+// package `name` with `to` and loads it again. False when `from` is not there
+// or the result does not load.
+inline bool RewriteConfig(const std::string& name, const std::string& from, const std::string& to) {
+  std::filesystem::path cfg = OnDriveC("Package/" + name + "/Setup/SetupCFG.xml");
+  std::ifstream in(cfg, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  in.close();
+  size_t at = text.find(from);
+  if (at == std::string::npos) return false;
+  text.replace(at, from.size(), to);
+  std::ofstream(cfg, std::ios::binary | std::ios::trunc) << text;
+  std::u16string path = u"C:\\Package\\" + plat::Utf16(name) + u"\\Setup\\SetupCFG.xml";
+  return LoadConfigFile(path.c_str());
+}
+
 // Writes `xml` as C:\cfg\<file> and loads it. False when it does not load.
 inline bool LoadConfigText(const std::string& xml, const std::string& file = "SetupCFG.xml") {
   std::filesystem::path p = OnDriveC("cfg/" + file);
@@ -45,6 +64,19 @@ inline bool LoadConfigText(const std::string& xml, const std::string& file = "Se
   std::u16string path = u"C:\\cfg\\" + plat::Utf16(file);
   return LoadConfigFile(path.c_str());
 }
+
+// An install page without a window: records what it is posted, in the
+// journal too (kind "page", "<wParam> <lParam>"), so that the posts and the
+// steps' traces read in one order.
+class RecordingPage : public CDlg_Install {
+ public:
+  using CDlg_Install::CDlg_Install;
+  void PostInstallMessage(WPARAM w, LPARAM l) override {
+    posted.push_back({w, l});
+    plat::JournalAdd("page", std::to_string(w) + " " + std::to_string(l));
+  }
+  std::vector<std::pair<WPARAM, LPARAM>> posted;
+};
 
 inline std::string ReadFileText(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);

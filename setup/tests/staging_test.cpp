@@ -15,6 +15,7 @@
 namespace {
 
 using setup_test::OnDriveC;
+using setup_test::RecordingPage;
 namespace fs = std::filesystem;
 
 bool IsDir(LPCWSTR path) {
@@ -54,14 +55,6 @@ TEST(Folders, CopyFilesStyleByOsFamily) {
   plat::SetMachineSetting("ProductType", "1");
 }
 
-// An install page that records what it is sent.
-class RecordingPage : public CDlg_Install {
- public:
-  using CDlg_Install::CDlg_Install;
-  void PostInstallMessage(WPARAM w, LPARAM l) override { posted.push_back({w, l}); }
-  std::vector<std::pair<WPARAM, LPARAM>> posted;
-};
-
 class Staging : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -82,13 +75,7 @@ class Staging : public ::testing::Test {
     return -1;
   }
   void Rewrite(const std::string& from, const std::string& to) {
-    fs::path cfg = OnDriveC("Package/mfp/Setup/SetupCFG.xml");
-    std::string text = setup_test::ReadFileText(cfg);
-    size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, from.size(), to);
-    std::ofstream(cfg, std::ios::binary | std::ios::trunc) << text;
-    ASSERT_TRUE(LoadConfigFile(u"C:\\Package\\mfp\\Setup\\SetupCFG.xml"));
+    ASSERT_TRUE(setup_test::RewriteConfig("mfp", from, to));
   }
   std::u16string root_;
   CDlg_MainManage frame_;

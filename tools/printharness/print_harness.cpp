@@ -17,7 +17,13 @@ bool PrintHarness::SetUpPrinter(const std::u16string& printer, const std::u16str
                                 const std::string& moduleM, const std::u16string& fileStem) {
   printerName = printer;
   stem = fileStem;
-  if (!plat::CreateTestPrinter(printer, driverName, u"USB001", stem + u".dll")) return false;
+  HANDLE existing = nullptr;
+  std::u16string name = printer;
+  if (OpenPrinterW(name.data(), &existing, nullptr)) {
+    ClosePrinter(existing);
+  } else if (!plat::CreateTestPrinter(printer, driverName, u"USB001", stem + u".dll")) {
+    return false;
+  }
   if (!graphicsDll.empty() && !plat::InstallDriverFile(graphicsDll, stem + u".dll")) return false;
   if (!moduleC.empty() && !plat::InstallDriverFile(moduleC, stem + u"jobcmd_c.dll")) return false;
   if (!moduleM.empty() && !plat::InstallDriverFile(moduleM, stem + u"jobcmd_m.dll")) return false;
@@ -59,6 +65,7 @@ bool PrintHarness::EnablePdev(DEVMODEW* devmode) {
                                                      name.data(), printer);
   if (!pdev) return false;
   plat::EngineBindDevice(hdev, pdev);
+  plat::EngineBindDriver(hdev, enableData);  // brushes reach the driver's DrvRealizeBrush
   Fn<PFN_DrvCompletePDEV>(INDEX_DrvCompletePDEV)(pdev, hdev);
   return true;
 }
@@ -75,16 +82,18 @@ BOOL PrintHarness::StartDoc() {
   return Fn<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(so, name.data(), job);
 }
 
-BOOL PrintHarness::PrintPage() {
+BOOL PrintHarness::PrintPage(const DrawPage& draw) {
   bandOrigins.clear();
   if (!plat::EngineSurface(surface).banding) {
-    return Fn<PFN_DrvSurfaceCall>(INDEX_DrvStartPage)(so) && Fn<PFN_DrvSurfaceCall>(INDEX_DrvSendPage)(so);
+    return Fn<PFN_DrvSurfaceCall>(INDEX_DrvStartPage)(so) && (!draw || draw(so, POINTL{0, 0})) &&
+           Fn<PFN_DrvSurfaceCall>(INDEX_DrvSendPage)(so);
   }
   POINTL origin{0, 0};
   if (!Fn<PFN_DrvBandCall>(INDEX_DrvStartBanding)(so, &origin)) return FALSE;
   // A page has a handful of bands; more means the driver never ends it.
   for (int band = 0; band < 64; ++band) {
     bandOrigins.push_back(origin);
+    if (draw && !draw(so, origin)) return FALSE;
     if (!Fn<PFN_DrvBandCall>(INDEX_DrvNextBand)(so, &origin)) return FALSE;
     if (origin.x == -1 && origin.y == -1) return TRUE;
   }

@@ -8,6 +8,7 @@
 #include <winspool.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,8 @@ class PrintHarness {
  public:
   ~PrintHarness();
 
-  // Makes the printer and places the built files under their Windows names
+  // Makes the printer (an existing printer of that name is used as it is)
+  // and places the built files under their Windows names
   // for the stem (an empty path leaves that file out). Another stem gives
   // the same DLL a second name, with modules of its own.
   bool SetUpPrinter(const std::u16string& printer, const std::u16string& driverName, const std::string& graphicsDll,
@@ -59,8 +61,13 @@ class PrintHarness {
   bool EnablePdev(DEVMODEW* devmode);  // enable and complete the PDEV
   bool EnableSurface();
   BOOL StartDoc();
-  // One page: start page and send page, or the band loop on a banding surface.
-  BOOL PrintPage();
+  // Draws a page (or, on a banding surface, one band whose top left lies at
+  // `bandOrigin` of the page) through the driver's hooks on `so`.
+  using DrawPage = std::function<BOOL(SURFOBJ* so, POINTL bandOrigin)>;
+  // One page: start page, the drawing and send page, or the band loop on a
+  // banding surface with the drawing repeated for each band. Without drawing
+  // the page stays white.
+  BOOL PrintPage(const DrawPage& draw = {});
   BOOL EndDoc(FLONG flags = 0);
   void DisableSurface();
   void DisablePdev();

@@ -84,8 +84,9 @@ TEST_F(Job, RealModulesAreFoundUnderTheirStem) {
   ASSERT_TRUE(h.RunJob(&dm.dmPublic, 1));
   std::vector<uint8_t> bytes = h.JobBytes();
   std::string text(bytes.begin(), bytes.end());
-  EXPECT_EQ(text.find("@VX PLACEHOLDER PL StartDoc"), 0u);
-  EXPECT_NE(text.find("@VX PLACEHOLDER PL EndDoc"), std::string::npos);
+  // The first stream form: the PJL job header first, its end of job last.
+  EXPECT_EQ(text.find("\x1b%-12345X@PJL\r\n"), 0u);
+  EXPECT_NE(text.find("@PJL EOJ\r\n"), std::string::npos);
 }
 
 TEST_F(Job, MissingModuleOrExportFailsThePageAndTheNextPageRetries) {
@@ -160,9 +161,7 @@ TEST_F(Job, ManualDuplexAddsABlankPageToAnOddJob) {
   auto pages = rec_.Records<StartPageInfo>("CmdStartPage");
   ASSERT_EQ(pages.size(), 4u);
   EXPECT_EQ(pages[3].pageNumber, 4);
-  auto calls = rec_.Calls();
-  SendPageInfo blank;
-  memcpy(&blank, calls[calls.size() - 3].record, sizeof(blank));
+  SendPageInfo blank = rec_.Records<SendPageInfo>("CmdSendPage").back();
   EXPECT_EQ(blank.rasterBytes, 0u);
   EXPECT_EQ(blank.sink.spool, 1u);
   EXPECT_EQ(blank.sink.pageIndex, 3u);

@@ -48,6 +48,8 @@ struct Recorder {
   RecResetFn reset = nullptr;
   RecFailFn fail = nullptr;
   RecSetJbigFn setJbig = nullptr;
+  RecWriteCodedFn writeCoded = nullptr;
+  RecSafeWritesFn safeWrites = nullptr;
 
   bool Load(const std::u16string& fileName) {
     WCHAR dir[MAX_PATH];
@@ -60,7 +62,9 @@ struct Recorder {
     reset = (RecResetFn)GetProcAddress(module, "RecReset");
     fail = (RecFailFn)GetProcAddress(module, "RecFail");
     setJbig = (RecSetJbigFn)GetProcAddress(module, "RecSetJbig");
-    return count && get && reset && fail && setJbig;
+    writeCoded = (RecWriteCodedFn)GetProcAddress(module, "RecWriteCoded");
+    safeWrites = (RecSafeWritesFn)GetProcAddress(module, "RecSafeWrites");
+    return count && get && reset && fail && setJbig && writeCoded && safeWrites;
   }
   std::vector<RecCall> Calls() const {
     std::vector<RecCall> out(count());

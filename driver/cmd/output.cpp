@@ -1,0 +1,110 @@
+// The output layer of both command modules: the retrying printer write and
+// the routing of every chunk through the record's OutputSink.
+#include "output.h"
+
+#include <winddi.h>
+
+#include <cstring>
+
+#include "jbig_header.h"
+
+namespace {
+
+// A printer that does not take the bytes is given this much time between
+// attempts, at most this many times.
+constexpr DWORD kRetryPauseMs = 150;
+constexpr int kRetries = 3;
+
+bool HandleMissing(HANDLE h) { return h == nullptr || h == INVALID_HANDLE_VALUE; }
+
+BOOL WriteToFile(HANDLE file, const OutputSink* sink) {
+  DWORD written = 0;
+  return WriteFile(file, sink->data, sink->length, &written, nullptr) && written == sink->length;
+}
+
+}  // namespace
+
+// Writes with the spooler's printer write; while the bytes have not all gone,
+// waits 150 ms and writes what is left, at most three times more. A write
+// that took only part of the chunk continues with the rest within the same
+// attempts, so the printer never sees a chunk with a hole in it. TRUE when
+// every byte was written; `written` receives the bytes that were.
+VXAPI BOOL EngWritePrinter_safe(HANDLE hPrinter, LPVOID data, DWORD length, LPDWORD written) {
+  const BYTE* bytes = static_cast<const BYTE*>(data);
+  DWORD done = 0;
+  DWORD took = 0;
+  BOOL ok = EngWritePrinter(hPrinter, const_cast<BYTE*>(bytes), length, &took);
+  if (ok) done = took > length ? length : took;
+  for (int retry = 0; retry < kRetries && !(ok && done == length); ++retry) {
+    Sleep(kRetryPauseMs);
+    took = 0;
+    ok = EngWritePrinter(hPrinter, const_cast<BYTE*>(bytes + done), length - done, &took);
+    if (ok) done += took > length - done ? length - done : took;
+  }
+  if (written) *written = done;
+  return ok && done == length;
+}
+
+BOOL WriteSink(OutputSink* sink) {
+  if (!sink || (!sink->data && sink->length)) return FALSE;
+  if (sink->spool) {
+    if (sink->target == kTargetPageFile) {
+      if (HandleMissing(sink->pageSpoolFile) || sink->pageIndex >= kSpoolPageSlots) return FALSE;
+      if (!WriteToFile(sink->pageSpoolFile, sink)) return FALSE;
+      // The replay finds each page in the file by these counts.
+      if (sink->pageSizes) sink->pageSizes[sink->pageIndex] += sink->length;
+    } else {
+      if (HandleMissing(sink->headerSpoolFile) || sink->pageIndex >= kSpoolPageSlots) return FALSE;
+      if (!WriteToFile(sink->headerSpoolFile, sink)) return FALSE;
+    }
+    if (!sink->alsoToPrinter) return TRUE;
+  }
+  DWORD written = 0;
+  return EngWritePrinter_safe(sink->hPrinter, const_cast<void*>(sink->data), sink->length, &written) &&
+         written == sink->length;
+}
+
+BOOL WriteChunk(OutputSink* sink, const void* data, DWORD length) {
+  sink->data = data;
+  sink->length = length;
+  return WriteSink(sink);
+}
+
+void AimSink(OutputSink* sink, DWORD target, bool toPrinterOnly) {
+  sink->target = target;
+  if (toPrinterOnly) sink->spool = 0;
+}
+
+HeapBlock::HeapBlock(size_t bytes)
+    : data_(static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes ? bytes : 1))), size_(0) {
+  if (data_) size_ = bytes;
+}
+
+HeapBlock::~HeapBlock() {
+  if (data_) HeapFree(GetProcessHeap(), 0, data_);
+}
+
+bool HasRaster(const SendPageInfo* info) {
+  return info && info->raster && info->compress && info->bitsPerRow != 0 && info->rows != 0;
+}
+
+bool CodeJbigImage(const SendPageInfo* info, const BYTE* data, DWORD rows, BYTE* out, size_t capacity, INT32 dl,
+                   INT32 options, DWORD rowsPerStripe, DWORD* written) {
+  JbigBandContext context;
+  memset(&context, 0, sizeof(context));
+  context.output = out;
+  context.capacity = capacity > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(capacity);
+  context.written = 0;
+  context.dl = dl;
+  context.dh = -1;  // the encoder's own highest layer: the only one, with no differential layers
+  context.d = 0;
+  context.mx = 0;  // the adaptive template pixel stays in place
+  context.options = options;
+  context.order = kJbigOrderInterleavedStripeMajor;
+  context.l0 = rowsPerStripe;
+  if (!info->compress(info->bitsPerRow, rows, data, &context)) return false;
+  // A coder that claims more than the buffer holds is not believed.
+  if (context.written == 0 || context.written > context.capacity) return false;
+  *written = context.written;
+  return true;
+}

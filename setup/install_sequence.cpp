@@ -1,0 +1,121 @@
+// The install sequence: every step of the installation in its fixed order,
+// run on the install thread. Steps report no failure here; the installer
+// ends early only when the scanner service of a multifunction package is
+// missing, the printer INF is missing, or staging fails.
+#include <strsafe.h>
+
+#include "config.h"
+#include "install_page.h"
+#include "paths.h"
+#include "staging.h"
+#include "steps.h"
+#include "sysutil.h"
+#include "ui_text.h"
+
+namespace {
+
+constexpr size_t kText = 1024;
+
+// Clears (0) or sets (1) the reinstall flag of each model's device and of
+// its fax device.
+void SetModelReinstallFlags(const CDlg_MainManage& frame, int reinstall) {
+  OutputDebugStringW(u"Set USB device CONFIGFLAG_REINSTALL");
+  for (const ModelEntry& model : frame.ModelEntries) {
+    WCHAR device[kText] = {};
+    ReadConfigAttr("/SERTUP_INFO/DEVICEFLAG/Flag", model.modelKey, device, kText);
+    OutputDebugStringW(device);
+    SetDeviceReinstallFlag(device, reinstall);
+    WCHAR fax[kText + 8];
+    if (BuildPath(fax, std::size(fax), {device, u"_Fax"})) SetDeviceReinstallFlag(fax, reinstall);
+  }
+}
+
+// The printer, its web-server interface and fax parts, by family and connection.
+void InstallPrinters(CDlg_Install* page, bool legacy, bool usb) {
+  if (legacy) {
+    InstallEwsInf(page);
+    InstallPrinterBySpooler(page);
+    if (usb)
+      InstallFaxLegacy(page);
+    else
+      AddFaxPrinter(page);
+    return;
+  }
+  PreinstallPrinterPackage(page);
+  if (usb) {
+    InstallPrinterByDifx(page);
+    InstallFaxByDifx(page);
+  } else {
+    InstallPrinterBySpooler(page);
+    InstallEwsInf(page);
+    AddFaxPrinter(page);
+  }
+}
+
+}  // namespace
+
+DWORD WINAPI InstallThread(LPVOID param) {
+  if (!param) return 1;
+  RunInstallSequence(static_cast<CDlg_Install*>(param));
+  return 0;
+}
+
+int RunInstallSequence(CDlg_Install* page) {
+  CDlg_MainManage& frame = *page->m_pFrame;
+  UINT direction = MessageBoxDirection(frame.m_UiLanguageName);
+  ReportProgress(page, 3);
+
+  WCHAR inf[kText] = {}, title[kText] = {};
+  ReadConfigAttr("SERTUP_INFO/INF/Infinpackage", u"PRINTER", inf, kText);
+  LoadUiText(0, 156, u"", title);
+
+  // The scanner parts of a multifunction package cannot work without the
+  // still-image service.
+  if (IsMultiFuncPackage() && !EnsureStiServiceRunning()) {
+    WCHAR text[kText] = {};
+    LoadUiText(0, 248, u"", text);
+    MessageBoxW(page->m_hWnd, text, title, MB_OK | direction);
+    ExitProcess(1);
+  }
+
+  if (!CheckPrinterInf()) {
+    WCHAR missing[kText] = {}, text[2 * kText];
+    LoadUiText(0, 201, u"", missing);
+    StringCchPrintfW(text, std::size(text), u"%s%s", LastPathComponent(inf), missing);
+    MessageBoxW(page->m_hWnd, text, ProductHeadline, MB_OK | MB_ICONEXCLAMATION | direction);
+    ExitProcess(1);
+  }
+
+  PrepareInstallFiles(page);
+  WriteModelRegistry(page);
+  ReportProgress(page, 30);
+
+  int osId = 0;
+  GetOsId(&osId);
+  bool legacy = IsLegacyOsId(osId);
+  bool usb = frame.ConnectionKind == kConnectionUsb;
+  bool network = frame.ConnectionKind == kConnectionNetwork;
+
+  if (legacy)
+    InstallScannerLegacy(page);
+  else
+    InstallScannerByDifx(page);
+  RegisterPushScan(page);
+
+  // A network install keeps Windows from reinstalling the model's USB
+  // devices while the printer is set up, and lets it again afterwards.
+  if (!legacy && network) SetModelReinstallFlags(frame, 0);
+  InstallPrinters(page, legacy, usb);
+  Sleep(100);
+  if (!legacy && network) SetModelReinstallFlags(frame, 1);
+  ReportProgress(page, 95);
+
+  SetNewPrinterDefault(page);
+  RegisterUninstallAndShortcuts(page);
+  StartStartupProcess(page);
+
+  ReportProgress(page, 100);
+  Sleep(150);
+  page->PostInstallMessage(kInstallComplete, 0);
+  return 1;
+}

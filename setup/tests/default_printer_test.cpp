@@ -1,0 +1,96 @@
+// Installed printers of the package and the new default printer.
+#include <gtest/gtest.h>
+#include <plat/machine.h>
+#include <plat/spooler.h>
+#include <winspool_setup.h>
+
+#include <string>
+
+#include "config.h"
+#include "install_page.h"
+#include "package_fixture.h"
+
+namespace {
+
+std::u16string DefaultPrinter() {
+  WCHAR name[260] = {};
+  DWORD chars = 260;
+  return GetDefaultPrinterW(name, &chars) ? std::u16string(name) : std::u16string();
+}
+
+class PackagePrinters : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(setup_test::InstallFixturePackage("mfp").empty()); }
+};
+
+TEST_F(PackagePrinters, InstalledPrinterIsFoundByDriverAndPort) {
+  WCHAR name[260] = u"untouched";
+  EXPECT_EQ(FindInstalledPrinterName(name, u"VX ZX5531C7 Series", u"USB001"), 1);  // no printers at all
+  EXPECT_EQ(std::u16string(name), u"untouched");
+  EXPECT_FALSE(IsPackagePrinterInstalled());
+
+  ASSERT_TRUE(plat::CreateTestPrinter(u"Other", u"Other Driver", u"USB001"));
+  EXPECT_FALSE(IsPackagePrinterInstalled());
+  ASSERT_TRUE(plat::CreateTestPrinter(u"Lower", u"vx zx5531c7 series", u"USB001"));  // driver differs in case
+  EXPECT_FALSE(IsPackagePrinterInstalled());
+  ASSERT_TRUE(plat::CreateTestPrinter(u"Front", u"VX ZX5531C7 Series", u"USB002"));
+  ASSERT_TRUE(plat::CreateTestPrinter(u"Back", u"VX ZX5531C7 Series", u"USB001"));
+  ASSERT_TRUE(plat::CreateTestPrinter(u"Back (Copy 1)", u"VX ZX5531C7 Series", u"USB001"));
+  EXPECT_TRUE(IsPackagePrinterInstalled());
+
+  struct {
+    const char16_t* model;
+    const char16_t* port;
+    const char16_t* found;
+  } cases[] = {{u"VX ZX5531C7 Series", u"USB001", u"Back"},  // the first with that driver and port
+               {u"VX ZX5531C7 Series", u"USB002", u"Front"},
+               {u"VX ZX5531C7 Series", u"usb001", u"untouched"},  // ports compare exactly
+               {u"VX ZX5531C4 Series", u"USB001", u"untouched"},  // no printer of that model
+               {u"No Such Model", u"USB001", u"untouched"},
+               {u"", u"", u"untouched"}};
+  for (const auto& c : cases) {
+    wcscpy_s(name, 260, u"untouched");
+    EXPECT_EQ(FindInstalledPrinterName(name, c.model, c.port), 1);
+    EXPECT_EQ(std::u16string(name), c.found) << plat::Utf8(c.model) << " " << plat::Utf8(c.port);
+  }
+}
+
+TEST_F(PackagePrinters, NewDefaultPrinterByConnection) {
+  ASSERT_TRUE(plat::CreateTestPrinter(u"Old Default", u"Other Driver", u"LPT1:"));
+  ASSERT_TRUE(plat::CreateTestPrinter(u"VX ZX5531C7 Series", u"VX ZX5531C7 Series", u"USB001"));
+  ASSERT_TRUE(plat::CreateTestPrinter(u"VX ZX5531C7 Series (Network)", u"VX ZX5531C7 Series", u"VNET_10.0.0.7"));
+  const std::u16string longName(130, u'N');
+  ASSERT_TRUE(plat::CreateTestPrinter(longName.substr(0, 127), u"VX ZX5531C7 Series", u"VNET_10.0.0.8"));
+
+  struct Case {
+    const char* what;
+    int kind;
+    int driverOnly;
+    const char16_t* port;    // the frame's selected USB port
+    const char16_t* target;  // the first network target's printer name, nullptr for none
+    const char16_t* expected;
+  } cases[] = {
+      {"USB printer on the selected port", kConnectionUsb, 0, u"USB001", nullptr, u"VX ZX5531C7 Series"},
+      {"driver only", kConnectionUsb, 1, u"USB001", nullptr, u"Old Default"},
+      {"no printer on that port", kConnectionUsb, 0, u"USB004", nullptr, u"Old Default"},
+      {"network printer", kConnectionNetwork, 0, u"", u"VX ZX5531C7 Series (Network)", u"VX ZX5531C7 Series (Network)"},
+      {"no network target", kConnectionNetwork, 0, u"", nullptr, u"Old Default"},
+      {"target not installed", kConnectionNetwork, 0, u"", u"Never Added", u"Old Default"},
+      // A name longer than 127 characters is not cut to another printer's.
+      {"over-long name", kConnectionNetwork, 0, u"", longName.c_str(), u"Old Default"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(SetDefaultPrinterW(u"Old Default"));
+    CDlg_MainManage frame;
+    frame.ConnectionKind = c.kind;
+    frame.DriverOnlyInstall = c.driverOnly;
+    wcscpy_s(frame.m_SelectedModelKey, 260, u"VX ZX5531C7 Series");
+    wcscpy_s(frame.m_SelectedUsbPort, 260, c.port);
+    if (c.target) wcscpy_s(frame.NetInstallTargets.emplace_back().printerName, 256, c.target);
+    CDlg_Install page(&frame);
+    SetNewPrinterDefault(&page);
+    EXPECT_EQ(DefaultPrinter(), c.expected) << c.what;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// Page drawing (see page_draw.h).
+#include "page_draw.h"
+
+#include <plat/engine.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace vxprint {
+
+namespace {
+
+constexpr ROP4 kPatCopy = 0xF0F0;   // fill with the brush
+constexpr MIX kCopyPen = 0x0D0D;    // R2_COPYPEN in both halves
+constexpr LONG kInch = 600;         // device pixels per inch
+
+// The part of `rect` (page coordinates) that lies on the target, in target
+// coordinates; false when nothing does.
+bool ClipToTarget(const SURFOBJ* target, POINTL origin, RECTL rect, RECTL& out) {
+  out.left = std::max<LONG>(rect.left - origin.x, 0);
+  out.top = std::max<LONG>(rect.top - origin.y, 0);
+  out.right = std::min<LONG>(rect.right - origin.x, target->sizlBitmap.cx);
+  out.bottom = std::min<LONG>(rect.bottom - origin.y, target->sizlBitmap.cy);
+  return out.left < out.right && out.top < out.bottom;
+}
+
+// Copies an 8-bit gray image placed at `at` (page coordinates).
+BOOL CopyGray(const DrawCalls& calls, SURFOBJ* target, const GrayImage& image, POINTL at, POINTL origin) {
+  RECTL dest;
+  if (!ClipToTarget(target, origin, RECTL{at.x, at.y, at.x + image.width, at.y + image.height}, dest)) return TRUE;
+  SIZEL size{image.width, image.height};
+  HBITMAP bitmap = EngCreateBitmap(size, image.width, BMF_8BPP, BMF_TOPDOWN, const_cast<BYTE*>(image.pixels.data()));
+  if (!bitmap) return FALSE;
+  SURFOBJ* source = EngLockSurface(reinterpret_cast<HSURF>(bitmap));
+  BOOL ok = FALSE;
+  if (source) {
+    POINTL from{dest.left + origin.x - at.x, dest.top + origin.y - at.y};
+    ok = calls.copyBits(target, source, nullptr, nullptr, &dest, &from);
+    EngUnlockSurface(source);
+  }
+  EngDeleteSurface(reinterpret_cast<HSURF>(bitmap));
+  return ok;
+}
+
+BOOL Fill(const DrawCalls& calls, SURFOBJ* target, RECTL rect, BYTE gray, POINTL origin) {
+  RECTL dest;
+  if (!ClipToTarget(target, origin, rect, dest)) return TRUE;
+  BRUSHOBJ brush{gray, nullptr, 0};
+  POINTL brushOrigin{0, 0};
+  return calls.bitBlt(target, nullptr, nullptr, nullptr, nullptr, &dest, nullptr, nullptr, &brush, &brushOrigin,
+                      kPatCopy);
+}
+
+BOOL Line(const DrawCalls& calls, SURFOBJ* target, POINTL a, POINTL b, BYTE gray, POINTL origin) {
+  RECTL bounds{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1};
+  RECTL onTarget;
+  if (!ClipToTarget(target, origin, bounds, onTarget)) return TRUE;
+  CLIPOBJ clip{};
+  clip.iDComplexity = DC_RECT;
+  clip.rclBounds = RECTL{0, 0, target->sizlBitmap.cx, target->sizlBitmap.cy};
+  BRUSHOBJ pen{gray, nullptr, 0};
+  RECTL local{bounds.left - origin.x, bounds.top - origin.y, bounds.right - origin.x, bounds.bottom - origin.y};
+  return calls.lineTo(target, &clip, &pen, a.x - origin.x, a.y - origin.y, b.x - origin.x, b.y - origin.y, &local,
+                      kCopyPen);
+}
+
+// One line of text in the sans face, its baseline's left end at `at`.
+BOOL Text(const DrawCalls& calls, SURFOBJ* target, const std::u16string& text, LONG height, POINTL at,
+          POINTL origin) {
+  FONTOBJ* font = plat::EngineCreateFont(u"Arial", height);
+  if (!font) return FALSE;
+  STROBJ* str = plat::EngineCreateString(font, text, POINTL{at.x - origin.x, at.y - origin.y});
+  BOOL ok = FALSE;
+  if (str) {
+    CLIPOBJ clip{};
+    clip.iDComplexity = DC_RECT;
+    clip.rclBounds = RECTL{0, 0, target->sizlBitmap.cx, target->sizlBitmap.cy};
+    BRUSHOBJ ink = plat::EngineSolidBrush(0);
+    POINTL brushOrigin{0, 0};
+    ok = calls.textOut(target, str, font, &clip, nullptr, nullptr, &ink, nullptr, &brushOrigin, kCopyPen);
+    plat::EngineDeleteString(str);
+  }
+  plat::EngineDeleteFont(font);
+  return ok;
+}
+
+// An image of `width` x `height` whose pixel (x, y) is pixel(x, y).
+template <class F>
+GrayImage MakeImage(LONG width, LONG height, F pixel) {
+  GrayImage image;
+  image.width = width;
+  image.height = height;
+  image.pixels.resize((size_t)width * height);
+  for (LONG y = 0; y < height; ++y)
+    for (LONG x = 0; x < width; ++x) image.pixels[(size_t)y * width + x] = pixel(x, y);
+  return image;
+}
+
+// A ramp of 16 gray steps from black to white.
+GrayImage GrayRamp(LONG width, LONG height) {
+  return MakeImage(width, height, [&](LONG x, LONG) { return (BYTE)(x * 16 / width * 17); });
+}
+
+// A photo-like picture: soft rings over a diagonal shading.
+GrayImage Picture(LONG width, LONG height) {
+  const double cx = width / 2.0, cy = height / 2.0;
+  return MakeImage(width, height, [&](LONG x, LONG y) {
+    double r = std::hypot(x - cx, y - cy) / (width / 2.0);
+    double v = 128 + 80 * std::cos(r * 12) * (1 - std::min(r, 1.0)) + (x + y) * 60.0 / (width + height) - 30;
+    return (BYTE)std::clamp(v, 0.0, 255.0);
+  });
+}
+
+}  // namespace
+
+DrawCalls EngineDrawCalls() {
+  DrawCalls calls;
+  calls.copyBits = EngCopyBits;
+  calls.bitBlt = EngBitBlt;
+  calls.lineTo = EngLineTo;
+  calls.textOut = EngTextOut;
+  return calls;
+}
+
+BOOL DrawPageImage(const DrawCalls& calls, SURFOBJ* target, const GrayImage& image, POINTL bandOrigin) {
+  return CopyGray(calls, target, image, POINTL{0, 0}, bandOrigin);
+}
+
+BOOL DrawTestPage(const DrawCalls& calls, SURFOBJ* target, SIZEL page, POINTL o) {
+  const LONG margin = kInch / 2;
+  const LONG inner = std::max<LONG>(page.cx - 2 * margin, kInch);
+  // A frame around the page and a cross through it.
+  const POINTL tl{margin / 2, margin / 2}, br{page.cx - margin / 2, page.cy - margin / 2};
+  BOOL ok = Line(calls, target, tl, POINTL{br.x, tl.y}, 0, o) && Line(calls, target, POINTL{br.x, tl.y}, br, 0, o) &&
+            Line(calls, target, br, POINTL{tl.x, br.y}, 0, o) && Line(calls, target, POINTL{tl.x, br.y}, tl, 0, o) &&
+            Line(calls, target, tl, br, 96, o) && Line(calls, target, POINTL{br.x, tl.y}, POINTL{tl.x, br.y}, 96, o);
+  // The title and a line of smaller text.
+  if (ok) ok = Text(calls, target, u"VX ZX5531B7 test page", kInch / 2, POINTL{margin, margin + kInch / 2}, o);
+  if (ok)
+    ok = Text(calls, target, u"The quick brown fox jumps over the lazy dog 0123456789", kInch / 6,
+              POINTL{margin, margin + kInch - kInch / 8}, o);
+  // Fills: black, mid gray and light gray boxes under the title area.
+  LONG y = margin + kInch;
+  for (int i = 0; i < 3 && ok; ++i) {
+    LONG x = margin + i * (inner / 3);
+    ok = Fill(calls, target, RECTL{x, y, x + inner / 3 - kInch / 6, y + kInch}, (BYTE)(i * 100), o);
+  }
+  // A thin line pattern: 1, 2 and 4 pixel wide bars.
+  y += kInch + kInch / 4;
+  for (LONG i = 0; i < 60 && ok; ++i) {
+    LONG x = margin + i * (inner / 60);
+    LONG w = 1 << (i % 3);
+    ok = Fill(calls, target, RECTL{x, y, x + w, y + kInch / 2}, 0, o);
+  }
+  // The gray ramp and the picture.
+  y += kInch / 2 + kInch / 4;
+  if (ok) ok = CopyGray(calls, target, GrayRamp(inner, kInch / 2), POINTL{margin, y}, o);
+  y += kInch / 2 + kInch / 4;
+  LONG side = std::min<LONG>(inner, std::max<LONG>(page.cy - y - margin, kInch));
+  if (ok) ok = CopyGray(calls, target, Picture(side, side), POINTL{margin, y}, o);
+  return ok;
+}
+
+}  // namespace vxprint

@@ -1,0 +1,34 @@
+// Drawing a page through a set of drawing calls of the driver interface's
+// shape: the print tool hands them the driver's hooks; a test hands the same
+// drawing the engine's own calls on a plain bitmap, to know what the page
+// must look like.
+#pragma once
+
+#include <winddi.h>
+
+#include "page_image.h"
+
+namespace vxprint {
+
+struct DrawCalls {
+  BOOL(WINAPI* copyBits)(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) = nullptr;
+  BOOL(WINAPI* bitBlt)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*,
+                       POINTL*, ROP4) = nullptr;
+  BOOL(WINAPI* lineTo)(SURFOBJ*, CLIPOBJ*, BRUSHOBJ*, LONG, LONG, LONG, LONG, RECTL*, MIX) = nullptr;
+  BOOL(WINAPI* textOut)(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*,
+                        MIX) = nullptr;
+};
+
+// The engine's own drawing calls, for drawing a page on a plain bitmap.
+DrawCalls EngineDrawCalls();
+
+// Draws `image` one pixel per device pixel with its top left at the page's
+// top left; `bandOrigin` is where the target's top left lies on the page.
+// What falls outside the target is cut off.
+BOOL DrawPageImage(const DrawCalls& calls, SURFOBJ* target, const GrayImage& image, POINTL bandOrigin);
+
+// The built-in test page, laid out for a page of `pageSize` pixels: text,
+// lines, fills, a gray ramp and an image.
+BOOL DrawTestPage(const DrawCalls& calls, SURFOBJ* target, SIZEL pageSize, POINTL bandOrigin);
+
+}  // namespace vxprint
