@@ -16,9 +16,8 @@ namespace {
 
 INT_PTR CALLBACK EveryControlProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG ? TRUE : FALSE; }
 
-COLORREF PixelAt(HWND dialog, HWND control, int x, int y) {
-  // Reads back through a DC of the control, which draws into the dialog's buffer.
-  (void)dialog;
+// Reads back through a DC of the control, which draws into its root window's buffer.
+COLORREF PixelAt(HWND control, int x, int y) {
   HDC dc = GetDC(control);
   COLORREF c = GetPixel(dc, x, y);
   ReleaseDC(control, dc);
@@ -84,17 +83,45 @@ TEST(DialogPaint, EveryControlKindPaintsIntoThePng) {
   // window-coloured list view and the checked box of row 0.
   RECT pc;
   GetClientRect(progress, &pc);
-  EXPECT_EQ(PixelAt(dlg, progress, pc.right * 30 / 100, pc.bottom / 2), GetSysColor(COLOR_HIGHLIGHT));
-  EXPECT_EQ(PixelAt(dlg, progress, pc.right * 90 / 100, pc.bottom / 2), GetSysColor(COLOR_BTNFACE));
-  EXPECT_EQ(PixelAt(dlg, dlg, 2, 2), GetSysColor(COLOR_BTNFACE));
+  EXPECT_EQ(PixelAt(progress, pc.right * 30 / 100, pc.bottom / 2), GetSysColor(COLOR_HIGHLIGHT));
+  EXPECT_EQ(PixelAt(progress, pc.right * 90 / 100, pc.bottom / 2), GetSysColor(COLOR_BTNFACE));
+  EXPECT_EQ(PixelAt(dlg, 2, 2), GetSysColor(COLOR_BTNFACE));
   RECT lc;
   GetClientRect(lv, &lc);
-  EXPECT_EQ(PixelAt(dlg, lv, lc.right - 3, lc.bottom - 3), GetSysColor(COLOR_WINDOW));
+  EXPECT_EQ(PixelAt(lv, lc.right - 3, lc.bottom - 3), GetSysColor(COLOR_WINDOW));
   RECT row1;
   ASSERT_TRUE(ListView_GetItemRect(lv, 1, &row1, LVIR_BOUNDS));
-  EXPECT_EQ(PixelAt(dlg, lv, row1.right - 30, row1.top + 2), GetSysColor(COLOR_HIGHLIGHT));
+  EXPECT_EQ(PixelAt(lv, row1.right - 30, row1.top + 2), GetSysColor(COLOR_HIGHLIGHT));
   DestroyWindow(dlg);
   plat::res::CloseModule(m);
+}
+
+// The parent's WM_CTLCOLOR* answer colours a control's background: a check
+// box and a read-only edit ask as statics, a plain edit as an edit.
+TEST(DialogPaint, ControlsPaintWithTheParentsColourAnswer) {
+  static HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  static HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_CTLCOLORSTATIC) return reinterpret_cast<LRESULT>(red);
+    if (m == WM_CTLCOLOREDIT) return reinterpret_cast<LRESULT>(green);
+    return DefWindowProcW(h, m, w, l);
+  };
+  wc.lpszClassName = u"CtlColorParent";
+  RegisterClassW(&wc);
+  HWND parent = CreateWindowExW(0, u"CtlColorParent", u"", WS_POPUP | WS_VISIBLE, 0, 0, 300, 100, nullptr, nullptr,
+                                nullptr, nullptr);
+  auto make = [parent](const char16_t* cls, DWORD style, int y) {
+    return CreateWindowExW(0, cls, u"x", WS_CHILD | WS_VISIBLE | style, 10, y, 200, 20, parent, nullptr, nullptr, nullptr);
+  };
+  HWND check = make(u"Button", BS_AUTOCHECKBOX, 0);
+  HWND readOnly = make(u"Edit", ES_READONLY, 25);
+  HWND edit = make(u"Edit", 0, 50);
+  plat::uitest::PumpUntilIdle();
+  EXPECT_EQ(PixelAt(check, 190, 10), RGB(255, 0, 0));
+  EXPECT_EQ(PixelAt(readOnly, 190, 10), RGB(255, 0, 0));
+  EXPECT_EQ(PixelAt(edit, 190, 10), RGB(0, 255, 0));
+  DestroyWindow(parent);
 }
 
 }  // namespace
