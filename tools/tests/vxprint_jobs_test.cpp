@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "job_stream.h"
+#include "tool_run.h"
 
 namespace {
 
@@ -30,37 +31,15 @@ constexpr int kSheetWidth = 4736, kSheetHeight = 6784;
 constexpr int kImageWidth = 1600, kImageHeight = 3400;
 constexpr int kBarLeft = 300, kBarWidth = 1000, kBarTop = 400, kBarStep = 600, kBarHeight = 300;
 
-struct ToolRun {
-  int code = -1;
-  std::string out;  // standard output and error
-};
-
-ToolRun RunTool(const std::string& command) {
-  ToolRun r;
-  std::string full = "VX_MACHINE_ROOT='" + plat::MachineRoot() + "' " + command + " 2>&1";
-  FILE* p = popen(full.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+using tooltest::ReadFile;
+using tooltest::RunTool;
+using tooltest::ToolRun;
+using tooltest::WriteFile;
 
 std::string Dir() {
   std::string d = plat::MachineRoot() + "/vxprint-jobs";
   fs::create_directories(d);
   return d;
-}
-
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& path, const Bytes& data) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), (std::streamsize)data.size());
 }
 
 // Writes the marked pages 1..count as PGM files; their paths, quoted. With
