@@ -59,6 +59,30 @@ Page MakePage(bool photo, SHORT quality) {
   return p;
 }
 
+// Screens the gray sheet, then the module's send-page call (coding and
+// framing) into the spool file; false when the module fails.
+bool ScreenAndSend(const Module& module, const BYTE* gray, std::vector<BYTE>& screened, std::vector<DWORD>& sizes,
+                   SHORT quality) {
+  const DWORD bpp = quality == 1200 ? 2 : 1;
+  SetFilePointer(SpoolFile(), 0, nullptr, FILE_BEGIN);
+  SendPageInfo info;
+  memset(&info, 0, sizeof(info));
+  info.twoBit = bpp == 2;
+  info.flag3 = 0x20;
+  info.bitsPerRow = (WORD)(kWidth * bpp);
+  info.rows = (WORD)kHeight;
+  info.raster = screened.data();
+  info.rasterBytes = ScreenPage(gray, kWidth, kHeight, screened.data(), quality);
+  info.sink.pageSpoolFile = SpoolFile();
+  info.sink.spool = 1;
+  info.sink.pageSizes = sizes.data();
+  info.compress = JbigCompressBand;
+  const BOOL ok = module.sendPage(&info);
+  sizes[0] = 0;
+  benchmark::DoNotOptimize(info.codedSize);
+  return ok;
+}
+
 // Screen, then the module's send-page call (coding and framing) into the spool file.
 void WholePath(benchmark::State& state, const Module& module, const Page& page, SHORT quality) {
   if (!module.sendPage || SpoolFile() == INVALID_HANDLE_VALUE) {
@@ -67,25 +91,54 @@ void WholePath(benchmark::State& state, const Module& module, const Page& page, 
   }
   std::vector<BYTE> screened(page.screened.size());
   std::vector<DWORD> sizes(kSpoolPageSlots);
-  const DWORD bpp = quality == 1200 ? 2 : 1;
-  for (auto _ : state) {
-    SetFilePointer(SpoolFile(), 0, nullptr, FILE_BEGIN);
-    SendPageInfo info;
-    memset(&info, 0, sizeof(info));
-    info.twoBit = bpp == 2;
-    info.flag3 = 0x20;
-    info.bitsPerRow = (WORD)(kWidth * bpp);
-    info.rows = (WORD)kHeight;
-    info.raster = screened.data();
-    info.rasterBytes = ScreenPage(page.gray.data(), kWidth, kHeight, screened.data(), quality);
-    info.sink.pageSpoolFile = SpoolFile();
-    info.sink.spool = 1;
-    info.sink.pageSizes = sizes.data();
-    info.compress = JbigCompressBand;
-    if (!module.sendPage(&info)) state.SkipWithError("CmdSendPage failed");
-    sizes[0] = 0;
-    benchmark::DoNotOptimize(info.codedSize);
+  for (auto _ : state)
+    if (!ScreenAndSend(module, page.gray.data(), screened, sizes, quality)) state.SkipWithError("CmdSendPage failed");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight);
+}
+
+// A 4-up sheet: four logical pages of half the sheet each way kept in the
+// driver's N-up store and composed onto the sheet by the driver, then the
+// whole path. The sheet's pixels count, as for one page.
+void FourUpPath(benchmark::State& state, const Module& module, SHORT quality) {
+  if (!module.sendPage || SpoolFile() == INVALID_HANDLE_VALUE) {
+    state.SkipWithError("no module or spool file");
+    return;
   }
+  constexpr LONG kPageWidth = kWidth / 2, kPageHeight = kHeight / 2;
+  const std::vector<BYTE> logical = benchpages::TextPage(kPageWidth, kPageHeight);
+  std::vector<BYTE> page(logical.size()), sheet((size_t)kWidth * kHeight);
+  static PDEV pdev;
+  memset(&pdev, 0, sizeof(pdev));
+  pdev.nup = 4;
+  pdev.pageOrder = 3;
+  pdev.orientation = DMORIENT_PORTRAIT;
+  pdev.printableWidth = kPageWidth;
+  pdev.printableHeight = kPageHeight;
+  pdev.pageBuffer = page.data();
+  pdev.pageBufferBytes = (DWORD)page.size();
+  pdev.workBuffer = sheet.data();
+  pdev.workBufferBytes = (DWORD)sheet.size();
+  pdev.workWidth = pdev.surfaceWidth = kWidth;
+  pdev.workHeight = pdev.surfaceHeight = kHeight;
+  if (!OpenNupStore(&pdev)) {
+    state.SkipWithError("no N-up store");
+    return;
+  }
+  std::vector<BYTE> screened(ScreenOutputBytes(kWidth, kHeight, quality));
+  std::vector<DWORD> sizes(kSpoolPageSlots);
+  for (auto _ : state) {
+    memset(sheet.data(), 255, sheet.size());
+    pdev.nupCount = 0;
+    pdev.nupEndOffset = 0;
+    bool ok = true;
+    for (int i = 0; i < 4 && ok; ++i) {
+      memcpy(page.data(), logical.data(), logical.size());
+      ok = StoreNupPage(&pdev);
+    }
+    ok = ok && ComposeNupSheet(&pdev) && ScreenAndSend(module, sheet.data(), screened, sizes, quality);
+    if (!ok) state.SkipWithError("the 4-up sheet failed");
+  }
+  CloseJobFile(&pdev.nupFile, pdev.nupFileName);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight);
 }
 
@@ -140,6 +193,25 @@ const Page& Photo() {
   return p;
 }
 
+// The 4-up sheet of text pages as JBIG-KIT alone codes it.
+const Page& FourUpSheet() {
+  static Page p = [] {
+    Page sheet;
+    const std::vector<BYTE> logical = benchpages::TextPage(kWidth / 2, kHeight / 2);
+    sheet.gray.assign((size_t)kWidth * kHeight, 255);
+    // The driver's layout: pages 1 and 2 side by side, 3 and 4 below them.
+    for (LONG y = 0; y < kHeight; ++y) {
+      const BYTE* row = &logical[(size_t)(y % (kHeight / 2)) * (kWidth / 2)];
+      memcpy(&sheet.gray[(size_t)y * kWidth], row, kWidth / 2);
+      memcpy(&sheet.gray[(size_t)y * kWidth + kWidth / 2], row, kWidth / 2);
+    }
+    sheet.screened.resize(ScreenOutputBytes(kWidth, kHeight, 600));
+    ScreenPage(sheet.gray.data(), kWidth, kHeight, sheet.screened.data(), 600);
+    return sheet;
+  }();
+  return p;
+}
+
 void BM_PlPathText(benchmark::State& s) { WholePath(s, Pl(), Text(), 600); }
 void BM_PlJbigKitText(benchmark::State& s) { JbigKitAlone(s, Text(), 600, true); }
 void BM_PlPathPhoto(benchmark::State& s) { WholePath(s, Pl(), Photo(), 600); }
@@ -149,6 +221,11 @@ void BM_JzjzJbigKitText(benchmark::State& s) { JbigKitAlone(s, Text(), 600, fals
 void BM_JzjzPathPhoto(benchmark::State& s) { WholePath(s, Jzjz(), Photo(), 600); }
 void BM_JzjzJbigKitPhoto(benchmark::State& s) { JbigKitAlone(s, Photo(), 600, false); }
 
+void BM_PlPathFourUp(benchmark::State& s) { FourUpPath(s, Pl(), 600); }
+void BM_PlJbigKitFourUp(benchmark::State& s) { JbigKitAlone(s, FourUpSheet(), 600, true); }
+void BM_JzjzPathFourUp(benchmark::State& s) { FourUpPath(s, Jzjz(), 600); }
+void BM_JzjzJbigKitFourUp(benchmark::State& s) { JbigKitAlone(s, FourUpSheet(), 600, false); }
+
 BENCHMARK(BM_PlPathText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlJbigKitText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlPathPhoto)->Unit(benchmark::kMillisecond);
@@ -157,5 +234,9 @@ BENCHMARK(BM_JzjzPathText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JzjzJbigKitText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JzjzPathPhoto)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JzjzJbigKitPhoto)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlPathFourUp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlJbigKitFourUp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JzjzPathFourUp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JzjzJbigKitFourUp)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -533,3 +533,51 @@ VX_END_C
 #define ListView_SortItems(h, fn, lp) (BOOL)SendMessageW((h), LVM_SORTITEMS, (WPARAM)(lp), (LPARAM)(PFNLVCOMPARE)(fn))
 #define ListView_GetCheckState(h, i) \
   ((((UINT)(SendMessageW((h), LVM_GETITEMSTATE, (WPARAM)(i), LVIS_STATEIMAGEMASK))) >> 12) - 1)
+
+// ---- Further list-view, progress-bar messages and helpers ------------------------------------
+#define LVM_SCROLL (LVM_FIRST + 20)
+#define LVM_GETTEXTCOLOR (LVM_FIRST + 35)
+#define LVM_GETTEXTBKCOLOR (LVM_FIRST + 37)
+#define LVM_UPDATE (LVM_FIRST + 42)
+#define LVKF_ALT 0x0001u
+#define LVKF_CONTROL 0x0002u
+#define LVKF_SHIFT 0x0004u
+#define PBM_GETBKCOLOR (WM_USER + 14)
+#define PBM_GETBARCOLOR (WM_USER + 15)
+
+#define ListView_GetExtendedListViewStyle(h) (DWORD)SendMessageW((h), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0)
+#define ListView_SetColumnWidth(h, i, cx) (BOOL)SendMessageW((h), LVM_SETCOLUMNWIDTH, (WPARAM)(i), MAKELPARAM((cx), 0))
+#define ListView_GetColumnWidth(h, i) (int)SendMessageW((h), LVM_GETCOLUMNWIDTH, (WPARAM)(i), 0)
+#define ListView_DeleteItem(h, i) (BOOL)SendMessageW((h), LVM_DELETEITEM, (WPARAM)(i), 0)
+#define ListView_GetItem(h, item) (BOOL)SendMessageW((h), LVM_GETITEMW, 0, (LPARAM)(item))
+#define ListView_SetItem(h, item) (BOOL)SendMessageW((h), LVM_SETITEMW, 0, (LPARAM)(item))
+#define ListView_GetItemState(h, i, mask) (UINT)SendMessageW((h), LVM_GETITEMSTATE, (WPARAM)(i), (LPARAM)(mask))
+#define ListView_SetItemState(h, i, data, mask)                                  \
+  do {                                                                           \
+    LVITEMW lvi_ = {};                                                           \
+    lvi_.stateMask = (mask);                                                     \
+    lvi_.state = (data);                                                         \
+    SendMessageW((h), LVM_SETITEMSTATE, (WPARAM)(i), (LPARAM)&lvi_);             \
+  } while (0)
+#define ListView_SetCheckState(h, i, check) \
+  ListView_SetItemState((h), (i), INDEXTOSTATEIMAGEMASK((check) ? 2 : 1), LVIS_STATEIMAGEMASK)
+#define ListView_SetItemText(h, i, sub, text)                       \
+  do {                                                              \
+    LVITEMW lvi_ = {};                                              \
+    lvi_.iSubItem = (sub);                                          \
+    lvi_.pszText = (text);                                          \
+    SendMessageW((h), LVM_SETITEMTEXTW, (WPARAM)(i), (LPARAM)&lvi_); \
+  } while (0)
+#define ListView_GetItemText(h, i, sub, buf, cap)                   \
+  do {                                                              \
+    LVITEMW lvi_ = {};                                              \
+    lvi_.iSubItem = (sub);                                          \
+    lvi_.cchTextMax = (cap);                                        \
+    lvi_.pszText = (buf);                                           \
+    SendMessageW((h), LVM_GETITEMTEXTW, (WPARAM)(i), (LPARAM)&lvi_); \
+  } while (0)
+#define ListView_GetItemRect(h, i, rc, code) \
+  (BOOL)(((rc) ? ((rc)->left = (code)) : 0), SendMessageW((h), LVM_GETITEMRECT, (WPARAM)(i), (LPARAM)(RECT*)(rc)))
+#define ListView_HitTest(h, info) (int)SendMessageW((h), LVM_HITTEST, 0, (LPARAM)(LPLVHITTESTINFO)(info))
+#define ListView_EnsureVisible(h, i, partial) (BOOL)SendMessageW((h), LVM_ENSUREVISIBLE, (WPARAM)(i), (LPARAM)(partial))
+#define ListView_GetSelectedCount(h) (UINT)SendMessageW((h), LVM_GETSELECTEDCOUNT, 0, 0)

@@ -2,6 +2,7 @@
 // automatic, three-state), radio buttons (plain and automatic, grouped by
 // WS_GROUP), group boxes and owner-drawn buttons, with the BN_* notices
 // Windows sends. Only the automatic kinds change their own check state.
+#include "ctl_draw.h"
 #include "ctl_items.h"
 
 namespace plat::wm {
@@ -44,6 +45,113 @@ void UncheckGroup(HWND hwnd) {
   } while (sibling != start);
 }
 
+// DrawTextW flags for the button's alignment styles; `push` centres by default.
+UINT TextFormat(DWORD style, bool push) {
+  UINT f = (style & BS_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE;
+  switch (style & BS_CENTER) {
+    case BS_LEFT: f |= DT_LEFT; break;
+    case BS_RIGHT: f |= DT_RIGHT; break;
+    case BS_CENTER: f |= DT_CENTER; break;
+    default: f |= push ? DT_CENTER : DT_LEFT; break;
+  }
+  if (!(style & BS_MULTILINE)) {
+    switch (style & BS_VCENTER) {
+      case BS_TOP: break;
+      case BS_BOTTOM: f |= DT_BOTTOM; break;
+      default: f |= DT_VCENTER; break;
+    }
+  }
+  return f;
+}
+
+// The label: an image set with BM_SETIMAGE for BS_BITMAP / BS_ICON, else the text.
+void DrawContent(HDC dc, HWND hwnd, const ButtonState& st, RECT r, UINT format, bool enabled) {
+  DWORD style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
+  if (st.image && (style & (BS_BITMAP | BS_ICON))) {
+    SIZE s = ImageSize(st.image, st.imageType);
+    DrawImage(dc, st.image, st.imageType, POINT{(r.left + r.right - s.cx) / 2, (r.top + r.bottom - s.cy) / 2});
+    return;
+  }
+  if (!enabled) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+  Label(dc, st.font, WindowText(hwnd), r, format);
+}
+
+void PaintPush(HDC dc, HWND hwnd, const ButtonState& st, RECT rc, bool down, bool isDefault) {
+  FillSys(dc, rc, COLOR_BTNFACE);
+  RECT face = rc;
+  if (isDefault) {
+    FrameSys(dc, face, COLOR_WINDOWFRAME);
+    face = Inset(face, 1);
+  }
+  if (down) {
+    FrameSys(dc, face, COLOR_BTNSHADOW);
+  } else {
+    Edge3D(dc, face, false);
+  }
+  RECT text = Inset(face, 3);
+  if (down) OffsetRect(&text, 1, 1);
+  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  bool enabled = IsWindowEnabled(hwnd) != FALSE;
+  DrawContent(dc, hwnd, st, text, TextFormat(static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)), true) | DT_NOCLIP, enabled);
+  if (st.state & BST_FOCUS) FocusFrame(dc, Inset(face, 3));
+}
+
+void PaintCheck(HDC dc, HWND hwnd, const ButtonState& st, RECT rc, UINT type) {
+  DWORD style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
+  bool enabled = IsWindowEnabled(hwnd) != FALSE;
+  bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+  int box = 13;
+  bool right = (style & BS_LEFTTEXT) != 0;
+  int y = (style & BS_VCENTER) == BS_TOP ? rc.top : (style & BS_VCENTER) == BS_BOTTOM ? rc.bottom - box
+                                                                                      : (rc.top + rc.bottom - box) / 2;
+  POINT at{right ? rc.right - box : rc.left, y};
+  if (radio) RadioGlyph(dc, at, (st.state & 3) == BST_CHECKED, enabled);
+  else CheckBoxGlyph(dc, at, st.state & 3, enabled);
+  RECT text = rc;
+  if (right) text.right -= box + 4;
+  else text.left += box + 4;
+  DrawContent(dc, hwnd, st, text, TextFormat(style, false), enabled);
+  if (st.state & BST_FOCUS) {
+    RECT f = text;
+    if (dc) {
+      HGDIOBJ old = SelectObject(dc, FontOrDefault(st.font));
+      std::u16string t = WindowText(hwnd);
+      DrawTextW(dc, reinterpret_cast<LPCWSTR>(t.c_str()), static_cast<int>(t.size()), &f,
+                TextFormat(style, false) | DT_CALCRECT);
+      SelectObject(dc, old);
+      int h = f.bottom - f.top;
+      f.top = (text.top + text.bottom - h) / 2;
+      f.bottom = f.top + h;
+      InflateRect(&f, 1, 1);
+      FocusFrame(dc, f);
+    }
+  }
+}
+
+void PaintGroup(HDC dc, HWND hwnd, const ButtonState& st, RECT rc, HBRUSH brush) {
+  std::u16string text = WindowText(hwnd);
+  int textHeight = 13;
+  SIZE extent{0, 0};
+  if (dc) {
+    HGDIOBJ old = SelectObject(dc, FontOrDefault(st.font));
+    TEXTMETRICW tm{};
+    if (GetTextMetricsW(dc, &tm)) textHeight = tm.tmHeight;
+    GetTextExtentPoint32W(dc, reinterpret_cast<LPCWSTR>(text.c_str()), static_cast<int>(text.size()), &extent);
+    SelectObject(dc, old);
+  }
+  RECT frame{rc.left, rc.top + textHeight / 2, rc.right, rc.bottom};
+  // An etched frame: shadow, then highlight one pixel in.
+  RECT outer{frame.left, frame.top, frame.right - 1, frame.bottom - 1};
+  FrameSys(dc, outer, COLOR_BTNSHADOW);
+  RECT inner{frame.left + 1, frame.top + 1, frame.right, frame.bottom};
+  FrameSys(dc, inner, COLOR_BTNHIGHLIGHT);
+  if (text.empty()) return;
+  RECT label{rc.left + 8, rc.top, rc.left + 8 + extent.cx + 4, rc.top + textHeight};
+  FillWithBrush(dc, label, brush);
+  label.left += 2;
+  DrawContent(dc, hwnd, st, label, DT_SINGLELINE | DT_LEFT | DT_TOP | DT_NOCLIP, IsWindowEnabled(hwnd) != FALSE);
+}
+
 void Paint(HWND hwnd, ButtonState& st) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
@@ -55,10 +163,20 @@ void Paint(HWND hwnd, ButtonState& st) {
                     (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED), rc);
   } else {
     bool push = type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_PUSHBOX || type == BS_USERBUTTON;
-    HBRUSH b = ControlColor(hwnd, dc, push ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC);
-    FillWithBrush(dc, rc, b);
+    bool pushLike = !push && type != BS_GROUPBOX && (GetWindowLongW(hwnd, GWL_STYLE) & BS_PUSHLIKE);
+    // Push buttons ask with WM_CTLCOLORBTN, the others as statics; the answer colours the background.
+    HBRUSH b = ControlColor(hwnd, dc, push || pushLike ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC);
+    if (push || pushLike) {
+      bool down = (st.state & BST_PUSHED) || (pushLike && (st.state & 3));
+      PaintPush(dc, hwnd, st, rc, down, type == BS_DEFPUSHBUTTON);
+    } else {
+      FillWithBrush(dc, rc, b);
+      if (type == BS_GROUPBOX) PaintGroup(dc, hwnd, st, rc, b);
+      else PaintCheck(dc, hwnd, st, rc, type);
+    }
   }
   EndPaint(hwnd, &ps);
+  DrawNonClient(hwnd);
 }
 
 void SetState(HWND hwnd, ButtonState& st, UINT bits) {

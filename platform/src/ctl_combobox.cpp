@@ -2,6 +2,7 @@
 // field, id 1001) over the shared item list. Programmatic selection
 // (CB_SETCURSEL, CB_SELECTSTRING) is silent; a user's choice sends
 // CBN_SELENDOK, CBN_CLOSEUP and then CBN_SELCHANGE, as Windows does.
+#include "ctl_draw.h"
 #include "ctl_items.h"
 
 namespace plat::wm {
@@ -71,21 +72,46 @@ void LoseFocus(HWND hwnd, ComboState& st, HWND to) {
   NotifyParent(hwnd, CBN_KILLFOCUS);
 }
 
+// The drop-down button at the right of the field, with its arrow.
+void PaintButton(HDC dc, RECT field, bool pressed) {
+  int w = GetSystemMetrics(SM_CXVSCROLL);
+  RECT b{field.right - w, field.top, field.right, field.bottom};
+  FillSys(dc, b, COLOR_BTNFACE);
+  Edge3D(dc, b, pressed);
+  COLORREF c = GetSysColor(COLOR_BTNTEXT);
+  int cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2 - 1;
+  for (int k = 0; k < 4; ++k) Line(dc, cx - 3 + k, cy + k, cx + 4 - k, cy + k, c);
+}
+
 void Paint(HWND hwnd, ComboState& st) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
   RECT rc;
   GetClientRect(hwnd, &rc);
+  RECT whole = rc;
+  if (Kind(hwnd) != CBS_SIMPLE) whole.bottom = std::min<LONG>(rc.bottom, static_cast<LONG>(st.fieldHeight) + 6);
+  bool enabled = IsWindowEnabled(hwnd) != FALSE;
+  HBRUSH b = ControlColor(hwnd, dc, enabled ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC);
+  FillWithBrush(dc, whole, b);
+  RECT inner = Inset(whole, 2);
+  RECT field{inner.left, inner.top, inner.right - (Kind(hwnd) == CBS_SIMPLE ? 0 : GetSystemMetrics(SM_CXVSCROLL)), inner.bottom};
   if (OwnerDraw(hwnd) && !st.edit) {
-    RECT field{0, 0, rc.right - GetSystemMetrics(SM_CXVSCROLL), rc.bottom};
     UINT state = ODS_COMBOBOXEDIT | (st.focused && !st.dropped ? ODS_SELECTED | ODS_FOCUS : 0) |
-                 (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED);
+                 (enabled ? 0 : ODS_DISABLED);
     ULONG_PTR data = st.cur >= 0 ? st.list.items[static_cast<size_t>(st.cur)].data : 0;
     DrawItem(hwnd, ODT_COMBOBOX, dc, st.cur, data, state, field);
-  } else {
-    HBRUSH b = ControlColor(hwnd, dc, IsWindowEnabled(hwnd) ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC);
-    FillWithBrush(dc, rc, b);
+  } else if (!st.edit) {
+    bool highlight = st.focused && !st.dropped;
+    if (highlight) FillSys(dc, field, COLOR_HIGHLIGHT);
+    if (dc) SetTextColor(dc, highlight ? GetSysColor(COLOR_HIGHLIGHTTEXT) : enabled ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT));
+    if (st.cur >= 0 && st.list.hasStrings) {
+      RECT tr{field.left + 2, field.top, field.right - 2, field.bottom};
+      Label(dc, st.font, st.list.items[static_cast<size_t>(st.cur)].text, tr, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    }
+    if (highlight) FocusFrame(dc, field);
   }
+  Edge3D(dc, whole, true);
+  if (Kind(hwnd) != CBS_SIMPLE) PaintButton(dc, inner, st.dropped);
   EndPaint(hwnd, &ps);
 }
 
@@ -115,7 +141,8 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         RECT rc;
         GetClientRect(hwnd, &rc);
         DWORD es = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL;
-        st->edit = CreateWindowExW(0, u"Edit", u"", es, 0, 0, rc.right - GetSystemMetrics(SM_CXVSCROLL),
+        // The field sits inside the combo box's sunken edge, left of the button.
+        st->edit = CreateWindowExW(0, u"Edit", u"", es, 3, 3, rc.right - GetSystemMetrics(SM_CXVSCROLL) - 5,
                                    static_cast<int>(st->fieldHeight), hwnd,
                                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kEditId)), nullptr, nullptr);
       }

@@ -6,7 +6,7 @@
 // re-entrantly inside SetWindowTextW.
 #include <algorithm>
 
-#include "wm_window.h"
+#include "ctl_draw.h"
 
 namespace plat::wm {
 namespace {
@@ -134,6 +134,56 @@ void Key(HWND hwnd, EditState& st, WPARAM vk) {
   if (!shift) st.selStart = caret;
 }
 
+int Extent(HDC dc, std::u16string_view t) {
+  SIZE s{0, 0};
+  if (dc && !t.empty()) GetTextExtentPoint32W(dc, reinterpret_cast<LPCWSTR>(t.data()), static_cast<int>(t.size()), &s);
+  return s.cx;
+}
+
+// The text (password characters for a password field) with the selection
+// shown while the field has the focus (always with ES_NOHIDESEL), and the caret.
+void PaintText(HWND hwnd, HDC dc, const EditState& st, RECT rc) {
+  if (!dc) return;
+  DWORD style = StyleOf(hwnd);
+  std::u16string shown = st.password ? std::u16string(st.text.size(), st.password) : st.text;
+  RECT tr = rc;
+  InflateRect(&tr, -1, 0);
+  HGDIOBJ old = SelectObject(dc, FontOrDefault(st.font));
+  int mode = SetBkMode(dc, TRANSPARENT);
+  if (!IsWindowEnabled(hwnd)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+  if (style & ES_MULTILINE) {
+    DrawTextW(dc, reinterpret_cast<LPCWSTR>(shown.c_str()), static_cast<int>(shown.size()), &tr,
+              DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS);
+  } else {
+    int width = Extent(dc, shown);
+    int x = tr.left;
+    if (style & ES_RIGHT) x = tr.right - width;
+    else if (style & ES_CENTER) x = (tr.left + tr.right - width) / 2;
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    int y = tr.top + std::max(0, static_cast<int>((tr.bottom - tr.top) - tm.tmHeight) / 2);
+    ExtTextOutW(dc, x, y, ETO_CLIPPED, &tr, reinterpret_cast<LPCWSTR>(shown.c_str()), static_cast<UINT>(shown.size()), nullptr);
+    bool focused = GetFocus() == hwnd;
+    size_t lo = Lo(st), hi = Hi(st);
+    if (lo < hi && (focused || (style & ES_NOHIDESEL))) {
+      std::u16string_view view(shown);
+      int x0 = x + Extent(dc, view.substr(0, lo));
+      int x1 = x + Extent(dc, view.substr(0, hi));
+      RECT sel{x0, y, x1, y + tm.tmHeight};
+      IntersectRect(&sel, &sel, &tr);
+      FillSys(dc, sel, COLOR_HIGHLIGHT);
+      SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+      std::u16string_view part = view.substr(lo, hi - lo);
+      ExtTextOutW(dc, x0, y, ETO_CLIPPED, &sel, reinterpret_cast<LPCWSTR>(part.data()), static_cast<UINT>(part.size()), nullptr);
+    } else if (focused) {
+      int cx = x + Extent(dc, std::u16string_view(shown).substr(0, std::min(st.selEnd, shown.size())));
+      Line(dc, cx, y, cx, y + tm.tmHeight, GetSysColor(COLOR_WINDOWTEXT));
+    }
+  }
+  SetBkMode(dc, mode);
+  SelectObject(dc, old);
+}
+
 }  // namespace
 
 LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -179,9 +229,13 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (wParam == VK_F1) return DefWindowProcW(hwnd, msg, wParam, lParam);
       Key(hwnd, *st, wParam);
       return 0;
-    case WM_SETFOCUS: Notify(hwnd, EN_SETFOCUS); return 0;
+    case WM_SETFOCUS:
+      InvalidateRect(hwnd, nullptr, TRUE);
+      Notify(hwnd, EN_SETFOCUS);
+      return 0;
     case WM_KILLFOCUS:
       st->typing = false;
+      InvalidateRect(hwnd, nullptr, TRUE);
       Notify(hwnd, EN_KILLFOCUS);
       return 0;
     case WM_LBUTTONDOWN:
@@ -210,6 +264,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       s = std::clamp(s, 0L, n);
       st->selStart = static_cast<size_t>(s);
       st->selEnd = static_cast<size_t>(e);
+      InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
     }
     case EM_REPLACESEL: {
@@ -285,7 +340,9 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       RECT rc;
       GetClientRect(hwnd, &rc);
       FillWithBrush(dc, rc, b);
+      PaintText(hwnd, dc, *st, rc);
       EndPaint(hwnd, &ps);
+      DrawNonClient(hwnd);
       return 0;
     }
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);

@@ -2,6 +2,7 @@
 // selection, item data, searches and owner-drawn items. LB_SETCURSEL is
 // silent; a user's click sends LBN_SELCHANGE (and LBN_DBLCLK) when the list
 // has LBS_NOTIFY.
+#include "ctl_draw.h"
 #include "ctl_items.h"
 
 namespace plat::wm {
@@ -192,7 +193,10 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       return 0;
     case LB_GETCARETINDEX: return st->caret;
     case LB_INITSTORAGE: return static_cast<LRESULT>(wParam);
-    case WM_SETFONT: st->font = reinterpret_cast<HFONT>(wParam); return 0;
+    case WM_SETFONT:
+      st->font = reinterpret_cast<HFONT>(wParam);
+      if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(st->font);
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
@@ -201,15 +205,26 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       RECT c;
       GetClientRect(hwnd, &c);
       FillWithBrush(dc, c, ControlColor(hwnd, dc, WM_CTLCOLORLISTBOX));
-      if (StyleOf(hwnd) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) {
-        int h = static_cast<int>(std::max(1u, st->itemHeight));
-        for (int i = st->top; i < st->list.Count() && (i - st->top) * h < c.bottom; ++i) {
-          bool sel = Multi(hwnd) ? st->list.items[static_cast<size_t>(i)].selected : i == st->cur;
-          RECT r{0, (i - st->top) * h, c.right, (i - st->top + 1) * h};
-          DrawItem(hwnd, ODT_LISTBOX, dc, i, st->list.items[static_cast<size_t>(i)].data, sel ? ODS_SELECTED : 0, r);
+      int h = static_cast<int>(std::max(1u, st->itemHeight));
+      bool ownerDraw = (StyleOf(hwnd) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0;
+      COLORREF text = dc ? GetTextColor(dc) : 0;
+      for (int i = st->top; i < st->list.Count() && (i - st->top) * h < c.bottom; ++i) {
+        const ListItem& item = st->list.items[static_cast<size_t>(i)];
+        bool sel = Multi(hwnd) ? item.selected : i == st->cur;
+        RECT r{0, (i - st->top) * h, c.right, (i - st->top + 1) * h};
+        UINT state = (sel ? ODS_SELECTED : 0) | (GetFocus() == hwnd && i == st->caret ? ODS_FOCUS : 0);
+        if (ownerDraw) {
+          DrawItem(hwnd, ODT_LISTBOX, dc, i, item.data, state, r);
+          continue;
         }
+        if (sel) FillSys(dc, r, COLOR_HIGHLIGHT);
+        if (dc) SetTextColor(dc, sel ? GetSysColor(COLOR_HIGHLIGHTTEXT) : IsWindowEnabled(hwnd) ? text : GetSysColor(COLOR_GRAYTEXT));
+        RECT tr{r.left + 2, r.top, r.right - 2, r.bottom};
+        Label(dc, st->font, item.text, tr, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_EXPANDTABS);
+        if (state & ODS_FOCUS) FocusFrame(dc, r);
       }
       EndPaint(hwnd, &ps);
+      DrawNonClient(hwnd);
       return 0;
     }
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);

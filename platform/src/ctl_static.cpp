@@ -1,6 +1,7 @@
 // The "Static" class: text, icon and bitmap statics. Clicks pass through
 // unless SS_NOTIFY is set, which also makes the control send STN_CLICKED,
 // STN_DBLCLK, STN_ENABLE and STN_DISABLE.
+#include "ctl_draw.h"
 #include "ctl_items.h"
 
 namespace plat::wm {
@@ -13,6 +14,62 @@ struct StaticState {
 };
 
 bool Notifies(HWND hwnd) { return (GetWindowLongW(hwnd, GWL_STYLE) & SS_NOTIFY) != 0; }
+
+UINT TextFormat(DWORD style) {
+  DWORD type = style & SS_TYPEMASK;
+  UINT f = DT_EXPANDTABS;
+  if (type == SS_CENTER) f |= DT_CENTER | DT_WORDBREAK;
+  else if (type == SS_RIGHT) f |= DT_RIGHT | DT_WORDBREAK;
+  else if (type == SS_LEFT) f |= DT_WORDBREAK;
+  else f |= DT_SINGLELINE;  // SS_SIMPLE, SS_LEFTNOWORDWRAP
+  if (style & SS_CENTERIMAGE) f = (f & ~static_cast<UINT>(DT_WORDBREAK)) | DT_SINGLELINE | DT_VCENTER;
+  if (style & SS_NOPREFIX) f |= DT_NOPREFIX;
+  switch (style & SS_ELLIPSISMASK) {
+    case SS_ENDELLIPSIS: f |= DT_END_ELLIPSIS | DT_SINGLELINE; break;
+    case SS_PATHELLIPSIS: f |= DT_PATH_ELLIPSIS | DT_SINGLELINE; break;
+    case SS_WORDELLIPSIS: f |= DT_WORD_ELLIPSIS | DT_SINGLELINE; break;
+    default: break;
+  }
+  return f;
+}
+
+void PaintContent(HWND hwnd, HDC dc, const StaticState& st, RECT rc, HBRUSH brush) {
+  DWORD style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
+  DWORD type = style & SS_TYPEMASK;
+  switch (type) {
+    case SS_BLACKRECT: FillSys(dc, rc, COLOR_WINDOWFRAME); return;
+    case SS_GRAYRECT: FillSys(dc, rc, COLOR_BTNSHADOW); return;
+    case SS_WHITERECT: FillSys(dc, rc, COLOR_WINDOW); return;
+    case SS_BLACKFRAME: FrameSys(dc, rc, COLOR_WINDOWFRAME); return;
+    case SS_GRAYFRAME: FrameSys(dc, rc, COLOR_BTNSHADOW); return;
+    case SS_WHITEFRAME: FrameSys(dc, rc, COLOR_WINDOW); return;
+    case SS_ETCHEDHORZ:
+      Line(dc, rc.left, rc.top, rc.right, rc.top, GetSysColor(COLOR_BTNSHADOW));
+      Line(dc, rc.left, rc.top + 1, rc.right, rc.top + 1, GetSysColor(COLOR_BTNHIGHLIGHT));
+      return;
+    case SS_ETCHEDVERT:
+      Line(dc, rc.left, rc.top, rc.left, rc.bottom, GetSysColor(COLOR_BTNSHADOW));
+      Line(dc, rc.left + 1, rc.top, rc.left + 1, rc.bottom, GetSysColor(COLOR_BTNHIGHLIGHT));
+      return;
+    case SS_ETCHEDFRAME:
+      FrameSys(dc, RECT{rc.left, rc.top, rc.right - 1, rc.bottom - 1}, COLOR_BTNSHADOW);
+      FrameSys(dc, RECT{rc.left + 1, rc.top + 1, rc.right, rc.bottom}, COLOR_BTNHIGHLIGHT);
+      return;
+    case SS_ICON:
+    case SS_BITMAP: {
+      FillWithBrush(dc, rc, brush);
+      SIZE s = ImageSize(st.image, st.imageType);
+      POINT at{rc.left, rc.top};
+      if (style & SS_CENTERIMAGE) at = POINT{(rc.left + rc.right - s.cx) / 2, (rc.top + rc.bottom - s.cy) / 2};
+      DrawImage(dc, st.image, st.imageType, at);
+      return;
+    }
+    default: break;
+  }
+  FillWithBrush(dc, rc, brush);
+  if (!IsWindowEnabled(hwnd) && dc) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+  Label(dc, st.font, WindowText(hwnd), rc, TextFormat(style));
+}
 
 }  // namespace
 
@@ -61,10 +118,10 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (type == SS_OWNERDRAW) {
         DrawItem(hwnd, ODT_STATIC, dc, 0, 0, IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED, rc);
       } else {
-        HBRUSH b = ControlColor(hwnd, dc, WM_CTLCOLORSTATIC);
-        FillWithBrush(dc, rc, b);
+        PaintContent(hwnd, dc, *st, rc, ControlColor(hwnd, dc, WM_CTLCOLORSTATIC));
       }
       EndPaint(hwnd, &ps);
+      DrawNonClient(hwnd);
       return 0;
     }
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);

@@ -8,7 +8,7 @@
 
 #include <plat/machine.h>
 
-#include "wm_window.h"
+#include "ctl_draw.h"
 
 extern "C" {
 HFONT WINAPI CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic,
@@ -71,6 +71,7 @@ LRESULT DefaultDialogHandling(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       RECT r;
       GetClientRect(hwnd, &r);
       FillWithBrush(dc, r, b);
+      DrawNonClient(hwnd);  // the frame and caption, with the background
       return 1;
     }
     case WM_NCDESTROY:

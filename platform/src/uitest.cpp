@@ -1,6 +1,7 @@
 // The test driver of plat/uitest.h.
 #include <plat/uitest.h>
 
+#include <algorithm>
 #include <deque>
 
 #include "wm_window.h"
@@ -8,7 +9,9 @@
 namespace plat::wm {
 void ComboUserChoose(HWND hwnd, int index);
 void ListBoxUserChoose(HWND hwnd, int index, bool doubleClick);
-bool ListViewUserTick(HWND hwnd, int row);
+bool ListViewCheckBoxPoint(HWND hwnd, int row, POINT* out);
+bool ListViewCellPoint(HWND hwnd, int row, int column, POINT* out);
+bool ListViewHeaderPoint(HWND hwnd, int column, POINT* out);
 }  // namespace plat::wm
 
 namespace plat::uitest {
@@ -69,22 +72,26 @@ POINT Centre(HWND hwnd) {
   return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
-bool MouseButton(HWND hwnd, bool twice) {
+// Presses the left button at a screen point that must fall on `hwnd` or a
+// child of it. With `release` false the button stays down (a drag follows).
+bool ButtonDown(HWND hwnd, POINT p, HWND* pressed) {
   if (!IsWindowVisible(hwnd) || !IsWindowEnabled(hwnd)) return false;
-  POINT p = Centre(hwnd);
   MoveMouse(p);
   HWND target = GetCapture() ? GetCapture() : WindowFromPoint(p);
   if (!target || (target != hwnd && !IsChild(hwnd, target))) return false;
   if (!IsWindowEnabled(target)) return false;
   POINT c = p;
   ScreenToClient(target, &c);
-  LPARAM at = MAKELPARAM(c.x, c.y);
-  // Activation of the top-level window the click lands in.
   HWND root = GetAncestor(target, GA_ROOT);
   if (root != GetActiveWindow()) SetActiveWindow(root);
   wm::SetKeyDown(VK_LBUTTON, true);
-  PostMessageW(target, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageW(target, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.x, c.y));
   PumpUntilIdle();
+  *pressed = target;
+  return true;
+}
+
+void ButtonUp(HWND target, POINT p) {
   wm::SetKeyDown(VK_LBUTTON, false);
   HWND upTarget = GetCapture() ? GetCapture() : target;
   if (IsWindow(upTarget)) {
@@ -93,6 +100,15 @@ bool MouseButton(HWND hwnd, bool twice) {
     PostMessageW(upTarget, WM_LBUTTONUP, 0, MAKELPARAM(u.x, u.y));
   }
   PumpUntilIdle();
+}
+
+bool MouseButtonAt(HWND hwnd, POINT p, bool twice) {
+  HWND target = nullptr;
+  if (!ButtonDown(hwnd, p, &target)) return false;
+  ButtonUp(target, p);
+  POINT c = p;
+  ScreenToClient(target, &c);
+  LPARAM at = MAKELPARAM(c.x, c.y);
   if (twice && IsWindow(target)) {
     wm::SetKeyDown(VK_LBUTTON, true);
     PostMessageW(target, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
@@ -102,6 +118,13 @@ bool MouseButton(HWND hwnd, bool twice) {
     PumpUntilIdle();
   }
   return true;
+}
+
+bool MouseButton(HWND hwnd, bool twice) { return MouseButtonAt(hwnd, Centre(hwnd), twice); }
+
+POINT ToScreen(HWND hwnd, POINT client) {
+  ClientToScreen(hwnd, &client);
+  return client;
 }
 
 }  // namespace
@@ -216,10 +239,70 @@ bool ChooseListItem(HWND list, int index, bool doubleClick) {
 }
 
 bool TickListViewRow(HWND listView, int row) {
-  if (!IsWindowVisible(listView) || !IsWindowEnabled(listView)) return false;
-  bool ok = wm::ListViewUserTick(listView, row);
+  POINT p;
+  if (!IsWindowVisible(listView) || !wm::ListViewCheckBoxPoint(listView, row, &p)) return false;
   PumpUntilIdle();
-  return ok;
+  return MouseButtonAt(listView, ToScreen(listView, p), false);
+}
+
+bool ClickListViewCell(HWND listView, int row, int column, bool doubleClick) {
+  POINT p;
+  if (!IsWindowVisible(listView) || !wm::ListViewCellPoint(listView, row, column, &p)) return false;
+  PumpUntilIdle();
+  return MouseButtonAt(listView, ToScreen(listView, p), doubleClick);
+}
+
+bool ClickListViewColumn(HWND listView, int column) {
+  POINT p;
+  if (!IsWindowVisible(listView) || !wm::ListViewHeaderPoint(listView, column, &p)) return false;
+  return MouseButtonAt(listView, ToScreen(listView, p), false);
+}
+
+bool DragTrackbar(HWND trackbar, int position) {
+  RECT thumb, channel;
+  SendMessageW(trackbar, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+  SendMessageW(trackbar, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+  int low = static_cast<int>(SendMessageW(trackbar, TBM_GETRANGEMIN, 0, 0));
+  int high = static_cast<int>(SendMessageW(trackbar, TBM_GETRANGEMAX, 0, 0));
+  if (position < low || position > high) return false;
+  bool vertical = (GetWindowLongW(trackbar, GWL_STYLE) & TBS_VERT) != 0;
+  POINT from{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2};
+  long long span = std::max(1, high - low);
+  POINT to = from;
+  if (vertical) to.y = channel.top + static_cast<int>((position - low) * (channel.bottom - channel.top) / span);
+  else to.x = channel.left + static_cast<int>((position - low) * (channel.right - channel.left) / span);
+  HWND target = nullptr;
+  if (!ButtonDown(trackbar, ToScreen(trackbar, from), &target)) return false;
+  MoveMouse(ToScreen(trackbar, to));
+  ButtonUp(target, ToScreen(trackbar, to));
+  return true;
+}
+
+bool PressUpDownArrow(HWND upDown, bool up) {
+  RECT rc;
+  GetClientRect(upDown, &rc);
+  bool horizontal = (GetWindowLongW(upDown, GWL_STYLE) & UDS_HORZ) != 0;
+  POINT p = horizontal ? POINT{up ? rc.right * 3 / 4 : rc.right / 4, rc.bottom / 2}
+                       : POINT{rc.right / 2, up ? rc.bottom / 4 : rc.bottom * 3 / 4};
+  return MouseButtonAt(upDown, ToScreen(upDown, p), false);
+}
+
+std::u16string HoverForToolTip(HWND tool, DWORD maxMs) {
+  MoveMouse(Centre(tool));
+  std::u16string text;
+  auto shown = [&text] {
+    for (HWND h : wm::ThreadWindows(CurrentThreadKey())) {
+      WCHAR cls[32];
+      if (!IsWindowVisible(h) || !GetClassNameW(h, cls, 32) || !wm::CaseInsensitiveEqual(cls, TOOLTIPS_CLASSW)) continue;
+      WCHAR buf[1024];
+      int n = GetWindowTextW(h, buf, 1024);
+      text.assign(reinterpret_cast<const char16_t*>(buf), static_cast<size_t>(std::max(0, n)));
+      return true;
+    }
+    return false;
+  };
+  PumpUntil(shown, maxMs);
+  return text;
 }
 
 void OnModalIdle(std::function<void(HWND)> action) {

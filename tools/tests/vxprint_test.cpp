@@ -15,6 +15,7 @@
 
 #include "job_options.h"
 #include "job_stream.h"
+#include "tool_run.h"
 #include "page_draw.h"
 #include "page_image.h"
 #include "print_harness.h"
@@ -28,37 +29,15 @@ using Bytes = std::vector<uint8_t>;
 // A4 portrait at 600 dpi: the printable area the driver draws and sends.
 constexpr int kA4Width = 4736, kA4Height = 6784;
 
-struct ToolRun {
-  int code = -1;
-  std::string out;  // standard output and error
-};
-
-ToolRun RunTool(const std::string& command) {
-  ToolRun r;
-  std::string full = "VX_MACHINE_ROOT='" + plat::MachineRoot() + "' " + command + " 2>&1";
-  FILE* p = popen(full.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+using tooltest::ReadFile;
+using tooltest::RunTool;
+using tooltest::ToolRun;
+using tooltest::WriteFile;
 
 std::string Dir() {
   std::string d = plat::MachineRoot() + "/vxprint";
   fs::create_directories(d);
   return d;
-}
-
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& path, const Bytes& data) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), (std::streamsize)data.size());
 }
 
 Bytes Pgm(int w, int h, const std::vector<BYTE>& pixels) {

@@ -231,7 +231,9 @@ struct PlReader {
       page->bitsPerPixel = page->widthPixels ? width / page->widthPixels : 1;
       if (page->bitsPerPixel * page->widthPixels != width || (page->bitsPerPixel != 1 && page->bitsPerPixel != 2))
         Error("stripe width " + std::to_string(width) + " bits does not match the page width");
-      else if (page->rasterBytes / 1000 != (uint32_t)((uint64_t)width * page->rows / 8 / 1000))
+      // A blank page (the filler of a manual-duplex job) carries a count of 0.
+      else if (page->rasterBytes != 0 &&
+               page->rasterBytes / 1000 != (uint32_t)((uint64_t)width * page->rows / 8 / 1000))
         Error("record 0x19 does not carry the raster's byte count");
     } else if (width != page->bitsPerRow) {
       Error("stripes of different widths");

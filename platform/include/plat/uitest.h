@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace plat::uitest {
@@ -47,8 +48,20 @@ void LeaveField(HWND field);
 bool ChooseComboItem(HWND combo, int index);
 // A click on entry `index` of a list box (LBN_SELCHANGE, LBN_DBLCLK).
 bool ChooseListItem(HWND list, int index, bool doubleClick = false);
-// A click on the check box of list-view row `row`.
+// A click on the check box of list-view row `row` (scrolled into view first).
 bool TickListViewRow(HWND listView, int row);
+// A click (or double click) on a list-view cell, and on a column header.
+bool ClickListViewCell(HWND listView, int row, int column, bool doubleClick = false);
+bool ClickListViewColumn(HWND listView, int column);
+// Drags a trackbar's thumb to `position` with the mouse (TB_THUMBTRACK,
+// TB_THUMBPOSITION, TB_ENDTRACK to the parent). False outside the range.
+bool DragTrackbar(HWND trackbar, int position);
+// A click on the up (or right) arrow of an up-down control, or the other one.
+bool PressUpDownArrow(HWND upDown, bool up);
+// Rests the pointer on `tool` and pumps, on the machine clock, until a
+// tooltip of this thread shows (at most `maxMs`); returns its text, empty
+// when none showed.
+std::u16string HoverForToolTip(HWND tool, DWORD maxMs = 5000);
 
 // Modal dialogs run their own loop: a script entry runs inside that loop
 // each time a modal dialog goes idle, in order. A modal dialog that goes

@@ -1,0 +1,231 @@
+// Drawing pieces the standard and common controls share: the control's
+// font, sunken and raised edges, frames, labels, check boxes and radio
+// dots. Every helper accepts a null DC (a window without a surface) and
+// then draws nothing.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "gdi_surface.h"
+#include "wm_window.h"
+
+namespace plat::wm {
+
+// The font a control draws with: its WM_SETFONT font, else the GUI font.
+inline HFONT FontOrDefault(HFONT font) {
+  return font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+inline void FillSys(HDC dc, const RECT& r, int colorIndex) {
+  if (dc) FillRect(dc, &r, GetSysColorBrush(colorIndex));
+}
+
+inline void FillColor(HDC dc, const RECT& r, COLORREF color) {
+  if (!dc) return;
+  HBRUSH b = CreateSolidBrush(color);
+  FillRect(dc, &r, b);
+  DeleteObject(b);
+}
+
+inline void FrameSys(HDC dc, const RECT& r, int colorIndex) {
+  if (dc) FrameRect(dc, &r, GetSysColorBrush(colorIndex));
+}
+
+inline void Line(HDC dc, int x0, int y0, int x1, int y1, COLORREF color) {
+  if (!dc) return;
+  HPEN pen = CreatePen(PS_SOLID, 1, color);
+  HGDIOBJ old = SelectObject(dc, pen);
+  MoveToEx(dc, x0, y0, nullptr);
+  LineTo(dc, x1, y1);
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}
+
+// A two-pixel 3-D edge: sunken (fields, lists) or raised (buttons).
+inline void Edge3D(HDC dc, const RECT& r, bool sunken) {
+  if (!dc || r.right - r.left < 2 || r.bottom - r.top < 2) return;
+  COLORREF outerTL = GetSysColor(sunken ? COLOR_BTNSHADOW : COLOR_3DLIGHT);
+  COLORREF outerBR = GetSysColor(sunken ? COLOR_BTNHIGHLIGHT : COLOR_3DDKSHADOW);
+  COLORREF innerTL = GetSysColor(sunken ? COLOR_3DDKSHADOW : COLOR_BTNHIGHLIGHT);
+  COLORREF innerBR = GetSysColor(sunken ? COLOR_3DLIGHT : COLOR_BTNSHADOW);
+  int l = r.left, t = r.top, rr = r.right - 1, b = r.bottom - 1;
+  Line(dc, l, b, l, t, outerTL);
+  Line(dc, l, t, rr, t, outerTL);
+  Line(dc, rr, t, rr, b, outerBR);
+  Line(dc, rr, b, l - 1, b, outerBR);
+  if (rr - l < 3 || b - t < 3) return;
+  Line(dc, l + 1, b - 1, l + 1, t + 1, innerTL);
+  Line(dc, l + 1, t + 1, rr - 1, t + 1, innerTL);
+  Line(dc, rr - 1, t + 1, rr - 1, b - 1, innerBR);
+  Line(dc, rr - 1, b - 1, l, b - 1, innerBR);
+}
+
+inline RECT Inset(RECT r, int d) {
+  InflateRect(&r, -d, -d);
+  return r;
+}
+
+// A dotted-looking focus rectangle (drawn as a thin grey frame).
+inline void FocusFrame(HDC dc, const RECT& r) { FrameSys(dc, r, COLOR_BTNSHADOW); }
+
+// Text in the control's font with the colours already set on the DC
+// (WM_CTLCOLOR* answers), background transparent. Returns DrawTextW's height.
+inline int Label(HDC dc, HFONT font, std::u16string_view text, RECT r, UINT format) {
+  if (!dc || text.empty()) return 0;
+  HGDIOBJ old = SelectObject(dc, FontOrDefault(font));
+  int mode = SetBkMode(dc, TRANSPARENT);
+  int h = DrawTextW(dc, reinterpret_cast<LPCWSTR>(text.data()), static_cast<int>(text.size()), &r, format);
+  SetBkMode(dc, mode);
+  SelectObject(dc, old);
+  return h;
+}
+
+// A 13-pixel check box at `box`'s top left: sunken white square, a tick
+// for checked, a grey fill with a tick for indeterminate.
+inline void CheckBoxGlyph(HDC dc, POINT at, UINT check, bool enabled = true) {
+  if (!dc) return;
+  RECT box{at.x, at.y, at.x + 13, at.y + 13};
+  FillSys(dc, box, check == BST_INDETERMINATE || !enabled ? COLOR_BTNFACE : COLOR_WINDOW);
+  Edge3D(dc, box, true);
+  if (!check) return;
+  COLORREF c = GetSysColor(check == BST_INDETERMINATE || !enabled ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT);
+  // The tick: a short stroke down to the right, then a long one up.
+  for (int k = 0; k < 3; ++k) {
+    Line(dc, at.x + 3, at.y + 5 + k, at.x + 5, at.y + 7 + k, c);
+    Line(dc, at.x + 5, at.y + 7 + k, at.x + 10, at.y + 2 + k, c);
+  }
+}
+
+// A 12-pixel radio circle with a dot when checked.
+inline void RadioGlyph(HDC dc, POINT at, bool checked, bool enabled = true) {
+  if (!dc) return;
+  HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+  HGDIOBJ oldPen = SelectObject(dc, pen);
+  HGDIOBJ oldBrush = SelectObject(dc, GetSysColorBrush(enabled ? COLOR_WINDOW : COLOR_BTNFACE));
+  Ellipse(dc, at.x, at.y, at.x + 12, at.y + 12);
+  if (checked) {
+    SelectObject(dc, GetSysColorBrush(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    Ellipse(dc, at.x + 3, at.y + 3, at.x + 9, at.y + 9);
+  }
+  SelectObject(dc, oldBrush);
+  SelectObject(dc, oldPen);
+  DeleteObject(pen);
+}
+
+inline std::u16string WindowText(HWND hwnd) {
+  int n = GetWindowTextLengthW(hwnd);
+  if (n <= 0) return {};
+  std::u16string t(static_cast<size_t>(n) + 1, u'\0');
+  n = GetWindowTextW(hwnd, reinterpret_cast<LPWSTR>(t.data()), n + 1);
+  t.resize(static_cast<size_t>(std::max(0, n)));
+  return t;
+}
+
+// A DC over the whole window rectangle (frame included), clipped to the
+// parent's client area: what the frame of a window is drawn through.
+// Released with plat::GdiReleaseWindowDC.
+inline HDC NonClientDC(HWND hwnd) {
+  HDC dc = plat::GdiWindowDC(hwnd);
+  if (!dc) return nullptr;
+  HWND root = GetAncestor(hwnd, GA_ROOT);
+  RECT rootRect, win;
+  GetWindowRect(root ? root : hwnd, &rootRect);
+  GetWindowRect(hwnd, &win);
+  RECT clip = win;
+  if (HWND parent = GetParent(hwnd); parent && (GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD)) {
+    RECT pc;
+    GetClientRect(parent, &pc);
+    MapWindowPoints(parent, nullptr, reinterpret_cast<POINT*>(&pc), 2);
+    IntersectRect(&clip, &clip, &pc);
+  }
+  IntersectRect(&clip, &clip, &rootRect);
+  OffsetRect(&clip, -rootRect.left, -rootRect.top);
+  POINT origin{win.left - rootRect.left, win.top - rootRect.top};
+  plat::gdi::SetSurfaceDCOrigin(dc, origin, clip);
+  return dc;
+}
+
+// Draws a window's frame as its styles give it (border, dialog frame,
+// client and static edges, caption with the title), through NonClientDC.
+inline void DrawNonClient(HWND hwnd) {
+  DWORD style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
+  DWORD ex = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE));
+  RECT in = FrameInsets(style, ex);
+  if (!in.left && !in.top && !in.right && !in.bottom) return;
+  HDC dc = NonClientDC(hwnd);
+  if (!dc) return;
+  RECT win;
+  GetWindowRect(hwnd, &win);
+  RECT r{0, 0, win.right - win.left, win.bottom - win.top};
+  if ((style & (WS_THICKFRAME | WS_DLGFRAME)) || (ex & WS_EX_DLGMODALFRAME)) {
+    int b = (style & WS_THICKFRAME) ? GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER)
+                                    : GetSystemMetrics(SM_CXDLGFRAME);
+    for (int k = 0; k < b; ++k) FrameSys(dc, Inset(r, k), COLOR_BTNFACE);
+    Edge3D(dc, r, false);
+    r = Inset(r, b);
+  } else if (style & WS_BORDER) {
+    FrameSys(dc, r, COLOR_WINDOWFRAME);
+    r = Inset(r, 1);
+  }
+  if ((style & WS_CAPTION) == WS_CAPTION) {
+    int h = (ex & WS_EX_TOOLWINDOW) ? GetSystemMetrics(SM_CYSMCAPTION) : GetSystemMetrics(SM_CYCAPTION);
+    RECT bar{r.left, r.top, r.right, r.top + h};
+    FillSys(dc, bar, COLOR_ACTIVECAPTION);
+    SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
+    RECT title{bar.left + 6, bar.top, bar.right - h - 4, bar.bottom};
+    if (style & WS_SYSMENU) {
+      RECT close{bar.right - h + 2, bar.top + 2, bar.right - 2, bar.bottom - 2};
+      FillSys(dc, close, COLOR_BTNFACE);
+      Edge3D(dc, close, false);
+      COLORREF c = GetSysColor(COLOR_BTNTEXT);
+      int m = (close.bottom - close.top) / 4;
+      Line(dc, close.left + m + 1, close.top + m, close.right - m, close.bottom - m, c);
+      Line(dc, close.right - m - 1, close.top + m, close.left + m, close.bottom - m, c);
+    }
+    Label(dc, nullptr, WindowText(hwnd), title, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    r.top = bar.bottom;
+  }
+  if (ex & WS_EX_CLIENTEDGE) {
+    Edge3D(dc, r, true);
+    r = Inset(r, 2);
+  }
+  if (ex & WS_EX_STATICEDGE) FrameSys(dc, r, COLOR_BTNSHADOW);
+  plat::GdiReleaseWindowDC(hwnd, dc);
+}
+
+// A bitmap at `at` in its own size (or stretched to `size` when given).
+inline void DrawBitmapAt(HDC dc, HBITMAP bmp, POINT at, SIZE size = SIZE{0, 0}) {
+  if (!dc || !bmp) return;
+  BITMAP bm{};
+  if (!GetObjectW(bmp, sizeof bm, &bm)) return;
+  HDC mem = CreateCompatibleDC(dc);
+  if (!mem) return;
+  HGDIOBJ old = SelectObject(mem, bmp);
+  if (size.cx > 0 && size.cy > 0)
+    StretchBlt(dc, at.x, at.y, size.cx, size.cy, mem, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
+  else
+    BitBlt(dc, at.x, at.y, bm.bmWidth, bm.bmHeight, mem, 0, 0, SRCCOPY);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+}
+
+// The natural size of a bitmap or icon.
+inline SIZE ImageSize(HANDLE image, WPARAM type) {
+  if (!image) return SIZE{0, 0};
+  if (type == IMAGE_BITMAP) {
+    BITMAP bm{};
+    if (GetObjectW(image, sizeof bm, &bm)) return SIZE{bm.bmWidth, bm.bmHeight};
+    return SIZE{0, 0};
+  }
+  return SIZE{GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)};
+}
+
+inline void DrawImage(HDC dc, HANDLE image, WPARAM type, POINT at) {
+  if (!dc || !image) return;
+  if (type == IMAGE_BITMAP) DrawBitmapAt(dc, static_cast<HBITMAP>(image), at);
+  else DrawIconEx(dc, at.x, at.y, static_cast<HICON>(image), 0, 0, 0, nullptr, DI_NORMAL);
+}
+
+}  // namespace plat::wm
