@@ -4,6 +4,12 @@
 
 #include "ui_text.h"
 
+BEGIN_MESSAGE_MAP(CDlg_Install, CDialog)
+ON_WM_TIMER()
+ON_MESSAGE(WM_INSTALL_PROGRESS, &CDlg_Install::OnInstallProgress)
+ON_WM_CTLCOLOR()
+END_MESSAGE_MAP()
+
 CDlg_Install::~CDlg_Install() {
   for (HANDLE* thread : {&m_hInstallThread, &m_hCloserThread})
     if (*thread) CloseHandle(*thread);
@@ -15,7 +21,21 @@ void CDlg_Install::PostInstallMessage(WPARAM wParam, LPARAM lParam) {
   PostMessageW(m_hWnd, WM_INSTALL_PROGRESS, wParam, lParam);
 }
 
-void CDlg_Install::ShowProgress() { SendDlgItemMessageW(m_hWnd, IDC_INSTALL_PROGRESS, PBM_SETPOS, m_Progress, 0); }
+void CDlg_Install::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Control(dx, IDC_INSTALL_PROGRESS, m_ProgressBar);
+  DDX_Control(dx, IDC_INSTALL_GROUP, m_GroupBox);
+  DDX_Control(dx, IDC_INSTALL_NOTE, m_Note);
+}
+
+BOOL CDlg_Install::OnInitDialog() {
+  CDialog::OnInitDialog();
+  AfxSetResourceHandle(m_pFrame->m_LanguageModule);
+  StartInstall();
+  return TRUE;
+}
+
+void CDlg_Install::ShowProgress() { m_ProgressBar.SetPos(m_Progress); }
 
 void CDlg_Install::StartInstall() {
   m_WhiteBrush = CreateSolidBrush(RGB(0xFF, 0xFF, 0xFF));
@@ -25,13 +45,13 @@ void CDlg_Install::StartInstall() {
   } texts[] = {{IDC_INSTALL_GROUP, 206}, {IDC_INSTALL_NOTE, 207}};
   for (const auto& t : texts) {
     WCHAR text[1024] = {};
-    if (LoadUiText(0, t.string, u"", text)) SetDlgItemTextW(m_hWnd, t.control, text);
+    if (LoadUiText(0, t.string, u"", text)) SetDlgItemText(t.control, text);
   }
-  SendDlgItemMessageW(m_hWnd, IDC_INSTALL_PROGRESS, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
-  SendDlgItemMessageW(m_hWnd, IDC_INSTALL_PROGRESS, PBM_SETSTEP, 1, 0);
+  m_ProgressBar.SetRange(0, 100);
+  m_ProgressBar.SetStep(1);
   m_Progress = 0;
   ShowProgress();
-  m_Timer = SetTimer(m_hWnd, kProgressTimer, kProgressTimerPeriodMs, nullptr);
+  m_Timer = SetTimer(kProgressTimer, kProgressTimerPeriodMs);
   m_hCloserThread = CreateThread(nullptr, 0, CloseNewHardwareWizard, this, 0, nullptr);
   m_hInstallThread = CreateThread(nullptr, 0, InstallThread, this, 0, nullptr);
 }
@@ -39,6 +59,7 @@ void CDlg_Install::StartInstall() {
 void CDlg_Install::OnTimer(UINT_PTR id) {
   if (id == kProgressTimer) m_Progress = NextTimerProgress(m_Progress);
   ShowProgress();
+  CDialog::OnTimer(id);
 }
 
 LRESULT CDlg_Install::OnInstallProgress(WPARAM wParam, LPARAM lParam) {
@@ -48,19 +69,19 @@ LRESULT CDlg_Install::OnInstallProgress(WPARAM wParam, LPARAM lParam) {
       ShowProgress();
     }
   } else if (wParam == kInstallComplete) {
-    KillTimer(m_hWnd, kProgressTimer);
+    KillTimer(kProgressTimer);
     // The install thread has just posted this and ends; the closer ends
     // after at most its fifty attempts.
     for (HANDLE thread : {m_hInstallThread, m_hCloserThread})
       if (thread) WaitForSingleObject(thread, INFINITE);
-    ShowWindow(m_hWnd, SW_HIDE);
+    ShowWindow(SW_HIDE);
     m_pFrame->WizardState = kFinishedPageState;
     m_pFrame->ShowPage(kFinishedPageState);
   }
   return 0;
 }
 
-HBRUSH CDlg_Install::OnCtlColor(HDC dc) {
-  SetTextColor(dc, RGB(0, 0, 0));
+HBRUSH CDlg_Install::OnCtlColor(CDC* dc, CWnd*, UINT) {
+  dc->SetTextColor(RGB(0, 0, 0));
   return m_WhiteBrush;
 }

@@ -7,7 +7,8 @@
 // progress value is read and written on the page's own (UI) thread only.
 #pragma once
 
-#include <windows.h>
+#include <afxcmn.h>
+#include <afxwin.h>
 
 #include "main_manage.h"
 
@@ -28,13 +29,20 @@ constexpr UINT kProgressTimerPeriodMs = 4500;
 // The wizard's finished page.
 constexpr int kFinishedPageState = 7;
 
-class CDlg_Install {
+// A child page of the wizard frame, built on dialog IDD_INSTALL of the
+// frame's language module.
+class CDlg_Install : public CDialog {
  public:
-  explicit CDlg_Install(CDlg_MainManage* frame) : m_pFrame(frame) {}
-  virtual ~CDlg_Install();
+  explicit CDlg_Install(CDlg_MainManage* frame) : CDialog(IDD_INSTALL), m_pFrame(frame) {}
+  ~CDlg_Install() override;
 
   // Posts WM_INSTALL_PROGRESS to the page's window.
   virtual void PostInstallMessage(WPARAM wParam, LPARAM lParam);
+
+  // Base initialisation, the frame's language module as the current
+  // resource module, then StartInstall.
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* dx) override;
 
   // What the page does once its dialog exists: white brush, texts, bar
   // range, the progress timer, then the closer thread and the install thread.
@@ -44,18 +52,23 @@ class CDlg_Install {
   // WM_INSTALL_PROGRESS.
   LRESULT OnInstallProgress(WPARAM wParam, LPARAM lParam);
   // WM_CTLCOLOR*: black text on the white brush.
-  HBRUSH OnCtlColor(HDC dc);
+  HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT ctlColor);
 
   CDlg_MainManage* m_pFrame;
-  HWND m_hWnd = nullptr;
   HANDLE m_hInstallThread = nullptr;
   HANDLE m_hCloserThread = nullptr;
+  CProgressCtrl m_ProgressBar;
+  CButton m_GroupBox;
+  // The note over the page's background. A plain static for now; the
+  // skin's transparent static takes its place with the skin controls.
+  CStatic m_Note;
   UINT_PTR m_Timer = 0;
   int m_Progress = 0;  // the value the bar shows; UI thread only
   HBRUSH m_WhiteBrush = nullptr;
 
  private:
   void ShowProgress();
+  DECLARE_MESSAGE_MAP()
 };
 
 // Progress the timer gives: +3 below 20, +2 below 60, +1 below 95, then none.

@@ -1,17 +1,20 @@
 // The install page: its progress bar on the timer and on reports, the whole
-// install run from the page to the finished page, and the closer thread of
-// the new-hardware wizard.
+// install run from the page made in a frame window to the finished page, and
+// the closer thread of the new-hardware wizard.
 #include <gtest/gtest.h>
 #include <plat/machine.h>
 #include <plat/spooler.h>
 #include <plat/uitest.h>
 
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "config.h"
 #include "install_page.h"
 #include "package_fixture.h"
+#include "res_module.h"
 
 namespace {
 
@@ -25,84 +28,114 @@ class RecordingFrame : public CDlg_MainManage {
   std::vector<int> shown;
 };
 
+// Dialog 133 as the language module carries it: a child page in
+// "MS Shell Dlg" 8 pt with the bar, the group box and the note.
+const char kPageModule[] = R"(LANGUAGE 0x0409
+DIALOG 133 { STYLE WS_CHILD | DS_SHELLFONT  POS 0 0 316 183  FONT 8 "MS Shell Dlg"
+  CONTROL "" 1028 "msctls_progress32" WS_BORDER 24 161 269 14
+  CONTROL "" 1045 "Button" BS_GROUPBOX 36 68 236 66
+  CONTROL "" 1044 "Static" SS_LEFT 63 91 198 33 }
+)";
+
 std::vector<LPARAM> g_barPositions;
+WNDPROC g_barNext = nullptr;
 
-LRESULT CALLBACK BarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK BarRecorder(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == PBM_SETPOS) g_barPositions.push_back(static_cast<LPARAM>(wParam));
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
+  return CallWindowProcW(g_barNext, hwnd, msg, wParam, lParam);
 }
 
-// The page's window: hands the page its timer and progress messages.
-LRESULT CALLBACK PageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto* page = reinterpret_cast<CDlg_Install*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (page && msg == WM_TIMER) {
-    page->OnTimer(wParam);
-    return 0;
+// The page with a recorder on its bar from the moment the bar is bound, so
+// that every position the page sets is seen.
+class RecordedPage : public CDlg_Install {
+ public:
+  RecordedPage(CDlg_MainManage* frame, bool install) : CDlg_Install(frame), install_(install) {}
+  BOOL OnInitDialog() override { return install_ ? CDlg_Install::OnInitDialog() : CDialog::OnInitDialog(); }
+  void DoDataExchange(CDataExchange* dx) override {
+    CDlg_Install::DoDataExchange(dx);
+    HWND bar = ::GetDlgItem(m_hWnd, IDC_INSTALL_PROGRESS);
+    g_barNext = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&BarRecorder)));
   }
-  if (page && msg == WM_INSTALL_PROGRESS) return page->OnInstallProgress(wParam, lParam);
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
-}
 
+ private:
+  bool install_;
+};
+
+// A frame window holding the page as a modeless child made from the
+// language module's dialog 133.
 class InstallPage : public ::testing::Test {
  protected:
   void SetUp() override {
     plat::SetVirtualClock(true);
     g_barPositions.clear();
-    WNDCLASSW bar{};
-    bar.lpfnWndProc = BarProc;
-    bar.lpszClassName = u"TestProgressBar";
-    RegisterClassW(&bar);
+    std::vector<BYTE> bytes;
+    std::string error;
+    ASSERT_TRUE(plat::res::CompileModuleText(kPageModule, ".", &bytes, &error)) << error;
+    std::string path = plat::MachineRoot() + "/install_page.vxres";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    module_ = plat::res::OpenModule(path, &error);
+    ASSERT_TRUE(module_) << error;
+    frame_.m_LanguageModule = module_;
     WNDCLASSW host{};
-    host.lpfnWndProc = PageProc;
-    host.lpszClassName = u"TestInstallPage";
+    host.lpfnWndProc = DefWindowProcW;
+    host.lpszClassName = u"TestWizardFrame";
     RegisterClassW(&host);
-    page_.m_hWnd = CreateWindowExW(0, u"TestInstallPage", u"", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 474, 297, nullptr,
-                                   nullptr, nullptr, nullptr);
-    ASSERT_TRUE(page_.m_hWnd);
-    SetWindowLongPtrW(page_.m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&page_));
-    CreateWindowExW(0, u"TestProgressBar", u"", WS_CHILD | WS_VISIBLE | WS_BORDER, 36, 262, 404, 23, page_.m_hWnd,
-                    reinterpret_cast<HMENU>(IDC_INSTALL_PROGRESS), nullptr, nullptr);
-    CreateWindowExW(0, u"Button", u"", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 54, 110, 354, 107, page_.m_hWnd,
-                    reinterpret_cast<HMENU>(IDC_INSTALL_GROUP), nullptr, nullptr);
-    CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE, 94, 148, 297, 54, page_.m_hWnd,
-                    reinterpret_cast<HMENU>(IDC_INSTALL_NOTE), nullptr, nullptr);
+    frameWnd_ = CreateWindowExW(0, u"TestWizardFrame", u"", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 474, 297, nullptr,
+                                nullptr, nullptr, nullptr);
+    ASSERT_TRUE(frameWnd_);
   }
   void TearDown() override {
-    SetWindowLongPtrW(page_.m_hWnd, GWLP_USERDATA, 0);
-    DestroyWindow(page_.m_hWnd);
+    if (page_ && page_->m_hWnd) page_->DestroyWindow();
+    page_.reset();
+    DestroyWindow(frameWnd_);
+    AfxSetResourceHandle(nullptr);
+    if (module_) plat::res::CloseModule(module_);
     plat::SetVirtualClock(false);
+  }
+  // Makes the page in the frame from the language module, as the frame does.
+  void CreatePage(bool install) {
+    page_ = std::make_unique<RecordedPage>(&frame_, install);
+    AfxSetResourceHandle(module_);
+    ASSERT_TRUE(page_->Create(IDD_INSTALL, CWnd::FromHandle(frameWnd_)));
+    page_->ShowWindow(SW_SHOW);
   }
   std::u16string Text(int control) {
     WCHAR text[1024] = {};
-    GetDlgItemTextW(page_.m_hWnd, control, text, 1024);
+    GetDlgItemTextW(page_->m_hWnd, control, text, 1024);
     return text;
   }
   RecordingFrame frame_;
-  CDlg_Install page_{&frame_};
+  HMODULE module_ = nullptr;
+  HWND frameWnd_ = nullptr;
+  std::unique_ptr<RecordedPage> page_;
 };
 
 TEST_F(InstallPage, TimerStepsAndReportsOnlyMoveTheBarForward) {
+  CreatePage(false);
+  CDlg_Install& page = *page_;
   int ticks = 0;
   std::vector<std::pair<int, int>> marks;  // progress after the ticks that cross a rule's limit
-  while (page_.m_Progress < 95 && ticks < 200) {
-    page_.OnTimer(kProgressTimer);
+  while (page.m_Progress < 95 && ticks < 200) {
+    SendMessageW(page.m_hWnd, WM_TIMER, kProgressTimer, 0);
     ++ticks;
-    if (ticks == 7 || ticks == 27 || ticks == 61) marks.push_back({ticks, page_.m_Progress});
+    if (ticks == 7 || ticks == 27 || ticks == 61) marks.push_back({ticks, page.m_Progress});
   }
   EXPECT_EQ(marks, (std::vector<std::pair<int, int>>{{7, 21}, {27, 61}, {61, 95}}));
-  page_.OnTimer(kProgressTimer);
-  page_.OnTimer(7);  // another timer only shows the value
-  EXPECT_EQ(page_.m_Progress, 95);
+  SendMessageW(page.m_hWnd, WM_TIMER, kProgressTimer, 0);
+  SendMessageW(page.m_hWnd, WM_TIMER, 7, 0);  // another timer only shows the value
+  EXPECT_EQ(page.m_Progress, 95);
   EXPECT_EQ(g_barPositions.back(), 95);
   EXPECT_EQ(g_barPositions.size(), 63u);
 
-  page_.m_Progress = 34;
-  EXPECT_EQ(page_.OnInstallProgress(kInstallProgress, 30), 0);
-  EXPECT_EQ(page_.m_Progress, 34);
-  page_.OnInstallProgress(kInstallProgress, 34);
+  page.m_Progress = 34;
+  EXPECT_EQ(SendMessageW(page.m_hWnd, WM_INSTALL_PROGRESS, kInstallProgress, 30), 0);
+  EXPECT_EQ(page.m_Progress, 34);
+  SendMessageW(page.m_hWnd, WM_INSTALL_PROGRESS, kInstallProgress, 34);
   EXPECT_EQ(g_barPositions.size(), 63u);  // equal and smaller reports are not shown
-  page_.OnInstallProgress(kInstallProgress, 100);
-  EXPECT_EQ(page_.m_Progress, 100);
+  SendMessageW(page.m_hWnd, WM_INSTALL_PROGRESS, kInstallProgress, 100);
+  EXPECT_EQ(page.m_Progress, 100);
   EXPECT_EQ(g_barPositions.back(), 100);
 }
 
@@ -112,18 +145,33 @@ TEST_F(InstallPage, RunsTheInstallAndSwitchesToTheFinishedPage) {
   plat::SetMachineSetting("OsVersion", "6.1.7601");
   wcscpy_s(frame_.m_ProgramFilesFolder, 260, u"C:\\Program Files");
   frame_.DriverOnlyInstall = 1;
-  page_.StartInstall();
+  CreatePage(true);
+  CDlg_Install& page = *page_;
+  EXPECT_EQ(AfxGetResourceHandle(), module_);
+  EXPECT_EQ(GetParent(page.m_hWnd), frameWnd_);
   EXPECT_EQ(Text(IDC_INSTALL_GROUP), u"温馨提示：");
   EXPECT_EQ(Text(IDC_INSTALL_NOTE).substr(0, 6), u"驱动软件安装");
-  ASSERT_TRUE(page_.m_hInstallThread && page_.m_hCloserThread);
+  ASSERT_TRUE(page.m_hInstallThread && page.m_hCloserThread);
+
+  // Every control draws black text on the page's white brush.
+  HWND note = ::GetDlgItem(page.m_hWnd, IDC_INSTALL_NOTE);
+  HDC dc = GetDC(note);
+  SetTextColor(dc, RGB(0x80, 0x80, 0x80));
+  EXPECT_EQ(reinterpret_cast<HBRUSH>(SendMessageW(page.m_hWnd, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                                  reinterpret_cast<LPARAM>(note))),
+            page.m_WhiteBrush);
+  EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 0));
+  ReleaseDC(note, dc);
+
   ASSERT_TRUE(plat::uitest::PumpUntil([&] { return frame_.WizardState == kFinishedPageState; }, 600000));
   EXPECT_EQ(frame_.shown, std::vector<int>{kFinishedPageState});
-  EXPECT_FALSE(IsWindowVisible(page_.m_hWnd));
-  EXPECT_EQ(page_.m_Progress, 100);
+  EXPECT_TRUE(IsWindow(page.m_hWnd));
+  EXPECT_FALSE(IsWindowVisible(page.m_hWnd));
+  EXPECT_EQ(page.m_Progress, 100);
   ASSERT_FALSE(g_barPositions.empty());
   EXPECT_EQ(g_barPositions.front(), 0);
   EXPECT_EQ(g_barPositions.back(), 100);
-  for (HANDLE thread : {page_.m_hInstallThread, page_.m_hCloserThread}) {
+  for (HANDLE thread : {page.m_hInstallThread, page.m_hCloserThread}) {
     DWORD code = STILL_ACTIVE;
     EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
     GetExitCodeThread(thread, &code);
