@@ -450,22 +450,7 @@ typedef struct _PATHDATA {
 #define HS_DDI_MAX 6
 
 // Binary raster operations (the low byte of a MIX is the foreground one).
-#define R2_BLACK 1
-#define R2_NOTMERGEPEN 2
-#define R2_MASKNOTPEN 3
-#define R2_NOTCOPYPEN 4
-#define R2_MASKPENNOT 5
-#define R2_NOT 6
-#define R2_XORPEN 7
-#define R2_NOTMASKPEN 8
-#define R2_MASKPEN 9
-#define R2_NOTXORPEN 10
-#define R2_NOP 11
-#define R2_MERGENOTPEN 12
-#define R2_COPYPEN 13
-#define R2_MERGEPENNOT 14
-#define R2_MERGEPEN 15
-#define R2_WHITE 16
+// The R2_* mix modes come from <win/gdi.h>.
 
 // Ternary raster operations as the drawing calls take them (ROP4: the low
 // byte where a mask is set or no mask is used, the high byte elsewhere).

@@ -40,17 +40,6 @@ BrushState& Brushes() {
   return *s;
 }
 
-ULONG FormatBits(ULONG format) {
-  switch (format) {
-    case BMF_1BPP: return 1;
-    case BMF_4BPP: return 4;
-    case BMF_8BPP: return 8;
-    case BMF_16BPP: return 16;
-    case BMF_24BPP: return 24;
-    case BMF_32BPP: return 32;
-    default: return 0;
-  }
-}
 
 // An engine-owned top-down copy of a bitmap's pixels.
 bool CopyPattern(SURFOBJ* src, EngBrush* b) {
@@ -62,7 +51,7 @@ bool CopyPattern(SURFOBJ* src, EngBrush* b) {
     if (copy) EngDeleteSurface(copy);
     return false;
   }
-  const size_t rowBytes = ((size_t)in.cx * FormatBits(in.format) + 7) / 8;
+  const size_t rowBytes = ((size_t)in.cx * eng::BitsPerPixel(in.format) + 7) / 8;
   for (LONG y = 0; y < in.cy; ++y) memcpy((BYTE*)so->pvScan0 + (ptrdiff_t)y * so->lDelta, in.Row(y), rowBytes);
   b->pattern = copy;
   b->patternSo = so;

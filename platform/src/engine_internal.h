@@ -10,6 +10,9 @@
 
 namespace plat::eng {
 
+// Bits per pixel of an engine bitmap format (BMF_*), 0 for an unknown one.
+ULONG BitsPerPixel(ULONG format);
+
 // Pixel access to an engine bitmap.
 struct Bits {
   BYTE* scan0 = nullptr;

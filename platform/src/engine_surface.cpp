@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine_internal.h"
+
 namespace plat {
 namespace {
 
@@ -41,17 +43,6 @@ EngineState& State() {
   return *s;
 }
 
-ULONG BitsPerPixel(ULONG format) {
-  switch (format) {
-    case BMF_1BPP: return 1;
-    case BMF_4BPP: return 4;
-    case BMF_8BPP: return 8;
-    case BMF_16BPP: return 16;
-    case BMF_24BPP: return 24;
-    case BMF_32BPP: return 32;
-    default: return 0;
-  }
-}
 
 EngSurface* FindSurface(EngineState& s, HSURF h) {
   auto it = s.surfaces.find((uintptr_t)h);
@@ -121,6 +112,19 @@ std::vector<ULONG> EnginePaletteColors(HPALETTE hpal) {
   return it == s.palettes.end() ? std::vector<ULONG>() : it->second;
 }
 
+namespace eng {
+ULONG BitsPerPixel(ULONG format) {
+  switch (format) {
+    case BMF_1BPP: return 1;
+    case BMF_4BPP: return 4;
+    case BMF_8BPP: return 8;
+    case BMF_16BPP: return 16;
+    case BMF_24BPP: return 24;
+    case BMF_32BPP: return 32;
+    default: return 0;
+  }
+}
+}  // namespace eng
 }  // namespace plat
 
 using plat::EngSurface;
@@ -150,7 +154,7 @@ VX_EXTERN_C BOOL WINAPI EngDeletePalette(HPALETTE hpal) {
 }
 
 VX_EXTERN_C HBITMAP WINAPI EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID pvBits) {
-  ULONG bpp = plat::BitsPerPixel(iFormat);
+  ULONG bpp = plat::eng::BitsPerPixel(iFormat);
   int64_t minStride = ((int64_t)sizl.cx * bpp + 7) / 8;
   if (!bpp || sizl.cx <= 0 || sizl.cy <= 0 || (pvBits && lWidth < minStride)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -193,7 +197,7 @@ VX_EXTERN_C HBITMAP WINAPI EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iForma
 }
 
 VX_EXTERN_C HSURF WINAPI EngCreateDeviceSurface(DHSURF dhsurf, SIZEL sizl, ULONG iFormatCompat) {
-  if (sizl.cx <= 0 || sizl.cy <= 0 || !plat::BitsPerPixel(iFormatCompat)) {
+  if (sizl.cx <= 0 || sizl.cy <= 0 || !plat::eng::BitsPerPixel(iFormatCompat)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }

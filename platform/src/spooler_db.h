@@ -99,4 +99,10 @@ void PackPrinterInfo2(const PrinterRow& row, PRINTER_INFO_2W* pi, Packer& pack);
 // empty for an environment the spooler does not know.
 std::u16string DriverDirectoryFor(const WCHAR* environment);
 
+// The spooler folder of an environment under C:\Windows\System32\spool\<kind>
+// ("drivers", "prtprocs") copied out with the size-query protocol: a remote
+// server name, a level other than 1 or an unknown environment are refused.
+BOOL CopyOutSpoolerFolder(LPWSTR server, const WCHAR* environment, DWORD level, const char16_t* kind, LPBYTE out,
+                          DWORD cbBuf, LPDWORD pcbNeeded);
+
 }  // namespace plat

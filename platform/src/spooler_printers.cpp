@@ -13,8 +13,6 @@
 namespace plat {
 namespace {
 
-size_t Units(const std::u16string& s) { return s.size() + 1; }
-
 PrinterRow RowOf(SpoolStmt& q) {
   PrinterRow row;
   row.found = true;
@@ -127,12 +125,39 @@ void PackPrinterInfo2(const PrinterRow& row, PRINTER_INFO_2W* pi, Packer& pack) 
   pi->DefaultPriority = 1;
 }
 
-std::u16string DriverDirectoryFor(const WCHAR* environment) {
+std::u16string SpoolerFolderFor(const WCHAR* environment, const char16_t* kind) {
   std::u16string env = Str(environment);
-  const std::u16string base = u"C:\\Windows\\System32\\spool\\drivers\\";
+  const std::u16string base = u"C:\\Windows\\System32\\spool\\" + std::u16string(kind) + u"\\";
   if (env.empty() || env == u"Windows x64") return base + u"x64";
   if (env == u"Windows NT x86") return base + u"W32X86";
   return {};
+}
+
+std::u16string DriverDirectoryFor(const WCHAR* environment) { return SpoolerFolderFor(environment, u"drivers"); }
+
+BOOL CopyOutSpoolerFolder(LPWSTR server, const WCHAR* environment, DWORD level, const char16_t* kind, LPBYTE out,
+                          DWORD cbBuf, LPDWORD pcbNeeded) {
+  if (server && *server) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  if (level != 1) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+  }
+  std::u16string dir = SpoolerFolderFor(environment, kind);
+  if (dir.empty()) {
+    SetLastError(ERROR_INVALID_ENVIRONMENT);
+    return FALSE;
+  }
+  DWORD needed = static_cast<DWORD>((dir.size() + 1) * sizeof(WCHAR));
+  if (pcbNeeded) *pcbNeeded = needed;
+  if (!out || cbBuf < needed) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  memcpy(out, dir.c_str(), needed);
+  return TRUE;
 }
 
 bool CreateTestPrinter(const std::u16string& printerName, const std::u16string& driverName,
@@ -395,27 +420,7 @@ VX_EXTERN_C BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, 
 
 VX_EXTERN_C BOOL WINAPI GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level,
                                                    LPBYTE pDriverDirectory, DWORD cbBuf, LPDWORD pcbNeeded) {
-  if (pName && *pName) {
-    SetLastError(ERROR_INVALID_NAME);
-    return FALSE;
-  }
-  if (Level != 1) {
-    SetLastError(ERROR_INVALID_LEVEL);
-    return FALSE;
-  }
-  std::u16string dir = DriverDirectoryFor(pEnvironment);
-  if (dir.empty()) {
-    SetLastError(ERROR_INVALID_ENVIRONMENT);
-    return FALSE;
-  }
-  DWORD needed = (DWORD)(Units(dir) * sizeof(WCHAR));
-  if (pcbNeeded) *pcbNeeded = needed;
-  if (!pDriverDirectory || cbBuf < needed) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return FALSE;
-  }
-  memcpy(pDriverDirectory, dir.c_str(), needed);
-  return TRUE;
+  return plat::CopyOutSpoolerFolder(pName, pEnvironment, Level, u"drivers", pDriverDirectory, cbBuf, pcbNeeded);
 }
 
 VX_EXTERN_C LONG WINAPI DocumentPropertiesW(HWND, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,
