@@ -46,30 +46,20 @@ inline int Darkness(int s, int t) {
   return v < 0 ? 0 : v;
 }
 
-// The general form: the column phase runs on across row ends, so widths
-// that are not a multiple of 16 keep the phase the printer expects.
-ULONG ScreenOneBitGeneric(const BYTE* gray, LONG width, LONG height, BYTE* out) {
-  BYTE* p = out;
-  BYTE acc = 0;
-  int bits = 0, c = 0;
-  for (LONG y = 0; y < height; ++y) {
-    const BYTE* row = ScreenMatrix[y & 15];
-    const BYTE* src = gray + static_cast<size_t>(y) * width;
-    for (LONG x = 0; x < width; ++x) {
-      acc = static_cast<BYTE>((acc << 1) | (src[x] < row[c] ? 1 : 0));
-      c = (c + 1) & 15;
-      if (++bits == 8) {
-        *p++ = acc;
-        acc = 0;
-        bits = 0;
-      }
-    }
-  }
-  if (bits) *p++ = static_cast<BYTE>(acc << (8 - bits));
-  return static_cast<ULONG>(p - out);
+// The toner value of one pixel: one bit (s < t) or a two-bit level.
+template <int Bits>
+inline int PixelValue(int s, int t) {
+  if constexpr (Bits == 1)
+    return s < t ? 1 : 0;
+  else
+    return ScreenLevelTable.level[Darkness(s, t)];
 }
 
-ULONG ScreenTwoBitGeneric(const BYTE* gray, LONG width, LONG height, BYTE* out) {
+// The general form: the column phase runs on across row ends, so widths
+// that are not a multiple of 16 keep the phase the printer expects.
+template <int Bits>
+ULONG ScreenGeneric(const BYTE* gray, LONG width, LONG height, BYTE* out) {
+  constexpr int kPerByte = 8 / Bits;
   BYTE* p = out;
   BYTE acc = 0;
   int pixels = 0, c = 0;
@@ -77,16 +67,16 @@ ULONG ScreenTwoBitGeneric(const BYTE* gray, LONG width, LONG height, BYTE* out) 
     const BYTE* row = ScreenMatrix[y & 15];
     const BYTE* src = gray + static_cast<size_t>(y) * width;
     for (LONG x = 0; x < width; ++x) {
-      acc = static_cast<BYTE>((acc << 2) | ScreenLevelTable.level[Darkness(src[x], row[c])]);
+      acc = static_cast<BYTE>((acc << Bits) | PixelValue<Bits>(src[x], row[c]));
       c = (c + 1) & 15;
-      if (++pixels == 4) {
+      if (++pixels == kPerByte) {
         *p++ = acc;
         acc = 0;
         pixels = 0;
       }
     }
   }
-  if (pixels) *p++ = static_cast<BYTE>(acc << (2 * (4 - pixels)));
+  if (pixels) *p++ = static_cast<BYTE>(acc << (Bits * (kPerByte - pixels)));
   return static_cast<ULONG>(p - out);
 }
 
@@ -236,5 +226,5 @@ DWORD ScreenPage(const BYTE* gray, INT32 width, INT32 height, BYTE* output, SHOR
     return ScreenTwoBitWide(gray, width, height, output);
   }
 #endif
-  return twoBit ? ScreenTwoBitGeneric(gray, width, height, output) : ScreenOneBitGeneric(gray, width, height, output);
+  return twoBit ? ScreenGeneric<2>(gray, width, height, output) : ScreenGeneric<1>(gray, width, height, output);
 }
