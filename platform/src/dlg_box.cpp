@@ -250,45 +250,7 @@ INT_PTR RunModalDialog(HINSTANCE instance, const DialogTemplate& t, HWND owner, 
     return -1;
   }
   info->ownerEnabled = ownerEnabled;
-  auto wallStart = std::chrono::steady_clock::now();
-  uint64_t machineStart = ClockNowMs();
-  while (IsWindow(hwnd) && !info->ended) {
-    MSG m;
-    if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-      if (ModalIdle(hwnd)) {
-        wallStart = std::chrono::steady_clock::now();
-        machineStart = ClockNowMs();
-        continue;
-      }
-      if (info->ended || !IsWindow(hwnd)) break;
-      if (HWND o = GetWindow(hwnd, GW_OWNER)) SendMessageW(o, WM_ENTERIDLE, 0 /* MSGF_DIALOGBOX */, reinterpret_cast<LPARAM>(hwnd));
-      if (info->ended || !IsWindow(hwnd)) break;
-      WaitForMessage(TestMode() ? 1000 : INFINITE);
-      if (TestMode() && !HasPendingMessages()) {
-        // A dialog that waits for a user no test script provides fails the test.
-        bool longWall = std::chrono::steady_clock::now() - wallStart > std::chrono::seconds(30);
-        bool longMachine = ClockNowMs() - machineStart > 600000;
-        if (longWall || longMachine) {
-          WCHAR title[256];
-          GetWindowTextW(hwnd, title, 256);
-          fprintf(stderr, "modal dialog \"%s\" waits for input that no test script gives\n", Utf8(title).c_str());
-          abort();
-        }
-      } else {
-        wallStart = std::chrono::steady_clock::now();
-        machineStart = ClockNowMs();
-      }
-      continue;
-    }
-    if (m.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(m.wParam));
-      break;
-    }
-    if (!IsDialogMessageW(hwnd, &m)) {
-      TranslateMessage(&m);
-      DispatchMessageW(&m);
-    }
-  }
+  RunModalMessageLoop(hwnd, LoopFilter{&IsDialogMessageW, hwnd}, [&] { return IsWindow(hwnd) && !info->ended; });
   INT_PTR result = info->result;
   if (info->ownerEnabled && owner) {
     info->ownerEnabled = false;

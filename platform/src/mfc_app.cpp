@@ -1,6 +1,7 @@
 // CWinApp and the process-wide framework state: the one application
 // object, the current resource module, message boxes and window classes.
 #include "mfc_internal.h"
+#include "wm_window.h"
 
 #include <cstdio>
 #include <string>
@@ -62,12 +63,14 @@ BOOL CWinApp::OnIdle(LONG) {
 
 int CWinApp::Run() {
   m_bInRun = true;
+  plat::wm::LoopFilter filter{&afx_detail::AfxLoopFilter};
+  plat::wm::RunningLoop loop(filter);
   MSG m;
   for (;;) {
     if (!::PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)) OnIdle(0);
     BOOL got = ::GetMessageW(&m, nullptr, 0, 0);
     if (got <= 0) break;
-    if (!AfxPreTranslateMessage(&m)) {
+    if (!filter(&m)) {
       ::TranslateMessage(&m);
       ::DispatchMessageW(&m);
     }

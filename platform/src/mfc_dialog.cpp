@@ -3,6 +3,7 @@
 // and from then on sees every message first. DoModal runs the framework's
 // own modal loop so that messages pass PreTranslateMessage.
 #include "mfc_internal.h"
+#include "wm_window.h"
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
 ON_COMMAND(IDOK, &CDialog::OnOK)
@@ -133,28 +134,7 @@ void CWnd::EndModalLoop(int result) {
 
 int CWnd::RunModalLoop() {
   m_bModalLoop = true;
-  plat::wm::ModalWatch watch;
-  watch.Reset();
-  while (ContinueModal()) {
-    MSG m;
-    if (!::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-      if (plat::wm::ModalIdle(m_hWnd)) {
-        watch.Reset();
-        continue;
-      }
-      if (!ContinueModal()) break;
-      plat::wm::ModalWait(m_hWnd, watch);
-      continue;
-    }
-    if (m.message == WM_QUIT) {
-      ::PostQuitMessage(static_cast<int>(m.wParam));  // for the loop outside this one
-      break;
-    }
-    if (!AfxPreTranslateMessage(&m)) {
-      ::TranslateMessage(&m);
-      ::DispatchMessageW(&m);
-    }
-  }
+  plat::wm::RunModalMessageLoop(m_hWnd, plat::wm::LoopFilter{&afx_detail::AfxLoopFilter}, [this] { return ContinueModal() != 0; });
   m_bModalLoop = false;
   return m_nModalResult;
 }

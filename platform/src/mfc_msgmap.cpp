@@ -190,3 +190,5 @@ BOOL AfxPreTranslateMessage(MSG* msg) {
   if (CWinApp* app = AfxGetApp()) return app->PreTranslateMessage(msg);
   return CWnd::WalkPreTranslateTree(nullptr, msg);
 }
+
+BOOL afx_detail::AfxLoopFilter(HWND, MSG* msg) { return AfxPreTranslateMessage(msg); }

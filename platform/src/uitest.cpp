@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <deque>
 
+#include "mfc_internal.h"
 #include "wm_window.h"
 
 namespace plat::wm {
@@ -32,6 +33,17 @@ HWND DialogFor(HWND hwnd) {
   return found;
 }
 
+// A message passes the filter of the loop running on this thread, as that
+// loop would pass it; with no loop running, the program's own filter (the
+// application object's) or else the keyboard handling of its dialog.
+bool PreTranslate(MSG* m) {
+  wm::LoopFilter filter;
+  if (wm::CurrentLoopFilter(&filter)) return filter(m);
+  if (AfxGetApp()) return afx_detail::AfxLoopFilter(nullptr, m);
+  HWND dlg = m->hwnd ? DialogFor(m->hwnd) : nullptr;
+  return dlg && IsDialogMessageW(dlg, m);
+}
+
 bool DispatchOne() {
   MSG m;
   if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) return false;
@@ -39,8 +51,7 @@ bool DispatchOne() {
     PostQuitMessage(static_cast<int>(m.wParam));
     return false;
   }
-  HWND dlg = m.hwnd ? DialogFor(m.hwnd) : nullptr;
-  if (!dlg || !IsDialogMessageW(dlg, &m)) {
+  if (!PreTranslate(&m)) {
     TranslateMessage(&m);
     DispatchMessageW(&m);
   }

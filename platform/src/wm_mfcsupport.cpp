@@ -1,30 +1,34 @@
-// What the framework's own modal loops need of the window manager: whether
-// a dialog has ended (EndDialog called on it directly or through its
-// object) and the idle wait with the test-mode guard of a modal loop.
+// The modal message loops of the window manager and of the framework: the
+// per-thread stack of running loops (whose top says how a message is
+// pre-translated), whether a dialog has ended (EndDialog called on it
+// directly or through its object) and the one modal loop with its idle
+// wait and test-mode guard.
 #include <plat/machine.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "mfc_internal.h"
 #include "wm_window.h"
 
 namespace plat::wm {
+namespace {
 
-bool DialogEnded(HWND dialog, INT_PTR* result) {
-  WindowRef w = Get(dialog);
-  if (!w) return true;
-  WmGuard g(WmLock());
-  if (!w->dialog || !w->dialog->ended) return false;
-  if (result) *result = w->dialog->result;
-  return true;
-}
+thread_local std::vector<LoopFilter> t_loops;
 
-void ModalWatch::Reset() {
-  wallStart = std::chrono::steady_clock::now();
-  machineStart = ClockNowMs();
-}
+// Times the idle waits of a modal loop.
+struct ModalWatch {
+  std::chrono::steady_clock::time_point wallStart;
+  uint64_t machineStart = 0;
+  void Reset() {
+    wallStart = std::chrono::steady_clock::now();
+    machineStart = ClockNowMs();
+  }
+};
 
+// Waits for the next message; in test mode a loop that nothing feeds fails.
 void ModalWait(HWND dialog, ModalWatch& watch) {
   WaitForMessage(TestMode() ? 1000 : INFINITE);
   if (!TestMode() || HasPendingMessages()) {
@@ -40,6 +44,55 @@ void ModalWait(HWND dialog, ModalWatch& watch) {
     fprintf(stderr, "modal dialog \"%s\" waits for input that no test script gives\n", Utf8(title).c_str());
     abort();
   }
+}
+
+}  // namespace
+
+RunningLoop::RunningLoop(LoopFilter filter) { t_loops.push_back(filter); }
+RunningLoop::~RunningLoop() { t_loops.pop_back(); }
+
+bool CurrentLoopFilter(LoopFilter* out) {
+  if (t_loops.empty()) return false;
+  *out = t_loops.back();
+  return true;
+}
+
+void RunModalMessageLoop(HWND dialog, LoopFilter filter, const std::function<bool()>& running) {
+  RunningLoop loop(filter);
+  ModalWatch watch;
+  watch.Reset();
+  while (running()) {
+    MSG m;
+    if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (ModalIdle(dialog)) {
+        watch.Reset();
+        continue;
+      }
+      if (!running()) break;
+      if (HWND owner = GetWindow(dialog, GW_OWNER))
+        SendMessageW(owner, WM_ENTERIDLE, 0 /* MSGF_DIALOGBOX */, reinterpret_cast<LPARAM>(dialog));
+      if (!running()) break;
+      ModalWait(dialog, watch);
+      continue;
+    }
+    if (m.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(m.wParam));  // for the loop outside this one
+      break;
+    }
+    if (!filter(&m)) {
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    }
+  }
+}
+
+bool DialogEnded(HWND dialog, INT_PTR* result) {
+  WindowRef w = Get(dialog);
+  if (!w) return true;
+  WmGuard g(WmLock());
+  if (!w->dialog || !w->dialog->ended) return false;
+  if (result) *result = w->dialog->result;
+  return true;
 }
 
 }  // namespace plat::wm

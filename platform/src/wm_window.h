@@ -258,3 +258,29 @@ void PushPacketChar(WCHAR ch);
 bool ClassInUse(const ClassRef& cls);
 
 }  // namespace plat::wm
+
+// ---- Message loops (wm_mfcsupport.cpp) -----------------------------------------------------------
+namespace plat::wm {
+// How the message loop running on a thread pre-translates a message: true
+// when the message was consumed and is not dispatched.
+struct LoopFilter {
+  BOOL (*filter)(HWND window, MSG* msg) = nullptr;
+  HWND window = nullptr;  // the dialog of a dialog-box loop
+  bool operator()(MSG* m) const { return filter && filter(window, m); }
+};
+// Makes `filter` the filter of the innermost loop of this thread while in scope.
+class RunningLoop {
+ public:
+  explicit RunningLoop(LoopFilter filter);
+  ~RunningLoop();
+  RunningLoop(const RunningLoop&) = delete;
+  RunningLoop& operator=(const RunningLoop&) = delete;
+};
+// The filter of the innermost loop running on this thread; false when none runs.
+bool CurrentLoopFilter(LoopFilter* out);
+// A modal loop for `dialog` while `running()` holds: test scripts run when
+// it goes idle, then the owner gets WM_ENTERIDLE and the loop waits (in test
+// mode a loop that nothing feeds fails the test); WM_QUIT ends it and is
+// posted again for the loop outside.
+void RunModalMessageLoop(HWND dialog, LoopFilter filter, const std::function<bool()>& running);
+}  // namespace plat::wm

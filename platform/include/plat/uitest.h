@@ -2,7 +2,11 @@
 // Input goes through the message queue exactly as the system's input does
 // (mouse and key messages posted to the window under the pointer or with
 // the focus), and the driver then pumps messages until the thread is idle,
-// passing them through IsDialogMessageW for dialogs as a dialog loop does.
+// passing each through the filter of the message loop running on the
+// thread, as that loop would: a dialog box's keyboard handling, the
+// framework's PreTranslateMessage walk inside its modal loops and its
+// application loop. With no loop running, a framework program's messages
+// pass its application object's filter, others their dialog's.
 #pragma once
 
 #include <windows.h>
