@@ -6,6 +6,7 @@
 #include <afxwin.h>
 
 class CListCtrl : public CWnd {
+  DECLARE_DYNAMIC(CListCtrl)
  public:
   DWORD SetExtendedStyle(DWORD style) {
     return static_cast<DWORD>(SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, static_cast<LPARAM>(style)));
@@ -68,6 +69,7 @@ class CListCtrl : public CWnd {
 };
 
 class CProgressCtrl : public CWnd {
+  DECLARE_DYNAMIC(CProgressCtrl)
  public:
   void SetRange(short lower, short upper) { SendMessage(PBM_SETRANGE, 0, MAKELPARAM(lower, upper)); }
   void SetRange32(int lower, int upper) { SendMessage(PBM_SETRANGE32, static_cast<WPARAM>(lower), upper); }
@@ -87,6 +89,7 @@ class CProgressCtrl : public CWnd {
 };
 
 class CSliderCtrl : public CWnd {
+  DECLARE_DYNAMIC(CSliderCtrl)
  public:
   void SetRange(int minimum, int maximum, BOOL redraw = FALSE) {
     SendMessage(TBM_SETRANGEMIN, FALSE, minimum);
@@ -102,6 +105,7 @@ class CSliderCtrl : public CWnd {
 };
 
 class CSpinButtonCtrl : public CWnd {
+  DECLARE_DYNAMIC(CSpinButtonCtrl)
  public:
   void SetRange32(int lower, int upper) { SendMessage(UDM_SETRANGE32, static_cast<WPARAM>(lower), upper); }
   void SetRange(short lower, short upper) { SendMessage(UDM_SETRANGE, 0, MAKELPARAM(upper, lower)); }
@@ -120,6 +124,7 @@ class CSpinButtonCtrl : public CWnd {
 };
 
 class CToolTipCtrl : public CWnd {
+  DECLARE_DYNAMIC(CToolTipCtrl)
  public:
   // A tooltip window owned by `parent` (topmost popup, as tooltips are).
   BOOL Create(CWnd* parent, DWORD style = 0);

@@ -161,9 +161,31 @@ class CString {
 };
 
 // ---- Objects and command targets ------------------------------------------------------------
+// The class of an object as the framework names it: a class that declares
+// DECLARE_DYNAMIC(Class) in its body and IMPLEMENT_DYNAMIC(Class, Base) in
+// its source answers GetRuntimeClass with its own record, and IsKindOf
+// walks the base records.
+struct CRuntimeClass {
+  LPCSTR m_lpszClassName;
+  const CRuntimeClass* m_pBaseClass;
+  BOOL IsDerivedFrom(const CRuntimeClass* base) const;
+};
+
+#define RUNTIME_CLASS(theClass) (const_cast<CRuntimeClass*>(&theClass::class##theClass))
+#define DECLARE_DYNAMIC(theClass)                   \
+ public:                                            \
+  static const CRuntimeClass class##theClass;       \
+  CRuntimeClass* GetRuntimeClass() const override;
+#define IMPLEMENT_DYNAMIC(theClass, baseClass)                                      \
+  const CRuntimeClass theClass::class##theClass = {#theClass, RUNTIME_CLASS(baseClass)}; \
+  CRuntimeClass* theClass::GetRuntimeClass() const { return RUNTIME_CLASS(theClass); }
+
 class CObject {
  public:
   virtual ~CObject() = default;
+  static const CRuntimeClass classCObject;
+  virtual CRuntimeClass* GetRuntimeClass() const;
+  BOOL IsKindOf(const CRuntimeClass* cls) const;
 };
 
 class CCmdTarget;
@@ -191,10 +213,22 @@ enum : UINT {
   AfxEntryReflected = 1,  // handled by the control itself, reflected from its parent
   AfxEntryRegistered = 2  // pMessage gives the message
 };
+// The kinds of colour request an OnCtlColor handler receives.
+#ifndef CTLCOLOR_MSGBOX
+#define CTLCOLOR_MSGBOX 0
+#define CTLCOLOR_EDIT 1
+#define CTLCOLOR_LISTBOX 2
+#define CTLCOLOR_BTN 3
+#define CTLCOLOR_DLG 4
+#define CTLCOLOR_SCROLLBAR 5
+#define CTLCOLOR_STATIC 6
+#endif
+
 // Matches every WM_CTLCOLOR* message.
 constexpr UINT AfxAnyCtlColor = 0x80000019u;
 
 class CCmdTarget : public CObject {
+  DECLARE_DYNAMIC(CCmdTarget)
  public:
   // Finds and calls the first entry of this object's maps (derived class
   // first) that matches; false when none does.
@@ -524,6 +558,10 @@ class CDC : public CObject {
   ~CDC() override;
   HDC m_hDC = nullptr;
   operator HDC() const { return m_hDC; }
+  // The object for a context no object owns: a temporary one, kept until
+  // the thread next goes idle.
+  static CDC* FromHandle(HDC dc);
+  static void DeleteTempMap();
   HDC GetSafeHdc() const { return m_hDC; }
   BOOL Attach(HDC dc);
   HDC Detach();
@@ -554,6 +592,9 @@ class CDC : public CObject {
     return ::StretchBlt(m_hDC, x, y, w, h, src ? src->m_hDC : nullptr, sx, sy, sw, sh, rop);
   }
   BOOL PatBlt(int x, int y, int w, int h, DWORD rop) { return ::PatBlt(m_hDC, x, y, w, h, rop); }
+  BOOL AlphaBlend(int x, int y, int w, int h, CDC* src, int sx, int sy, int sw, int sh, BLENDFUNCTION blend) {
+    return ::AlphaBlend(m_hDC, x, y, w, h, src ? src->m_hDC : nullptr, sx, sy, sw, sh, blend);
+  }
   void FillRect(LPCRECT rect, CBrush* brush) { ::FillRect(m_hDC, rect, brush ? HBRUSH(*brush) : nullptr); }
   void FillSolidRect(LPCRECT rect, COLORREF color);
   void FillSolidRect(int x, int y, int w, int h, COLORREF color);
@@ -604,6 +645,7 @@ class CClientDC : public CDC {
 
 // ---- Windows ------------------------------------------------------------------------------------
 class CWnd : public CCmdTarget {
+  DECLARE_DYNAMIC(CWnd)
  public:
   CWnd() = default;
   CWnd(const CWnd&) = delete;
@@ -686,6 +728,22 @@ class CWnd : public CCmdTarget {
   static CWnd* GetFocus();
   BOOL SetForegroundWindow() { return ::SetForegroundWindow(m_hWnd); }
   CWnd* SetCapture();
+  static CWnd* GetCapture() { return FromHandle(::GetCapture()); }
+  BOOL IsChild(const CWnd* wnd) const { return wnd && ::IsChild(m_hWnd, wnd->m_hWnd); }
+  // A device context of the client area (a temporary object); ReleaseDC gives it back.
+  CDC* GetDC();
+  int ReleaseDC(CDC* dc);
+  CWnd* GetNextDlgGroupItem(CWnd* control, BOOL previous = FALSE) const {
+    return FromHandle(::GetNextDlgGroupItem(m_hWnd, control ? control->m_hWnd : nullptr, previous));
+  }
+  CWnd* GetNextDlgTabItem(CWnd* control, BOOL previous = FALSE) const {
+    return FromHandle(::GetNextDlgTabItem(m_hWnd, control ? control->m_hWnd : nullptr, previous));
+  }
+  void CheckDlgButton(int id, UINT check) { ::CheckDlgButton(m_hWnd, id, check); }
+  UINT IsDlgButtonChecked(int id) const { return ::IsDlgButtonChecked(m_hWnd, id); }
+  void CheckRadioButton(int firstId, int lastId, int checkId) { ::CheckRadioButton(m_hWnd, firstId, lastId, checkId); }
+  BOOL AnimateWindow(DWORD time, DWORD flags) { return ::AnimateWindow(m_hWnd, time, flags); }
+  BOOL BringWindowToTop() { return ::BringWindowToTop(m_hWnd); }
   DWORD GetStyle() const { return static_cast<DWORD>(::GetWindowLongW(m_hWnd, GWL_STYLE)); }
   DWORD GetExStyle() const { return static_cast<DWORD>(::GetWindowLongW(m_hWnd, GWL_EXSTYLE)); }
   BOOL ModifyStyle(DWORD remove, DWORD add, UINT flags = 0);
@@ -799,6 +857,7 @@ void DDX_Check(CDataExchange* dx, int id, int& value);
 void DDX_CBIndex(CDataExchange* dx, int id, int& index);
 
 class CDialog : public CWnd {
+  DECLARE_DYNAMIC(CDialog)
  public:
   CDialog() = default;
   explicit CDialog(UINT templateId, CWnd* parent = nullptr);
@@ -845,6 +904,7 @@ INT_PTR CALLBACK AfxDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 
 // ---- Standard controls ------------------------------------------------------------------------------
 class CStatic : public CWnd {
+  DECLARE_DYNAMIC(CStatic)
  public:
   BOOL Create(LPCWSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF) {
     return CWnd::Create(u"Static", text, style, rect, parent, id);
@@ -862,6 +922,7 @@ class CStatic : public CWnd {
 };
 
 class CButton : public CWnd {
+  DECLARE_DYNAMIC(CButton)
  public:
   BOOL Create(LPCWSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return CWnd::Create(u"Button", text, style, rect, parent, id);
@@ -886,6 +947,7 @@ class CButton : public CWnd {
 
 // An owner-drawn button that shows one of its bitmaps by state.
 class CBitmapButton : public CButton {
+  DECLARE_DYNAMIC(CBitmapButton)
  public:
   // Bitmaps from the current resource module; 0 for a state without one.
   BOOL LoadBitmaps(UINT up, UINT down = 0, UINT focus = 0, UINT disabled = 0);
@@ -896,6 +958,7 @@ class CBitmapButton : public CButton {
 };
 
 class CEdit : public CWnd {
+  DECLARE_DYNAMIC(CEdit)
  public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return CWnd::Create(u"Edit", u"", style, rect, parent, id);
@@ -917,6 +980,7 @@ class CEdit : public CWnd {
 };
 
 class CComboBox : public CWnd {
+  DECLARE_DYNAMIC(CComboBox)
  public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return CWnd::Create(u"ComboBox", u"", style, rect, parent, id);
@@ -966,6 +1030,7 @@ class CComboBox : public CWnd {
 };
 
 class CListBox : public CWnd {
+  DECLARE_DYNAMIC(CListBox)
  public:
   int GetCount() const { return static_cast<int>(SendMessage(LB_GETCOUNT)); }
   int GetCurSel() const { return static_cast<int>(SendMessage(LB_GETCURSEL)); }
@@ -990,6 +1055,7 @@ class CListBox : public CWnd {
 
 // ---- The application ----------------------------------------------------------------------------------
 class CWinApp : public CCmdTarget {
+  DECLARE_DYNAMIC(CWinApp)
  public:
   explicit CWinApp(LPCWSTR appName = nullptr);
   ~CWinApp() override;
@@ -1000,7 +1066,8 @@ class CWinApp : public CCmdTarget {
   // The message loop; ends with ExitInstance when WM_QUIT arrives.
   virtual int Run();
   // Every message of the application's loops passes here first; the base
-  // walks from the message's window up to the main window.
+  // walks from the message's window up to the main window, and a window
+  // outside the main window ends with the main window's filter.
   virtual BOOL PreTranslateMessage(MSG* msg);
   virtual BOOL OnIdle(LONG count);
   void SetRegistryKey(LPCWSTR key);

@@ -53,11 +53,17 @@ CWinApp::~CWinApp() {
 }
 
 BOOL CWinApp::PreTranslateMessage(MSG* msg) {
-  return CWnd::WalkPreTranslateTree(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr, msg);
+  HWND main = m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr;
+  if (CWnd::WalkPreTranslateTree(main, msg)) return TRUE;
+  // A window outside the main window (a modeless or owned pop-up) gets the
+  // main window's filter as its last one.
+  if (main && msg->hwnd && ::GetAncestor(msg->hwnd, GA_ROOT) != main) return m_pMainWnd->PreTranslateMessage(msg);
+  return FALSE;
 }
 
 BOOL CWinApp::OnIdle(LONG) {
   CWnd::DeleteTempMap();
+  CDC::DeleteTempMap();
   return FALSE;
 }
 

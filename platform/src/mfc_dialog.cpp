@@ -1,6 +1,6 @@
 // CDialog: dialogs from templates of the current resource module. The
-// window manager builds the dialog; the object attaches at WM_INITDIALOG
-// and from then on sees every message first. DoModal runs the framework's
+// window manager builds the dialog; the object attaches when the dialog
+// window is created and from then on sees every message first. DoModal runs the framework's
 // own modal loop so that messages pass PreTranslateMessage.
 #include "mfc_internal.h"
 #include "wm_window.h"
@@ -18,8 +18,7 @@ CDialog::CDialog(LPCWSTR templateName, CWnd* parent) : m_lpszTemplateName(templa
 INT_PTR CALLBACK AfxDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message != WM_INITDIALOG) return FALSE;  // the object's map has seen it already
   CDialog* dlg = reinterpret_cast<CDialog*>(lParam);
-  if (!dlg) return TRUE;
-  if (!dlg->m_hWnd) dlg->SubclassWindow(hwnd);
+  if (!dlg || dlg->m_hWnd != hwnd) return TRUE;
   afx_detail::CurrentMessageScope scope(hwnd, message, wParam, lParam);
   return dlg->OnInitDialog();
 }
@@ -42,6 +41,7 @@ const void* CDialog::FindTemplate(UINT* size) {
 BOOL CDialog::CreateFromTemplate(const void* dialogTemplate, HWND owner) {
   if (m_hWnd) return FALSE;
   m_bEnded = false;
+  afx_detail::CreatingScope creating(this);
   HWND hwnd = ::CreateDialogIndirectParamW(m_hTemplateModule, static_cast<LPCDLGTEMPLATEW>(dialogTemplate), owner,
                                            &AfxDlgProc, reinterpret_cast<LPARAM>(this));
   return hwnd && hwnd == m_hWnd;

@@ -2,6 +2,9 @@
 // handle each, deleting it with themselves.
 #include <afxwin.h>
 
+#include <memory>
+#include <unordered_map>
+
 BOOL CGdiObject::Attach(HGDIOBJ object) {
   if (!object) return FALSE;
   DeleteObject();
@@ -50,6 +53,25 @@ CSize CBitmap::GetBitmapDimension() const {
 }
 
 // ---- CDC ----------------------------------------------------------------------------------------
+namespace {
+thread_local std::unordered_map<HDC, std::unique_ptr<CDC>> t_tempDCs;
+}  // namespace
+
+CDC* CDC::FromHandle(HDC dc) {
+  if (!dc) return nullptr;
+  auto& slot = t_tempDCs[dc];
+  if (!slot) {
+    slot = std::make_unique<CDC>();
+    slot->Attach(dc);
+  }
+  return slot.get();
+}
+
+void CDC::DeleteTempMap() {
+  for (auto& [h, dc] : t_tempDCs) dc->Detach();
+  t_tempDCs.clear();
+}
+
 CDC::~CDC() {
   // A context made by CreateCompatibleDC is ours; an attached one belongs
   // to whoever attached it.
@@ -148,3 +170,7 @@ CClientDC::~CClientDC() {
   HDC dc = Detach();
   if (dc) ::ReleaseDC(m_hWnd, dc);
 }
+
+CDC* CWnd::GetDC() { return CDC::FromHandle(::GetDC(m_hWnd)); }
+
+int CWnd::ReleaseDC(CDC* dc) { return dc && dc->m_hDC ? ::ReleaseDC(m_hWnd, dc->m_hDC) : 0; }

@@ -1,5 +1,5 @@
 // Shared state of the framework sources (mfc_*.cpp): the message being
-// processed on this thread and the object a CreateEx call is making.
+// processed on this thread and the object a Create call is making.
 #pragma once
 
 #include <afxwin.h>
@@ -7,8 +7,17 @@
 namespace afx_detail {
 
 extern thread_local const MSG* t_current;
-extern thread_local CWnd* t_creating;
 const MSG* CurrentMessage();
+
+// While in scope, the next window this thread creates is attached to
+// `wnd` and runs through its WindowProc from its first message on.
+class CreatingScope {
+ public:
+  explicit CreatingScope(CWnd* wnd);
+  ~CreatingScope();
+  CreatingScope(const CreatingScope&) = delete;
+  CreatingScope& operator=(const CreatingScope&) = delete;
+};
 
 // Makes a message the current one for Default() while it is processed.
 class CurrentMessageScope {

@@ -2,6 +2,8 @@
 // refusal is the notification's nonzero result.
 #include <afxdlgs.h>
 
+IMPLEMENT_DYNAMIC(CPropertyPage, CDialog)
+
 void CPropertyPage::SetModified(BOOL changed) {
   HWND sheet = ::GetParent(m_hWnd);
   if (sheet) ::SendMessageW(sheet, changed ? PSM_CHANGED : PSM_UNCHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
@@ -16,6 +18,9 @@ BOOL CPropertyPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
       case PSN_APPLY: *result = OnApply() ? PSNRET_NOERROR : PSNRET_INVALID_NOCHANGEPAGE; return TRUE;
       case PSN_RESET: OnReset(); *result = 0; return TRUE;
       case PSN_QUERYCANCEL: *result = OnQueryCancel() ? FALSE : TRUE; return TRUE;
+      case PSN_WIZBACK: *result = OnWizardBack(); return TRUE;
+      case PSN_WIZNEXT: *result = OnWizardNext(); return TRUE;
+      case PSN_WIZFINISH: *result = OnWizardFinish() ? FALSE : TRUE; return TRUE;
       default: break;
     }
   }

@@ -3,6 +3,7 @@
 // AfxWndProc, which hands each message to the object's WindowProc and
 // keeps the previous procedure as the default handling.
 #include "mfc_internal.h"
+#include "wm_window.h"
 
 #include <memory>
 #include <mutex>
@@ -25,6 +26,24 @@ namespace afx_detail {
 
 thread_local const MSG* t_current = nullptr;
 thread_local CWnd* t_creating = nullptr;
+
+// The creation hook: the object being made takes the new window over.
+void AttachCreating(HWND hwnd) {
+  CWnd* wnd = t_creating;
+  t_creating = nullptr;
+  plat::wm::SetCreateHook(nullptr);
+  if (wnd) wnd->SubclassWindow(hwnd);
+}
+
+CreatingScope::CreatingScope(CWnd* wnd) {
+  t_creating = wnd;
+  plat::wm::SetCreateHook(&AttachCreating);
+}
+
+CreatingScope::~CreatingScope() {
+  t_creating = nullptr;
+  plat::wm::SetCreateHook(nullptr);
+}
 
 const MSG* CurrentMessage() { return t_current; }
 
@@ -130,13 +149,13 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
                     CWnd* parent, UINT id, LPVOID param) {
   HWND parentHwnd = parent ? parent->m_hWnd : nullptr;
   HMENU menu = (style & WS_CHILD) ? reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)) : nullptr;
-  afx_detail::t_creating = this;
-  HWND hwnd = ::CreateWindowExW(exStyle, className, windowName, style, rect.left, rect.top, rect.right - rect.left,
-                                rect.bottom - rect.top, parentHwnd, menu, AfxGetInstanceHandle(), param);
-  afx_detail::t_creating = nullptr;
-  if (!hwnd) return FALSE;
-  if (m_hWnd != hwnd) return SubclassWindow(hwnd);
-  return TRUE;
+  HWND hwnd;
+  {
+    afx_detail::CreatingScope creating(this);
+    hwnd = ::CreateWindowExW(exStyle, className, windowName, style, rect.left, rect.top, rect.right - rect.left,
+                             rect.bottom - rect.top, parentHwnd, menu, AfxGetInstanceHandle(), param);
+  }
+  return hwnd && m_hWnd == hwnd;
 }
 
 BOOL CWnd::DestroyWindow() {
@@ -260,13 +279,6 @@ LRESULT CWnd::Default() {
 
 LRESULT CALLBACK AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
-  if (!wnd && afx_detail::t_creating) {
-    // A window of a class whose procedure is this one, made by CreateEx:
-    // the object attaches at the first message.
-    wnd = afx_detail::t_creating;
-    afx_detail::t_creating = nullptr;
-    wnd->Attach(hwnd);
-  }
   if (!wnd) return ::DefWindowProcW(hwnd, message, wParam, lParam);
   afx_detail::CurrentMessageScope scope(hwnd, message, wParam, lParam);
   LRESULT r = wnd->WindowProc(message, wParam, lParam);

@@ -77,6 +77,28 @@ void PostKey(UINT msg, UINT vk) {
   PostMessageW(target, m, vk, l);
 }
 
+// Mouse input at a screen point for `target`, as the system delivers it:
+// a window that holds the capture gets client messages; any other is asked
+// where the point lies (WM_NCHITTEST) and for the cursor (WM_SETCURSOR),
+// and gets the client message only over its client area, else the
+// non-client one with the hit-test code and the screen point.
+void PostMouse(HWND target, UINT clientMessage, WPARAM keys, POINT screen) {
+  if (GetCapture() != target) {
+    LRESULT hit = SendMessageW(target, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+    if (!IsWindow(target)) return;
+    SendMessageW(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(hit, clientMessage));
+    if (!IsWindow(target)) return;
+    if (hit != HTCLIENT) {
+      PostMessageW(target, clientMessage - WM_MOUSEMOVE + WM_NCMOUSEMOVE, static_cast<WPARAM>(hit),
+                   MAKELPARAM(screen.x, screen.y));
+      return;
+    }
+  }
+  POINT c = screen;
+  ScreenToClient(target, &c);
+  PostMessageW(target, clientMessage, keys, MAKELPARAM(c.x, c.y));
+}
+
 POINT Centre(HWND hwnd) {
   RECT r;
   GetWindowRect(hwnd, &r);
@@ -91,12 +113,10 @@ bool ButtonDown(HWND hwnd, POINT p, HWND* pressed) {
   HWND target = GetCapture() ? GetCapture() : WindowFromPoint(p);
   if (!target || (target != hwnd && !IsChild(hwnd, target))) return false;
   if (!IsWindowEnabled(target)) return false;
-  POINT c = p;
-  ScreenToClient(target, &c);
   HWND root = GetAncestor(target, GA_ROOT);
   if (root != GetActiveWindow()) SetActiveWindow(root);
   wm::SetKeyDown(VK_LBUTTON, true);
-  PostMessageW(target, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.x, c.y));
+  PostMouse(target, WM_LBUTTONDOWN, MK_LBUTTON, p);
   PumpUntilIdle();
   *pressed = target;
   return true;
@@ -105,11 +125,7 @@ bool ButtonDown(HWND hwnd, POINT p, HWND* pressed) {
 void ButtonUp(HWND target, POINT p) {
   wm::SetKeyDown(VK_LBUTTON, false);
   HWND upTarget = GetCapture() ? GetCapture() : target;
-  if (IsWindow(upTarget)) {
-    POINT u = p;
-    ScreenToClient(upTarget, &u);
-    PostMessageW(upTarget, WM_LBUTTONUP, 0, MAKELPARAM(u.x, u.y));
-  }
+  if (IsWindow(upTarget)) PostMouse(upTarget, WM_LBUTTONUP, 0, p);
   PumpUntilIdle();
 }
 
@@ -117,16 +133,11 @@ bool MouseButtonAt(HWND hwnd, POINT p, bool twice) {
   HWND target = nullptr;
   if (!ButtonDown(hwnd, p, &target)) return false;
   ButtonUp(target, p);
-  POINT c = p;
-  ScreenToClient(target, &c);
-  LPARAM at = MAKELPARAM(c.x, c.y);
   if (twice && IsWindow(target)) {
     wm::SetKeyDown(VK_LBUTTON, true);
-    PostMessageW(target, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    PostMouse(target, WM_LBUTTONDBLCLK, MK_LBUTTON, p);
     PumpUntilIdle();
-    wm::SetKeyDown(VK_LBUTTON, false);
-    if (IsWindow(target)) PostMessageW(target, WM_LBUTTONUP, 0, at);
-    PumpUntilIdle();
+    ButtonUp(target, p);
   }
   return true;
 }
@@ -170,11 +181,7 @@ void MoveMouse(POINT screen) {
   HWND over = WindowFromPoint(screen);
   wm::MouseMovedTo(screen, over);
   HWND target = GetCapture() ? GetCapture() : over;
-  if (target && IsWindowEnabled(target)) {
-    POINT c = screen;
-    ScreenToClient(target, &c);
-    PostMessageW(target, WM_MOUSEMOVE, 0, MAKELPARAM(c.x, c.y));
-  }
+  if (target && IsWindowEnabled(target)) PostMouse(target, WM_MOUSEMOVE, GetKeyState(VK_LBUTTON) < 0 ? MK_LBUTTON : 0, screen);
   PumpUntilIdle();
 }
 

@@ -1,8 +1,9 @@
-// The modal message loops of the window manager and of the framework: the
-// per-thread stack of running loops (whose top says how a message is
-// pre-translated), whether a dialog has ended (EndDialog called on it
-// directly or through its object) and the one modal loop with its idle
-// wait and test-mode guard.
+// What the framework needs of the window manager, and the modal loop both
+// share: the per-thread stack of running loops (whose top says how a
+// message is pre-translated), the one modal loop with its idle wait and
+// test-mode guard, the creation hook through which an object attaches to
+// the window it makes, and whether a dialog has ended (EndDialog called on
+// it directly or through its object).
 #include <plat/machine.h>
 
 #include <chrono>
@@ -17,6 +18,7 @@ namespace plat::wm {
 namespace {
 
 thread_local std::vector<LoopFilter> t_loops;
+thread_local CreateHook t_createHook = nullptr;
 
 // Times the idle waits of a modal loop.
 struct ModalWatch {
@@ -84,6 +86,12 @@ void RunModalMessageLoop(HWND dialog, LoopFilter filter, const std::function<boo
       DispatchMessageW(&m);
     }
   }
+}
+
+void SetCreateHook(CreateHook hook) { t_createHook = hook; }
+
+void RunCreateHook(HWND hwnd) {
+  if (t_createHook) t_createHook(hwnd);
 }
 
 bool DialogEnded(HWND dialog, INT_PTR* result) {

@@ -366,6 +366,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
   cs.lpszName = windowName;
   cs.lpszClass = className;
   cs.dwExStyle = exStyle;
+  RunCreateHook(hwnd);
   if (!CallProc(w, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) || !Get(hwnd)) {
     if (Get(hwnd)) DestroyWindow(hwnd);
     SetLastError(ERROR_CANNOT_FIND_WND_CLASS);

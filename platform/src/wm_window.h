@@ -283,4 +283,10 @@ bool CurrentLoopFilter(LoopFilter* out);
 // mode a loop that nothing feeds fails the test); WM_QUIT ends it and is
 // posted again for the loop outside.
 void RunModalMessageLoop(HWND dialog, LoopFilter filter, const std::function<bool()>& running);
+// A thread's hook on window creation: called with each new window of the
+// thread before its first message, so that the framework can attach the
+// object that is making it.
+using CreateHook = void (*)(HWND hwnd);
+void SetCreateHook(CreateHook hook);
+void RunCreateHook(HWND hwnd);
 }  // namespace plat::wm

@@ -282,6 +282,13 @@ class CRefusingPage : public CPropertyPage {
   BOOL OnKillActive() override { return !refuse; }
 };
 
+class CWizardPage : public CPropertyPage {
+ public:
+  CWizardPage() : CPropertyPage(133) {}
+  LRESULT OnWizardNext() override { return 7; }
+  BOOL OnWizardFinish() override { return FALSE; }
+};
+
 TEST(MfcPropertyPage, SheetNotificationsBecomeVirtualCallsWithTheirResults) {
   HMODULE m = LoadMfcFixture();
   CDialog host(102);
@@ -296,6 +303,22 @@ TEST(MfcPropertyPage, SheetNotificationsBecomeVirtualCallsWithTheirResults) {
   EXPECT_EQ(page.SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&n)), FALSE);
   n.hdr.code = PSN_APPLY;
   EXPECT_EQ(page.SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&n)), PSNRET_NOERROR);
+
+  // Wizard buttons: a page that does not override them moves on and may
+  // finish; a finish it refuses answers nonzero, which keeps the wizard open.
+  CWizardPage wizard;
+  ASSERT_TRUE(wizard.Create(133, &host));
+  struct Case {
+    CPropertyPage* page;
+    UINT code;
+    LRESULT result;
+  } cases[] = {{&page, PSN_WIZNEXT, 0},    {&page, PSN_WIZBACK, 0},    {&page, PSN_WIZFINISH, FALSE},
+               {&wizard, PSN_WIZNEXT, 7}, {&wizard, PSN_WIZBACK, 0}, {&wizard, PSN_WIZFINISH, TRUE}};
+  for (const Case& c : cases) {
+    n.hdr.code = c.code;
+    EXPECT_EQ(c.page->SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&n)), c.result) << c.code;
+  }
+  EXPECT_EQ(page.OnWizardFinish(), TRUE);
   host.DestroyWindow();
   AfxSetResourceHandle(nullptr);
   FreeLibrary(m);
