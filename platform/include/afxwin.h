@@ -224,6 +224,11 @@ enum : UINT {
 #define CTLCOLOR_STATIC 6
 #endif
 
+// Sent to a minimised window before its icon is painted.
+#ifndef WM_ICONERASEBKGND
+#define WM_ICONERASEBKGND 0x0027
+#endif
+
 // Matches every WM_CTLCOLOR* message.
 constexpr UINT AfxAnyCtlColor = 0x80000019u;
 
@@ -655,6 +660,8 @@ class CWnd : public CCmdTarget {
   HWND m_hWnd = nullptr;
   operator HWND() const { return m_hWnd; }
   HWND GetSafeHwnd() const { return m_hWnd; }
+  // Places in the Z order for SetWindowPos.
+  static const CWnd wndTop, wndBottom, wndTopMost, wndNoTopMost;
 
   // The object attached to a window; FromHandle makes a temporary one for a
   // window no object owns (kept until the thread next goes idle).
@@ -823,6 +830,9 @@ class CWnd : public CCmdTarget {
   friend LRESULT CALLBACK AfxWndProc(HWND, UINT, WPARAM, LPARAM);
   friend class CWinApp;
   friend CWnd* afx_detail::WndFromHandle(HWND);
+
+ private:
+  explicit CWnd(HWND place) : m_hWnd(place), m_bTemporary(true) {}  // the Z-order places
 };
 
 // Window procedure of every window an object is attached to.

@@ -63,6 +63,11 @@ CWnd* WndFromLParam(LPARAM lParam) { return CWnd::FromHandle(reinterpret_cast<HW
 
 }  // namespace afx_detail
 
+const CWnd CWnd::wndTop(HWND_TOP);
+const CWnd CWnd::wndBottom(HWND_BOTTOM);
+const CWnd CWnd::wndTopMost(HWND_TOPMOST);
+const CWnd CWnd::wndNoTopMost(HWND_NOTOPMOST);
+
 CWnd::~CWnd() {
   if (m_hWnd && !m_bTemporary) {
     // An object that goes away before its window: the window keeps running
