@@ -128,10 +128,13 @@ class CToolTipCtrl : public CWnd {
  public:
   // A tooltip window owned by `parent` (topmost popup, as tooltips are).
   BOOL Create(CWnd* parent, DWORD style = 0);
-  // A tool for a whole window; the text may be LPSTR_TEXTCALLBACKW.
-  BOOL AddTool(CWnd* tool, LPCWSTR text = LPSTR_TEXTCALLBACKW, UINT flags = TTF_IDISHWND | TTF_SUBCLASS);
-  void UpdateTipText(LPCWSTR text, CWnd* tool, UINT flags = TTF_IDISHWND | TTF_SUBCLASS);
-  void DelTool(CWnd* tool);
+  // A tool for the whole window `tool` (no rectangle and id 0) or for a
+  // rectangle of it named by `id`; the text may be LPSTR_TEXTCALLBACKW, or a
+  // string of the current resource module.
+  BOOL AddTool(CWnd* tool, LPCWSTR text = LPSTR_TEXTCALLBACKW, LPCRECT rect = nullptr, UINT_PTR id = 0);
+  BOOL AddTool(CWnd* tool, UINT textId, LPCRECT rect = nullptr, UINT_PTR id = 0);
+  void UpdateTipText(LPCWSTR text, CWnd* tool, UINT_PTR id = 0);
+  void DelTool(CWnd* tool, UINT_PTR id = 0);
   void Activate(BOOL activate) { SendMessage(TTM_ACTIVATE, activate); }
   int SetMaxTipWidth(int width) { return static_cast<int>(SendMessage(TTM_SETMAXTIPWIDTH, 0, width)); }
   void SetTipBkColor(COLORREF c) { SendMessage(TTM_SETTIPBKCOLOR, c); }
@@ -142,5 +145,5 @@ class CToolTipCtrl : public CWnd {
   int GetToolCount() const { return static_cast<int>(SendMessage(TTM_GETTOOLCOUNT)); }
 
  private:
-  TTTOOLINFOW ToolFor(CWnd* tool, UINT flags) const;
+  static TTTOOLINFOW ToolFor(CWnd* tool, bool wholeWindow, UINT_PTR id);
 };

@@ -89,30 +89,44 @@ BOOL CToolTipCtrl::Create(CWnd* parent, DWORD style) {
   return TRUE;
 }
 
-TTTOOLINFOW CToolTipCtrl::ToolFor(CWnd* tool, UINT flags) const {
+TTTOOLINFOW CToolTipCtrl::ToolFor(CWnd* tool, bool wholeWindow, UINT_PTR id) {
   TTTOOLINFOW ti{};
   ti.cbSize = sizeof ti;
-  ti.uFlags = flags;
-  HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
-  ti.hwnd = owner ? owner : (tool ? ::GetParent(tool->m_hWnd) : nullptr);
-  ti.uId = reinterpret_cast<UINT_PTR>(tool ? tool->m_hWnd : nullptr);
+  HWND window = tool ? tool->m_hWnd : nullptr;
+  if (wholeWindow) {
+    // The whole window, named by its handle, with its parent told.
+    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    ti.hwnd = ::GetParent(window);
+    ti.uId = reinterpret_cast<UINT_PTR>(window);
+  } else {
+    ti.uFlags = TTF_SUBCLASS;
+    ti.hwnd = window;
+    ti.uId = id;
+  }
   ti.hinst = AfxGetResourceHandle();
   return ti;
 }
 
-BOOL CToolTipCtrl::AddTool(CWnd* tool, LPCWSTR text, UINT flags) {
-  TTTOOLINFOW ti = ToolFor(tool, flags);
+BOOL CToolTipCtrl::AddTool(CWnd* tool, LPCWSTR text, LPCRECT rect, UINT_PTR id) {
+  TTTOOLINFOW ti = ToolFor(tool, !rect && id == 0, id);
+  if (rect) ti.rect = *rect;
   ti.lpszText = const_cast<LPWSTR>(text);
   return static_cast<BOOL>(SendMessage(TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti)));
 }
 
-void CToolTipCtrl::UpdateTipText(LPCWSTR text, CWnd* tool, UINT flags) {
-  TTTOOLINFOW ti = ToolFor(tool, flags);
+BOOL CToolTipCtrl::AddTool(CWnd* tool, UINT textId, LPCRECT rect, UINT_PTR id) {
+  CString text;
+  text.LoadString(textId);
+  return AddTool(tool, text, rect, id);
+}
+
+void CToolTipCtrl::UpdateTipText(LPCWSTR text, CWnd* tool, UINT_PTR id) {
+  TTTOOLINFOW ti = ToolFor(tool, id == 0, id);
   ti.lpszText = const_cast<LPWSTR>(text);
   SendMessage(TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&ti));
 }
 
-void CToolTipCtrl::DelTool(CWnd* tool) {
-  TTTOOLINFOW ti = ToolFor(tool, TTF_IDISHWND);
+void CToolTipCtrl::DelTool(CWnd* tool, UINT_PTR id) {
+  TTTOOLINFOW ti = ToolFor(tool, id == 0, id);
   SendMessage(TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
 }

@@ -187,6 +187,46 @@ TEST(MfcPreTranslate, WindowOutsideTheMainWindowEndsWithTheMainWindowsFilter) {
   FreeLibrary(m);
 }
 
+// ---- Tooltips and Z order -------------------------------------------------------------------------
+TEST(MfcToolTip, WholeWindowToolsShowTheirTextAndTakeUpdates) {
+  HMODULE m = LoadMfcFixture();
+  plat::SetVirtualClock(true);
+  CDialog page(102);
+  ASSERT_TRUE(page.Create(102));
+  page.ShowWindow(SW_SHOWNORMAL);
+  CToolTipCtrl tip;
+  ASSERT_TRUE(tip.Create(&page));
+  CWnd* ok = page.GetDlgItem(IDOK);
+  CWnd* cancel = page.GetDlgItem(IDCANCEL);
+  ASSERT_TRUE(tip.AddTool(ok, u"Install now"));
+  ASSERT_TRUE(tip.AddTool(cancel, 5103u));  // a string of the resource module
+  EXPECT_EQ(tip.GetToolCount(), 2);
+  EXPECT_EQ(plat::uitest::HoverForToolTip(ok->m_hWnd), u"Install now");
+  tip.Pop();
+  EXPECT_EQ(plat::uitest::HoverForToolTip(cancel->m_hWnd), u"Turn the stack over");
+  tip.Pop();
+  tip.UpdateTipText(u"Searching", ok);
+  EXPECT_EQ(plat::uitest::HoverForToolTip(ok->m_hWnd), u"Searching");
+  tip.DelTool(ok);
+  EXPECT_EQ(tip.GetToolCount(), 1);
+  tip.DestroyWindow();
+  page.DestroyWindow();
+  plat::SetVirtualClock(false);
+  AfxSetResourceHandle(nullptr);
+  FreeLibrary(m);
+}
+
+TEST(MfcWindow, ZOrderPlacesReachSetWindowPos) {
+  CWnd w;
+  ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(0), u"front", WS_POPUP, CRect(0, 0, 50, 50), nullptr, 0));
+  const UINT keep = SWP_NOMOVE | SWP_NOSIZE;
+  w.SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0, keep);
+  EXPECT_TRUE(w.GetExStyle() & WS_EX_TOPMOST);
+  w.SetWindowPos(&CWnd::wndNoTopMost, 0, 0, 0, 0, keep);
+  EXPECT_FALSE(w.GetExStyle() & WS_EX_TOPMOST);
+  w.DestroyWindow();
+}
+
 // ---- Run-time classes ---------------------------------------------------------------------------
 class CPageA : public CDialog {
   DECLARE_DYNAMIC(CPageA)
