@@ -142,9 +142,12 @@ class CString {
   CString& MakeLower();
   CString& MakeReverse();
 
-  void Format(LPCWSTR format, ...);
+  // A CString argument is passed as its text.
+  template <class... Args>
+  void Format(LPCWSTR format, const Args&... args);
+  template <class... Args>
+  void AppendFormat(LPCWSTR format, const Args&... args);
   void FormatV(LPCWSTR format, va_list args);
-  void AppendFormat(LPCWSTR format, ...);
   // Loads string `id` from the current resource module; false (and empty)
   // when the module has no such string.
   BOOL LoadString(UINT id);
@@ -157,8 +160,28 @@ class CString {
   void ReleaseBuffer(int newLength = -1);
 
  private:
+  void FormatArgs(LPCWSTR format, ...);
+  void AppendFormatArgs(LPCWSTR format, ...);
   std::u16string s_;
 };
+
+namespace afx_detail {
+// What a formatting argument passes through the variable argument list.
+template <class T>
+const T& FormatArg(const T& value) {
+  return value;
+}
+inline LPCWSTR FormatArg(const CString& text) { return text.GetString(); }
+}  // namespace afx_detail
+
+template <class... Args>
+void CString::Format(LPCWSTR format, const Args&... args) {
+  FormatArgs(format, afx_detail::FormatArg(args)...);
+}
+template <class... Args>
+void CString::AppendFormat(LPCWSTR format, const Args&... args) {
+  AppendFormatArgs(format, afx_detail::FormatArg(args)...);
+}
 
 // ---- Objects and command targets ------------------------------------------------------------
 // The class of an object as the framework names it: a class that declares

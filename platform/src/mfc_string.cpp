@@ -177,14 +177,14 @@ void CString::FormatV(LPCWSTR format, va_list args) {
   s_ = std::move(out);
 }
 
-void CString::Format(LPCWSTR format, ...) {
+void CString::FormatArgs(LPCWSTR format, ...) {
   va_list args;
   va_start(args, format);
   FormatV(format, args);
   va_end(args);
 }
 
-void CString::AppendFormat(LPCWSTR format, ...) {
+void CString::AppendFormatArgs(LPCWSTR format, ...) {
   CString tail;
   va_list args;
   va_start(args, format);

@@ -238,6 +238,11 @@ TEST(MfcString, FormatLoadAndEditing) {
   EXPECT_EQ(s, u"3 of five");
   EXPECT_FALSE(s.LoadString(4242));
   EXPECT_TRUE(s.IsEmpty());
+  CString key(u"key");
+  s.Format(u"%s=%d", key, 5);  // a CString argument gives its text
+  EXPECT_EQ(s, u"key=5");
+  s.AppendFormat(u" [%s]", key);
+  EXPECT_EQ(s, u"key=5 [key]");
   s.Format(u"%s", std::u16string(3000, u'x').c_str());  // longer than a wsprintf buffer
   EXPECT_EQ(s.GetLength(), 3000);
 
