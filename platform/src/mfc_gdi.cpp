@@ -173,4 +173,14 @@ CClientDC::~CClientDC() {
 
 CDC* CWnd::GetDC() { return CDC::FromHandle(::GetDC(m_hWnd)); }
 
-int CWnd::ReleaseDC(CDC* dc) { return dc && dc->m_hDC ? ::ReleaseDC(m_hWnd, dc->m_hDC) : 0; }
+int CWnd::ReleaseDC(CDC* dc) {
+  if (!dc || !dc->m_hDC) return 0;
+  HDC h = dc->m_hDC;
+  // The temporary object of a context given back goes with it, so that a
+  // dialog that paints through GetDC for its whole life keeps none.
+  if (auto it = t_tempDCs.find(h); it != t_tempDCs.end() && it->second.get() == dc) {
+    dc->Detach();
+    t_tempDCs.erase(it);
+  }
+  return ::ReleaseDC(m_hWnd, h);
+}
