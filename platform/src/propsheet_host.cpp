@@ -6,6 +6,8 @@
 #include <windows.h>
 #include <plat/propsheet.h>
 
+#include "dlg_build.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -241,46 +243,16 @@ INT_PTR CALLBACK SheetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 // The sheet's own dialog: OK, Cancel, Apply and perhaps Help below a page area.
-std::vector<WORD> SheetTemplate(bool help) {
-  std::vector<WORD> t;
-  auto dword = [&](DWORD v) {
-    t.push_back(LOWORD(v));
-    t.push_back(HIWORD(v));
-  };
-  auto align = [&] {
-    if (t.size() % 2) t.push_back(0);
-  };
-  dword(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME);
-  dword(WS_EX_CONTROLPARENT);
-  t.push_back(help ? 4 : 3);          // items
-  for (short v : {0, 0, 280, 260}) t.push_back(static_cast<WORD>(v));
-  t.push_back(0);                     // no menu
-  t.push_back(0);                     // the dialog class
-  t.push_back(0);                     // caption set at WM_INITDIALOG
-  struct Item {
-    WORD id;
-    short x;
-    DWORD style;
-    std::u16string_view text;
-  } items[] = {{IDOK, 56, BS_DEFPUSHBUTTON, u"OK"},
-               {IDCANCEL, 112, BS_PUSHBUTTON, u"Cancel"},
-               {static_cast<WORD>(plat::propsheet::kApplyButtonId), 168, BS_PUSHBUTTON, u"&Apply"},
-               {static_cast<WORD>(plat::propsheet::kHelpButtonId), 224, BS_PUSHBUTTON, u"Help"}};
+plat::wm::DialogTemplate SheetTemplate(bool help) {
+  plat::wm::DialogTemplate t =
+      plat::wm::CodeDialog(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, WS_EX_CONTROLPARENT, 280, 260, u"");
   // Without Help the other buttons move one place to the right.
-  const short shift = help ? 0 : 56;
-  for (const Item& it : items) {
-    if (it.id == plat::propsheet::kHelpButtonId && !help) continue;
-    align();
-    dword(WS_CHILD | WS_VISIBLE | WS_TABSTOP | it.style);
-    dword(0);
-    for (short v : {short(it.x + shift), short(240), short(50), short(14)}) t.push_back(static_cast<WORD>(v));
-    t.push_back(it.id);
-    t.push_back(0xFFFF);
-    t.push_back(0x0080);  // Button
-    for (WCHAR c : it.text) t.push_back(c);
-    t.push_back(0);
-    t.push_back(0);  // no creation data
-  }
+  short x = help ? 56 : 112;
+  plat::wm::AddControl(&t, plat::res::kClassButton, IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, x, 240, 50, 14, u"OK");
+  plat::wm::AddControl(&t, plat::res::kClassButton, IDCANCEL, WS_TABSTOP, x + 56, 240, 50, 14, u"Cancel");
+  plat::wm::AddControl(&t, plat::res::kClassButton, plat::propsheet::kApplyButtonId, WS_TABSTOP, x + 112, 240, 50, 14,
+                       u"&Apply");
+  if (help) plat::wm::AddControl(&t, plat::res::kClassButton, plat::propsheet::kHelpButtonId, WS_TABSTOP, 224, 240, 50, 14, u"Help");
   return t;
 }
 
@@ -293,9 +265,8 @@ INT_PTR RunSheet(Sheet* s, HWND owner) {
   // The Help button exists when the header asks for it or one of the pages
   // the sheet starts with has help.
   s->hasHelp = s->hasHelp || std::any_of(s->pages.begin(), s->pages.end(), HasHelp);
-  std::vector<WORD> t = SheetTemplate(s->hasHelp);
-  return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(t.data()), owner,
-                                 &SheetProc, reinterpret_cast<LPARAM>(s));
+  return plat::wm::RunModalDialog(GetModuleHandleW(nullptr), SheetTemplate(s->hasHelp), owner, &SheetProc,
+                                  reinterpret_cast<LPARAM>(s));
 }
 
 void ReleasePages(Sheet* s) {
