@@ -1,18 +1,15 @@
-// HTML Help, as the driver's pages open their help file at a topic. Nothing
-// is shown: each call is written to the journal (kind "help") so that tests
-// see which file and topic a page asked for.
+// HTML Help: the compiled help viewer that programs open on a help file.
+// The machine has no viewer: a call that would show help opens one hidden
+// top-level window per process (class "HH Parent", titled with the help
+// file) and journals what was asked ("help" entries), so that tests see
+// which topic a program asked for.
 #pragma once
 
-#include <win/base.h>
+#include <windows.h>
 
 #define HH_DISPLAY_TOPIC 0x0000u
-#define HH_HELP_CONTEXT 0x000Fu  // data: the topic's context number
+#define HH_HELP_CONTEXT 0x000Fu
+#define HH_CLOSE_ALL 0x0012u
 
-VX_BEGIN_C
-// Journals "<command>|<file>|<data>" (the command by name when it has one).
-// Returns the help window, which the headless machine never makes: null,
-// with ERROR_FILE_NOT_FOUND when the file is missing.
-VX_EXPORT HWND WINAPI HtmlHelpW(HWND caller, LPCWSTR file, UINT command, DWORD_PTR data);
-VX_END_C
-
+VX_EXTERN_C VX_EXPORT HWND WINAPI HtmlHelpW(HWND hwndCaller, LPCWSTR pszFile, UINT uCommand, DWORD_PTR dwData);
 #define HtmlHelp HtmlHelpW
