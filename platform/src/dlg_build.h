@@ -36,7 +36,13 @@ inline void AddControl(DialogTemplate* t, WORD classOrdinal, int id, DWORD style
   t->items.push_back(std::move(item));
 }
 
-// The common dialogs' answer to CommDlgExtendedError.
+// ---- The common dialogs (dlg_commdlg.cpp) ----
+// Their answer to CommDlgExtendedError.
 void SetCommDlgError(DWORD error);
+// A common dialog's frame: a modal popup with a caption.
+DialogTemplate CommonDialogTemplate(short cx, short cy, std::u16string_view caption);
+// Runs a common dialog owned by `owner`; the error is CDERR_DIALOGFAILURE
+// when it cannot be made (the result is then negative), else 0.
+INT_PTR RunCommonDialog(const DialogTemplate& t, HWND owner, DLGPROC proc, LPARAM param);
 
 }  // namespace plat::wm

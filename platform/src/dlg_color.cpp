@@ -81,8 +81,7 @@ plat::wm::DialogTemplate ColorTemplate() {
   using plat::res::kClassButton;
   using plat::res::kClassEdit;
   using plat::res::kClassStatic;
-  plat::wm::DialogTemplate t =
-      plat::wm::CodeDialog(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 230, 150, u"Color");
+  plat::wm::DialogTemplate t = plat::wm::CommonDialogTemplate(230, 150, u"Color");
   plat::wm::AddControl(&t, kClassStatic, -1, SS_LEFT, 8, 8, 110, 8, u"&Custom colors:");
   for (int i = 0; i < kCustomCount; ++i)
     plat::wm::AddControl(&t, kClassButton, COLOR_CUSTOM1 + i, WS_TABSTOP, static_cast<short>(8 + (i % 8) * 14),
@@ -116,8 +115,5 @@ extern "C" BOOL WINAPI ChooseColorW(LPCHOOSECOLORW cc) {
     return FALSE;
   }
   ColorDialog d{cc};
-  INT_PTR r = plat::wm::RunModalDialog(GetModuleHandleW(nullptr), ColorTemplate(), cc->hwndOwner, &ColorProc,
-                                       reinterpret_cast<LPARAM>(&d));
-  plat::wm::SetCommDlgError(r < 0 ? CDERR_DIALOGFAILURE : 0);
-  return r == 1;
+  return plat::wm::RunCommonDialog(ColorTemplate(), cc->hwndOwner, &ColorProc, reinterpret_cast<LPARAM>(&d)) == 1;
 }

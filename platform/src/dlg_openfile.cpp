@@ -155,8 +155,7 @@ plat::wm::DialogTemplate OpenFileTemplate() {
   using plat::res::kClassComboBox;
   using plat::res::kClassEdit;
   using plat::res::kClassStatic;
-  plat::wm::DialogTemplate t =
-      plat::wm::CodeDialog(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 260, 80, u"Open");
+  plat::wm::DialogTemplate t = plat::wm::CommonDialogTemplate(260, 80, u"Open");
   plat::wm::AddControl(&t, kClassStatic, -1, SS_LEFT, 8, 10, 60, 8, u"File &name:");
   plat::wm::AddControl(&t, kClassEdit, edt1, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 70, 8, 182, 12);
   plat::wm::AddControl(&t, kClassStatic, -1, SS_LEFT, 8, 28, 60, 8, u"Files of &type:");
@@ -178,8 +177,7 @@ extern "C" BOOL WINAPI GetOpenFileNameW(LPOPENFILENAMEW ofn) {
     return FALSE;
   }
   FileDialog d{ofn, {}};
-  INT_PTR r = plat::wm::RunModalDialog(GetModuleHandleW(nullptr), OpenFileTemplate(), ofn->hwndOwner, &OpenFileProc,
-                                       reinterpret_cast<LPARAM>(&d));
-  plat::wm::SetCommDlgError(r < 0 ? CDERR_DIALOGFAILURE : r == kBufferTooSmall ? FNERR_BUFFERTOOSMALL : 0);
+  INT_PTR r = plat::wm::RunCommonDialog(OpenFileTemplate(), ofn->hwndOwner, &OpenFileProc, reinterpret_cast<LPARAM>(&d));
+  if (r == kBufferTooSmall) plat::wm::SetCommDlgError(FNERR_BUFFERTOOSMALL);
   return r == 1;
 }

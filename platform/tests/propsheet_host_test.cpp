@@ -70,6 +70,19 @@ UINT CALLBACK PageCallback(HWND, UINT msg, PROPSHEETPAGEW* psp) {
   return 0;
 }
 
+// A page record of the fixture module; pages with a callback get PageCallback.
+PROPSHEETPAGEW PageRecord(int index, DWORD flags, DLGPROC proc, WORD dialog = 133) {
+  PROPSHEETPAGEW psp{};
+  psp.dwSize = sizeof psp;
+  psp.dwFlags = flags;
+  psp.hInstance = g_module;
+  psp.pszTemplate = MAKEINTRESOURCEW(dialog);
+  psp.pfnDlgProc = proc;
+  psp.pfnCallback = PageCallback;
+  psp.lParam = index;
+  return psp;
+}
+
 LONG CALLBACK Provider(PPROPSHEETUI_INFO info, LPARAM lParam) {
   switch (info->Reason) {
     case PROPSHEETUI_REASON_INIT: {
@@ -77,14 +90,8 @@ LONG CALLBACK Provider(PPROPSHEETUI_INFO info, LPARAM lParam) {
       g_callback = info->pfnComPropSheet;
       EXPECT_EQ(info->lParamInit, 77);
       for (int i = 0; i < 3; ++i) {
-        PROPSHEETPAGEW psp{};
-        psp.dwSize = sizeof psp;
-        psp.dwFlags = PSP_USECALLBACK | PSP_USEICONID | PSP_HASHELP;
-        psp.hInstance = g_module;
-        psp.pszTemplate = MAKEINTRESOURCEW(i == 1 ? 102 : 133);  // a popup template becomes a child page
-        psp.pfnDlgProc = PageProc;
-        psp.pfnCallback = PageCallback;
-        psp.lParam = i;
+        // Template 102 is a popup template: it becomes a child page.
+        PROPSHEETPAGEW psp = PageRecord(i, PSP_USECALLBACK | PSP_USEICONID | PSP_HASHELP, PageProc, i == 1 ? 102 : 133);
         if (!info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW, reinterpret_cast<LPARAM>(&psp), 0))
           return -1;
       }
@@ -190,14 +197,7 @@ TEST_F(PropSheetHost, CancelAsksQueryCancelThenResetsAndNothingIsApplied) {
 
 LONG CALLBACK FailingProvider(PPROPSHEETUI_INFO info, LPARAM) {
   if (info->Reason == PROPSHEETUI_REASON_INIT) {
-    PROPSHEETPAGEW psp{};
-    psp.dwSize = sizeof psp;
-    psp.dwFlags = PSP_USECALLBACK;
-    psp.hInstance = g_module;
-    psp.pszTemplate = MAKEINTRESOURCEW(133);
-    psp.pfnDlgProc = PageProc;
-    psp.pfnCallback = PageCallback;
-    psp.lParam = 2;
+    PROPSHEETPAGEW psp = PageRecord(2, PSP_USECALLBACK, PageProc);
     info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW, reinterpret_cast<LPARAM>(&psp), 0);
     PROPSHEETPAGEW tooSmall = psp;
     tooSmall.dwSize = 8;
@@ -241,13 +241,7 @@ INT_PTR CALLBACK HelpPageProc(HWND hwnd, UINT msg, WPARAM, LPARAM lParam) {
 }
 
 PROPSHEETPAGEW HelpPage(int index, DWORD flags, HANDLE actCtx = nullptr) {
-  PROPSHEETPAGEW psp{};
-  psp.dwSize = sizeof psp;
-  psp.dwFlags = flags;
-  psp.hInstance = g_module;
-  psp.pszTemplate = MAKEINTRESOURCEW(133);
-  psp.pfnDlgProc = HelpPageProc;
-  psp.lParam = index;
+  PROPSHEETPAGEW psp = PageRecord(index, flags, HelpPageProc);
   psp.hActCtx = actCtx;
   return psp;
 }
