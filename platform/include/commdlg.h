@@ -1,7 +1,7 @@
 // The common dialogs: colour choice and the open-file dialog. Both are modal
 // dialogs of the headless window manager with the control ids Windows'
-// dialogs use, so that a test script (plat::uitest::OnModalIdle) answers them
-// as a user does: types into the fields and presses OK or Cancel.
+// dialogs use (<dlgs.h>), so that a test script (plat::uitest::OnModalIdle)
+// answers them as a user does: types into the fields and presses OK or Cancel.
 #pragma once
 
 #include <win/base.h>
@@ -32,14 +32,6 @@ typedef struct tagCHOOSECOLORW {
 
 #define CC_RGBINIT 0x00000001u  // the dialog starts on rgbResult (else black)
 #define CC_FULLOPEN 0x00000002u // the custom-colour part shows at once
-
-// Control ids of the colour dialog.
-#define COLOR_RED 706
-#define COLOR_GREEN 707
-#define COLOR_BLUE 708
-#define COLOR_ADD 712  // "Add to Custom Colors": the current colour into the chosen custom box
-#define COLOR_MIX 719  // "Define Custom Colors >>": opens the custom-colour part
-#define COLOR_CUSTOM1 721  // the 16 custom colour boxes are COLOR_CUSTOM1 .. COLOR_CUSTOM1 + 15
 
 // ---- GetOpenFileNameW -----------------------------------------------------------------------
 typedef UINT_PTR(CALLBACK* LPOFNHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
@@ -77,10 +69,6 @@ typedef struct tagOFNW {
 #define OFN_NOCHANGEDIR 0x00000008u      // the current folder stays as it was
 #define OFN_PATHMUSTEXIST 0x00000800u    // a name in a missing folder is refused with a warning box
 #define OFN_NOLONGNAMES 0x00040000u      // the file system has no short names: no effect
-
-// Control ids of the open-file dialog.
-#define cmb1 0x0470  // file types (the filter descriptions)
-#define edt1 0x0480  // file name
 
 VX_BEGIN_C
 VX_EXPORT BOOL WINAPI ChooseColorW(LPCHOOSECOLORW cc);

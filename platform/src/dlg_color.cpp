@@ -4,6 +4,7 @@
 // the current colour into the chosen box (and into the caller's array at
 // once). Without CC_FULLOPEN the value fields show only after "Define
 // Custom Colors >>". OK answers TRUE with rgbResult set; Cancel FALSE.
+#include <dlgs.h>
 #include <windows.h>
 
 #include <algorithm>

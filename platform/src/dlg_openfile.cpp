@@ -6,6 +6,7 @@
 // full path goes into lpstrFile (with nFileOffset, nFileExtension,
 // lpstrFileTitle and nFilterIndex), and the current folder becomes the
 // file's folder unless OFN_NOCHANGEDIR.
+#include <dlgs.h>
 #include <windows.h>
 
 #include <string>

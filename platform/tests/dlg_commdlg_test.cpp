@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <plat/machine.h>
 #include <plat/uitest.h>
+#include <dlgs.h>
 #include <windows.h>
 
 #include <filesystem>
