@@ -7,11 +7,12 @@
 // faces go to Liberation Sans, "Times New Roman" to Liberation Serif,
 // "Courier New" to Liberation Mono. Other families come from a scan of
 // /usr/share/fonts (DejaVu and whatever else is installed); a face found
-// nowhere falls back to Liberation Sans. Text widths therefore match those
-// of the Windows faces; glyph shapes are the Liberation ones. The families
-// listed are those Windows lists: font substitutes ("MS Shell Dlg",
-// "Helvetica") are left out, and raster faces ("MS Sans Serif", "System")
-// are not reported as TrueType.
+// nowhere is replaced, as the font mapper does, by the Windows face of the
+// family the font asks for (roman, modern or fixed pitch, else swiss). Text
+// widths therefore match those of the Windows faces; glyph shapes are the
+// Liberation ones. The families listed are those Windows lists: font
+// substitutes ("MS Shell Dlg", "Helvetica") are left out, and raster faces
+// ("MS Sans Serif", "System") are not reported as TrueType.
 #include "gdi_font.h"
 
 #include "gdi_internal.h"
@@ -125,6 +126,15 @@ std::u16string FamilyFor(const std::u16string& requested, bool* known) {
   return u"Liberation Sans";
 }
 
+// The face the font mapper takes for a name it does not know (or none): the
+// one of the family asked for, roman, modern or fixed pitch, else swiss.
+const char16_t* FallbackFace(BYTE pitchAndFamily) {
+  BYTE family = pitchAndFamily & 0xF0;
+  if (family == FF_ROMAN) return u"Times New Roman";
+  if (family == FF_MODERN || (pitchAndFamily & 0x03) == FIXED_PITCH) return u"Courier New";
+  return u"Arial";
+}
+
 const FontFile* PickFile(const std::u16string& family, bool bold, bool italic) {
   const FontFile* best = nullptr;
   int bestScore = -1;
@@ -166,7 +176,12 @@ std::shared_ptr<RealFont> Realize(const LOGFONTW& lf) {
   Scan();
   std::u16string requested = FaceName(lf);
   bool known = false;
-  std::u16string family = FamilyFor(requested.empty() ? std::u16string(u"Arial") : requested, &known);
+  std::u16string family = FamilyFor(requested, &known);
+  std::u16string face = requested;
+  if (!known) {
+    face = FallbackFace(lf.lfPitchAndFamily);
+    family = FamilyFor(face, &known);
+  }
   bool bold = lf.lfWeight >= FW_SEMIBOLD, italic = lf.lfItalic != 0;
   const FontFile* file = PickFile(family, bold, italic);
   if (!file) file = PickFile(u"Liberation Sans", bold, italic);
@@ -176,11 +191,11 @@ std::shared_ptr<RealFont> Realize(const LOGFONTW& lf) {
                     std::to_string(lf.lfWeight) + "|" + std::to_string(lf.lfItalic) + "|" +
                     std::to_string(lf.lfUnderline) + std::to_string(lf.lfStrikeOut) + "|" +
                     std::to_string(lf.lfEscapement) + "|" + std::to_string(lf.lfQuality) + "|" +
-                    std::string(requested.begin(), requested.end());
+                    std::string(face.begin(), face.end());
   auto it = s.cache.find(key);
   if (it != s.cache.end()) return it->second;
   auto f = std::make_shared<RealFont>();
-  f->family = requested.empty() || !known ? family : requested;
+  f->family = known ? face : family;
   f->weight = lf.lfWeight == FW_DONTCARE ? FW_NORMAL : lf.lfWeight;
   f->italic = italic;
   f->underline = lf.lfUnderline != 0;

@@ -203,8 +203,9 @@ TEST(GdiUi, PatternBrushFromABitmapResourceTiles) {
 
 // The TrueType families a font list offers: the installed faces and the
 // Windows faces they stand in for, but not the font substitutes (which
-// Windows resolves without listing) and not as TrueType the raster faces.
-TEST(GdiUi, FontFamiliesListTrueTypeFacesWithoutSubstitutes) {
+// Windows resolves without listing) and not as TrueType the raster faces;
+// and the face the mapper takes for a name it does not know.
+TEST(GdiUi, FontFamiliesAndTheFacesTheMapperChooses) {
   HDC dc = CreateCompatibleDC(nullptr);
   std::map<std::u16string, DWORD> types;
   EnumFontFamiliesW(
@@ -238,6 +239,36 @@ TEST(GdiUi, FontFamiliesListTrueTypeFacesWithoutSubstitutes) {
   SelectObject(dc, GetStockObject(SYSTEM_FONT));
   DeleteObject(shell);
   DeleteObject(sans);
+
+  // A face that is not installed is replaced by the face of the family asked
+  // for, as the check-box labels of the text watermark dialog ask for a roman one.
+  struct Fallback {
+    const char16_t* face;
+    BYTE pitchAndFamily;
+    const char16_t* chosen;
+  } fallbacks[] = {
+      {u"MS Shell Dlg(8)", FF_ROMAN, u"Times New Roman"},
+      {u"No Such Face", FF_SWISS | VARIABLE_PITCH, u"Arial"},
+      {u"No Such Face", FF_MODERN, u"Courier New"},
+      {u"No Such Face", FIXED_PITCH, u"Courier New"},
+      {u"", FF_ROMAN, u"Times New Roman"},
+      {u"", DEFAULT_PITCH | FF_DONTCARE, u"Arial"},
+  };
+  for (const Fallback& k : fallbacks) {
+    HFONT asked = CreateFontW(-16, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, k.pitchAndFamily, k.face);
+    HFONT real = CreateFontW(-16, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, k.chosen);
+    WCHAR name[LF_FACESIZE] = {};
+    SelectObject(dc, asked);
+    GetTextFaceW(dc, LF_FACESIZE, name);
+    GetTextExtentPoint32W(dc, u"Bold label", 10, &a);
+    SelectObject(dc, real);
+    GetTextExtentPoint32W(dc, u"Bold label", 10, &b);
+    EXPECT_EQ(std::u16string(name), k.chosen) << plat::Utf8(k.face) << " " << int(k.pitchAndFamily);
+    EXPECT_EQ(a.cx, b.cx) << plat::Utf8(k.face) << " " << int(k.pitchAndFamily);
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(asked);
+    DeleteObject(real);
+  }
   DeleteDC(dc);
 }
 
