@@ -206,7 +206,15 @@ TEST(GdiUi, PatternBrushFromABitmapResourceTiles) {
 // Windows resolves without listing) and not as TrueType the raster faces;
 // and the face the mapper takes for a name it does not know.
 TEST(GdiUi, FontFamiliesAndTheFacesTheMapperChooses) {
-  HDC dc = CreateCompatibleDC(nullptr);
+  // The list is built on the screen's DC, the window DC of no window.
+  HDC dc = GetWindowDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 96);
+  HBITMAP compatible = CreateCompatibleBitmap(dc, 2, 2);
+  BITMAP bm;
+  GetObjectW(compatible, sizeof bm, &bm);
+  EXPECT_EQ(bm.bmBitsPixel, 32);
+  DeleteObject(compatible);
   std::map<std::u16string, DWORD> types;
   EnumFontFamiliesW(
       dc, nullptr,
@@ -269,7 +277,7 @@ TEST(GdiUi, FontFamiliesAndTheFacesTheMapperChooses) {
     DeleteObject(asked);
     DeleteObject(real);
   }
-  DeleteDC(dc);
+  EXPECT_EQ(ReleaseDC(nullptr, dc), 1);
 }
 
 // Watermark text: a font with an escapement, its record read back, its
