@@ -209,7 +209,8 @@ TEST(Gdiplus, JpegDecodes) {
 }
 
 // The steps a resource-backed GDI+ bitmap takes: find, load, copy into a
-// movable global block, a stream over it, the bitmap from the stream.
+// movable global block, a stream over it, the bitmap from the stream; then
+// drawn through a Graphics on a DC, as is a bitmap made from a bitmap resource.
 TEST(Gdiplus, PngResourceThroughAGlobalStream) {
   GdiplusSession session;
   std::string path = plat::MachineRoot() + "/skin.vxres";
@@ -233,6 +234,28 @@ TEST(Gdiplus, PngResourceThroughAGlobalStream) {
   Color c;
   b->GetPixel(0, 1, &c);
   EXPECT_EQ(c.GetValue(), 0xFF0000FFu);
+
+  // Drawn at its own size at the origin of a DC, as an image button paints
+  // itself, and from the same bitmap drawn 2:1 with its source rectangle.
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP target = CreateBitmap(6, 2, 1, 32, nullptr);
+  HGDIOBJ old = SelectObject(dc, target);
+  RECT all{0, 0, 6, 2};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  {
+    Graphics g(dc);
+    ASSERT_EQ(g.GetLastStatus(), Ok);
+    ASSERT_EQ(g.DrawImage(b, Rect(0, 0, 2, 2), 0, 0, 2, 2, UnitPixel), Ok);
+    ASSERT_EQ(g.DrawImage(b, Rect(2, 0, 4, 2), 0, 1, 2, 1, UnitPixel), Ok);  // the lower row, twice as wide
+  }
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 1, 0), RGB(0, 255, 0));
+  EXPECT_EQ(GetPixel(dc, 0, 1), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(dc, 1, 1), RGB(255, 255, 255));
+  for (int y = 0; y < 2; ++y) {
+    EXPECT_EQ(GetPixel(dc, 3, y), RGB(0, 0, 255));
+    EXPECT_EQ(GetPixel(dc, 4, y), RGB(255, 255, 255));
+  }
   delete b;
   GlobalUnlock(block);
   GlobalFree(block);
@@ -240,6 +263,15 @@ TEST(Gdiplus, PngResourceThroughAGlobalStream) {
   Bitmap fromRes(m, MAKEINTRESOURCEW(101));  // the gray bitmap resource
   ASSERT_EQ(fromRes.GetLastStatus(), Ok);
   EXPECT_EQ(fromRes.GetWidth(), 4u);
+  {
+    Graphics g(dc);
+    ASSERT_EQ(g.DrawImage(&fromRes, Rect(0, 0, 4, 2), 0, 0, 4, 2, UnitPixel), Ok);
+  }
+  EXPECT_EQ(GetPixel(dc, 1, 0), RGB(85, 85, 85));
+  EXPECT_EQ(GetPixel(dc, 1, 1), RGB(170, 170, 170));
+  SelectObject(dc, old);
+  DeleteObject(target);
+  DeleteDC(dc);
   plat::res::CloseModule(m);
 }
 
