@@ -68,6 +68,39 @@ std::vector<BYTE> PictureGif() {
   return out;
 }
 
+// A frame as the animated picture control cuts it out of a GIF: the whole
+// logical screen (4 x 4) with one 2 x 2 image at (2, 1), red but for its
+// transparent last pixel.
+std::vector<BYTE> OffsetFrameGif() {
+  struct Sink {
+    static int Write(GifFileType* gif, const GifByteType* data, int n) {
+      auto* v = static_cast<std::vector<BYTE>*>(gif->UserData);
+      v->insert(v->end(), data, data + n);
+      return n;
+    }
+  };
+  std::vector<BYTE> out;
+  int err = 0;
+  GifFileType* gif = EGifOpen(&out, Sink::Write, &err);
+  GifColorType colours[2] = {{255, 0, 0}, {0, 0, 255}};
+  ColorMapObject* map = GifMakeMapObject(2, colours);
+  EGifSetGifVersion(gif, true);
+  EXPECT_EQ(EGifPutScreenDesc(gif, 4, 4, 1, 1, map), GIF_OK);
+  GraphicsControlBlock gcb{};
+  gcb.DisposalMode = DISPOSE_BACKGROUND;
+  gcb.DelayTime = 5;
+  gcb.TransparentColor = 1;
+  GifByteType ext[4];
+  size_t n = EGifGCBToExtension(&gcb, ext);
+  EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext);
+  EXPECT_EQ(EGifPutImageDesc(gif, 2, 1, 2, 2, false, nullptr), GIF_OK);
+  GifPixelType rows[2][2] = {{0, 0}, {0, 1}};
+  for (auto& row : rows) EXPECT_EQ(EGifPutLine(gif, row, 2), GIF_OK);
+  EGifCloseFile(gif, &err);
+  GifFreeMapObject(map);
+  return out;
+}
+
 // Loads bytes as an OLE picture the two ways the animated picture control
 // does: a fixed block the stream frees, or a movable block it leaves alone.
 IPicture* LoadPicture(const std::vector<BYTE>& bytes, bool fixedBlockFreedByStream) {
@@ -134,6 +167,54 @@ TEST(GdiUi, OlePicturesRenderUprightFromTheirHimetricExtent) {
     EXPECT_EQ(pic->Render(nullptr, 0, 0, 3, 2, 0, h, w, -h, nullptr), E_INVALIDARG);
     EXPECT_EQ(pic->Release(), 0u);
   }
+}
+
+// A frame picture covers the logical screen; outside its image and at its
+// transparent pixels rendering leaves the target as it was.
+TEST(GdiUi, OlePictureOfAFrameIsTransparentOutsideItsImage) {
+  IPicture* pic = LoadPicture(OffsetFrameGif(), true);
+  ASSERT_NE(pic, nullptr);
+  OLE_XSIZE_HIMETRIC w = 0;
+  OLE_YSIZE_HIMETRIC h = 0;
+  pic->get_Width(&w);
+  pic->get_Height(&h);
+  EXPECT_EQ(w, 106);  // 4 pixels at 96 per inch
+  EXPECT_EQ(h, 106);
+  DWORD attributes = 0;
+  pic->get_Attributes(&attributes);
+  EXPECT_TRUE(attributes & PICTURE_TRANSPARENT);
+  Canvas c(4, 4, 0x808080);
+  ASSERT_EQ(pic->Render(c.dc, 0, 0, 4, 4, 0, h, w, -h, nullptr), S_OK);
+  const char* expect[4] = {"gggg", "ggrr", "ggrg", "gggg"};
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x)
+      EXPECT_EQ(c.At(x, y), expect[y][x] == 'r' ? 0xFF0000u : 0x808080u) << x << "," << y;
+  EXPECT_EQ(pic->Release(), 0u);
+}
+
+// The guide's dark layer: a compatible bitmap filled dark and blended,
+// stretched, over the whole client area with a constant alpha of 0x99.
+TEST(GdiUi, ConstantAlphaBlendStretchedOverTheClientArea) {
+  Canvas client(5, 3, 0xFFFFFF);
+  client.px[2] = 0x000000;
+  HDC mem = CreateCompatibleDC(client.dc);
+  HBITMAP dark = CreateCompatibleBitmap(client.dc, 2, 2);
+  HGDIOBJ old = SelectObject(mem, dark);
+  HBRUSH brush = CreateSolidBrush(RGB(10, 10, 10));
+  RECT all{0, 0, 2, 2};
+  FillRect(mem, &all, brush);
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 0x99, 0};
+  ASSERT_TRUE(AlphaBlend(client.dc, 0, 0, 5, 3, mem, 0, 0, 2, 2, blend));
+  const uint32_t overWhite = (10 * 153 + 255 * 102) / 255, overBlack = (10 * 153) / 255;
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) {
+      uint32_t v = x == 2 && y == 0 ? overBlack : overWhite;
+      EXPECT_EQ(client.At(x, y), v * 0x010101u) << x << "," << y;
+    }
+  SelectObject(mem, old);
+  DeleteObject(brush);
+  DeleteObject(dark);
+  DeleteDC(mem);
 }
 
 // A picture control's transparent image: white pixels keep what is behind,
