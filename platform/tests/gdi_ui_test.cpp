@@ -4,7 +4,6 @@
 // a rotated font clipped to the sheet, greyed DIBs stretched with SRCAND, and
 // the list of TrueType families a font list offers.
 #include <gtest/gtest.h>
-#include <gif_lib.h>
 #include <olectl.h>
 #include <plat/machine.h>
 #include <windows.h>
@@ -14,6 +13,7 @@
 #include <map>
 
 #include "gdi_canvas.h"
+#include "gdi_gif_writer.h"
 #include "gdi_image.h"
 #include "res_module.h"
 
@@ -41,64 +41,23 @@ std::vector<BYTE> PictureBmp() {
 
 // The picture as a one-frame GIF.
 std::vector<BYTE> PictureGif() {
-  struct Sink {
-    static int Write(GifFileType* gif, const GifByteType* data, int n) {
-      auto* v = static_cast<std::vector<BYTE>*>(gif->UserData);
-      v->insert(v->end(), data, data + n);
-      return n;
-    }
-  };
-  std::vector<BYTE> out;
-  int err = 0;
-  GifFileType* gif = EGifOpen(&out, Sink::Write, &err);
-  GifColorType colours[8] = {};
+  std::vector<GifColorType> colours(8);
   for (int i = 0; i < 6; ++i)
     colours[i] = GifColorType{static_cast<GifByteType>(kPicture[i] >> 16), static_cast<GifByteType>(kPicture[i] >> 8),
                               static_cast<GifByteType>(kPicture[i])};
-  ColorMapObject* map = GifMakeMapObject(8, colours);
-  EXPECT_EQ(EGifPutScreenDesc(gif, 3, 2, 3, 0, map), GIF_OK);
-  EXPECT_EQ(EGifPutImageDesc(gif, 0, 0, 3, 2, false, nullptr), GIF_OK);
-  for (int y = 0; y < 2; ++y) {
-    GifPixelType row[3] = {static_cast<GifPixelType>(3 * y), static_cast<GifPixelType>(3 * y + 1),
-                           static_cast<GifPixelType>(3 * y + 2)};
-    EXPECT_EQ(EGifPutLine(gif, row, 3), GIF_OK);
-  }
-  EGifCloseFile(gif, &err);
-  GifFreeMapObject(map);
-  return out;
+  GifWriter gif(3, 2, colours);
+  gif.Image(0, 0, 3, 2, {0, 1, 2, 3, 4, 5});
+  return gif.Finish();
 }
 
 // A frame as the animated picture control cuts it out of a GIF: the whole
 // logical screen (4 x 4) with one 2 x 2 image at (2, 1), red but for its
 // transparent last pixel.
 std::vector<BYTE> OffsetFrameGif() {
-  struct Sink {
-    static int Write(GifFileType* gif, const GifByteType* data, int n) {
-      auto* v = static_cast<std::vector<BYTE>*>(gif->UserData);
-      v->insert(v->end(), data, data + n);
-      return n;
-    }
-  };
-  std::vector<BYTE> out;
-  int err = 0;
-  GifFileType* gif = EGifOpen(&out, Sink::Write, &err);
-  GifColorType colours[2] = {{255, 0, 0}, {0, 0, 255}};
-  ColorMapObject* map = GifMakeMapObject(2, colours);
-  EGifSetGifVersion(gif, true);
-  EXPECT_EQ(EGifPutScreenDesc(gif, 4, 4, 1, 1, map), GIF_OK);
-  GraphicsControlBlock gcb{};
-  gcb.DisposalMode = DISPOSE_BACKGROUND;
-  gcb.DelayTime = 5;
-  gcb.TransparentColor = 1;
-  GifByteType ext[4];
-  size_t n = EGifGCBToExtension(&gcb, ext);
-  EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext);
-  EXPECT_EQ(EGifPutImageDesc(gif, 2, 1, 2, 2, false, nullptr), GIF_OK);
-  GifPixelType rows[2][2] = {{0, 0}, {0, 1}};
-  for (auto& row : rows) EXPECT_EQ(EGifPutLine(gif, row, 2), GIF_OK);
-  EGifCloseFile(gif, &err);
-  GifFreeMapObject(map);
-  return out;
+  GifWriter gif(4, 4, {{255, 0, 0}, {0, 0, 255}}, 1);
+  gif.Control(DISPOSE_BACKGROUND, 5, 1);
+  gif.Image(2, 1, 2, 2, {0, 0, 0, 1});
+  return gif.Finish();
 }
 
 // Loads bytes as an OLE picture the two ways the animated picture control
