@@ -233,6 +233,8 @@ HANDLE OpenFileHandle(const WCHAR* name, DWORD access, DWORD share, DWORD dispos
   }
   bool truncates = exists && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING);
   if (truncates && ftruncate(fd, 0) != 0) return Fail(ErrnoToWin(errno, linux));
+  // A version record describes the file's contents: emptied contents carry none.
+  if (truncates) WriteStoredVersion(linux, std::string());
   if (!exists || disposition == CREATE_ALWAYS) {
     DWORD attrs = (flags & kCreateAttributes) | FILE_ATTRIBUTE_ARCHIVE;
     WriteStoredAttributes(linux, attrs);

@@ -10,10 +10,14 @@
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  // Machines live under the build tree: ctest names the folder; a program
+  // started by hand keeps them beside itself, wherever it is started from.
   const char* base = getenv("VX_TEST_ROOT_BASE");
-  std::string root = std::string(base && *base ? base : "test-machines") + "/" +
-                     std::filesystem::path(argv[0]).filename().string() + "-" + std::to_string(getpid());
   std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  std::string fallback = (ec ? std::filesystem::path(".") : self.parent_path()).string() + "/test-machines";
+  std::string root = std::string(base && *base ? base : fallback) + "/" +
+                     std::filesystem::path(argv[0]).filename().string() + "-" + std::to_string(getpid());
   std::filesystem::remove_all(root, ec);
   plat::SetMachineRoot(std::filesystem::absolute(root).string());
   plat::SetTestMode(true);

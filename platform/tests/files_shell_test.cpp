@@ -157,6 +157,13 @@ TEST(FileVersion, QueryProtocol) {
   WCHAR* value = nullptr;
   EXPECT_FALSE(VerQueryValueW(cut.data(), u"\\StringFileInfo\\040904b0\\FileVersion", reinterpret_cast<void**>(&value), &len));
   EXPECT_FALSE(VerQueryValueW(nullptr, u"\\", reinterpret_cast<void**>(&value), &len));
+
+  // Writing the file anew drops the record that described its old contents.
+  h = CreateFileW(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+  EXPECT_EQ(GetFileVersionInfoSizeW(file, &handle), 0u);
+  EXPECT_GT(GetFileVersionInfoSizeW(u"C:\\Windows\\Temp\\copy.dll", &handle), 0u);
 }
 
 }  // namespace

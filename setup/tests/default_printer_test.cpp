@@ -5,6 +5,7 @@
 #include <winspool_setup.h>
 
 #include <string>
+#include <vector>
 
 #include "config.h"
 #include "install_page.h"
@@ -18,9 +19,29 @@ std::u16string DefaultPrinter() {
   return GetDefaultPrinterW(name, &chars) ? std::u16string(name) : std::u16string();
 }
 
+// Removes every printer that an earlier test of this process left.
+void RemoveAllPrinters() {
+  DWORD needed = 0, count = 0;
+  if (EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count)) return;  // none
+  ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  std::vector<BYTE> buf(needed);
+  ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buf.data(), needed, &needed, &count));
+  std::vector<std::u16string> names;
+  for (DWORD i = 0; i < count; ++i) names.push_back(reinterpret_cast<PRINTER_INFO_2W*>(buf.data())[i].pPrinterName);
+  for (std::u16string& name : names) {
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &h, nullptr));
+    EXPECT_TRUE(DeletePrinter(h));
+    ClosePrinter(h);
+  }
+}
+
 class PackagePrinters : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_FALSE(setup_test::InstallFixturePackage("mfp").empty()); }
+  void SetUp() override {
+    ASSERT_FALSE(setup_test::InstallFixturePackage("mfp").empty());
+    RemoveAllPrinters();
+  }
 };
 
 TEST_F(PackagePrinters, InstalledPrinterIsFoundByDriverAndPort) {

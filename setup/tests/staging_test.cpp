@@ -58,6 +58,9 @@ TEST(Folders, CopyFilesStyleByOsFamily) {
 class Staging : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Start from the folders the staging step fills as they are before any install.
+    for (const char* folder : {"VXShared", "Program Files/VX", "Windows/System32/VX"})
+      std::filesystem::remove_all(setup_test::OnDriveC(folder));
     root_ = setup_test::InstallFixturePackage("mfp");
     ASSERT_FALSE(root_.empty());
     wcscpy_s(frame_.m_ProgramFilesFolder, 260, u"C:\\Program Files");

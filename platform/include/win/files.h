@@ -211,6 +211,10 @@ VX_EXPORT UINT WINAPI GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize);
 VX_EXPORT UINT WINAPI GetWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize);
 VX_EXPORT UINT WINAPI GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize);
 VX_EXPORT UINT WINAPI GetSystemWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize);
+// Initialisation files (INF files too): a value, or with a null key the
+// section's key names, or with a null section the section names.
+VX_EXPORT DWORD WINAPI GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault,
+                                                LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName);
 VX_EXPORT UINT WINAPI GetSystemWow64DirectoryW(LPWSTR lpBuffer, UINT uSize);
 VX_EXPORT BOOL WINAPI GetDiskFreeSpaceExW(LPCWSTR lpDirectoryName, PULARGE_INTEGER lpFreeBytesAvailableToCaller,
                                           PULARGE_INTEGER lpTotalNumberOfBytes,

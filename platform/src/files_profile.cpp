@@ -1,0 +1,159 @@
+// GetPrivateProfileStringW: reads a value, a section's key list or the
+// section list of an initialisation-file text (INF files among them).
+// The file is read as UTF-16 with its byte-order mark, UTF-8 with its mark,
+// or else in the ANSI code page. Names compare without case; a value is the
+// text after the first "=" with surrounding blanks removed and one pair of
+// enclosing quotes dropped. A name without a path lies in the Windows folder.
+#include <windows.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "paths.h"
+
+namespace {
+
+std::u16string Decode(const std::string& bytes) {
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+    std::u16string text((bytes.size() - 2) / 2, u'\0');
+    for (size_t i = 0; i < text.size(); ++i)
+      text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 + 2 * i]) |
+                                      static_cast<unsigned char>(bytes[3 + 2 * i]) << 8);
+    return text;
+  }
+  UINT codePage = CP_ACP;
+  size_t skip = 0;
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    codePage = CP_UTF8;
+    skip = 3;
+  }
+  int n = static_cast<int>(bytes.size() - skip);
+  if (n <= 0) return {};
+  std::u16string text(static_cast<size_t>(n), u'\0');
+  int got = MultiByteToWideChar(codePage, 0, bytes.data() + skip, n, text.data(), n);
+  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return text;
+}
+
+std::u16string Trim(std::u16string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && (s[b] == u' ' || s[b] == u'\t' || s[b] == u'\r')) ++b;
+  while (e > b && (s[e - 1] == u' ' || s[e - 1] == u'\t' || s[e - 1] == u'\r')) --e;
+  return std::u16string(s.substr(b, e - b));
+}
+
+bool SameName(const std::u16string& a, LPCWSTR b) { return lstrcmpiW(a.c_str(), b) == 0; }
+
+struct Entry {
+  std::u16string section, key, value;
+  bool isSection;
+};
+
+std::vector<Entry> Parse(const std::u16string& text) {
+  std::vector<Entry> entries;
+  std::u16string section;
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t end = text.find(u'\n', at);
+    if (end == std::u16string::npos) end = text.size();
+    std::u16string line = Trim(std::u16string_view(text).substr(at, end - at));
+    at = end + 1;
+    if (line.empty() || line[0] == u';') continue;
+    if (line[0] == u'[') {
+      size_t close = line.find(u']');
+      section = Trim(std::u16string_view(line).substr(1, close == std::u16string::npos ? line.size() - 1 : close - 1));
+      entries.push_back({section, {}, {}, true});
+      continue;
+    }
+    size_t eq = line.find(u'=');
+    std::u16string key = Trim(std::u16string_view(line).substr(0, eq));
+    std::u16string value = eq == std::u16string::npos ? std::u16string() : Trim(std::u16string_view(line).substr(eq + 1));
+    if (value.size() >= 2 && (value[0] == u'"' || value[0] == u'\'') && value.back() == value[0])
+      value = value.substr(1, value.size() - 2);
+    entries.push_back({section, key, value, false});
+  }
+  return entries;
+}
+
+// Copies one text, cut to fit with its terminator; the count copied.
+DWORD CopyValue(const std::u16string& value, LPWSTR out, DWORD size) {
+  if (size == 0) return 0;
+  size_t n = value.size() < size - 1 ? value.size() : size - 1;
+  value.copy(out, n);
+  out[n] = u'\0';
+  return static_cast<DWORD>(n);
+}
+
+// Copies names as a list of terminated texts closed by an empty one. A list
+// that does not fit ends with two terminators and counts size - 2.
+DWORD CopyList(const std::vector<std::u16string>& names, LPWSTR out, DWORD size) {
+  if (size == 0) return 0;
+  if (size == 1) {
+    out[0] = u'\0';
+    return 0;
+  }
+  size_t used = 0;
+  for (const std::u16string& name : names) {
+    if (used + name.size() + 1 > size - 1) {
+      size_t fit = size - 2 - used;
+      name.copy(out + used, fit);
+      out[size - 2] = u'\0';
+      out[size - 1] = u'\0';
+      return size - 2;
+    }
+    name.copy(out + used, name.size());
+    used += name.size();
+    out[used++] = u'\0';
+  }
+  out[used] = u'\0';
+  return static_cast<DWORD>(used == 0 ? 0 : used);
+}
+
+}  // namespace
+
+VX_EXTERN_C DWORD WINAPI GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault,
+                                                  LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName) {
+  if (!lpReturnedString || !lpFileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::u16string path(lpFileName);
+  if (path.find_first_of(u"\\/:") == std::u16string::npos) {
+    WCHAR windows[MAX_PATH];
+    UINT n = GetWindowsDirectoryW(windows, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) path = std::u16string(windows) + u"\\" + path;
+  }
+  std::string linux;
+  DWORD error = ERROR_SUCCESS;
+  std::string bytes;
+  if (plat::ToLinuxPath(path, &linux, &error)) {
+    std::ifstream in(linux, std::ios::binary);
+    if (in)
+      bytes.assign(std::istreambuf_iterator<char>(in), {});
+    else
+      error = ERROR_FILE_NOT_FOUND;
+  }
+  std::vector<Entry> entries = error == ERROR_SUCCESS ? Parse(Decode(bytes)) : std::vector<Entry>();
+
+  if (!lpAppName || !lpKeyName) {
+    std::vector<std::u16string> names;
+    for (const Entry& e : entries) {
+      if (!lpAppName && e.isSection) names.push_back(e.section);
+      if (lpAppName && !e.isSection && !e.key.empty() && SameName(e.section, lpAppName)) names.push_back(e.key);
+    }
+    SetLastError(error);
+    return CopyList(names, lpReturnedString, nSize);
+  }
+  for (const Entry& e : entries)
+    if (!e.isSection && SameName(e.section, lpAppName) && SameName(e.key, lpKeyName)) {
+      SetLastError(ERROR_SUCCESS);
+      return CopyValue(e.value, lpReturnedString, nSize);
+    }
+  // The default loses its trailing blanks.
+  std::u16string fallback(lpDefault ? lpDefault : u"");
+  while (!fallback.empty() && fallback.back() == u' ') fallback.pop_back();
+  SetLastError(error == ERROR_SUCCESS ? ERROR_FILE_NOT_FOUND : error);
+  return CopyValue(fallback, lpReturnedString, nSize);
+}
