@@ -23,3 +23,4 @@
 #include <win/version.h>
 #include <win/user.h>
 #include <commctrl.h>
+#include <commdlg.h>

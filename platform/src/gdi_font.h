@@ -32,7 +32,7 @@ struct RealFont {
 };
 
 // The realised font for a LOGFONTW (cached); never null: an unknown face is
-// replaced by the default sans-serif face, as the font mapper does.
+// replaced, as the font mapper does, by the face of the family it asks for.
 std::shared_ptr<RealFont> Realize(const LOGFONTW& lf);
 void FillTextMetrics(const RealFont& f, TEXTMETRICW* tm);
 

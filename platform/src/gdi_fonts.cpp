@@ -7,8 +7,12 @@
 // faces go to Liberation Sans, "Times New Roman" to Liberation Serif,
 // "Courier New" to Liberation Mono. Other families come from a scan of
 // /usr/share/fonts (DejaVu and whatever else is installed); a face found
-// nowhere falls back to Liberation Sans. Text widths therefore match those
-// of the Windows faces; glyph shapes are the Liberation ones.
+// nowhere is replaced, as the font mapper does, by the Windows face of the
+// family the font asks for (roman, modern or fixed pitch, else swiss). Text
+// widths therefore match those of the Windows faces; glyph shapes are the
+// Liberation ones. The families listed are those Windows lists: font
+// substitutes ("MS Shell Dlg", "Helvetica") are left out, and raster faces
+// ("MS Sans Serif", "System") are not reported as TrueType.
 #include "gdi_font.h"
 
 #include "gdi_internal.h"
@@ -32,27 +36,33 @@ struct FontFile {
   bool italic = false;
 };
 
+// How Windows itself knows a face name: an installed TrueType face, a font
+// substitute (resolved when a font is made but never listed among the
+// families), or a raster face (listed, but not as TrueType).
+enum class AliasKind { TrueType, Substitute, Raster };
+
 struct Alias {
   const char16_t* name;
   const char16_t* family;
+  AliasKind kind;
 };
 
 // Windows face names and the installed family that stands in for each.
 const Alias kAliases[] = {
-    {u"Arial", u"Liberation Sans"},
-    {u"Helvetica", u"Liberation Sans"},
-    {u"Tahoma", u"Liberation Sans"},
-    {u"Verdana", u"DejaVu Sans"},
-    {u"MS Shell Dlg", u"Liberation Sans"},
-    {u"MS Shell Dlg 2", u"Liberation Sans"},
-    {u"MS Sans Serif", u"Liberation Sans"},
-    {u"Microsoft Sans Serif", u"Liberation Sans"},
-    {u"Segoe UI", u"Liberation Sans"},
-    {u"System", u"Liberation Sans"},
-    {u"Times New Roman", u"Liberation Serif"},
-    {u"Times", u"Liberation Serif"},
-    {u"Courier New", u"Liberation Mono"},
-    {u"Courier", u"Liberation Mono"},
+    {u"Arial", u"Liberation Sans", AliasKind::TrueType},
+    {u"Helvetica", u"Liberation Sans", AliasKind::Substitute},
+    {u"Tahoma", u"Liberation Sans", AliasKind::TrueType},
+    {u"Verdana", u"DejaVu Sans", AliasKind::TrueType},
+    {u"MS Shell Dlg", u"Liberation Sans", AliasKind::Substitute},
+    {u"MS Shell Dlg 2", u"Liberation Sans", AliasKind::Substitute},
+    {u"MS Sans Serif", u"Liberation Sans", AliasKind::Raster},
+    {u"Microsoft Sans Serif", u"Liberation Sans", AliasKind::TrueType},
+    {u"Segoe UI", u"Liberation Sans", AliasKind::TrueType},
+    {u"System", u"Liberation Sans", AliasKind::Raster},
+    {u"Times New Roman", u"Liberation Serif", AliasKind::TrueType},
+    {u"Times", u"Liberation Serif", AliasKind::Substitute},
+    {u"Courier New", u"Liberation Mono", AliasKind::TrueType},
+    {u"Courier", u"Liberation Mono", AliasKind::Raster},
 };
 
 char16_t Fold(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
@@ -116,6 +126,15 @@ std::u16string FamilyFor(const std::u16string& requested, bool* known) {
   return u"Liberation Sans";
 }
 
+// The face the font mapper takes for a name it does not know (or none): the
+// one of the family asked for, roman, modern or fixed pitch, else swiss.
+const char16_t* FallbackFace(BYTE pitchAndFamily) {
+  BYTE family = pitchAndFamily & 0xF0;
+  if (family == FF_ROMAN) return u"Times New Roman";
+  if (family == FF_MODERN || (pitchAndFamily & 0x03) == FIXED_PITCH) return u"Courier New";
+  return u"Arial";
+}
+
 const FontFile* PickFile(const std::u16string& family, bool bold, bool italic) {
   const FontFile* best = nullptr;
   int bestScore = -1;
@@ -157,7 +176,12 @@ std::shared_ptr<RealFont> Realize(const LOGFONTW& lf) {
   Scan();
   std::u16string requested = FaceName(lf);
   bool known = false;
-  std::u16string family = FamilyFor(requested.empty() ? std::u16string(u"Arial") : requested, &known);
+  std::u16string family = FamilyFor(requested, &known);
+  std::u16string face = requested;
+  if (!known) {
+    face = FallbackFace(lf.lfPitchAndFamily);
+    family = FamilyFor(face, &known);
+  }
   bool bold = lf.lfWeight >= FW_SEMIBOLD, italic = lf.lfItalic != 0;
   const FontFile* file = PickFile(family, bold, italic);
   if (!file) file = PickFile(u"Liberation Sans", bold, italic);
@@ -167,11 +191,11 @@ std::shared_ptr<RealFont> Realize(const LOGFONTW& lf) {
                     std::to_string(lf.lfWeight) + "|" + std::to_string(lf.lfItalic) + "|" +
                     std::to_string(lf.lfUnderline) + std::to_string(lf.lfStrikeOut) + "|" +
                     std::to_string(lf.lfEscapement) + "|" + std::to_string(lf.lfQuality) + "|" +
-                    std::string(requested.begin(), requested.end());
+                    std::string(face.begin(), face.end());
   auto it = s.cache.find(key);
   if (it != s.cache.end()) return it->second;
   auto f = std::make_shared<RealFont>();
-  f->family = requested.empty() || !known ? family : requested;
+  f->family = known ? face : family;
   f->weight = lf.lfWeight == FW_DONTCARE ? FW_NORMAL : lf.lfWeight;
   f->italic = italic;
   f->underline = lf.lfUnderline != 0;
@@ -243,6 +267,7 @@ namespace {
 struct EnumEntry {
   std::u16string family;  // the name reported
   std::u16string real;    // the installed family behind it
+  AliasKind kind = AliasKind::TrueType;
 };
 
 std::vector<EnumEntry> Families() {
@@ -251,12 +276,12 @@ std::vector<EnumEntry> Families() {
   for (const Alias& a : kAliases) {
     bool installed = false;
     for (const FontFile& f : FS().files) installed = installed || Same(f.family, a.family);
-    if (installed) out.push_back(EnumEntry{a.name, a.family});
+    if (installed) out.push_back(EnumEntry{a.name, a.family, a.kind});
   }
   for (const FontFile& f : FS().files) {
     bool dup = false;
     for (const EnumEntry& e : out) dup = dup || Same(e.family, f.family);
-    if (!dup) out.push_back(EnumEntry{f.family, f.family});
+    if (!dup) out.push_back(EnumEntry{f.family, f.family, AliasKind::TrueType});
   }
   return out;
 }
@@ -300,10 +325,14 @@ int Report(const EnumEntry& e, bool bold, bool italic, BYTE charset, FONTENUMPRO
   ntm.ntmTm.ntmCellHeight = static_cast<UINT>(tm.tmHeight);
   ntm.ntmTm.ntmAvgWidth = static_cast<UINT>(tm.tmAveCharWidth);
   ntm.ntmFontSig.fsCsb[0] = 1;  // Latin 1
+  DWORD type = TRUETYPE_FONTTYPE;
+  if (e.kind == AliasKind::Raster) {
+    type = RASTER_FONTTYPE;
+    ntm.ntmTm.tmPitchAndFamily &= static_cast<BYTE>(~(TMPF_VECTOR | TMPF_TRUETYPE));
+  }
   // The same records serve both enumerations: ENUMLOGFONTW and NEWTEXTMETRICW
   // are the leading parts of the extended ones.
-  return proc(reinterpret_cast<const LOGFONTW*>(&elf), reinterpret_cast<const TEXTMETRICW*>(&ntm), TRUETYPE_FONTTYPE,
-              lp);
+  return proc(reinterpret_cast<const LOGFONTW*>(&elf), reinterpret_cast<const TEXTMETRICW*>(&ntm), type, lp);
 }
 
 int Enumerate(const std::u16string& face, BYTE charset, FONTENUMPROCW proc, LPARAM lp) {
@@ -313,6 +342,8 @@ int Enumerate(const std::u16string& face, BYTE charset, FONTENUMPROCW proc, LPAR
     BYTE cs = charset == DEFAULT_CHARSET ? ANSI_CHARSET : charset;
     if (cs != ANSI_CHARSET) continue;  // the installed faces are reported for Western text
     if (face.empty()) {
+      // Substitutes are resolved by name only; the list of families leaves them out.
+      if (e.kind == AliasKind::Substitute) continue;
       result = Report(e, false, false, cs, proc, lp);
       if (!result) return 0;
       continue;

@@ -73,7 +73,7 @@ size_t LiveObjectCount();
 namespace plat {
 // The window manager's hooks for GetDC, BeginPaint and their releases: a DC
 // over the window's client area in its root's buffer (null when the window's
-// geometry cannot be had), and its release.
+// geometry cannot be had; for no window, a DC over the screen), and its release.
 HDC GdiWindowDC(HWND hwnd);
 void GdiReleaseWindowDC(HWND hwnd, HDC dc);
 }  // namespace plat

@@ -12,6 +12,7 @@ BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect) __attribute__((weak));
 BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) __attribute__((weak));
 BOOL WINAPI ClientToScreen(HWND hwnd, LPPOINT point) __attribute__((weak));
 LONG WINAPI GetWindowLongW(HWND hwnd, int index) __attribute__((weak));
+int WINAPI GetSystemMetrics(int index) __attribute__((weak));
 }
 
 namespace plat::gdi {
@@ -56,6 +57,19 @@ Windows& W() {
 bool Geometry(HWND hwnd, WindowGeometry* g) {
   Windows& w = W();
   return w.source ? w.source(hwnd, g) : DefaultGeometry(hwnd, g);
+}
+
+// The screen, which GetDC of no window draws on: a buffer of its own at the
+// screen's size, kept under the null root.
+WindowGeometry ScreenGeometry() {
+  constexpr int kSmCxScreen = 0, kSmCyScreen = 1;
+  int cx = GetSystemMetrics ? GetSystemMetrics(kSmCxScreen) : 0;
+  int cy = GetSystemMetrics ? GetSystemMetrics(kSmCyScreen) : 0;
+  if (cx <= 0 || cy <= 0) cx = 1920, cy = 1080;
+  WindowGeometry g;
+  g.rootWindow = RECT{0, 0, cx, cy};
+  g.clientSize = SIZE{cx, cy};
+  return g;
 }
 
 // The root's buffer at the root's present size; content kept where it overlaps.
@@ -108,11 +122,13 @@ bool SaveWindowPng(HWND hwnd, const std::string& linuxPath) {
 
 namespace plat {
 
-// A DC for a window's client area in its root's buffer; released with GdiReleaseWindowDC.
+// A DC for a window's client area in its root's buffer (for no window, the
+// screen's); released with GdiReleaseWindowDC.
 HDC GdiWindowDC(HWND hwnd) {
   VX_GDI_LOCK;
   gdi::WindowGeometry g;
-  if (!hwnd || !gdi::Geometry(hwnd, &g)) return nullptr;
+  if (!hwnd) g = gdi::ScreenGeometry();
+  else if (!gdi::Geometry(hwnd, &g)) return nullptr;
   gdi::Buffer& b = gdi::BufferFor(g);
   POINT origin{g.clientOrigin.x - g.rootWindow.left, g.clientOrigin.y - g.rootWindow.top};
   RECT clip{origin.x, origin.y, origin.x + g.clientSize.cx, origin.y + g.clientSize.cy};

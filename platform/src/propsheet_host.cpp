@@ -1,10 +1,12 @@
 // The property-sheet host: the pages a provider adds (CreatePropertySheetPageW
 // or CPSFUNC_ADD_PROPSHEETPAGEW), a modal sheet dialog that creates each
 // page when it is first shown, the PSN_ notifications of page changes, OK,
-// Apply and Cancel, the PSM_ messages of its pages, and at the end the
+// Apply, Cancel and Help, the PSM_ messages of its pages, and at the end the
 // release of every page and the provider's destroy reason.
 #include <windows.h>
 #include <plat/propsheet.h>
+
+#include "dlg_build.h"
 
 #include <algorithm>
 #include <cstring>
@@ -38,6 +40,7 @@ struct Sheet {
   HWND hwnd = nullptr;
   std::u16string caption;
   bool noApply = false;
+  bool hasHelp = false;
   LONG_PTR setResult = 0;
   DWORD outcome = CPSUI_CANCEL;
   bool restart = false, reboot = false;
@@ -90,7 +93,11 @@ bool CreatePageWindow(Sheet* s, Page* p) {
     tmpl = reinterpret_cast<LPCDLGTEMPLATEW>(t.data());
   }
   if (!tmpl) return false;
+  // The page's activation context is active while its dialog is made.
+  ULONG_PTR cookie = 0;
+  bool activated = (psp->dwFlags & PSP_USEFUSIONCONTEXT) && psp->hActCtx && ActivateActCtx(psp->hActCtx, &cookie);
   HWND h = CreateDialogIndirectParamW(psp->hInstance, tmpl, s->hwnd, psp->pfnDlgProc, reinterpret_cast<LPARAM>(psp));
+  if (activated) DeactivateActCtx(0, cookie);
   if (!h) return false;
   p->hwnd = h;
   SetWindowPos(h, nullptr, plat::propsheet::kPageLeft, plat::propsheet::kPageTop, 0, 0,
@@ -98,19 +105,31 @@ bool CreatePageWindow(Sheet* s, Page* p) {
   return true;
 }
 
+bool HasHelp(Page* p) { return (p->Psp()->dwFlags & PSP_HASHELP) != 0; }
+Page* CurrentPage(Sheet* s) { return s->current >= 0 ? s->pages[static_cast<size_t>(s->current)] : nullptr; }
+
+// Shows page `index` (whose window exists) in place of the current one; the
+// Help button follows the page's PSP_HASHELP.
+void ShowPage(Sheet* s, size_t index) {
+  Page* old = CurrentPage(s);
+  Page* next = s->pages[index];
+  if (old && old != next && old->hwnd) ShowWindow(old->hwnd, SW_HIDE);
+  ShowWindow(next->hwnd, SW_SHOW);
+  s->current = static_cast<int>(index);
+  if (HWND help = GetDlgItem(s->hwnd, plat::propsheet::kHelpButtonId)) EnableWindow(help, HasHelp(next));
+}
+
 // Leaves the current page (which may refuse through its PSN_KILLACTIVE
 // result) and shows page `index`, which may refuse through PSN_SETACTIVE.
 bool SetCurrent(Sheet* s, size_t index) {
   if (index >= s->pages.size()) return false;
   if (s->current == static_cast<int>(index)) return true;
-  Page* old = s->current >= 0 ? s->pages[static_cast<size_t>(s->current)] : nullptr;
+  Page* old = CurrentPage(s);
   if (old && Notify(s, old, PSN_KILLACTIVE, 0) != 0) return false;
   Page* next = s->pages[index];
   if (!CreatePageWindow(s, next)) return false;
   if (Notify(s, next, PSN_SETACTIVE, 0) != 0) return false;
-  if (old && old->hwnd) ShowWindow(old->hwnd, SW_HIDE);
-  ShowWindow(next->hwnd, SW_SHOW);
-  s->current = static_cast<int>(index);
+  ShowPage(s, index);
   return true;
 }
 
@@ -122,17 +141,13 @@ void UpdateApply(Sheet* s) {
 // PSN_KILLACTIVE to the current page, then PSN_APPLY to every initialised
 // page. False when a page keeps the sheet open.
 bool ApplyAll(Sheet* s, bool closing) {
-  if (s->current >= 0 && Notify(s, s->pages[static_cast<size_t>(s->current)], PSN_KILLACTIVE, 0) != 0) return false;
+  if (Page* p = CurrentPage(s); p && Notify(s, p, PSN_KILLACTIVE, 0) != 0) return false;
   for (size_t i = 0; i < s->pages.size(); ++i) {
     Page* p = s->pages[i];
     if (!p->hwnd) continue;
     LRESULT r = Notify(s, p, PSN_APPLY, closing ? TRUE : FALSE);
     if (r == PSNRET_INVALID_NOCHANGEPAGE) {
-      if (static_cast<int>(i) != s->current) {
-        if (s->current >= 0) ShowWindow(s->pages[static_cast<size_t>(s->current)]->hwnd, SW_HIDE);
-        ShowWindow(p->hwnd, SW_SHOW);
-        s->current = static_cast<int>(i);
-      }
+      ShowPage(s, i);
       return false;
     }
     if (r == PSNRET_INVALID) return false;
@@ -143,7 +158,7 @@ bool ApplyAll(Sheet* s, bool closing) {
 }
 
 void Cancel(Sheet* s) {
-  if (s->current >= 0 && Notify(s, s->pages[static_cast<size_t>(s->current)], PSN_QUERYCANCEL, 0) != 0) return;
+  if (Page* p = CurrentPage(s); p && Notify(s, p, PSN_QUERYCANCEL, 0) != 0) return;
   for (Page* p : s->pages) Notify(s, p, PSN_RESET, 0);
   s->outcome = CPSUI_CANCEL;
   EndDialog(s->hwnd, IDCANCEL);
@@ -174,6 +189,10 @@ INT_PTR CALLBACK SheetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
           return TRUE;
         case IDCANCEL: Cancel(s); return TRUE;
         case plat::propsheet::kApplyButtonId: ApplyAll(s, false); return TRUE;
+        case plat::propsheet::kHelpButtonId:
+          // Only a page that has help hears of the button (it is disabled for the others).
+          if (Page* p = CurrentPage(s); p && HasHelp(p)) Notify(s, p, PSN_HELP, 0);
+          return TRUE;
         default: return FALSE;
       }
     case PSM_SETCURSEL: {
@@ -194,13 +213,15 @@ INT_PTR CALLBACK SheetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case PSM_GETCURRENTPAGEHWND:
       SetWindowLongPtrW(hwnd, DWLP_MSGRESULT,
-                        reinterpret_cast<LONG_PTR>(s->current >= 0 ? s->pages[static_cast<size_t>(s->current)]->hwnd
-                                                                   : nullptr));
+                        reinterpret_cast<LONG_PTR>(CurrentPage(s) ? CurrentPage(s)->hwnd : nullptr));
       return TRUE;
     case PSM_APPLY: SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, ApplyAll(s, false)); return TRUE;
     case PSM_PRESSBUTTON: {
-      int id = wParam == PSBTN_OK ? IDOK : wParam == PSBTN_CANCEL ? IDCANCEL
-               : wParam == PSBTN_APPLYNOW ? plat::propsheet::kApplyButtonId : 0;
+      int id = wParam == PSBTN_OK          ? IDOK
+               : wParam == PSBTN_CANCEL    ? IDCANCEL
+               : wParam == PSBTN_APPLYNOW  ? plat::propsheet::kApplyButtonId
+               : wParam == PSBTN_HELP && s->hasHelp ? plat::propsheet::kHelpButtonId
+                                           : 0;
       if (id) PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
       return TRUE;
     }
@@ -221,43 +242,17 @@ INT_PTR CALLBACK SheetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-// The sheet's own dialog: OK, Cancel and Apply below a page area.
-std::vector<WORD> SheetTemplate() {
-  std::vector<WORD> t;
-  auto dword = [&](DWORD v) {
-    t.push_back(LOWORD(v));
-    t.push_back(HIWORD(v));
-  };
-  auto align = [&] {
-    if (t.size() % 2) t.push_back(0);
-  };
-  dword(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME);
-  dword(WS_EX_CONTROLPARENT);
-  t.push_back(3);                     // items
-  for (short v : {0, 0, 280, 260}) t.push_back(static_cast<WORD>(v));
-  t.push_back(0);                     // no menu
-  t.push_back(0);                     // the dialog class
-  t.push_back(0);                     // caption set at WM_INITDIALOG
-  struct Item {
-    WORD id;
-    short x;
-    DWORD style;
-    std::u16string_view text;
-  } items[] = {{IDOK, 112, BS_DEFPUSHBUTTON, u"OK"},
-               {IDCANCEL, 168, BS_PUSHBUTTON, u"Cancel"},
-               {static_cast<WORD>(plat::propsheet::kApplyButtonId), 224, BS_PUSHBUTTON, u"&Apply"}};
-  for (const Item& it : items) {
-    align();
-    dword(WS_CHILD | WS_VISIBLE | WS_TABSTOP | it.style);
-    dword(0);
-    for (short v : {it.x, short(240), short(50), short(14)}) t.push_back(static_cast<WORD>(v));
-    t.push_back(it.id);
-    t.push_back(0xFFFF);
-    t.push_back(0x0080);  // Button
-    for (WCHAR c : it.text) t.push_back(c);
-    t.push_back(0);
-    t.push_back(0);  // no creation data
-  }
+// The sheet's own dialog: OK, Cancel, Apply and perhaps Help below a page area.
+plat::wm::DialogTemplate SheetTemplate(bool help) {
+  plat::wm::DialogTemplate t =
+      plat::wm::CodeDialog(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, WS_EX_CONTROLPARENT, 280, 260, u"");
+  // Without Help the other buttons move one place to the right.
+  short x = help ? 56 : 112;
+  plat::wm::AddControl(&t, plat::res::kClassButton, IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, x, 240, 50, 14, u"OK");
+  plat::wm::AddControl(&t, plat::res::kClassButton, IDCANCEL, WS_TABSTOP, x + 56, 240, 50, 14, u"Cancel");
+  plat::wm::AddControl(&t, plat::res::kClassButton, plat::propsheet::kApplyButtonId, WS_TABSTOP, x + 112, 240, 50, 14,
+                       u"&Apply");
+  if (help) plat::wm::AddControl(&t, plat::res::kClassButton, plat::propsheet::kHelpButtonId, WS_TABSTOP, 224, 240, 50, 14, u"Help");
   return t;
 }
 
@@ -267,9 +262,11 @@ INT_PTR RunSheet(Sheet* s, HWND owner) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
   }
-  std::vector<WORD> t = SheetTemplate();
-  return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(t.data()), owner,
-                                 &SheetProc, reinterpret_cast<LPARAM>(s));
+  // The Help button exists when the header asks for it or one of the pages
+  // the sheet starts with has help.
+  s->hasHelp = s->hasHelp || std::any_of(s->pages.begin(), s->pages.end(), HasHelp);
+  return plat::wm::RunModalDialog(GetModuleHandleW(nullptr), SheetTemplate(s->hasHelp), owner, &SheetProc,
+                                  reinterpret_cast<LPARAM>(s));
 }
 
 void ReleasePages(Sheet* s) {
@@ -365,6 +362,7 @@ INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW header) {
   s.caption = header->pszCaption ? header->pszCaption : u"";
   if (header->dwFlags & PSH_PROPTITLE) s.caption += u" Properties";
   s.noApply = (header->dwFlags & PSH_NOAPPLYNOW) != 0;
+  s.hasHelp = (header->dwFlags & PSH_HASHELP) != 0;
   s.start = header->nStartPage < header->nPages ? header->nStartPage : 0;
   const BYTE* record = reinterpret_cast<const BYTE*>(header->ppsp);
   for (UINT i = 0; i < header->nPages; ++i) {

@@ -4,13 +4,16 @@
 #include <plat/machine.h>
 #include <windows.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 namespace {
 
 void WriteBytes(const std::string& relative, const std::string& bytes) {
-  std::ofstream(plat::MachineRoot() + "/c/" + relative, std::ios::binary) << bytes;
+  std::filesystem::path file = std::filesystem::path(plat::MachineRoot()) / "c" / relative;
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << bytes;
 }
 
 std::u16string Read(LPCWSTR section, LPCWSTR key, LPCWSTR file, DWORD size = 256, DWORD* count = nullptr) {
@@ -21,7 +24,6 @@ std::u16string Read(LPCWSTR section, LPCWSTR key, LPCWSTR file, DWORD size = 256
 }
 
 TEST(ProfileFile, ValuesNamesAndEncodings) {
-  CreateDirectoryW(u"C:\\Windows\\inf", nullptr);
   const std::string text =
       "; a comment line\r\n"
       "[Version]\r\n"

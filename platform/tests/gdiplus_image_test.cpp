@@ -3,7 +3,6 @@
 // global-memory streams, and refusal of damaged image data.
 #include <gtest/gtest.h>
 #include <gdiplus.h>
-#include <gif_lib.h>
 #include <plat/machine.h>
 
 #include <cstdio>
@@ -14,6 +13,8 @@
 #define XMD_H
 #include <jpeglib.h>
 
+#include "gdi_canvas.h"
+#include "gdi_gif_writer.h"
 #include "gdi_image.h"
 #include "res_module.h"
 
@@ -33,39 +34,14 @@ struct GdiplusSession {
 // A 4 x 4 GIF of three frames: red, then green, then a blue frame whose left
 // half is transparent; delays 10, 20 and 30 hundredths of a second.
 std::vector<BYTE> ThreeFrameGif() {
-  struct Sink {
-    static int Write(GifFileType* gif, const GifByteType* data, int n) {
-      auto* v = static_cast<std::vector<BYTE>*>(gif->UserData);
-      v->insert(v->end(), data, data + n);
-      return n;
-    }
-  };
-  std::vector<BYTE> out;
-  int err = 0;
-  GifFileType* gif = EGifOpen(&out, Sink::Write, &err);
-  EXPECT_NE(gif, nullptr);
-  GifColorType colours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
-  ColorMapObject* map = GifMakeMapObject(4, colours);
-  EGifSetGifVersion(gif, true);
-  EXPECT_EQ(EGifPutScreenDesc(gif, 4, 4, 2, 3, map), GIF_OK);
+  GifWriter gif(4, 4, {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}}, 3);
   for (int f = 0; f < 3; ++f) {
-    GraphicsControlBlock gcb{};
-    gcb.DisposalMode = DISPOSE_DO_NOT;
-    gcb.DelayTime = 10 * (f + 1);
-    gcb.TransparentColor = f == 2 ? 3 : NO_TRANSPARENT_COLOR;
-    GifByteType ext[4];
-    size_t n = EGifGCBToExtension(&gcb, ext);
-    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext);
-    EXPECT_EQ(EGifPutImageDesc(gif, 0, 0, 4, 4, false, nullptr), GIF_OK);
-    for (int y = 0; y < 4; ++y) {
-      GifPixelType row[4];
-      for (int x = 0; x < 4; ++x) row[x] = static_cast<GifPixelType>(f == 2 && x < 2 ? 3 : f);
-      EXPECT_EQ(EGifPutLine(gif, row, 4), GIF_OK);
-    }
+    gif.Control(DISPOSE_DO_NOT, 10 * (f + 1), f == 2 ? 3 : NO_TRANSPARENT_COLOR);
+    std::vector<GifPixelType> pixels(16);
+    for (int i = 0; i < 16; ++i) pixels[i] = static_cast<GifPixelType>(f == 2 && i % 4 < 2 ? 3 : f);
+    gif.Image(0, 0, 4, 4, pixels);
   }
-  EGifCloseFile(gif, &err);
-  GifFreeMapObject(map);
-  return out;
+  return gif.Finish();
 }
 
 IStream* StreamOver(const std::vector<BYTE>& bytes) {
@@ -209,7 +185,8 @@ TEST(Gdiplus, JpegDecodes) {
 }
 
 // The steps a resource-backed GDI+ bitmap takes: find, load, copy into a
-// movable global block, a stream over it, the bitmap from the stream.
+// movable global block, a stream over it, the bitmap from the stream; then
+// drawn through a Graphics on a DC, as is a bitmap made from a bitmap resource.
 TEST(Gdiplus, PngResourceThroughAGlobalStream) {
   GdiplusSession session;
   std::string path = plat::MachineRoot() + "/skin.vxres";
@@ -233,6 +210,25 @@ TEST(Gdiplus, PngResourceThroughAGlobalStream) {
   Color c;
   b->GetPixel(0, 1, &c);
   EXPECT_EQ(c.GetValue(), 0xFF0000FFu);
+
+  // Drawn at its own size at the origin of a DC, as an image button paints
+  // itself, and from the same bitmap drawn 2:1 with its source rectangle.
+  Canvas canvas(6, 2, 0x000000);
+  HDC dc = canvas.dc;
+  {
+    Graphics g(dc);
+    ASSERT_EQ(g.GetLastStatus(), Ok);
+    ASSERT_EQ(g.DrawImage(b, Rect(0, 0, 2, 2), 0, 0, 2, 2, UnitPixel), Ok);
+    ASSERT_EQ(g.DrawImage(b, Rect(2, 0, 4, 2), 0, 1, 2, 1, UnitPixel), Ok);  // the lower row, twice as wide
+  }
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 1, 0), RGB(0, 255, 0));
+  EXPECT_EQ(GetPixel(dc, 0, 1), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(dc, 1, 1), RGB(255, 255, 255));
+  for (int y = 0; y < 2; ++y) {
+    EXPECT_EQ(GetPixel(dc, 3, y), RGB(0, 0, 255));
+    EXPECT_EQ(GetPixel(dc, 4, y), RGB(255, 255, 255));
+  }
   delete b;
   GlobalUnlock(block);
   GlobalFree(block);
@@ -240,6 +236,12 @@ TEST(Gdiplus, PngResourceThroughAGlobalStream) {
   Bitmap fromRes(m, MAKEINTRESOURCEW(101));  // the gray bitmap resource
   ASSERT_EQ(fromRes.GetLastStatus(), Ok);
   EXPECT_EQ(fromRes.GetWidth(), 4u);
+  {
+    Graphics g(dc);
+    ASSERT_EQ(g.DrawImage(&fromRes, Rect(0, 0, 4, 2), 0, 0, 4, 2, UnitPixel), Ok);
+  }
+  EXPECT_EQ(GetPixel(dc, 1, 0), RGB(85, 85, 85));
+  EXPECT_EQ(GetPixel(dc, 1, 1), RGB(170, 170, 170));
   plat::res::CloseModule(m);
 }
 

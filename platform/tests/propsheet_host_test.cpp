@@ -70,6 +70,19 @@ UINT CALLBACK PageCallback(HWND, UINT msg, PROPSHEETPAGEW* psp) {
   return 0;
 }
 
+// A page record of the fixture module; pages with a callback get PageCallback.
+PROPSHEETPAGEW PageRecord(int index, DWORD flags, DLGPROC proc, WORD dialog = 133) {
+  PROPSHEETPAGEW psp{};
+  psp.dwSize = sizeof psp;
+  psp.dwFlags = flags;
+  psp.hInstance = g_module;
+  psp.pszTemplate = MAKEINTRESOURCEW(dialog);
+  psp.pfnDlgProc = proc;
+  psp.pfnCallback = PageCallback;
+  psp.lParam = index;
+  return psp;
+}
+
 LONG CALLBACK Provider(PPROPSHEETUI_INFO info, LPARAM lParam) {
   switch (info->Reason) {
     case PROPSHEETUI_REASON_INIT: {
@@ -77,14 +90,8 @@ LONG CALLBACK Provider(PPROPSHEETUI_INFO info, LPARAM lParam) {
       g_callback = info->pfnComPropSheet;
       EXPECT_EQ(info->lParamInit, 77);
       for (int i = 0; i < 3; ++i) {
-        PROPSHEETPAGEW psp{};
-        psp.dwSize = sizeof psp;
-        psp.dwFlags = PSP_USECALLBACK | PSP_USEICONID | PSP_HASHELP;
-        psp.hInstance = g_module;
-        psp.pszTemplate = MAKEINTRESOURCEW(i == 1 ? 102 : 133);  // a popup template becomes a child page
-        psp.pfnDlgProc = PageProc;
-        psp.pfnCallback = PageCallback;
-        psp.lParam = i;
+        // Template 102 is a popup template: it becomes a child page.
+        PROPSHEETPAGEW psp = PageRecord(i, PSP_USECALLBACK | PSP_USEICONID | PSP_HASHELP, PageProc, i == 1 ? 102 : 133);
         if (!info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW, reinterpret_cast<LPARAM>(&psp), 0))
           return -1;
       }
@@ -190,14 +197,7 @@ TEST_F(PropSheetHost, CancelAsksQueryCancelThenResetsAndNothingIsApplied) {
 
 LONG CALLBACK FailingProvider(PPROPSHEETUI_INFO info, LPARAM) {
   if (info->Reason == PROPSHEETUI_REASON_INIT) {
-    PROPSHEETPAGEW psp{};
-    psp.dwSize = sizeof psp;
-    psp.dwFlags = PSP_USECALLBACK;
-    psp.hInstance = g_module;
-    psp.pszTemplate = MAKEINTRESOURCEW(133);
-    psp.pfnDlgProc = PageProc;
-    psp.pfnCallback = PageCallback;
-    psp.lParam = 2;
+    PROPSHEETPAGEW psp = PageRecord(2, PSP_USECALLBACK, PageProc);
     info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW, reinterpret_cast<LPARAM>(&psp), 0);
     PROPSHEETPAGEW tooSmall = psp;
     tooSmall.dwSize = 8;
@@ -219,3 +219,112 @@ TEST_F(PropSheetHost, FailedInitialisationShowsNoSheetButStillReleasesPages) {
 }
 
 }  // namespace
+
+// ---- The Help button and the pages' activation context ------------------------------------------
+namespace {
+
+std::vector<std::string> g_help;
+HANDLE g_ctxAtInit = INVALID_HANDLE_VALUE;
+
+INT_PTR CALLBACK HelpPageProc(HWND hwnd, UINT msg, WPARAM, LPARAM lParam) {
+  if (msg == WM_INITDIALOG) {
+    auto* psp = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
+    SetWindowLongPtrW(hwnd, DWLP_USER, psp->lParam);
+    GetCurrentActCtx(&g_ctxAtInit);
+    return TRUE;
+  }
+  if (msg == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == PSN_HELP) {
+    g_help.push_back("help" + std::to_string(GetWindowLongPtrW(hwnd, DWLP_USER)));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+PROPSHEETPAGEW HelpPage(int index, DWORD flags, HANDLE actCtx = nullptr) {
+  PROPSHEETPAGEW psp = PageRecord(index, flags, HelpPageProc);
+  psp.hActCtx = actCtx;
+  return psp;
+}
+
+INT_PTR RunSheetOf(const std::vector<PROPSHEETPAGEW>& pages, DWORD flags) {
+  PROPSHEETHEADERW h{};
+  h.dwSize = sizeof h;
+  h.dwFlags = PSH_PROPSHEETPAGE | flags;
+  h.pszCaption = u"Sheet";
+  h.nPages = static_cast<UINT>(pages.size());
+  h.ppsp = pages.data();
+  return PropertySheetW(&h);
+}
+
+}  // namespace
+
+TEST_F(PropSheetHost, HelpButtonSendsPsnHelpOnlyToACurrentPageThatHasHelp) {
+  g_help.clear();
+  plat::uitest::OnModalIdle([](HWND sheet) {
+    HWND help = GetDlgItem(sheet, plat::propsheet::kHelpButtonId);
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(IsWindowEnabled(help));
+    EXPECT_TRUE(plat::uitest::Click(help));
+    EXPECT_EQ(g_help, (std::vector<std::string>{"help0"}));
+    // The second page has no help: the button is disabled and a press of
+    // PSBTN_HELP reaches no page.
+    EXPECT_TRUE(PropSheet_SetCurSel(sheet, nullptr, 1));
+    EXPECT_FALSE(IsWindowEnabled(help));
+    PropSheet_PressButton(sheet, PSBTN_HELP);
+    plat::uitest::PumpUntilIdle();
+    EXPECT_EQ(g_help.size(), 1u);
+    // Back on the first page the button works again, for that page only.
+    EXPECT_TRUE(PropSheet_SetCurSel(sheet, nullptr, 0));
+    EXPECT_TRUE(IsWindowEnabled(help));
+    PropSheet_PressButton(sheet, PSBTN_HELP);
+    plat::uitest::PumpUntilIdle();
+    EXPECT_EQ(g_help, (std::vector<std::string>{"help0", "help0"}));
+    plat::uitest::Click(GetDlgItem(sheet, IDCANCEL));
+  });
+  EXPECT_EQ(RunSheetOf({HelpPage(0, PSP_HASHELP), HelpPage(1, 0)}, 0), 0);
+  EXPECT_EQ(plat::uitest::PendingModalScript(), 0u);
+}
+
+TEST_F(PropSheetHost, SheetWithoutHelpHasNoHelpButtonUnlessTheHeaderAsks) {
+  for (DWORD flags : {0u, static_cast<unsigned>(PSH_HASHELP)}) {
+    g_help.clear();
+    plat::uitest::OnModalIdle([flags](HWND sheet) {
+      HWND help = GetDlgItem(sheet, plat::propsheet::kHelpButtonId);
+      EXPECT_EQ(help != nullptr, flags != 0);
+      if (help) {
+        EXPECT_FALSE(IsWindowEnabled(help));  // the page itself has no help
+      }
+      PropSheet_PressButton(sheet, PSBTN_HELP);
+      plat::uitest::PumpUntilIdle();
+      EXPECT_TRUE(g_help.empty());
+      plat::uitest::Click(GetDlgItem(sheet, IDCANCEL));
+    });
+    EXPECT_EQ(RunSheetOf({HelpPage(0, 0)}, flags), 0);
+  }
+}
+
+TEST_F(PropSheetHost, PageDialogIsMadeInsideThePageActivationContext) {
+  std::string dir = plat::MachineRoot() + "/c/actctx";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/lang.rc") << "MANIFEST 2 TEXT \"<assembly manifestVersion=\\\"1.0\\\"/>\"\n";
+  std::string error;
+  ASSERT_TRUE(plat::res::CompileModule(dir + "/lang.rc", dir + "/lang.dll", &error)) << error;
+  ACTCTXW ac{};
+  ac.cbSize = sizeof ac;
+  ac.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+  ac.lpSource = u"C:\\actctx\\lang.dll";
+  ac.lpResourceName = MAKEINTRESOURCEW(ISOLATIONAWARE_MANIFEST_RESOURCE_ID);
+  HANDLE ctx = CreateActCtxW(&ac);
+  ASSERT_NE(ctx, INVALID_HANDLE_VALUE);
+  for (DWORD flags : {static_cast<unsigned>(PSP_USEFUSIONCONTEXT), 0u}) {
+    g_ctxAtInit = INVALID_HANDLE_VALUE;
+    plat::uitest::OnModalIdle([](HWND sheet) { plat::uitest::Click(GetDlgItem(sheet, IDCANCEL)); });
+    EXPECT_EQ(RunSheetOf({HelpPage(0, flags, ctx)}, 0), 0);
+    EXPECT_EQ(g_ctxAtInit, flags ? ctx : nullptr);
+    if (g_ctxAtInit && g_ctxAtInit != INVALID_HANDLE_VALUE) ReleaseActCtx(g_ctxAtInit);
+    HANDLE now = INVALID_HANDLE_VALUE;
+    EXPECT_TRUE(GetCurrentActCtx(&now));
+    EXPECT_EQ(now, nullptr);  // deactivated once the page was made
+  }
+  ReleaseActCtx(ctx);
+}

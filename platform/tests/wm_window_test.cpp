@@ -220,3 +220,30 @@ TEST(Windows, FocusMessagesAndEnable) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page that removes its class cursor keeps the cursor it sets itself:
+// WM_SETCURSOR no longer puts the class cursor back.
+TEST(WindowClasses, RemovedClassCursorLeavesTheCursorAlone) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = u"WmTestCursor";
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  ASSERT_NE(RegisterClassW(&wc), 0);
+  HWND hwnd = CreateWindowExW(0, u"WmTestCursor", u"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  HCURSOR hand = LoadCursorW(nullptr, IDC_HAND);
+  SetCursor(hand);
+  SendMessageW(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  EXPECT_EQ(GetCursor(), wc.hCursor);
+
+  EXPECT_EQ(SetClassLongPtrW(hwnd, GCL_HCURSOR, 0), reinterpret_cast<ULONG_PTR>(wc.hCursor));
+  EXPECT_EQ(GetClassLongPtrW(hwnd, GCL_HCURSOR), 0u);
+  SetCursor(hand);
+  SendMessageW(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  EXPECT_EQ(GetCursor(), hand);
+  DestroyWindow(hwnd);
+}
+
+}  // namespace

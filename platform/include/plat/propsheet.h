@@ -1,7 +1,10 @@
 // The property-sheet host of the platform: the sheet window's own controls
 // and what tests read of a running sheet. The sheet is a dialog with OK,
 // Cancel and Apply buttons that shows one page at a time over its page area
-// (PSM_SETCURSEL switches pages; there is no tab strip).
+// (PSM_SETCURSEL switches pages; there is no tab strip). A sheet whose header
+// has PSH_HASHELP, or one of whose first pages has PSP_HASHELP, has a Help
+// button too, enabled while the current page has PSP_HASHELP; pressing it
+// sends PSN_HELP to the current page.
 #pragma once
 
 #include <compstui.h>
@@ -9,6 +12,7 @@
 namespace plat::propsheet {
 
 constexpr int kApplyButtonId = 0x3021;
+constexpr int kHelpButtonId = IDHELP;
 // The page area's top-left corner in the sheet's client coordinates.
 constexpr int kPageLeft = 7;
 constexpr int kPageTop = 7;

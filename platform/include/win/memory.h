@@ -73,3 +73,6 @@ VX_EXPORT BOOL WINAPI VirtualFree(LPVOID lpAddress, SIZE_T dwSize, DWORD dwFreeT
 VX_EXPORT void WINAPI RaiseException(DWORD dwExceptionCode, DWORD dwExceptionFlags, DWORD nNumberOfArguments,
                                      const ULONG_PTR* lpArguments);
 VX_END_C
+
+// Global memory that is never discarded (the animated picture control asks for it).
+#define GMEM_NODISCARD 0x0020u

@@ -7,6 +7,7 @@
 #include <win/diag.h>
 #include <win/gdi.h>
 #include <win/resource.h>
+#include <win/actctx.h>
 
 // ---- Error codes of the window manager -----------------------------------------------
 #ifndef ERROR_MESSAGE_SYNC_ONLY
@@ -227,6 +228,7 @@ static_assert(sizeof(DLGITEMTEMPLATE) == 18, "DLGITEMTEMPLATE is 18 bytes");
 #define WM_SETCURSOR 0x0020
 #define WM_MOUSEACTIVATE 0x0021
 #define WM_GETMINMAXINFO 0x0024
+#define WM_ICONERASEBKGND 0x0027
 #define WM_DRAWITEM 0x002B
 #define WM_MEASUREITEM 0x002C
 #define WM_DELETEITEM 0x002D
@@ -286,6 +288,14 @@ static_assert(sizeof(DLGITEMTEMPLATE) == 18, "DLGITEMTEMPLATE is 18 bytes");
 #define WM_CTLCOLORDLG 0x0136
 #define WM_CTLCOLORSCROLLBAR 0x0137
 #define WM_CTLCOLORSTATIC 0x0138
+// The control kinds of the WM_CTLCOLOR* family, as one handler sees them.
+#define CTLCOLOR_MSGBOX 0
+#define CTLCOLOR_EDIT 1
+#define CTLCOLOR_LISTBOX 2
+#define CTLCOLOR_BTN 3
+#define CTLCOLOR_DLG 4
+#define CTLCOLOR_SCROLLBAR 5
+#define CTLCOLOR_STATIC 6
 #define WM_MOUSEFIRST 0x0200
 #define WM_MOUSEMOVE 0x0200
 #define WM_LBUTTONDOWN 0x0201
@@ -306,6 +316,8 @@ static_assert(sizeof(DLGITEMTEMPLATE) == 18, "DLGITEMTEMPLATE is 18 bytes");
 #define WM_CAPTURECHANGED 0x0215
 #define WM_MOVING 0x0216
 #define WM_DEVICECHANGE 0x0219
+// WM_DEVICECHANGE event: a device was added to or removed from the system.
+#define DBT_DEVNODES_CHANGED 0x0007
 #define WM_ENTERSIZEMOVE 0x0231
 #define WM_EXITSIZEMOVE 0x0232
 #define WM_DROPFILES 0x0233
@@ -501,6 +513,7 @@ static_assert(sizeof(DLGITEMTEMPLATE) == 18, "DLGITEMTEMPLATE is 18 bytes");
 #define GCLP_MENUNAME (-8)
 #define GCLP_HBRBACKGROUND (-10)
 #define GCLP_HCURSOR (-12)
+#define GCL_HCURSOR GCLP_HCURSOR
 #define GCLP_HICON (-14)
 #define GCLP_HMODULE (-16)
 #define GCL_CBWNDEXTRA (-18)
@@ -1215,6 +1228,10 @@ VX_EXPORT BOOL WINAPI EqualRect(const RECT* a, const RECT* b);
 VX_EXPORT BOOL WINAPI PtInRect(const RECT* rect, POINT point);
 VX_EXPORT BOOL WINAPI IntersectRect(LPRECT dst, const RECT* a, const RECT* b);
 VX_EXPORT BOOL WINAPI UnionRect(LPRECT dst, const RECT* a, const RECT* b);
+
+// a * b / c over a 64-bit product, rounded to the nearest integer (halves
+// away from zero); -1 when c is 0 or the result does not fit 32 bits.
+VX_EXPORT int WINAPI MulDiv(int number, int numerator, int denominator);
 VX_END_C
 
 #define CreateWindowW(cls, name, style, x, y, w, h, parent, menu, inst, param) \
