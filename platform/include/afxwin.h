@@ -236,22 +236,6 @@ enum : UINT {
   AfxEntryReflected = 1,  // handled by the control itself, reflected from its parent
   AfxEntryRegistered = 2  // pMessage gives the message
 };
-// The kinds of colour request an OnCtlColor handler receives.
-#ifndef CTLCOLOR_MSGBOX
-#define CTLCOLOR_MSGBOX 0
-#define CTLCOLOR_EDIT 1
-#define CTLCOLOR_LISTBOX 2
-#define CTLCOLOR_BTN 3
-#define CTLCOLOR_DLG 4
-#define CTLCOLOR_SCROLLBAR 5
-#define CTLCOLOR_STATIC 6
-#endif
-
-// Sent to a minimised window before its icon is painted.
-#ifndef WM_ICONERASEBKGND
-#define WM_ICONERASEBKGND 0x0027
-#endif
-
 // Matches every WM_CTLCOLOR* message.
 constexpr UINT AfxAnyCtlColor = 0x80000019u;
 
