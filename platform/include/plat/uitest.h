@@ -1,7 +1,9 @@
 // The test driver that acts as a user on the headless window manager.
 // Input goes through the message queue exactly as the system's input does
 // (mouse and key messages posted to the window under the pointer or with
-// the focus), and the driver then pumps messages until the thread is idle,
+// the focus; a window without the capture is hit-tested and asked for the
+// cursor first, and a point outside its client area gives the non-client
+// mouse message), and the driver then pumps messages until the thread is idle,
 // passing each through the filter of the message loop running on the
 // thread, as that loop would: a dialog box's keyboard handling, the
 // framework's PreTranslateMessage walk inside its modal loops and its
