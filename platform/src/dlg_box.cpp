@@ -2,9 +2,6 @@
 // WM_SETFONT, WM_INITDIALOG and its focus rule), the modal loop with the
 // owner disabled, EndDialog and DefDlgProcW.
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 
 #include <plat/machine.h>
 

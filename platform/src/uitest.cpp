@@ -185,6 +185,14 @@ void MoveMouse(POINT screen) {
   PumpUntilIdle();
 }
 
+bool Drag(HWND hwnd, POINT from, POINT to) {
+  HWND pressed = nullptr;
+  if (!ButtonDown(hwnd, from, &pressed)) return false;
+  MoveMouse(to);
+  ButtonUp(pressed, to);
+  return true;
+}
+
 bool Click(HWND hwnd) { return MouseButton(hwnd, false); }
 bool DoubleClick(HWND hwnd) { return MouseButton(hwnd, true); }
 

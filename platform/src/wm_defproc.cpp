@@ -95,11 +95,13 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); return 0;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
-        default: return 0;  // moving and sizing by the mouse have no screen to act on
+        case SC_MOVE: BeginMouseMove(hwnd); return 0;
+        default: return 0;  // sizing by the mouse has no screen to act on
       }
     case WM_NCHITTEST: return HitTest(hwnd, lParam);
     case WM_NCLBUTTONDOWN:
       if (wParam == HTCLOSE) SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
+      if (wParam == HTCAPTION) SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
       return 0;
     case WM_PAINT: {
       PAINTSTRUCT ps;

@@ -733,6 +733,7 @@ LRESULT WINAPI DispatchMessageW(const MSG* msg) {
   }
   t_lastTime = msg->time;
   t_lastPos = msg->pt;
+  if (MouseMoveMessage(msg)) return 0;
   return CallProc(w, msg->message, msg->wParam, msg->lParam);
 }
 

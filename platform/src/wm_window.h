@@ -173,6 +173,11 @@ POINT CursorPos();
 void SetKeyDown(int vk, bool down);
 // Mouse moved to a screen point: WM_MOUSELEAVE for tracked windows left.
 void MouseMovedTo(POINT screen, HWND over);
+// Moving a window with the mouse (wm_move.cpp): SC_MOVE starts it while the
+// left button is down; DispatchMessageW hands it the mouse messages of the
+// moving window (true: taken).
+void BeginMouseMove(HWND hwnd);
+bool MouseMoveMessage(const MSG* msg);
 
 // ---- Menus (wm_menu.cpp) -----------------------------------------------------------------
 HMENU CreateSystemMenu(DWORD style);

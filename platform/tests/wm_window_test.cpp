@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <plat/machine.h>
+#include <plat/uitest.h>
 #include <windows.h>
 
 #include <string>
@@ -244,6 +245,52 @@ TEST(WindowClasses, RemovedClassCursorLeavesTheCursorAlone) {
   SendMessageW(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
   EXPECT_EQ(GetCursor(), hand);
   DestroyWindow(hwnd);
+}
+
+// A caption-less window dragged by its client area: either its hit test
+// answers HTCAPTION there, or its button-down handler starts the move itself
+// with WM_SYSCOMMAND 0xF012. The move follows the pointer and eats the mouse
+// messages of the drag.
+int g_dragMode;  // 0: hit test says HTCAPTION, 1: WM_LBUTTONDOWN sends 0xF012
+LRESULT CALLBACK DragProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  g_log.push_back(msg);
+  if (msg == WM_NCHITTEST && g_dragMode == 0) {
+    LRESULT hit = DefWindowProcW(hwnd, msg, wParam, lParam);
+    return hit == HTCLIENT ? HTCAPTION : hit;
+  }
+  if (msg == WM_LBUTTONDOWN && g_dragMode == 1) SendMessageW(hwnd, WM_SYSCOMMAND, 0xF012, 0);
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+TEST(Windows, DragByTheClientAreaMovesTheWindow) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DragProc;
+  wc.lpszClassName = u"WmTestDrag";
+  ASSERT_NE(RegisterClassW(&wc), 0);
+  for (int mode : {0, 1}) {
+    g_dragMode = mode;
+    HWND hwnd = CreateWindowExW(0, u"WmTestDrag", u"", WS_POPUP | WS_VISIBLE, 100, 100, 200, 120, nullptr, nullptr,
+                                nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    g_log.clear();
+    ASSERT_TRUE(plat::uitest::Drag(hwnd, POINT{150, 150}, POINT{180, 130})) << mode;
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    EXPECT_EQ(r.left, 130) << mode;
+    EXPECT_EQ(r.top, 80) << mode;
+    EXPECT_EQ(Count(WM_ENTERSIZEMOVE), 1) << mode;
+    EXPECT_EQ(Count(WM_EXITSIZEMOVE), 1) << mode;
+    EXPECT_EQ(Count(WM_LBUTTONUP), 0) << mode;  // the move took the release
+    EXPECT_EQ(GetCapture(), nullptr) << mode;
+    // A later plain move of the pointer leaves the window where it is.
+    plat::uitest::MoveMouse(POINT{200, 100});
+    GetWindowRect(hwnd, &r);
+    EXPECT_EQ(r.left, 130) << mode;
+    // SC_MOVE without the button down (the keyboard's move) does nothing here.
+    SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOVE, 0);
+    EXPECT_EQ(GetCapture(), nullptr) << mode;
+    DestroyWindow(hwnd);
+  }
 }
 
 }  // namespace

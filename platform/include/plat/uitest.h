@@ -37,6 +37,10 @@ bool DoubleClick(HWND hwnd);
 void Hover(HWND hwnd, DWORD hoverMs = 500);
 // Moves the pointer to a screen point (WM_MOUSEMOVE, WM_MOUSELEAVE of a tracked window).
 void MoveMouse(POINT screen);
+// Presses the left button at screen point `from` (on `hwnd` or a child),
+// moves the pointer to `to` and releases it there: a drag. False when the
+// press does not land on `hwnd`.
+bool Drag(HWND hwnd, POINT from, POINT to);
 
 // Key presses to the window with the focus (down, up).
 void PressKey(UINT vk);
