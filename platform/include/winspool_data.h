@@ -1,10 +1,19 @@
 // Printer data values (GetPrinterDataW / SetPrinterDataW) and printer
-// information of level 4, as the spooler answers them.
+// information of levels 1 and 4, as the spooler answers them.
 #pragma once
 
 #include <winspool.h>
 
 #define PRINTER_ATTRIBUTE_NETWORK 0x00000010u
+#define PRINTER_ENUM_ICON8 0x00800000u
+
+typedef struct _PRINTER_INFO_1W {
+  DWORD Flags;
+  LPWSTR pDescription;
+  LPWSTR pName;
+  LPWSTR pComment;
+} PRINTER_INFO_1W, *PPRINTER_INFO_1W, *LPPRINTER_INFO_1W;
+typedef PRINTER_INFO_1W PRINTER_INFO_1;
 
 typedef struct _PRINTER_INFO_4W {
   LPWSTR pPrinterName;

@@ -310,7 +310,7 @@ VX_EXTERN_C BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinte
   auto p = LookupPrinter(hPrinter);
   if (!p) return FALSE;
   if (Level == 4) return GetPrinterInfo4(p->printer, pPrinter, cbBuf, pcbNeeded);
-  if (Level != 2) {
+  if (Level != 1 && Level != 2) {
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;
   }
@@ -320,17 +320,30 @@ VX_EXTERN_C BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinte
     return FALSE;
   }
   // Measure first, then fill only when everything fits.
+  size_t record = Level == 1 ? sizeof(PRINTER_INFO_1W) : sizeof(PRINTER_INFO_2W);
+  auto fill = [&](BYTE* info, Packer& pack) {
+    if (Level == 2) {
+      PackPrinterInfo2(row, reinterpret_cast<PRINTER_INFO_2W*>(info), pack);
+      return;
+    }
+    // Level 1 describes the printer as "name,driver,location".
+    auto* pi = reinterpret_cast<PRINTER_INFO_1W*>(info);
+    pi->Flags = PRINTER_ENUM_ICON8;
+    pi->pDescription = pack.Text(row.name + u"," + row.driver + u",");
+    pi->pName = pack.Text(row.name);
+    pi->pComment = pack.Text(u"");
+  };
   PRINTER_INFO_2W scratch;
-  Packer measure(nullptr, 0, sizeof(PRINTER_INFO_2W));
-  PackPrinterInfo2(row, &scratch, measure);
+  Packer measure(nullptr, 0, record);
+  fill(reinterpret_cast<BYTE*>(&scratch), measure);
   DWORD needed = (DWORD)measure.Needed();
   if (pcbNeeded) *pcbNeeded = needed;
   if (!pPrinter || cbBuf < needed) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
   }
-  Packer pack(pPrinter, cbBuf, sizeof(PRINTER_INFO_2W));
-  PackPrinterInfo2(row, reinterpret_cast<PRINTER_INFO_2W*>(pPrinter), pack);
+  Packer pack(pPrinter, cbBuf, record);
+  fill(pPrinter, pack);
   return TRUE;
 }
 

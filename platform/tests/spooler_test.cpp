@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <plat/spooler.h>
 #include <winspool.h>
+#include <winspool_data.h>
 
 #include <cstring>
 #include <filesystem>
@@ -33,6 +34,15 @@ TEST(Spooler, PrinterLevelTwoWithSizeQuery) {
   EXPECT_EQ(S(pi->pPrinterName), u"Office");
   EXPECT_EQ(S(pi->pDriverName), u"VX ZX5531B7 Series");
   EXPECT_EQ(S(pi->pPortName), u"USB003");
+  // Level 1 names the printer and describes it as "name,driver,location".
+  EXPECT_FALSE(GetPrinterW(h, 1, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INSUFFICIENT_BUFFER);
+  std::vector<BYTE> one(needed);
+  ASSERT_TRUE(GetPrinterW(h, 1, one.data(), needed, &needed));
+  auto* p1 = reinterpret_cast<PRINTER_INFO_1W*>(one.data());
+  EXPECT_EQ(S(p1->pName), u"Office");
+  EXPECT_EQ(S(p1->pDescription), u"Office,VX ZX5531B7 Series,");
+  EXPECT_EQ(S(p1->pComment), u"");
   EXPECT_FALSE(GetPrinterW(h, 7, buf.data(), needed, &needed));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_LEVEL);
   EXPECT_TRUE(ClosePrinter(h));
