@@ -108,7 +108,7 @@ DWORD CopyList(const std::vector<std::u16string>& names, LPWSTR out, DWORD size)
     out[used++] = u'\0';
   }
   out[used] = u'\0';
-  return static_cast<DWORD>(used == 0 ? 0 : used);
+  return static_cast<DWORD>(used);
 }
 
 }  // namespace
