@@ -1,5 +1,13 @@
 # Shared build settings for every target of the tree.
 
+# Compiles go through ccache where it is installed: sanitizer builds of the
+# whole tree are long, and most files are unchanged between builds.
+find_program(VX_CCACHE ccache)
+if(VX_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${VX_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${VX_CCACHE})
+endif()
+
 if(VX_BUILD_32)
   add_compile_options(-m32)
   add_link_options(-m32)
