@@ -9,9 +9,13 @@
 #include <plat/machine.h>
 #include <windows.h>
 
+#include <strings.h>
 #include <sys/stat.h>
 
+#include <plat/process.h>
+
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -173,7 +177,13 @@ HMODULE LoadModule(const std::u16string& requested, DWORD flags) {
   std::lock_guard<std::recursive_mutex> g(t.lock);
   bool asData = (flags & (LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE |
                           LOAD_LIBRARY_AS_IMAGE_RESOURCE)) != 0;
-  if (const char16_t* system = SystemModuleName(name); system && !asData) return HandleOf(SystemModuleLocked(system));
+  if (const char16_t* system = SystemModuleName(name); system && !asData) {
+    if (SystemModuleHidden(Utf8(system))) {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return nullptr;
+    }
+    return HandleOf(SystemModuleLocked(system));
+  }
 
   std::u16string winPath;
   std::string linuxPath;
@@ -221,7 +231,35 @@ HMODULE LoadModule(const std::u16string& requested, DWORD flags) {
   return HandleOf(m);
 }
 
+std::string LowerDllName(std::string_view name) {
+  std::string out;
+  for (char c : name) out += static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  if (out.find('.') == std::string::npos) out += ".dll";
+  return out;
+}
+
 }  // namespace
+
+bool SystemModuleHidden(std::string_view dll, std::string_view exportName) {
+  std::string list = MachineSetting("MissingModules");
+  if (list.empty()) return false;
+  std::string module = LowerDllName(dll);
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(';', start);
+    if (end == std::string::npos) end = list.size();
+    std::string_view item = std::string_view(list).substr(start, end - start);
+    start = end + 1;
+    size_t bang = item.find('!');
+    if (LowerDllName(item.substr(0, bang)) != module) continue;
+    if (bang == std::string_view::npos) return true;
+    std::string_view name = item.substr(bang + 1);
+    if (!exportName.empty() && name.size() == exportName.size() &&
+        strncasecmp(name.data(), exportName.data(), name.size()) == 0)
+      return true;
+  }
+  return false;
+}
 
 std::vector<HMODULE> LoadedModules() {
   std::lock_guard<std::recursive_mutex> g(T().lock);
@@ -316,6 +354,11 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
+  if (m->kind == plat::ModuleKind::System &&
+      plat::SystemModuleHidden(plat::Utf8(plat::PathBaseName(m->windowsPath)), name)) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
   void* sym = m->kind == plat::ModuleKind::Program ? dlsym(m->dl, name) : plat::OwnSymbol(m->dl, name);
   if (!sym) {
     SetLastError(ERROR_PROC_NOT_FOUND);
@@ -329,7 +372,13 @@ HMODULE WINAPI GetModuleHandleW(LPCWSTR name) {
   std::lock_guard<std::recursive_mutex> g(t.lock);
   if (!name) return plat::HandleOf(plat::ProgramModuleLocked());
   std::u16string wanted = plat::WithDllExtension(name);
-  if (const char16_t* system = plat::SystemModuleName(wanted)) return plat::HandleOf(plat::SystemModuleLocked(system));
+  if (const char16_t* system = plat::SystemModuleName(wanted)) {
+    if (plat::SystemModuleHidden(plat::Utf8(system))) {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return nullptr;
+    }
+    return plat::HandleOf(plat::SystemModuleLocked(system));
+  }
   bool byPath = wanted.find_first_of(u"\\/:") != std::u16string::npos;
   std::u16string full;
   DWORD error;

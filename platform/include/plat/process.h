@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace plat {
 
@@ -40,5 +41,14 @@ unsigned PendingAllocationFailures();
 // Called by RaiseException; the default writes the code to standard error and
 // aborts. A hook may throw to hand control back to a test.
 void SetRaiseExceptionHook(std::function<void(DWORD code, DWORD flags, DWORD argc, const ULONG_PTR* args)> hook);
+
+// ---- Missing system modules ------------------------------------------------------------
+// The machine setting "MissingModules" lists system modules (or single exports)
+// the machine lacks, ';'-separated: "wlanapi.dll" makes LoadLibrary fail with
+// ERROR_MOD_NOT_FOUND, "wlanapi.dll!WlanConnect" makes GetProcAddress of that
+// export fail with ERROR_PROC_NOT_FOUND. Names compare without letter case; a
+// module name without an extension means a ".dll". With an empty `exportName`
+// the question is whether the whole module is missing.
+bool SystemModuleHidden(std::string_view dll, std::string_view exportName = {});
 
 }  // namespace plat
