@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string written = plat::WriteWlanProfile(profile, form);
     plat::WlanProfile again;
     if (plat::ParseWlanProfile(written, &again, &reason) != ERROR_SUCCESS) abort();
-    if (plat::WriteWlanProfile(again, form) != written || again.key != profile.key || again.ssid != profile.ssid) abort();
+    if (plat::WriteWlanProfile(again, form) != written || again.key != profile.key || again.ssid != profile.ssid)
+      abort();
   }
   return 0;
 }

@@ -294,7 +294,8 @@ static_assert(sizeof(WLAN_BSS_ENTRY) == 360, "WLAN_BSS_ENTRY layout");
 
 #define WLAN_READ_ACCESS (STANDARD_RIGHTS_READ | FILE_READ_DATA)
 #define WLAN_EXECUTE_ACCESS (WLAN_READ_ACCESS | STANDARD_RIGHTS_EXECUTE | 0x0020u)
-#define WLAN_WRITE_ACCESS (WLAN_READ_ACCESS | WLAN_EXECUTE_ACCESS | STANDARD_RIGHTS_WRITE | 0x0002u | DELETE | WRITE_DAC)
+#define WLAN_WRITE_ACCESS \
+  (WLAN_READ_ACCESS | WLAN_EXECUTE_ACCESS | STANDARD_RIGHTS_WRITE | 0x0002u | DELETE | WRITE_DAC)
 
 // ---- Reason codes ------------------------------------------------------------------------------
 #define WLAN_REASON_CODE_SUCCESS 0u
@@ -336,7 +337,8 @@ VX_EXPORT DWORD WINAPI WlanQueryInterface(HANDLE hClientHandle, const GUID* pInt
 VX_EXPORT DWORD WINAPI WlanScan(HANDLE hClientHandle, const GUID* pInterfaceGuid, const PDOT11_SSID pDot11Ssid,
                                 const PWLAN_RAW_DATA pIeData, PVOID pReserved);
 VX_EXPORT DWORD WINAPI WlanGetAvailableNetworkList(HANDLE hClientHandle, const GUID* pInterfaceGuid, DWORD dwFlags,
-                                                   PVOID pReserved, PWLAN_AVAILABLE_NETWORK_LIST* ppAvailableNetworkList);
+                                                   PVOID pReserved,
+                                                   PWLAN_AVAILABLE_NETWORK_LIST* ppAvailableNetworkList);
 VX_EXPORT DWORD WINAPI WlanGetNetworkBssList(HANDLE hClientHandle, const GUID* pInterfaceGuid,
                                              const PDOT11_SSID pDot11Ssid, DOT11_BSS_TYPE dot11BssType,
                                              BOOL bSecurityEnabled, PVOID pReserved, PWLAN_BSS_LIST* ppWlanBssList);

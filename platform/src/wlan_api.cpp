@@ -285,10 +285,16 @@ DWORD WINAPI WlanQueryInterface(HANDLE client, const GUID* guid, WLAN_INTF_OPCOD
         out = NewValue(&a, bytes = sizeof a);
         break;
       }
-      case wlan_intf_opcode_interface_state: value = InterfaceState(s); break;
-      case wlan_intf_opcode_bss_type: value = dot11_BSS_type_infrastructure; break;
+      case wlan_intf_opcode_interface_state:
+        value = InterfaceState(s);
+        break;
+      case wlan_intf_opcode_bss_type:
+        value = dot11_BSS_type_infrastructure;
+        break;
       case wlan_intf_opcode_autoconf_enabled:
-      case wlan_intf_opcode_background_scan_enabled: value = TRUE; break;
+      case wlan_intf_opcode_background_scan_enabled:
+        value = TRUE;
+        break;
       case wlan_intf_opcode_rssi: {
         WLAN_CONNECTION_ATTRIBUTES a{};
         if (DWORD err = CurrentConnection(s, &a)) return err;
@@ -296,7 +302,8 @@ DWORD WINAPI WlanQueryInterface(HANDLE client, const GUID* guid, WLAN_INTF_OPCOD
         out = NewValue(&rssi, bytes = sizeof rssi);
         break;
       }
-      default: return ERROR_NOT_SUPPORTED;
+      default:
+        return ERROR_NOT_SUPPORTED;
     }
     if (!bytes) out = NewValue(&value, bytes = sizeof value);
     return out ? ERROR_SUCCESS : ERROR_NOT_ENOUGH_MEMORY;
@@ -419,7 +426,8 @@ DWORD WINAPI WlanSetProfile(HANDLE client, const GUID* guid, DWORD flags, LPCWST
   DWORD rc = OnAdapter(guid, [&](WlanAdapterState& s, bool* changed) -> DWORD {
     if (!AdapterHasCipher(s.adapter, p.cipher)) return ERROR_NO_MATCH;
     WlanStoredProfile stored{p.name, WriteWlanProfile(p, WlanKeyForm::Plain), (flags & WLAN_PROFILE_USER) != 0, false};
-    auto it = std::find_if(s.profiles.begin(), s.profiles.end(), [&](const WlanStoredProfile& o) { return o.name == p.name; });
+    auto it = std::find_if(s.profiles.begin(), s.profiles.end(),
+                           [&](const WlanStoredProfile& o) { return o.name == p.name; });
     if (it != s.profiles.end() && !overwrite) return ERROR_ALREADY_EXISTS;
     if (it != s.profiles.end()) {
       *it = std::move(stored);
@@ -439,7 +447,8 @@ DWORD WINAPI WlanDeleteProfile(HANDLE client, const GUID* guid, LPCWSTR name, PV
   if (!name) return Result(call, guid, ERROR_INVALID_PARAMETER);
   std::u16string wanted = name;
   DWORD rc = OnAdapter(guid, [&](WlanAdapterState& s, bool* changed) -> DWORD {
-    auto it = std::find_if(s.profiles.begin(), s.profiles.end(), [&](const WlanStoredProfile& o) { return o.name == wanted; });
+    auto it = std::find_if(s.profiles.begin(), s.profiles.end(),
+                           [&](const WlanStoredProfile& o) { return o.name == wanted; });
     if (it == s.profiles.end()) return ERROR_NOT_FOUND;
     s.profiles.erase(it);
     // A connection made with the profile ends with it.

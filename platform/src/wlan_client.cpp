@@ -2,6 +2,8 @@
 // process. Every buffer handed out is counted until WlanFreeMemory; freeing
 // one the API never returned, or freeing it twice, ends the process at once
 // with a message, since on Windows it would corrupt the heap.
+#include "wlan_client.h"
+
 #include <plat/wlan.h>
 #include <wlanapi.h>
 
@@ -12,7 +14,6 @@
 #include <set>
 
 #include "wlan_internal.h"
-#include "wlan_client.h"
 
 namespace plat {
 namespace {

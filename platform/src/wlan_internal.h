@@ -17,8 +17,8 @@ enum class WlanKeyType { None, PassPhrase, NetworkKey };
 
 struct WlanProfile {
   std::u16string name;
-  std::string ssid;            // the bytes the profile joins
-  std::string ssidName;        // the text of SSID/name, UTF-8 (empty when only hex was given)
+  std::string ssid;      // the bytes the profile joins
+  std::string ssidName;  // the text of SSID/name, UTF-8 (empty when only hex was given)
   bool nonBroadcast = false;
   DWORD bssType = 1;           // 1 ESS, 2 IBSS
   std::string connectionMode;  // "auto", "manual" or empty
@@ -26,7 +26,7 @@ struct WlanProfile {
   DWORD cipher = 0;            // DOT11_CIPHER_ALGORITHM
   bool useOneX = false;
   WlanKeyType keyType = WlanKeyType::None;
-  std::string key;             // the key in plain text
+  std::string key;  // the key in plain text
 };
 
 // Parses and checks a profile text. ERROR_SUCCESS, or ERROR_BAD_PROFILE with
@@ -47,7 +47,7 @@ bool WlanKeyMatches(const WlanProfile& profile, const std::string& networkKey);
 // ---- Machine state (wlan_state.cpp) --------------------------------------------------------
 struct WlanStoredProfile {
   std::u16string name;
-  std::string xml;             // normal form with the plain key
+  std::string xml;  // normal form with the plain key
   bool perUser = false;
   bool keyUnreadable = false;
 };
@@ -55,7 +55,7 @@ struct WlanStoredProfile {
 struct WlanPending {
   bool active = false;
   uint64_t dueMs = 0;
-  DWORD flags = 0;             // WLAN_CONNECTION_* of the request
+  DWORD flags = 0;  // WLAN_CONNECTION_* of the request
 };
 
 struct WlanAdapterState {
@@ -80,8 +80,8 @@ void WithWlanMachine(F&& work) {
 }
 
 // The journal line of a state change or refusal. Never a key or profile text.
-void JournalWlan(std::string_view call, const std::string& guid, std::u16string_view profile,
-                 const std::string& ssid, DWORD result, DWORD reason = 0);
+void JournalWlan(std::string_view call, const std::string& guid, std::u16string_view profile, const std::string& ssid,
+                 DWORD result, DWORD reason = 0);
 
 // GUID text as "{XXXXXXXX-...}" and back.
 std::string GuidText(const GUID& guid);

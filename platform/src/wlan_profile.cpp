@@ -3,10 +3,9 @@
 #include <plat/machine.h>
 #include <wlanapi.h>
 
-#include <pugixml.hpp>
-
 #include <cctype>
 #include <cstring>
+#include <pugixml.hpp>
 
 #include "wlan_internal.h"
 
@@ -46,9 +45,9 @@ struct AuthName {
   DWORD auth;
 };
 constexpr AuthName kAuthNames[] = {
-    {"open", DOT11_AUTH_ALGO_80211_OPEN}, {"shared", DOT11_AUTH_ALGO_80211_SHARED_KEY},
-    {"WPA", DOT11_AUTH_ALGO_WPA},         {"WPAPSK", DOT11_AUTH_ALGO_WPA_PSK},
-    {"WPA2", DOT11_AUTH_ALGO_RSNA},       {"WPA2PSK", DOT11_AUTH_ALGO_RSNA_PSK},
+    {"open", DOT11_AUTH_ALGO_80211_OPEN},  {"shared", DOT11_AUTH_ALGO_80211_SHARED_KEY},
+    {"WPA", DOT11_AUTH_ALGO_WPA},          {"WPAPSK", DOT11_AUTH_ALGO_WPA_PSK},
+    {"WPA2", DOT11_AUTH_ALGO_RSNA},        {"WPA2PSK", DOT11_AUTH_ALGO_RSNA_PSK},
     {"WPA3SAE", DOT11_AUTH_ALGO_WPA3_SAE},
 };
 constexpr AuthName kCipherNames[] = {
@@ -79,10 +78,14 @@ bool IsEnterprise(DWORD auth) { return auth == DOT11_AUTH_ALGO_WPA || auth == DO
 
 bool PairAllowed(DWORD auth, DWORD cipher) {
   switch (auth) {
-    case DOT11_AUTH_ALGO_80211_OPEN: return cipher == DOT11_CIPHER_ALGO_NONE || cipher == DOT11_CIPHER_ALGO_WEP;
-    case DOT11_AUTH_ALGO_80211_SHARED_KEY: return cipher == DOT11_CIPHER_ALGO_WEP;
-    case DOT11_AUTH_ALGO_WPA3_SAE: return cipher == DOT11_CIPHER_ALGO_CCMP;
-    default: return cipher == DOT11_CIPHER_ALGO_TKIP || cipher == DOT11_CIPHER_ALGO_CCMP;
+    case DOT11_AUTH_ALGO_80211_OPEN:
+      return cipher == DOT11_CIPHER_ALGO_NONE || cipher == DOT11_CIPHER_ALGO_WEP;
+    case DOT11_AUTH_ALGO_80211_SHARED_KEY:
+      return cipher == DOT11_CIPHER_ALGO_WEP;
+    case DOT11_AUTH_ALGO_WPA3_SAE:
+      return cipher == DOT11_CIPHER_ALGO_CCMP;
+    default:
+      return cipher == DOT11_CIPHER_ALGO_TKIP || cipher == DOT11_CIPHER_ALGO_CCMP;
   }
 }
 
@@ -115,7 +118,8 @@ DWORD ReadSsid(pugi::xml_node root, WlanProfile* p, DWORD* reason) {
   }
   if (p->ssid.empty() || p->ssid.size() > DOT11_SSID_MAX_LENGTH)
     return Refuse(reason, WLAN_REASON_CODE_PROFILE_SSID_INVALID);
-  if (!ReadFlag(config, "nonBroadcast", &p->nonBroadcast)) return Refuse(reason, WLAN_REASON_CODE_INVALID_PROFILE_SCHEMA);
+  if (!ReadFlag(config, "nonBroadcast", &p->nonBroadcast))
+    return Refuse(reason, WLAN_REASON_CODE_INVALID_PROFILE_SCHEMA);
   return ERROR_SUCCESS;
 }
 
@@ -170,8 +174,7 @@ DWORD ReadSecurity(pugi::xml_node root, WlanProfile* p, DWORD* reason) {
   pugi::xml_node ae = security.child("authEncryption");
   if (!ae) return Refuse(reason, WLAN_REASON_CODE_SECURITY_MISSING);
   if (!Lookup(kAuthNames, ae.child("authentication").child_value(), &p->auth) ||
-      !Lookup(kCipherNames, ae.child("encryption").child_value(), &p->cipher) ||
-      !ReadFlag(ae, "useOneX", &p->useOneX))
+      !Lookup(kCipherNames, ae.child("encryption").child_value(), &p->cipher) || !ReadFlag(ae, "useOneX", &p->useOneX))
     return Refuse(reason, WLAN_REASON_CODE_INVALID_PROFILE_SCHEMA);
   if (!PairAllowed(p->auth, p->cipher)) return Refuse(reason, WLAN_REASON_CODE_MSMSEC_PROFILE_INVALID_AUTH_CIPHER);
   if (IsEnterprise(p->auth) && !p->useOneX) return Refuse(reason, WLAN_REASON_CODE_MSMSEC_PROFILE_ONEX_DISABLED);
@@ -200,14 +203,17 @@ DWORD ParseWlanProfile(std::string_view utf8Xml, WlanProfile* out, DWORD* reason
   *reason = WLAN_REASON_CODE_SUCCESS;
   WlanProfile p;
   pugi::xml_document doc;
-  pugi::xml_parse_result parsed = doc.load_buffer(utf8Xml.data(), utf8Xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
+  // A value of white space only (a name of one blank) stays a value.
+  pugi::xml_parse_result parsed = doc.load_buffer(
+      utf8Xml.data(), utf8Xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
   pugi::xml_node root = doc.document_element();
   if (!parsed || strcmp(root.name(), "WLANProfile") != 0 ||
       std::string_view(root.attribute("xmlns").value()) != kProfileNamespace)
     return Refuse(reason, WLAN_REASON_CODE_INVALID_PROFILE_SCHEMA);
 
   p.name = Utf16(root.child("name").child_value());
-  if (p.name.empty() || p.name.size() >= WLAN_MAX_NAME_LENGTH) return Refuse(reason, WLAN_REASON_CODE_INVALID_PROFILE_NAME);
+  if (p.name.empty() || p.name.size() >= WLAN_MAX_NAME_LENGTH)
+    return Refuse(reason, WLAN_REASON_CODE_INVALID_PROFILE_NAME);
   if (DWORD rc = ReadSsid(root, &p, reason); rc != ERROR_SUCCESS) return rc;
 
   pugi::xml_node type = root.child("connectionType");

@@ -7,20 +7,18 @@
 // A connection attempt is stored with the machine-clock time of its outcome;
 // whichever call first sees that time passed settles it against the networks
 // then in range.
-#include <plat/machine.h>
-#include <wlanapi.h>
-
 #include <fcntl.h>
+#include <plat/machine.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <pugixml.hpp>
+#include <wlanapi.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <pugixml.hpp>
 #include <sstream>
 
 #include "kobject.h"
@@ -233,7 +231,8 @@ void Settle(WlanAdapterState& s) {
   DWORD parseReason;
   const WlanNetwork* joined = nullptr;
   DWORD reason = kReasonProfileChangedOrDeleted;
-  if (stored && ParseWlanProfile(stored->xml, &p, &parseReason) == ERROR_SUCCESS) reason = AttemptOutcome(s, p, &joined);
+  if (stored && ParseWlanProfile(stored->xml, &p, &parseReason) == ERROR_SUCCESS)
+    reason = AttemptOutcome(s, p, &joined);
   if (!s.adapter.radioOn) reason = WLAN_REASON_CODE_NETWORK_NOT_AVAILABLE;
   if (reason != WLAN_REASON_CODE_SUCCESS || !joined) {
     JournalWlan("associate", s.adapter.guid, c.profileName, c.ssid, ERROR_CANCELLED, reason);

@@ -271,7 +271,8 @@ TEST_F(WlanTest, AnUnpluggedInterfaceFailsEveryCall) {
   PWLAN_AVAILABLE_NETWORK_LIST networks = nullptr;
   DWORD size;
   PVOID data;
-  EXPECT_EQ(WlanGetAvailableNetworkList(client_, &a, 0, nullptr, &networks), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(WlanGetAvailableNetworkList(client_, &a, 0, nullptr, &networks),
+            static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   EXPECT_EQ(WlanQueryInterface(client_, &a, wlan_intf_opcode_interface_state, nullptr, &size, &data, nullptr),
             static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   EXPECT_EQ(Connect(kGuidA, u"Home"), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
@@ -293,7 +294,7 @@ TEST_F(WlanTest, AJoinByAnotherProcessIsSeen) {
   ASSERT_EQ(InterfaceState(kGuidA), static_cast<DWORD>(wlan_interface_state_disconnected));
 
   std::string program = std::string(VX_TEST_HELPER_DIR) + "/wlan_child";
-  std::vector<std::string> args = {program, "join", kGuidA, "DIRECT-Printer"};
+  std::vector<std::string> args = {program, "join", "0", "DIRECT-Printer"};
   std::vector<char*> argv;
   for (std::string& s : args) argv.push_back(s.data());
   argv.push_back(nullptr);

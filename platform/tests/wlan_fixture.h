@@ -12,17 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "wlan_internal.h"
+
 namespace wlantest {
 
 inline const char* kGuidA = "{1B2C3D4E-0001-4000-8000-0000000000A1}";
 inline const char* kGuidB = "{1B2C3D4E-0002-4000-8000-0000000000B2}";
 
 inline GUID Guid(const char* text) {
-  unsigned d1, d2, d3, b[8];
-  sscanf(text, "{%8x-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x}", &d1, &d2, &d3, &b[0], &b[1], &b[2], &b[3], &b[4], &b[5],
-         &b[6], &b[7]);
-  GUID g{d1, static_cast<USHORT>(d2), static_cast<USHORT>(d3), {}};
-  for (int i = 0; i < 8; ++i) g.Data4[i] = static_cast<BYTE>(b[i]);
+  GUID g{};
+  plat::ParseGuidText(text, &g);
   return g;
 }
 
@@ -55,7 +54,8 @@ struct ProfileText {
   std::string extraSsidConfig;
 
   std::u16string Xml() const {
-    std::string x = "<?xml version=\"1.0\"?>\r<WLANProfile xmlns=\"http://www.microsoft.com/networking/WLAN/profile/v1\">\r";
+    std::string x =
+        "<?xml version=\"1.0\"?>\r<WLANProfile xmlns=\"http://www.microsoft.com/networking/WLAN/profile/v1\">\r";
     x += "\t<name>" + name + "</name>\r\t<SSIDConfig>\r\t\t<SSID>\r";
     if (!ssidHex.empty()) x += "\t\t\t<hex>" + ssidHex + "</hex>\r";
     if (!ssidName.empty()) x += "\t\t\t<name>" + ssidName + "</name>\r";

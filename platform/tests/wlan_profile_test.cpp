@@ -43,24 +43,30 @@ TEST_F(WlanProfiles, RefusalsCarryTheirReason) {
   };
   const Case cases[] = {
       // The wireless tool puts the SSID into its template by text replacement.
-      {"SSID holding <", with([](ProfileText& p) { p.name = p.ssidName = "a<b"; }), WLAN_REASON_CODE_INVALID_PROFILE_SCHEMA},
-      {"7-character passphrase", with([](ProfileText& p) { p.key = "1234567"; }), WLAN_REASON_CODE_MSMSEC_PROFILE_PSK_LENGTH},
+      {"SSID holding <", with([](ProfileText& p) { p.name = p.ssidName = "a<b"; }),
+       WLAN_REASON_CODE_INVALID_PROFILE_SCHEMA},
+      {"7-character passphrase", with([](ProfileText& p) { p.key = "1234567"; }),
+       WLAN_REASON_CODE_MSMSEC_PROFILE_PSK_LENGTH},
       {"64-character passphrase", with([](ProfileText& p) { p.key = std::string(64, 'p'); }),
        WLAN_REASON_CODE_MSMSEC_PROFILE_PSK_LENGTH},
       {"passphrase with a non-ASCII character", with([](ProfileText& p) { p.key = "pass\xC3\xA9word"; }),
        WLAN_REASON_CODE_MSMSEC_PROFILE_PASSPHRASE_CHAR},
-      {"network key of 63 hex digits", with([](ProfileText& p) { p.keyType = "networkKey", p.key = std::string(63, 'A'); }),
+      {"network key of 63 hex digits",
+       with([](ProfileText& p) { p.keyType = "networkKey", p.key = std::string(63, 'A'); }),
        WLAN_REASON_CODE_MSMSEC_PROFILE_PSK_LENGTH},
       {"network key not hex", with([](ProfileText& p) { p.keyType = "networkKey", p.key = std::string(64, 'G'); }),
        WLAN_REASON_CODE_MSMSEC_PROFILE_KEYMATERIAL_CHAR},
       {"WEP key of 6 characters",
        with([](ProfileText& p) { p.auth = "open", p.encryption = "WEP", p.keyType = "networkKey", p.key = "abcdef"; }),
        WLAN_REASON_CODE_MSMSEC_PROFILE_KEY_LENGTH},
-      {"WEP key of 10 non-hex characters",
-       with([](ProfileText& p) { p.auth = "open", p.encryption = "WEP", p.keyType = "networkKey", p.key = "abcdefghij"; }),
+      {"WEP key of 10 non-hex characters", with([](ProfileText& p) {
+         p.auth = "open", p.encryption = "WEP", p.keyType = "networkKey", p.key = "abcdefghij";
+       }),
        WLAN_REASON_CODE_MSMSEC_PROFILE_KEYMATERIAL_CHAR},
-      {"open with AES", with([](ProfileText& p) { p.auth = "open"; }), WLAN_REASON_CODE_MSMSEC_PROFILE_INVALID_AUTH_CIPHER},
-      {"unknown key type", with([](ProfileText& p) { p.keyType = "secret"; }), WLAN_REASON_CODE_MSMSEC_PROFILE_WRONG_KEYTYPE},
+      {"open with AES", with([](ProfileText& p) { p.auth = "open"; }),
+       WLAN_REASON_CODE_MSMSEC_PROFILE_INVALID_AUTH_CIPHER},
+      {"unknown key type", with([](ProfileText& p) { p.keyType = "secret"; }),
+       WLAN_REASON_CODE_MSMSEC_PROFILE_WRONG_KEYTYPE},
       {"name of 256 characters", with([](ProfileText& p) { p.name = std::string(256, 'n'); }),
        WLAN_REASON_CODE_INVALID_PROFILE_NAME},
       {"empty name", with([](ProfileText& p) { p.name = ""; }), WLAN_REASON_CODE_INVALID_PROFILE_NAME},
@@ -71,7 +77,8 @@ TEST_F(WlanProfiles, RefusalsCarryTheirReason) {
       {"no SSID", with([](ProfileText& p) { p.ssidName = ""; }), WLAN_REASON_CODE_PROFILE_SSID_INVALID},
       {"unknown connection type", with([](ProfileText& p) { p.connectionType = "MESH"; }),
        WLAN_REASON_CODE_INVALID_BSS_TYPE},
-      {"protected key that is no blob of ours", with([](ProfileText& p) { p.isProtected = "true", p.key = "01000000D08C"; }),
+      {"protected key that is no blob of ours",
+       with([](ProfileText& p) { p.isProtected = "true", p.key = "01000000D08C"; }),
        WLAN_REASON_CODE_MSMSEC_PROFILE_KEYMATERIAL_CHAR},
   };
   for (const Case& c : cases) {
@@ -178,8 +185,7 @@ TEST(WlanProfileFuzz, CorpusReplays) {
   for (const auto& entry : std::filesystem::directory_iterator(std::string(VX_FUZZ_CORPUS_DIR) + "/wlan_profile")) {
     std::ifstream in(entry.path(), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 0)
-        << entry.path();
+    EXPECT_EQ(LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 0) << entry.path();
     ++files;
   }
   EXPECT_GT(files, 0u);

@@ -14,25 +14,25 @@ namespace plat {
 
 struct WlanBss {
   BYTE mac[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
-  LONG rssi = -60;             // dBm
+  LONG rssi = -60;  // dBm
   ULONG frequencyKhz = 2437000;
 };
 
 struct WlanNetwork {
-  std::string ssid;              // raw bytes, 0 to 32 (more scripts a record with a bad length)
-  DWORD bssType = 1;             // dot11_BSS_type_infrastructure, 2 ad hoc
-  bool hidden = false;           // does not broadcast its SSID
+  std::string ssid;     // raw bytes, 0 to 32 (more scripts a record with a bad length)
+  DWORD bssType = 1;    // dot11_BSS_type_infrastructure, 2 ad hoc
+  bool hidden = false;  // does not broadcast its SSID
   std::vector<WlanBss> bss = {WlanBss{}};
-  ULONG quality = 80;            // 0-100
+  ULONG quality = 80;  // 0-100
   std::vector<DWORD> phyTypes = {7};
-  DWORD auth = 7;                // DOT11_AUTH_ALGO_RSNA_PSK
-  DWORD cipher = 4;              // DOT11_CIPHER_ALGO_CCMP
-  std::string key;               // the passphrase or key that joins it; empty for an open network
-  DWORD connectDelayMs = 1500;   // machine-clock time from WlanConnect to the outcome
+  DWORD auth = 7;               // DOT11_AUTH_ALGO_RSNA_PSK
+  DWORD cipher = 4;             // DOT11_CIPHER_ALGO_CCMP
+  std::string key;              // the passphrase or key that joins it; empty for an open network
+  DWORD connectDelayMs = 1500;  // machine-clock time from WlanConnect to the outcome
 };
 
 struct WlanAdapter {
-  std::string guid;              // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
+  std::string guid;  // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
   std::u16string description;
   bool radioOn = true;
   // Ciphers the adapter can use (DOT11_CIPHER_ALGORITHM); a profile with
@@ -43,8 +43,8 @@ struct WlanAdapter {
 
 // The current connection of one adapter. `state` is a WLAN_INTERFACE_STATE.
 struct WlanConnectionState {
-  DWORD state = 4;               // wlan_interface_state_disconnected
-  std::u16string profileName;    // may be empty
+  DWORD state = 4;             // wlan_interface_state_disconnected
+  std::u16string profileName;  // may be empty
   std::string ssid;
   BYTE bssid[6] = {};
   ULONG quality = 0;
@@ -52,7 +52,7 @@ struct WlanConnectionState {
   DWORD cipher = 0;
   DWORD bssType = 1;
   DWORD phyType = 0;
-  DWORD reason = 0;              // why the last attempt ended disconnected (WLAN_REASON_CODE)
+  DWORD reason = 0;  // why the last attempt ended disconnected (WLAN_REASON_CODE)
 };
 
 // Replaces every adapter with its networks; stored profiles and connections of
