@@ -5,6 +5,8 @@
 
 #include "gdi_surface.h"
 
+#include <plat/failcall.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -184,6 +186,11 @@ bool SameNoCase(LPCWSTR s, const char16_t* ascii) {
 // printer's name a printer DC of that printer (no driver is loaded for it:
 // its caps come from the devmode alone).
 VX_EXPORT HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR, const void* pdm) {
+  plat::CallFailure failure;
+  if (plat::CallFails("CreateDCW", &failure)) {
+    SetLastError(failure.code);
+    return nullptr;
+  }
   if (SameNoCase(pwszDriver, u"DISPLAY")) return CreateCompatibleDC(nullptr);
   if (SameNoCase(pwszDriver, u"WINSPOOL")) return CreatePrinterDC(pwszDevice, pdm);
   SetLastError(ERROR_INVALID_PARAMETER);
