@@ -135,6 +135,15 @@ TEST(VxprintWatermark, FirstPageOnlyFourUpAndLandscape) {
   EXPECT_GT(DiffOf(plain[0], first[0]).count, 20000);
   EXPECT_TRUE(plain[1].bits == first[1].bits);
 
+  // A poster counts each band as a logical page: the first band only.
+  const auto poster = Print("--set MultipleUp=22", 1), posterMarked = Print("--set MultipleUp=22 --set FirstPageOnly=1" + Text(0), 1);
+  ASSERT_EQ(posterMarked.size(), poster.size());
+  ASSERT_GT(poster.size(), 1u);
+  size_t changed = 0;
+  for (size_t i = 0; i < poster.size(); ++i) changed += poster[i].bits != posterMarked[i].bits;
+  EXPECT_EQ(changed, 1u);
+  EXPECT_TRUE(poster.back().bits == posterMarked.back().bits);
+
   // Four pages to a sheet: one watermark in each cell, on its centre.
   const auto plain4 = Print("--nup 4", 4), marked4 = Print("--nup 4" + Text(0), 4);
   ASSERT_EQ(marked4.size(), 1u);
