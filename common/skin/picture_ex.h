@@ -72,7 +72,7 @@ class CPictureEx : public CStatic {
 
   SIZE m_PictureSize{};
   COLORREF m_clrBackground = RGB(255, 255, 255);
-  UINT m_nCurrFrame = 0;
+  std::atomic<UINT> m_nCurrFrame{0};
   DWORD m_nDataSize = 0;
   DWORD m_nCurrOffset = 0;
   DWORD m_nGlobalCTSize = 0;
