@@ -18,7 +18,6 @@ namespace {
 
 using namespace skintest;
 
-constexpr COLORREF kPngPressed = RGB(0, 200, 0);
 constexpr int kNote = 1044, kPic = 1101;
 
 // A page that answers the colour request of its statics itself.
@@ -38,22 +37,10 @@ class PicButtonTest : public SkinTest {
   void SetUp() override {
     SkinTest::SetUp();
     std::string dir = FixtureDir();
-    WritePpm(dir + "/bg.ppm", 4, 4, kBackground);
-    WritePpm(dir + "/png_normal.ppm", 24, 16, kPngNormal);
-    WritePpm(dir + "/png_hover.ppm", 24, 16, kPngHover);
-    WritePpm(dir + "/png_pressed.ppm", 24, 16, kPngPressed);
-    WritePpm(dir + "/bmp.ppm", 10, 6, kNormal);
     // The program's own module holds the images; the page module is current.
-    std::string program = CompileFixture(dir, "program.vxres", R"(LANGUAGE 0x0409
-PNG 12036 "png_normal.ppm"
-PNG 12037 "png_hover.ppm"
-PNG 12038 "png_pressed.ppm"
-DATA "PNG" 12050 TEXT ""
+    AttachProgramImages(R"(DATA "PNG" 12050 TEXT ""
 DATA "PNG" 12051 HEX "89 50 4E 47 0D 0A 1A 0A 00 00 00 0D 49 48"
-BITMAP 12060 "bmp.ppm"
 )");
-    std::string error;
-    ASSERT_TRUE(plat::res::AttachModuleResources(::GetModuleHandleW(nullptr), program, &error)) << error;
     UseModule(CompileFixture(dir, "page.vxres", R"(LANGUAGE 0x0409
 BITMAP 300 "bg.ppm"
 DIALOG 600 { STYLE WS_POPUP | DS_SETFONT  POS 0 0 200 120  FONT 8 "MS Shell Dlg"
@@ -64,10 +51,6 @@ DIALOG 601 { STYLE WS_POPUP | WS_CAPTION | WS_THICKFRAME | DS_SETFONT  POS 0 0 2
   FONT 8 "MS Shell Dlg"
   CONTROL "" 1101 "Static" SS_NOTIFY 20 50 40 30 }
 )"));
-  }
-  void TearDown() override {
-    plat::res::AttachModuleResources(::GetModuleHandleW(nullptr), "");
-    SkinTest::TearDown();
   }
   // Binds control 1101 as `button` with the one-click page's images and fits it.
   void SetUpButton(TestPage& page, CPicButton& button, UINT pressed = 12038) {

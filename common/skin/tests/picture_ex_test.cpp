@@ -9,13 +9,11 @@
 #include <memory>
 
 #include "gdi_gif_writer.h"
+#include "gdi_jpeg_writer.h"
 #include "gif_blocks.h"
 #include "pic_button.h"
 #include "skin_fixture.h"
 
-// The layer's windows.h has its own INT32.
-#define XMD_H
-#include <jpeglib.h>
 
 namespace {
 
@@ -128,12 +126,7 @@ class PictureTest : public SkinTest {
   void SetUp() override {
     SkinTest::SetUp();
     std::string dir = FixtureDir();
-    WritePpm(dir + "/bg.ppm", 4, 4, kBackground);
-    WritePpm(dir + "/png_normal.ppm", 24, 16, kPngNormal);
-    WritePpm(dir + "/png_hover.ppm", 24, 16, kPngHover);
-    std::string error;
-    std::string program = CompileFixture(dir, "program.vxres", "PNG 12036 \"png_normal.ppm\"\nPNG 12037 \"png_hover.ppm\"\n");
-    ASSERT_TRUE(plat::res::AttachModuleResources(::GetModuleHandleW(nullptr), program, &error)) << error;
+    AttachProgramImages();
     UseModule(CompileFixture(dir, "page.vxres", R"(LANGUAGE 0x0409
 BITMAP 300 "bg.ppm"
 DIALOG 700 { STYLE WS_POPUP | DS_SETFONT  POS 0 0 200 120  FONT 8 "MS Shell Dlg"
@@ -146,7 +139,6 @@ DIALOG 700 { STYLE WS_POPUP | DS_SETFONT  POS 0 0 200 120  FONT 8 "MS Shell Dlg"
   }
   void TearDown() override {
     if (page_ && page_->m_hWnd) page_->DestroyWindow();
-    plat::res::AttachModuleResources(::GetModuleHandleW(nullptr), "");
     SkinTest::TearDown();
   }
   bool LoadBytes(const std::vector<BYTE>& bytes) {
@@ -254,29 +246,7 @@ TEST_F(PictureTest, StillPictures) {
   Save("still_gif");
 
   // A JPEG, sized from its HIMETRIC extent by the screen's pixels per inch.
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* mem = nullptr;
-  unsigned long memSize = 0;  // NOLINT: libjpeg's type
-  jpeg_mem_dest(&c, &mem, &memSize);
-  c.image_width = 12;
-  c.image_height = 9;
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_start_compress(&c, TRUE);
-  unsigned char row[36];
-  memset(row, 128, sizeof row);
-  while (c.next_scanline < 9) {
-    JSAMPROW rp = row;
-    jpeg_write_scanlines(&c, &rp, 1);
-  }
-  jpeg_finish_compress(&c);
-  std::vector<BYTE> jpeg(mem, mem + memSize);
-  jpeg_destroy_compress(&c);
-  free(mem);
+  std::vector<BYTE> jpeg = GrayJpeg(12, 9, 128);
   ASSERT_TRUE(LoadBytes(jpeg));
   HDC screen = ::GetDC(picture_.m_hWnd);
   int dpi = ::GetDeviceCaps(screen, LOGPIXELSX);

@@ -29,8 +29,9 @@ constexpr COLORREF kDown = RGB(200, 0, 0);
 constexpr COLORREF kOver = RGB(0, 160, 0);
 constexpr COLORREF kDisabled = RGB(120, 120, 120);
 constexpr COLORREF kBackground = RGB(250, 200, 0);
-constexpr COLORREF kPngNormal = RGB(0, 0, 255);
+constexpr COLORREF kPngNormal = RGB(0, 64, 128);
 constexpr COLORREF kPngHover = RGB(255, 0, 255);
+constexpr COLORREF kPngPressed = RGB(0, 200, 0);
 
 // A w x h PPM of one colour.
 inline void WritePpm(const std::string& path, int w, int h, COLORREF c) {
@@ -126,7 +127,28 @@ class SkinTest : public ::testing::Test {
   }
   void TearDown() override {
     plat::uitest::PumpUntilIdle();
+    if (attached_) plat::res::AttachModuleResources(::GetModuleHandleW(nullptr), "");
     Gdiplus::GdiplusShutdown(token_);
+  }
+  // Gives the program itself the image buttons' images (PNG 12036 normal,
+  // 12037 hover, 12038 pressed, bitmap 12060 of 10 x 6) and `more`, and
+  // writes the page background bitmap's file.
+  void AttachProgramImages(const std::string& more = "") {
+    std::string dir = FixtureDir();
+    WritePpm(dir + "/bg.ppm", 4, 4, kBackground);
+    WritePpm(dir + "/png_normal.ppm", 24, 16, kPngNormal);
+    WritePpm(dir + "/png_hover.ppm", 24, 16, kPngHover);
+    WritePpm(dir + "/png_pressed.ppm", 24, 16, kPngPressed);
+    WritePpm(dir + "/bmp.ppm", 10, 6, kNormal);
+    std::string program = CompileFixture(dir, "program.vxres", R"(LANGUAGE 0x0409
+PNG 12036 "png_normal.ppm"
+PNG 12037 "png_hover.ppm"
+PNG 12038 "png_pressed.ppm"
+BITMAP 12060 "bmp.ppm"
+)" + more);
+    std::string error;
+    attached_ = plat::res::AttachModuleResources(::GetModuleHandleW(nullptr), program, &error);
+    ASSERT_TRUE(attached_) << error;
   }
   // Opens a compiled module as the current resource module.
   HMODULE UseModule(const std::string& path) {
@@ -145,6 +167,7 @@ class SkinTest : public ::testing::Test {
     plat::uitest::PumpUntilIdle();
   }
   ULONG_PTR token_ = 0;
+  bool attached_ = false;
 };
 
 }  // namespace skintest
