@@ -109,7 +109,6 @@ bool Parse(const WCHAR* s, bool ignoreInserts, Parsed* out) {
       case u'n': cur += u"\r\n"; break;
       case u'r': cur += u'\r'; break;
       case u't': cur += u'\t'; break;
-      case u'b': cur += u' '; break;
       default: cur += e; break;  // "%%", "%.", "%!", "% " and others give the character
     }
   }

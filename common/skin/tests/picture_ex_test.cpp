@@ -181,29 +181,42 @@ TEST_F(PictureTest, PlaysFramesWithTheirDelaysAndDisposals) {
   const COLORREF menu = ::GetSysColor(COLOR_MENU), face = ::GetSysColor(COLOR_BTNFACE);
   EXPECT_FALSE(picture_.StartDisplay());  // an animation starts its thread
   EXPECT_TRUE(picture_.IsAnimating());
+  // Each frame is stopped halfway through its wait, checked and painted to
+  // PNG with no thread running (a busy test would otherwise let the
+  // thread's wait run out in wall time), then started again: it shows the
+  // same frame for its whole wait once more, and the next frame follows
+  // within 30 ms of 10 ms before that wait ends.
   struct Moment {
-    DWORD at;  // ms after the start
     UINT frame;
+    DWORD waitMs;
     struct {
       int x, y;
       COLORREF c;
     } pixels[3];
   } moments[] = {
-      {60, 0, {{3, 3, kRed}, {3, 5, menu}, {0, 6, menu}}},
-      {120, 1, {{3, 3, kGreen}, {1, 1, kRed}, {6, 6, menu}}},    // 5 hundredths wait 50 ms
-      {170, 2, {{0, 0, kBlue}, {3, 3, kGreen}, {1, 3, kRed}}},    // kept, frame at its offset
-      {270, 3, {{6, 0, kBlue}, {0, 0, kBlue}, {3, 5, kGreen}}},   // no control extension: 100 ms
-      {370, 4, {{6, 0, face}, {0, 6, kGreen}, {3, 3, kGreen}}},   // disposal 2 cleared the frame
-      {470, 0, {{0, 6, face}, {3, 5, face}, {3, 3, kRed}}},       // restored, then cleared before frame 0
+      {0, 100, {{3, 3, kRed}, {3, 5, menu}, {0, 6, menu}}},    // 3 hundredths wait 100 ms
+      {1, 50, {{3, 3, kGreen}, {1, 1, kRed}, {6, 6, menu}}},    // 5 hundredths wait 50 ms
+      {2, 100, {{0, 0, kBlue}, {3, 3, kGreen}, {1, 3, kRed}}},  // kept; the frame at its offset
+      {3, 100, {{6, 0, kBlue}, {0, 0, kBlue}, {3, 5, kGreen}}}, // no control extension: 100 ms
+      {4, 100, {{6, 0, face}, {0, 6, kGreen}, {3, 3, kGreen}}}, // disposal 2 cleared the frame
+      {0, 100, {{0, 6, face}, {3, 5, face}, {3, 3, kRed}}},     // restored, then cleared before frame 0
   };
-  DWORD now = 0;
+  int step = 0;
   for (const Moment& m : moments) {
-    SCOPED_TRACE(m.at);
-    plat::uitest::PumpFor(m.at - now);
-    now = m.at;
+    SCOPED_TRACE(step);
+    if (step > 0) {
+      ASSERT_TRUE(plat::uitest::PumpUntil([&] { return picture_.CurrentFrame() == m.frame; }, 30));
+    }
+    plat::uitest::PumpFor(m.waitMs / 2);
+    picture_.StopAnimation();
+    plat::uitest::PumpUntilIdle();
     EXPECT_EQ(picture_.CurrentFrame(), m.frame);
     for (const auto& p : m.pixels) EXPECT_EQ(At(p.x, p.y), p.c) << p.x << "," << p.y;
-    Save("frame" + std::to_string(m.frame) + "_" + std::to_string(m.at));
+    Save("step" + std::to_string(step) + "_frame" + std::to_string(m.frame));
+    picture_.StartDisplay();
+    plat::uitest::PumpFor(m.waitMs - 10);
+    EXPECT_EQ(picture_.CurrentFrame(), m.frame);
+    ++step;
   }
   picture_.StopAnimation();
   EXPECT_FALSE(picture_.IsAnimating());
