@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <plat/machine.h>
+#include <plat/process.h>
 #include <windows.h>
 
 #include <sys/stat.h>
@@ -173,7 +174,13 @@ HMODULE LoadModule(const std::u16string& requested, DWORD flags) {
   std::lock_guard<std::recursive_mutex> g(t.lock);
   bool asData = (flags & (LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE |
                           LOAD_LIBRARY_AS_IMAGE_RESOURCE)) != 0;
-  if (const char16_t* system = SystemModuleName(name); system && !asData) return HandleOf(SystemModuleLocked(system));
+  if (const char16_t* system = SystemModuleName(name); system && !asData) {
+    if (SystemModuleHidden(system)) {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return nullptr;
+    }
+    return HandleOf(SystemModuleLocked(system));
+  }
 
   std::u16string winPath;
   std::string linuxPath;
@@ -222,6 +229,24 @@ HMODULE LoadModule(const std::u16string& requested, DWORD flags) {
 }
 
 }  // namespace
+
+bool SystemModuleHidden(std::u16string_view dll, std::string_view exportName) {
+  std::string list = MachineSetting("MissingModules");
+  std::string wanted = Utf8(PathBaseName(std::u16string(dll)));
+  size_t at = 0;
+  while (at <= list.size()) {
+    size_t end = list.find(';', at);
+    if (end == std::string::npos) end = list.size();
+    std::string entry = list.substr(at, end - at);
+    at = end + 1;
+    size_t bang = entry.find('!');
+    std::string module = entry.substr(0, bang);
+    if (!SameName(Utf16(module), Utf16(wanted))) continue;
+    if (bang == std::string::npos) return true;  // the whole module is missing
+    if (!exportName.empty() && entry.substr(bang + 1) == exportName) return true;
+  }
+  return false;
+}
 
 std::vector<HMODULE> LoadedModules() {
   std::lock_guard<std::recursive_mutex> g(T().lock);
@@ -316,6 +341,10 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
+  if (m->kind == plat::ModuleKind::System && plat::SystemModuleHidden(m->windowsPath, name)) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
   void* sym = m->kind == plat::ModuleKind::Program ? dlsym(m->dl, name) : plat::OwnSymbol(m->dl, name);
   if (!sym) {
     SetLastError(ERROR_PROC_NOT_FOUND);
@@ -329,7 +358,13 @@ HMODULE WINAPI GetModuleHandleW(LPCWSTR name) {
   std::lock_guard<std::recursive_mutex> g(t.lock);
   if (!name) return plat::HandleOf(plat::ProgramModuleLocked());
   std::u16string wanted = plat::WithDllExtension(name);
-  if (const char16_t* system = plat::SystemModuleName(wanted)) return plat::HandleOf(plat::SystemModuleLocked(system));
+  if (const char16_t* system = plat::SystemModuleName(wanted)) {
+    if (plat::SystemModuleHidden(system)) {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return nullptr;
+    }
+    return plat::HandleOf(plat::SystemModuleLocked(system));
+  }
   bool byPath = wanted.find_first_of(u"\\/:") != std::u16string::npos;
   std::u16string full;
   DWORD error;

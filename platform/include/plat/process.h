@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace plat {
 
@@ -28,6 +29,14 @@ void SetExitProcessHook(std::function<void(UINT code)> hook);
 // both from its parent; a test sets them to play a program of the machine.
 void SetProgramImagePath(const std::u16string& windowsPath);
 void SetProgramCommandLine(const std::u16string& commandLine);
+
+// ---- Missing system modules ------------------------------------------------------
+// The machine setting "MissingModules" lists system modules this machine
+// lacks ("newdev.dll") or exports it lacks ("newdev.dll!DiUninstallDevice"),
+// separated by ";". LoadLibraryW of a missing module fails with
+// ERROR_MOD_NOT_FOUND, GetProcAddress of a missing export with ERROR_PROC_NOT_FOUND.
+// True when `dll` (with an empty `exportName`) or its export is listed.
+bool SystemModuleHidden(std::u16string_view dll, std::string_view exportName = {});
 
 // ---- Memory ------------------------------------------------------------------------
 // Makes the next `count` allocations of at least `minBytes` bytes through the
