@@ -181,12 +181,17 @@ void WriteNodeKey(const NodeRec& node) {
 bool PlugLocked(DeviceState& s, const DeviceNodeSpec& spec) {
   if (spec.instanceId.empty()) return false;
   if (NodeRec* known = FindNode(s, spec.instanceId)) {
-    if (known->present) return false;
-    // A phantom comes back with its keys and ports, and so do the phantoms below it.
+    if (known->present && !known->removed) return false;
+    // A phantom comes back with its keys and ports, and so do the phantoms
+    // below it; a node removed while plugged comes back on new ports.
+    if (known->removed) {
+      GivePorts(s, *known, {});
+      known->present = false;
+    }
     Arrive(s, *known);
     std::u16string id = known->id;
     for (size_t k = 0; k < s.nodes.size(); ++k)
-      if (!s.nodes[k].present && !s.nodes[k].removed && SameText(s.nodes[k].parent, id))
+      if (s.nodes[k].present == s.nodes[k].removed && SameText(s.nodes[k].parent, id))
       {
         DeviceNodeSpec again;
         again.instanceId = s.nodes[k].id;
