@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "devices_file.h"
 #include "files_internal.h"
 #include "files_share.h"
 #include "kobject.h"
@@ -164,8 +165,14 @@ void SetDeviceOpener(DeviceOpener opener) {
 HANDLE OpenFileHandle(const WCHAR* name, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
   if (!name) return Fail(ERROR_PATH_NOT_FOUND);
   std::u16string_view nv(name);
-  if (nv.size() >= 4 && (nv[0] == u'\\' || nv[0] == u'/') && (nv[1] == u'\\' || nv[1] == u'/') && nv[2] == u'.' &&
-      (nv[3] == u'\\' || nv[3] == u'/')) {
+  auto sep = [](WCHAR c) { return c == u'\\' || c == u'/'; };
+  bool prefixed = nv.size() >= 4 && sep(nv[0]) && sep(nv[1]) && (nv[2] == u'.' || nv[2] == u'?') && sep(nv[3]);
+  // "\\?\C:\..." and "\\?\UNC\..." name files; other "\\?\" names are device paths.
+  bool filePath = prefixed && nv[2] == u'?' &&
+                  ((nv.size() >= 6 && nv[5] == u':') || (nv.size() >= 8 && (nv[4] == u'U' || nv[4] == u'u') &&
+                                                          (nv[5] == u'N' || nv[5] == u'n') &&
+                                                          (nv[6] == u'C' || nv[6] == u'c') && sep(nv[7])));
+  if (prefixed && !filePath) {
     std::lock_guard<std::mutex> g(g_devLock);
     if (!g_devOpener) return Fail(ERROR_FILE_NOT_FOUND);
     return (*g_devOpener)(nv, access, share, disposition, flags);
@@ -248,6 +255,14 @@ HANDLE OpenFileHandle(const WCHAR* name, DWORD access, DWORD share, DWORD dispos
   return InsertHandle(file);
 }
 
+// A device handle given with an OVERLAPPED (devices complete such calls themselves).
+std::shared_ptr<DeviceObject> OverlappedDevice(HANDLE h, LPOVERLAPPED ov) {
+  if (!ov) return nullptr;
+  KRef o = LookupHandle(h);
+  if (!o || o->Type() != KType::Device) return nullptr;
+  return std::static_pointer_cast<DeviceObject>(o);
+}
+
 // ReadFile and WriteFile: an OVERLAPPED on a file gives the offset and takes
 // the result; every other handle goes through its own Read/Write.
 template <class Stream, class At>
@@ -285,11 +300,13 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATT
 }
 
 BOOL WINAPI ReadFile(HANDLE h, LPVOID buffer, DWORD bytes, LPDWORD done, LPOVERLAPPED ov) {
+  if (auto device = plat::OverlappedDevice(h, ov)) return device->ReadOverlapped(buffer, bytes, done, ov);
   return plat::FileIo(h, ov, done, [&](plat::KObject& o, DWORD* n) { return o.Read(buffer, bytes, n); },
                       [&](plat::FileObject& f, int64_t at, DWORD* n) { return f.ReadAt(buffer, bytes, at, n); });
 }
 
 BOOL WINAPI WriteFile(HANDLE h, LPCVOID buffer, DWORD bytes, LPDWORD done, LPOVERLAPPED ov) {
+  if (auto device = plat::OverlappedDevice(h, ov)) return device->WriteOverlapped(buffer, bytes, done, ov);
   return plat::FileIo(h, ov, done, [&](plat::KObject& o, DWORD* n) { return o.Write(buffer, bytes, n); },
                       [&](plat::FileObject& f, int64_t at, DWORD* n) { return f.WriteAt(buffer, bytes, at, n); });
 }

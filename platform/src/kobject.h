@@ -25,6 +25,7 @@ enum class KType {
   FindFile,
   Registry,
   Token,
+  Device,
   Other,
 };
 

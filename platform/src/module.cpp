@@ -7,12 +7,12 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <plat/machine.h>
+#include <plat/process.h>
 #include <windows.h>
 
 #include <strings.h>
 #include <sys/stat.h>
 
-#include <plat/process.h>
 
 #include <algorithm>
 #include <cctype>

@@ -3,6 +3,7 @@
 // provoke the failures the product must survive.
 #pragma once
 
+#include <plat/machine.h>
 #include <win/base.h>
 
 #include <cstddef>
@@ -50,5 +51,8 @@ void SetRaiseExceptionHook(std::function<void(DWORD code, DWORD flags, DWORD arg
 // module name without an extension means a ".dll". With an empty `exportName`
 // the question is whether the whole module is missing.
 bool SystemModuleHidden(std::string_view dll, std::string_view exportName = {});
+inline bool SystemModuleHidden(std::u16string_view dll, std::string_view exportName = {}) {
+  return SystemModuleHidden(std::string_view(Utf8(dll)), exportName);
+}
 
 }  // namespace plat

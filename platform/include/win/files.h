@@ -156,6 +156,17 @@ VX_EXPORT BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfByt
                                LPOVERLAPPED lpOverlapped);
 VX_EXPORT BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                                 LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped);
+// Devices: a control code to the device behind the handle (files answer
+// ERROR_INVALID_FUNCTION). Reads of a device opened with FILE_FLAG_OVERLAPPED
+// may end ERROR_IO_PENDING; GetOverlappedResult waits for them or says
+// ERROR_IO_INCOMPLETE, CancelIoEx ends them with ERROR_OPERATION_ABORTED.
+VX_EXPORT BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer, DWORD nInBufferSize,
+                                      LPVOID lpOutBuffer, DWORD nOutBufferSize, LPDWORD lpBytesReturned,
+                                      LPOVERLAPPED lpOverlapped);
+VX_EXPORT BOOL WINAPI GetOverlappedResult(HANDLE hFile, LPOVERLAPPED lpOverlapped,
+                                          LPDWORD lpNumberOfBytesTransferred, BOOL bWait);
+VX_EXPORT BOOL WINAPI CancelIoEx(HANDLE hFile, LPOVERLAPPED lpOverlapped);
+VX_EXPORT BOOL WINAPI CancelIo(HANDLE hFile);
 VX_EXPORT DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh,
                                       DWORD dwMoveMethod);
 VX_EXPORT BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARGE_INTEGER lpNewFilePointer,

@@ -1,0 +1,185 @@
+// Device information sets of the Setup API ("setupapi.dll"): the devices and
+// device interfaces of the machine's device tree, their properties and the
+// class installer's removal.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+
+typedef PVOID HDEVINFO;
+typedef DWORD DI_FUNCTION;
+
+// ---- Flags of SetupDiGetClassDevsW ----------------------------------------------
+#define DIGCF_DEFAULT 0x00000001u
+#define DIGCF_PRESENT 0x00000002u
+#define DIGCF_ALLCLASSES 0x00000004u
+#define DIGCF_PROFILE 0x00000008u
+#define DIGCF_DEVICEINTERFACE 0x00000010u
+
+// ---- Device registry properties ---------------------------------------------------
+#define SPDRP_DEVICEDESC 0x00000000u
+#define SPDRP_HARDWAREID 0x00000001u
+#define SPDRP_COMPATIBLEIDS 0x00000002u
+#define SPDRP_CLASS 0x00000007u
+#define SPDRP_CLASSGUID 0x00000008u
+#define SPDRP_DRIVER 0x00000009u
+#define SPDRP_CONFIGFLAGS 0x0000000Au
+#define SPDRP_MFG 0x0000000Bu
+#define SPDRP_FRIENDLYNAME 0x0000000Cu
+
+// Configuration flags of a device node.
+#define CONFIGFLAG_DISABLED 0x00000001u
+#define CONFIGFLAG_REMOVED 0x00000002u
+#define CONFIGFLAG_MANUAL_INSTALL 0x00000004u
+#define CONFIGFLAG_IGNORE_BOOT_LC 0x00000008u
+#define CONFIGFLAG_NET_BOOT 0x00000010u
+#define CONFIGFLAG_REINSTALL 0x00000020u
+#define CONFIGFLAG_FAILEDINSTALL 0x00000040u
+
+// ---- Device installation functions ------------------------------------------------
+#define DIF_SELECTDEVICE 0x00000001u
+#define DIF_INSTALLDEVICE 0x00000002u
+#define DIF_ASSIGNRESOURCES 0x00000003u
+#define DIF_PROPERTIES 0x00000004u
+#define DIF_REMOVE 0x00000005u
+
+// Interface flags.
+#define SPINT_ACTIVE 0x00000001u
+#define SPINT_DEFAULT 0x00000002u
+#define SPINT_REMOVED 0x00000004u
+
+// Install parameter flags.
+#define DI_NEEDRESTART 0x00000080u
+#define DI_NEEDREBOOT 0x00000100u
+
+// Setup API errors (customer bit, "setup" facility).
+#define ERROR_INVALID_REG_PROPERTY 0xE0000209u
+#define ERROR_NO_SUCH_DEVINST 0xE000020Bu
+#define ERROR_NO_COMPAT_DRIVERS 0xE0000228u
+#define ERROR_IN_WOW64 0xE0000235u
+#ifndef ERROR_INVALID_USER_BUFFER
+#define ERROR_INVALID_USER_BUFFER 1784L
+#endif
+#ifndef ERROR_INVALID_FLAGS
+#define ERROR_INVALID_FLAGS 1004L
+#endif
+
+// The 32-bit build lays these records out packed, as the system's does.
+#if __SIZEOF_POINTER__ == 4
+#pragma pack(push, 1)
+#else
+#pragma pack(push, 8)
+#endif
+
+typedef struct _SP_DEVINFO_DATA {
+  DWORD cbSize;
+  GUID ClassGuid;
+  DWORD DevInst;
+  ULONG_PTR Reserved;
+} SP_DEVINFO_DATA, *PSP_DEVINFO_DATA;
+
+typedef struct _SP_DEVICE_INTERFACE_DATA {
+  DWORD cbSize;
+  GUID InterfaceClassGuid;
+  DWORD Flags;
+  ULONG_PTR Reserved;
+} SP_DEVICE_INTERFACE_DATA, *PSP_DEVICE_INTERFACE_DATA;
+
+typedef struct _SP_DEVICE_INTERFACE_DETAIL_DATA_W {
+  DWORD cbSize;
+  WCHAR DevicePath[1];
+} SP_DEVICE_INTERFACE_DETAIL_DATA_W, *PSP_DEVICE_INTERFACE_DETAIL_DATA_W;
+
+#define SP_MAX_MACHINENAME_LENGTH (MAX_PATH + 3)
+typedef struct _SP_DEVINFO_LIST_DETAIL_DATA_W {
+  DWORD cbSize;
+  GUID ClassGuid;
+  HANDLE RemoteMachineHandle;
+  WCHAR RemoteMachineName[SP_MAX_MACHINENAME_LENGTH];
+} SP_DEVINFO_LIST_DETAIL_DATA_W, *PSP_DEVINFO_LIST_DETAIL_DATA_W;
+
+typedef UINT(CALLBACK* PSP_FILE_CALLBACK_W)(PVOID Context, UINT Notification, UINT_PTR Param1, UINT_PTR Param2);
+typedef PVOID HSPFILEQ;
+
+typedef struct _SP_DEVINSTALL_PARAMS_W {
+  DWORD cbSize;
+  DWORD Flags;
+  DWORD FlagsEx;
+  HWND hwndParent;
+  PSP_FILE_CALLBACK_W InstallMsgHandler;
+  PVOID InstallMsgHandlerContext;
+  HSPFILEQ FileQueue;
+  ULONG_PTR ClassInstallReserved;
+  DWORD Reserved;
+  WCHAR DriverPath[MAX_PATH];
+} SP_DEVINSTALL_PARAMS_W, *PSP_DEVINSTALL_PARAMS_W;
+
+#pragma pack(pop)
+
+#if __SIZEOF_POINTER__ == 4
+static_assert(sizeof(SP_DEVINFO_DATA) == 28, "SP_DEVINFO_DATA of the 32-bit build");
+static_assert(sizeof(SP_DEVICE_INTERFACE_DATA) == 28, "SP_DEVICE_INTERFACE_DATA of the 32-bit build");
+static_assert(sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W) == 6, "detail cbSize of the 32-bit build");
+#else
+static_assert(sizeof(SP_DEVINFO_DATA) == 32, "SP_DEVINFO_DATA of the 64-bit build");
+static_assert(sizeof(SP_DEVICE_INTERFACE_DATA) == 32, "SP_DEVICE_INTERFACE_DATA of the 64-bit build");
+static_assert(sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W) == 8, "detail cbSize of the 64-bit build");
+#endif
+static_assert(offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath) == 4, "the path follows cbSize");
+static_assert(offsetof(SP_DEVINFO_DATA, DevInst) == 20, "DevInst follows the class");
+
+VX_BEGIN_C
+// A set of the machine's devices: of one setup class (or every class with
+// DIGCF_ALLCLASSES), or with DIGCF_DEVICEINTERFACE those exposing an interface
+// of the class given; DIGCF_PRESENT keeps only plugged devices. An enumerator
+// is the first segment of an instance id ("USB", "USBPRINT"), a longer prefix
+// of one ("USBPRINT\<device id>") or, for interfaces, a whole instance id.
+// INVALID_HANDLE_VALUE with ERROR_INVALID_DATA for an enumerator never seen.
+VX_EXPORT HDEVINFO WINAPI SetupDiGetClassDevsW(const GUID* ClassGuid, PCWSTR Enumerator, HWND hwndParent, DWORD Flags);
+VX_EXPORT BOOL WINAPI SetupDiDestroyDeviceInfoList(HDEVINFO DeviceInfoSet);
+VX_EXPORT BOOL WINAPI SetupDiEnumDeviceInfo(HDEVINFO DeviceInfoSet, DWORD MemberIndex, PSP_DEVINFO_DATA DeviceInfoData);
+VX_EXPORT BOOL WINAPI SetupDiEnumDeviceInterfaces(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData,
+                                                  const GUID* InterfaceClassGuid, DWORD MemberIndex,
+                                                  PSP_DEVICE_INTERFACE_DATA DeviceInterfaceData);
+VX_EXPORT BOOL WINAPI SetupDiGetDeviceInterfaceDetailW(HDEVINFO DeviceInfoSet,
+                                                       PSP_DEVICE_INTERFACE_DATA DeviceInterfaceData,
+                                                       PSP_DEVICE_INTERFACE_DETAIL_DATA_W DeviceInterfaceDetailData,
+                                                       DWORD DeviceInterfaceDetailDataSize, PDWORD RequiredSize,
+                                                       PSP_DEVINFO_DATA DeviceInfoData);
+VX_EXPORT BOOL WINAPI SetupDiGetDeviceInstanceIdW(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData,
+                                                  PWSTR DeviceInstanceId, DWORD DeviceInstanceIdSize,
+                                                  PDWORD RequiredSize);
+VX_EXPORT BOOL WINAPI SetupDiGetDeviceRegistryPropertyW(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData,
+                                                        DWORD Property, PDWORD PropertyRegDataType,
+                                                        PBYTE PropertyBuffer, DWORD PropertyBufferSize,
+                                                        PDWORD RequiredSize);
+VX_EXPORT BOOL WINAPI SetupDiSetDeviceRegistryPropertyW(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData,
+                                                        DWORD Property, const BYTE* PropertyBuffer,
+                                                        DWORD PropertyBufferSize);
+VX_EXPORT BOOL WINAPI SetupDiGetDeviceInfoListDetailW(HDEVINFO DeviceInfoSet,
+                                                      PSP_DEVINFO_LIST_DETAIL_DATA_W DeviceInfoSetDetailData);
+// DIF_REMOVE takes the device node away with its interfaces, keys and driver key.
+VX_EXPORT BOOL WINAPI SetupDiCallClassInstaller(DI_FUNCTION InstallFunction, HDEVINFO DeviceInfoSet,
+                                                PSP_DEVINFO_DATA DeviceInfoData);
+VX_EXPORT BOOL WINAPI SetupDiGetDeviceInstallParamsW(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData,
+                                                     PSP_DEVINSTALL_PARAMS_W DeviceInstallParams);
+VX_END_C
+
+#define SetupDiGetClassDevs SetupDiGetClassDevsW
+#define SetupDiGetDeviceInterfaceDetail SetupDiGetDeviceInterfaceDetailW
+#define SetupDiGetInterfaceDeviceDetail SetupDiGetDeviceInterfaceDetailW
+#define SetupDiEnumInterfaceDevice SetupDiEnumDeviceInterfaces
+#define SetupDiGetDeviceInstanceId SetupDiGetDeviceInstanceIdW
+#define SetupDiGetDeviceRegistryProperty SetupDiGetDeviceRegistryPropertyW
+#define SetupDiSetDeviceRegistryProperty SetupDiSetDeviceRegistryPropertyW
+#define SetupDiGetDeviceInfoListDetail SetupDiGetDeviceInfoListDetailW
+#define SetupDiGetDeviceInstallParams SetupDiGetDeviceInstallParamsW
+typedef SP_DEVICE_INTERFACE_DETAIL_DATA_W SP_DEVICE_INTERFACE_DETAIL_DATA;
+typedef PSP_DEVICE_INTERFACE_DETAIL_DATA_W PSP_DEVICE_INTERFACE_DETAIL_DATA;
+typedef SP_DEVICE_INTERFACE_DATA SP_INTERFACE_DEVICE_DATA;
+typedef PSP_DEVICE_INTERFACE_DATA PSP_INTERFACE_DEVICE_DATA;
+typedef SP_DEVICE_INTERFACE_DETAIL_DATA_W SP_INTERFACE_DEVICE_DETAIL_DATA_W;
+typedef PSP_DEVICE_INTERFACE_DETAIL_DATA_W PSP_INTERFACE_DEVICE_DETAIL_DATA_W;
+typedef SP_DEVINFO_LIST_DETAIL_DATA_W SP_DEVINFO_LIST_DETAIL_DATA;
+typedef SP_DEVINSTALL_PARAMS_W SP_DEVINSTALL_PARAMS;

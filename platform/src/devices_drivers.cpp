@@ -1,0 +1,427 @@
+// Drivers of the device tree: INF files in the INF store, the driver key a
+// node gets when Plug and Play installs it, the printer queue Plug and Play
+// makes for a printer, and the driver-package library behind its fixture.
+#include "devices_internal.h"
+#include "files_internal.h"
+
+#include <difxapi.h>
+#include <plat/failcall.h>
+#include <plat/machine.h>
+#include <setupapi.h>
+#include <winspool_setup.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+namespace plat::dev {
+namespace {
+
+std::string FileBytes(const std::u16string& winPath) {
+  std::string linux;
+  if (!LinuxPathOf(winPath.c_str(), &linux)) return {};
+  std::ifstream in(linux, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool FileExists(const std::u16string& winPath) {
+  DWORD a = GetFileAttributesW(winPath.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// INF text: UTF-16 with its byte-order mark, else UTF-8 (or plain ASCII).
+std::u16string InfText(const std::string& bytes) {
+  if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xFE) {
+    std::u16string out;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+      out += static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8));
+    return out;
+  }
+  if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return Utf16(bytes.substr(3));
+  return Utf16(bytes);
+}
+
+std::u16string Trim(std::u16string_view t) {
+  size_t b = 0, e = t.size();
+  while (b < e && (t[b] == u' ' || t[b] == u'\t' || t[b] == u'\r')) ++b;
+  while (e > b && (t[e - 1] == u' ' || t[e - 1] == u'\t' || t[e - 1] == u'\r')) --e;
+  return std::u16string(t.substr(b, e - b));
+}
+
+struct InfLine {
+  std::u16string key;
+  std::vector<std::u16string> values;
+};
+using InfSections = std::map<std::u16string, std::vector<InfLine>>;  // by upper-case name
+
+// Splits at commas outside quotes, drops quotes and the comment after ';'.
+std::vector<std::u16string> Fields(std::u16string_view text) {
+  std::vector<std::u16string> out(1);
+  bool quoted = false;
+  for (char16_t c : text) {
+    if (c == u'"') {
+      quoted = !quoted;
+    } else if (!quoted && c == u';') {
+      break;
+    } else if (!quoted && c == u',') {
+      out.push_back({});
+    } else {
+      out.back() += c;
+    }
+  }
+  for (std::u16string& f : out) f = Trim(f);
+  return out;
+}
+
+InfSections ParseInf(const std::u16string& text) {
+  InfSections sections;
+  std::vector<InfLine>* current = nullptr;
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t end = text.find(u'\n', at);
+    if (end == std::u16string::npos) end = text.size();
+    std::u16string line = Trim(std::u16string_view(text).substr(at, end - at));
+    at = end + 1;
+    if (line.empty() || line[0] == u';') continue;
+    if (line[0] == u'[') {
+      size_t close = line.find(u']');
+      current = &sections[Upper(Trim(line.substr(1, close == std::u16string::npos ? line.size() : close - 1)))];
+      continue;
+    }
+    if (!current) continue;
+    InfLine l;
+    size_t eq = std::u16string::npos;
+    bool quoted = false;
+    for (size_t i = 0; i < line.size() && eq == std::u16string::npos; ++i) {
+      if (line[i] == u'"') quoted = !quoted;
+      if (!quoted && line[i] == u'=') eq = i;
+    }
+    if (eq == std::u16string::npos) {
+      l.values = Fields(line);
+    } else {
+      std::vector<std::u16string> k = Fields(line.substr(0, eq));
+      l.key = k.empty() ? std::u16string() : k[0];
+      l.values = Fields(line.substr(eq + 1));
+    }
+    current->push_back(std::move(l));
+  }
+  return sections;
+}
+
+// "%Name%" from the [Strings] section.
+std::u16string Substitute(const InfSections& inf, const std::u16string& text) {
+  if (text.size() < 3 || text.front() != u'%' || text.back() != u'%') return text;
+  auto strings = inf.find(u"STRINGS");
+  if (strings == inf.end()) return text;
+  std::u16string key = text.substr(1, text.size() - 2);
+  for (const InfLine& l : strings->second)
+    if (SameText(l.key, key) && !l.values.empty()) return l.values[0];
+  return text;
+}
+
+std::u16string StoreName(unsigned n) { return u"oem" + Utf16(std::to_string(n)) + u".inf"; }
+
+// The stored INFs by number.
+std::vector<std::pair<unsigned, std::u16string>> StoredInfs() {
+  std::vector<std::pair<unsigned, std::u16string>> out;
+  WIN32_FIND_DATAW fd;
+  std::u16string pattern = InfFolder() + u"\\oem*.inf";
+  HANDLE h = FindFirstFileW(pattern.c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return out;
+  do {
+    std::u16string name = fd.cFileName;
+    std::string digits = Utf8(name.substr(3, name.size() - 7));
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    out.push_back({static_cast<unsigned>(std::stoul(digits)), Lower(name)});
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+constexpr const char16_t* kClassKey = u"SYSTEM\\CurrentControlSet\\Control\\Class\\";
+
+void SetText(HKEY key, const char16_t* name, const std::u16string& value) {
+  RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                 static_cast<DWORD>((value.size() + 1) * sizeof(WCHAR)));
+}
+
+// A new "{class}\NNNN" key: the lowest number free under the class.
+std::u16string NewDriverKey(const std::u16string& classText) {
+  for (unsigned n = 0; n < 10000; ++n) {
+    char num[8];
+    snprintf(num, sizeof num, "%04u", n);
+    std::u16string sub = classText + u"\\" + Utf16(num);
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, (kClassKey + sub).c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+      RegCloseKey(key);
+      continue;
+    }
+    return sub;
+  }
+  return {};
+}
+
+std::u16string PortOf(const NodeRec& node) {
+  for (const InterfaceRec& i : node.interfaces)
+    if (i.port) {
+      char name[16];
+      snprintf(name, sizeof name, "USB%03u", i.port);
+      return Utf16(name);
+    }
+  return {};
+}
+
+bool PrinterUsesPort(const std::u16string& driver, const std::u16string& port) {
+  DWORD needed = 0, count = 0;
+  EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
+  if (!needed) return false;
+  std::vector<BYTE> buffer(needed);
+  if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), needed, &needed, &count)) return false;
+  auto* list = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
+  for (DWORD i = 0; i < count; ++i)
+    if (list[i].pDriverName && list[i].pPortName && SameText(list[i].pDriverName, driver) &&
+        SameText(list[i].pPortName, port))
+      return true;
+  return false;
+}
+
+// The spooler's driver for a model, registered from the INF when it is not there yet.
+void EnsurePrinterDriver(const InfModel& model) {
+  DRIVER_INFO_2W di{};
+  std::u16string name = model.name;
+  std::u16string driverFile = model.driverFile.empty() ? u"unidrv.dll" : model.driverFile;
+  std::u16string dataFile = model.dataFile, configFile = model.configFile.empty() ? u"unidrvui.dll" : model.configFile;
+  di.cVersion = 3;
+  di.pName = name.data();
+  di.pDriverPath = driverFile.data();
+  di.pDataFile = dataFile.empty() ? nullptr : dataFile.data();
+  di.pConfigFile = configFile.data();
+  AddPrinterDriverW(nullptr, 2, reinterpret_cast<LPBYTE>(&di));
+}
+
+}  // namespace
+
+// The queue Plug and Play makes for a printer: named after the model, on the
+// device's port, with the standard print processor. One function, so that
+// the spooler's own internal call can take its place.
+bool AddPnpQueue(const std::u16string& model, const std::u16string& driver, const std::u16string& port) {
+  std::u16string name = model;
+  for (int copy = 1; copy < 100; ++copy) {
+    PRINTER_INFO_2W pi{};
+    std::u16string drv = driver, prt = port, proc = u"winprint", type = u"RAW";
+    pi.pPrinterName = name.data();
+    pi.pDriverName = drv.data();
+    pi.pPortName = prt.data();
+    pi.pPrintProcessor = proc.data();
+    pi.pDatatype = type.data();
+    HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+    if (h) {
+      ClosePrinter(h);
+      return true;
+    }
+    if (GetLastError() != ERROR_PRINTER_ALREADY_EXISTS) return false;
+    name = model + u" (Copy " + Utf16(std::to_string(copy)) + u")";
+  }
+  return false;
+}
+
+std::u16string InfFolder() {
+  WCHAR windows[MAX_PATH] = {};
+  GetWindowsDirectoryW(windows, MAX_PATH);
+  return std::u16string(windows) + u"\\INF";
+}
+
+std::vector<InfModel> ReadInfModels(const std::u16string& winPath) {
+  std::vector<InfModel> out;
+  InfSections inf = ParseInf(InfText(FileBytes(winPath)));
+  auto mfg = inf.find(u"MANUFACTURER");
+  if (mfg == inf.end()) return out;
+  for (const InfLine& l : mfg->second) {
+    if (l.values.empty()) continue;
+    std::vector<std::u16string> sections{Upper(l.values[0])};
+    for (size_t d = 1; d < l.values.size(); ++d) sections.push_back(Upper(l.values[0] + u"." + l.values[d]));
+    for (const std::u16string& sec : sections) {
+      auto models = inf.find(sec);
+      if (models == inf.end()) continue;
+      for (const InfLine& m : models->second) {
+        if (m.values.size() < 2) continue;
+        InfModel model;
+        model.name = Substitute(inf, m.key);
+        model.ids.assign(m.values.begin() + 1, m.values.end());
+        auto install = inf.find(Upper(m.values[0]));
+        if (install != inf.end())
+          for (const InfLine& k : install->second) {
+            if (k.values.empty()) continue;
+            if (SameText(k.key, u"DriverFile")) model.driverFile = k.values[0];
+            if (SameText(k.key, u"DataFile")) model.dataFile = k.values[0];
+            if (SameText(k.key, u"ConfigFile")) model.configFile = k.values[0];
+          }
+        out.push_back(std::move(model));
+      }
+    }
+  }
+  return out;
+}
+
+std::u16string StoredNameOf(const std::u16string& winPath) {
+  std::string bytes = FileBytes(winPath);
+  if (bytes.empty()) return {};
+  for (const auto& [n, name] : StoredInfs())
+    if (FileBytes(InfFolder() + u"\\" + name) == bytes) return name;
+  return {};
+}
+
+std::u16string StoreInf(const std::u16string& winPath) {
+  if (!FileExists(winPath)) return {};
+  std::u16string known = StoredNameOf(winPath);
+  if (!known.empty()) return known;
+  CreateDirectoryW(InfFolder().c_str(), nullptr);
+  unsigned n = 0;
+  for (const auto& [used, name] : StoredInfs())
+    if (used == n) ++n;
+  std::u16string name = StoreName(n);
+  if (!CopyFileW(winPath.c_str(), (InfFolder() + u"\\" + name).c_str(), TRUE)) return {};
+  JournalAdd("device", "store " + Utf8(winPath) + " as " + Utf8(name));
+  return name;
+}
+
+void InstallDriverLocked(DeviceState&, NodeRec& node, const std::u16string& infName, const std::u16string& model,
+                         const std::u16string& matchedId) {
+  if (node.driverKey.empty()) node.driverKey = NewDriverKey(node.classText);
+  HKEY key;
+  if (!node.driverKey.empty() && RegCreateKeyExW(HKEY_LOCAL_MACHINE, (kClassKey + node.driverKey).c_str(), 0, nullptr,
+                                                 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) == ERROR_SUCCESS) {
+    SetText(key, u"DriverDesc", model);
+    SetText(key, u"InfPath", infName);
+    SetText(key, u"MatchingDeviceId", Lower(matchedId));
+    RegCloseKey(key);
+  }
+  node.infName = infName;
+  node.configFlags &= ~CONFIGFLAG_REINSTALL;
+  WriteNodeKey(node);
+  JournalAdd("device", "install " + Utf8(node.id) + " " + Utf8(infName));
+  if (!SameText(node.classText, GuidText(kPrinterSetupClass))) return;
+  std::u16string port = PortOf(node);
+  if (port.empty() || PrinterUsesPort(model, port)) return;
+  if (AddPnpQueue(model, model, port) || GetLastError() != ERROR_UNKNOWN_PRINTER_DRIVER) return;
+  // Plug and Play registers the INF's driver with the spooler first when it is not there.
+  for (const InfModel& m : ReadInfModels(InfFolder() + u"\\" + infName))
+    if (m.name == model) EnsurePrinterDriver(m);
+  AddPnpQueue(model, model, port);
+}
+
+void RemoveDriverLocked(NodeRec& node) {
+  if (!node.driverKey.empty()) RegDeleteTreeW(HKEY_LOCAL_MACHINE, (kClassKey + node.driverKey).c_str());
+  node.driverKey.clear();
+  node.infName.clear();
+}
+
+// The first stored INF that lists the node's first listed hardware id wins,
+// then its second id, and so on.
+bool InstallFromStoreLocked(DeviceState& s, NodeRec& node) {
+  auto stored = StoredInfs();
+  std::vector<std::pair<std::u16string, std::vector<InfModel>>> infs;
+  for (const auto& [n, name] : stored) infs.push_back({name, ReadInfModels(InfFolder() + u"\\" + name)});
+  for (const std::u16string& id : node.hardwareIds)
+    for (const auto& [name, models] : infs)
+      for (const InfModel& m : models)
+        for (const std::u16string& listed : m.ids)
+          if (SameText(listed, id)) {
+            InstallDriverLocked(s, node, name, m.name, id);
+            return true;
+          }
+  return false;
+}
+
+unsigned InstallInfOnDevicesLocked(DeviceState& s, const std::u16string& winPath, const std::u16string& hardwareId) {
+  std::u16string name = StoreInf(winPath);
+  if (name.empty()) return 0;
+  std::vector<InfModel> models = ReadInfModels(winPath);
+  unsigned count = 0;
+  for (NodeRec& node : s.nodes) {
+    if (!node.present || node.removed) continue;
+    bool done = false;
+    for (const std::u16string& id : node.hardwareIds) {
+      if (done || (!hardwareId.empty() && !SameText(id, hardwareId))) continue;
+      for (const InfModel& m : models)
+        if (!done && std::any_of(m.ids.begin(), m.ids.end(), [&](const auto& l) { return SameText(l, id); })) {
+          InstallDriverLocked(s, node, name, m.name, id);
+          done = true;
+        }
+    }
+    count += done ? 1 : 0;
+  }
+  return count;
+}
+
+}  // namespace plat::dev
+
+namespace plat {
+
+using namespace dev;
+
+DWORD DriverPackagePreinstall(const WCHAR* infPath, DWORD) {
+  CallFailure f;
+  if (CallFails("DriverPackagePreinstallW", &f)) return f.code;
+  if (!infPath || !*infPath) return ERROR_INVALID_PARAMETER;
+  std::u16string path = infPath;
+  if (!FileExists(path)) return ERROR_FILE_NOT_FOUND;
+  return StoreInf(path).empty() ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+}
+
+DWORD DriverPackageInstall(const WCHAR* infPath, DWORD, BOOL* needReboot) {
+  CallFailure f;
+  if (CallFails("DriverPackageInstallW", &f)) return f.code;
+  if (needReboot) *needReboot = FALSE;
+  if (!infPath || !*infPath) return ERROR_INVALID_PARAMETER;
+  std::u16string path = infPath;
+  if (!FileExists(path)) return ERROR_FILE_NOT_FOUND;
+  if (StoreInf(path).empty()) return ERROR_ACCESS_DENIED;
+  unsigned installed = 0;
+  WithDevices([&](DeviceState& s) { installed = InstallInfOnDevicesLocked(s, path, {}); });
+  // The package is in the store either way; no plugged device took it.
+  return installed ? ERROR_SUCCESS : ERROR_NO_SUCH_DEVINST;
+}
+
+DWORD DriverPackageGetPath(const WCHAR* infPath, WCHAR* storePath, DWORD* chars) {
+  CallFailure f;
+  if (CallFails("DriverPackageGetPathW", &f)) return f.code;
+  if (!infPath || !chars) return ERROR_INVALID_PARAMETER;
+  std::u16string name = StoredNameOf(infPath);
+  if (name.empty()) return ERROR_DRIVER_PACKAGE_NOT_IN_STORE;
+  std::u16string path = InfFolder() + u"\\" + name;
+  DWORD need = static_cast<DWORD>(path.size() + 1);
+  if (!storePath || *chars < need) {
+    *chars = need;
+    return ERROR_INSUFFICIENT_BUFFER;
+  }
+  memcpy(storePath, path.c_str(), need * sizeof(WCHAR));
+  *chars = need;
+  return ERROR_SUCCESS;
+}
+
+DWORD DriverPackageUninstall(const WCHAR* infPath, DWORD, BOOL* needReboot) {
+  CallFailure f;
+  if (CallFails("DriverPackageUninstallW", &f)) return f.code;
+  if (needReboot) *needReboot = FALSE;
+  if (!infPath) return ERROR_INVALID_PARAMETER;
+  std::u16string name = StoredNameOf(infPath);
+  if (name.empty()) return ERROR_DRIVER_PACKAGE_NOT_IN_STORE;
+  WithDevices([&](DeviceState& s) {
+    for (NodeRec& node : s.nodes)
+      if (SameText(node.infName, name)) {
+        RemoveDriverLocked(node);
+        WriteNodeKey(node);
+      }
+  });
+  std::u16string stored = InfFolder() + u"\\" + name;
+  DeleteFileW(stored.c_str());
+  DeleteFileW((stored.substr(0, stored.size() - 3) + u"pnf").c_str());
+  JournalAdd("device", "unstore " + Utf8(name));
+  return ERROR_SUCCESS;
+}
+
+}  // namespace plat

@@ -1,0 +1,247 @@
+// Device files: CreateFileW's opener for device names, DeviceIoControl, and
+// overlapped reads that wait on a thread of their own.
+#include "devices_file.h"
+
+#include "devices_internal.h"
+#include "files_internal.h"
+
+#include <plat/failcall.h>
+#include <win/sync.h>
+
+#include <map>
+
+namespace plat {
+namespace {
+
+constexpr ULONG_PTR kStatusPending = 0x103;
+
+std::mutex g_namesLock;
+std::map<std::u16string, NamedDeviceOpener>& Names() {
+  static auto* names = new std::map<std::u16string, NamedDeviceOpener>;
+  return *names;
+}
+
+std::atomic_ref<ULONG_PTR> StatusOf(OVERLAPPED* ov) { return std::atomic_ref<ULONG_PTR>(ov->Internal); }
+
+void Complete(OVERLAPPED* ov, BOOL ok, DWORD done, DWORD error) {
+  ov->InternalHigh = done;
+  StatusOf(ov).store(ok ? 0 : error);
+  if (ov->hEvent) SetEvent(ov->hEvent);
+}
+
+struct PendingRead {
+  std::shared_ptr<DeviceObject> device;
+  void* buffer;
+  DWORD bytes;
+  OVERLAPPED* ov;
+  std::shared_ptr<std::atomic<bool>> cancel;
+};
+
+HANDLE Fail(DWORD e) {
+  SetLastError(e);
+  return INVALID_HANDLE_VALUE;
+}
+
+// Device paths ("\\?\usb#...") and "\\.\" names; other "\\?\" names are files.
+HANDLE OpenDevice(std::u16string_view name, DWORD access, DWORD share, DWORD, DWORD flags);
+
+}  // namespace
+
+DWORD WINAPI CompletePendingRead(LPVOID arg) {
+  std::unique_ptr<PendingRead> r(static_cast<PendingRead*>(arg));
+  DWORD done = 0;
+  BOOL ok = r->device->ReadWait(r->buffer, r->bytes, &done, r->cancel.get());
+  DWORD error = ok ? 0 : GetLastError();
+  {
+    std::lock_guard<std::mutex> g(r->device->lock_);
+    r->device->pending_.remove_if([&](const DeviceObject::Pending& p) { return p.cancel == r->cancel; });
+  }
+  Complete(r->ov, ok, done, error);
+  return 0;
+}
+
+BOOL DeviceObject::ReadWait(void* buffer, DWORD bytes, DWORD* done, const std::atomic<bool>*) {
+  bool ready;
+  return ReadNow(buffer, bytes, done, &ready);
+}
+
+BOOL DeviceObject::ReadNow(void*, DWORD, DWORD* done, bool* ready) {
+  if (done) *done = 0;
+  *ready = true;
+  SetLastError(ERROR_INVALID_FUNCTION);
+  return FALSE;
+}
+
+BOOL DeviceObject::IoControl(DWORD, const void*, DWORD, void*, DWORD, DWORD* returned) {
+  if (returned) *returned = 0;
+  SetLastError(ERROR_INVALID_FUNCTION);
+  return FALSE;
+}
+
+BOOL DeviceObject::ReadOverlapped(void* buffer, DWORD bytes, DWORD* done, OVERLAPPED* ov) {
+  if (ov->hEvent) ResetEvent(ov->hEvent);
+  DWORD n = 0;
+  BOOL ok;
+  if (!overlapped) {
+    ok = ReadWait(buffer, bytes, &n, nullptr);
+  } else {
+    bool ready = false;
+    ok = ReadNow(buffer, bytes, &n, &ready);
+    if (!ready) {
+      auto cancel = std::make_shared<std::atomic<bool>>(false);
+      {
+        std::lock_guard<std::mutex> g(lock_);
+        pending_.push_back(Pending{ov, cancel});
+      }
+      StatusOf(ov).store(kStatusPending);
+      auto* r = new PendingRead{std::static_pointer_cast<DeviceObject>(shared_from_this()), buffer, bytes, ov, cancel};
+      HANDLE t = CreateThread(nullptr, 0, CompletePendingRead, r, 0, nullptr);
+      if (!t) {
+        delete r;
+        std::lock_guard<std::mutex> g(lock_);
+        pending_.remove_if([&](const Pending& p) { return p.cancel == cancel; });
+        Complete(ov, FALSE, 0, ERROR_NOT_ENOUGH_MEMORY);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+      }
+      CloseHandle(t);
+      if (done) *done = 0;
+      SetLastError(ERROR_IO_PENDING);
+      return FALSE;
+    }
+  }
+  DWORD error = ok ? 0 : GetLastError();
+  Complete(ov, ok, n, error);
+  if (done) *done = n;
+  if (!ok) SetLastError(error);
+  return ok;
+}
+
+BOOL DeviceObject::WriteOverlapped(const void* buffer, DWORD bytes, DWORD* done, OVERLAPPED* ov) {
+  if (ov->hEvent) ResetEvent(ov->hEvent);
+  DWORD n = 0;
+  BOOL ok = Write(buffer, bytes, &n);
+  DWORD error = ok ? 0 : GetLastError();
+  Complete(ov, ok, n, error);
+  if (done) *done = n;
+  if (!ok) SetLastError(error);
+  return ok;
+}
+
+bool DeviceObject::Cancel(const OVERLAPPED* ov) {
+  std::lock_guard<std::mutex> g(lock_);
+  bool any = false;
+  for (Pending& p : pending_)
+    if (!ov || p.ov == ov) {
+      p.cancel->store(true);
+      any = true;
+    }
+  return any;
+}
+
+void RegisterNamedDevice(const std::u16string& name, NamedDeviceOpener opener) {
+  std::lock_guard<std::mutex> g(g_namesLock);
+  if (opener)
+    Names()[dev::Upper(name)] = std::move(opener);
+  else
+    Names().erase(dev::Upper(name));
+}
+
+std::shared_ptr<DeviceObject> OpenUsbInterface(const std::u16string& path, DWORD access, DWORD* error);
+
+namespace {
+
+HANDLE OpenDevice(std::u16string_view name, DWORD access, DWORD share, DWORD, DWORD flags) {
+  CallFailure f;
+  if (CallFails("CreateFileW", &f)) return Fail(f.code);
+  std::shared_ptr<DeviceObject> device;
+  DWORD error = ERROR_FILE_NOT_FOUND;
+  NamedDeviceOpener named;
+  {
+    std::lock_guard<std::mutex> g(g_namesLock);
+    auto it = Names().find(dev::Upper(name));
+    if (it != Names().end()) named = it->second;
+  }
+  if (named)
+    device = named(access, share, flags, &error);
+  else
+    device = OpenUsbInterface(std::u16string(name), access, &error);
+  if (!device) return Fail(error);
+  device->overlapped = (flags & FILE_FLAG_OVERLAPPED) != 0;
+  SetLastError(ERROR_SUCCESS);
+  return InsertHandle(device);
+}
+
+const bool g_opener = (SetDeviceOpener(OpenDevice), true);
+
+std::shared_ptr<DeviceObject> DeviceOf(HANDLE h) {
+  KRef o = LookupHandle(h);
+  if (!o) return nullptr;
+  if (o->Type() != KType::Device) {
+    SetLastError(ERROR_INVALID_FUNCTION);
+    return nullptr;
+  }
+  return std::static_pointer_cast<DeviceObject>(o);
+}
+
+}  // namespace
+}  // namespace plat
+
+extern "C" {
+
+BOOL WINAPI DeviceIoControl(HANDLE h, DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize,
+                            LPDWORD returned, LPOVERLAPPED ov) {
+  auto device = plat::DeviceOf(h);
+  if (!device) return FALSE;
+  DWORD n = 0;
+  BOOL ok = device->IoControl(code, in, inSize, out, outSize, &n);
+  DWORD error = ok ? 0 : GetLastError();
+  if (returned) *returned = n;
+  if (ov) plat::Complete(ov, ok, n, error);
+  if (!ok) SetLastError(error);
+  return ok;
+}
+
+BOOL WINAPI GetOverlappedResult(HANDLE h, LPOVERLAPPED ov, LPDWORD done, BOOL wait) {
+  if (!ov) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  (void)h;
+  while (plat::StatusOf(ov).load() == plat::kStatusPending) {
+    if (!wait) {
+      SetLastError(ERROR_IO_INCOMPLETE);
+      return FALSE;
+    }
+    if (ov->hEvent)
+      WaitForSingleObject(ov->hEvent, INFINITE);
+    else
+      plat::ClockSleep(1);
+  }
+  if (done) *done = static_cast<DWORD>(ov->InternalHigh);
+  DWORD status = static_cast<DWORD>(plat::StatusOf(ov).load());
+  if (status) {
+    SetLastError(status);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL WINAPI CancelIoEx(HANDLE h, LPOVERLAPPED ov) {
+  plat::KRef o = plat::LookupHandle(h);
+  if (!o) return FALSE;
+  if (o->Type() != plat::KType::Device || !std::static_pointer_cast<plat::DeviceObject>(o)->Cancel(ov)) {
+    SetLastError(ERROR_NOT_FOUND);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL WINAPI CancelIo(HANDLE h) {
+  plat::KRef o = plat::LookupHandle(h);
+  if (!o) return FALSE;
+  if (o->Type() == plat::KType::Device) std::static_pointer_cast<plat::DeviceObject>(o)->Cancel(nullptr);
+  return TRUE;
+}
+
+}  // extern "C"
