@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <plat/machine.h>
+#include <plat/process.h>
 #include <windows.h>
 
 #include <sys/stat.h>
@@ -43,7 +44,7 @@ constexpr const char16_t* kSystemModules[] = {
     u"kernel32.dll", u"user32.dll",   u"advapi32.dll", u"spoolss.dll",  u"winspool.drv", u"setupapi.dll",
     u"shell32.dll",  u"ws2_32.dll",   u"iphlpapi.dll", u"wlanapi.dll",  u"wininet.dll",  u"gdiplus.dll",
     u"ntdll.dll",    u"version.dll",  u"shlwapi.dll",  u"ole32.dll",    u"comctl32.dll", u"newdev.dll",
-    u"cfgmgr32.dll", u"hhctrl.ocx",
+    u"cfgmgr32.dll", u"hhctrl.ocx",   u"sensapi.dll",
 };
 
 struct Table {
@@ -58,6 +59,12 @@ Table& T() {
 }
 
 HMODULE HandleOf(Module* m) { return reinterpret_cast<HMODULE>(m); }
+
+bool SameTextNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return tolower(static_cast<unsigned char>(x)) == tolower(static_cast<unsigned char>(y));
+         });
+}
 
 bool SameName(std::u16string_view a, std::u16string_view b) { return NameEquals(a, b); }
 
@@ -173,7 +180,13 @@ HMODULE LoadModule(const std::u16string& requested, DWORD flags) {
   std::lock_guard<std::recursive_mutex> g(t.lock);
   bool asData = (flags & (LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE |
                           LOAD_LIBRARY_AS_IMAGE_RESOURCE)) != 0;
-  if (const char16_t* system = SystemModuleName(name); system && !asData) return HandleOf(SystemModuleLocked(system));
+  if (const char16_t* system = SystemModuleName(name); system && !asData) {
+    if (SystemModuleHidden(Utf8(system), {})) {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return nullptr;
+    }
+    return HandleOf(SystemModuleLocked(system));
+  }
 
   std::u16string winPath;
   std::string linuxPath;
@@ -222,6 +235,23 @@ HMODULE LoadModule(const std::u16string& requested, DWORD flags) {
 }
 
 }  // namespace
+
+bool SystemModuleHidden(std::string_view dll, std::string_view exportName) {
+  std::string list = MachineSetting("MissingModules");
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(';', start);
+    if (end == std::string::npos) end = list.size();
+    std::string_view item(list.data() + start, end - start);
+    start = end + 1;
+    size_t bang = item.find('!');
+    std::string_view itemDll = item.substr(0, bang);
+    if (!SameTextNoCase(itemDll, dll)) continue;
+    if (bang == std::string_view::npos) return true;  // the whole module
+    if (!exportName.empty() && SameTextNoCase(item.substr(bang + 1), exportName)) return true;
+  }
+  return false;
+}
 
 std::vector<HMODULE> LoadedModules() {
   std::lock_guard<std::recursive_mutex> g(T().lock);
@@ -316,6 +346,11 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
+  if (m->kind == plat::ModuleKind::System &&
+      plat::SystemModuleHidden(plat::Utf8(plat::PathBaseName(m->windowsPath)), name)) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
   void* sym = m->kind == plat::ModuleKind::Program ? dlsym(m->dl, name) : plat::OwnSymbol(m->dl, name);
   if (!sym) {
     SetLastError(ERROR_PROC_NOT_FOUND);
@@ -329,7 +364,13 @@ HMODULE WINAPI GetModuleHandleW(LPCWSTR name) {
   std::lock_guard<std::recursive_mutex> g(t.lock);
   if (!name) return plat::HandleOf(plat::ProgramModuleLocked());
   std::u16string wanted = plat::WithDllExtension(name);
-  if (const char16_t* system = plat::SystemModuleName(wanted)) return plat::HandleOf(plat::SystemModuleLocked(system));
+  if (const char16_t* system = plat::SystemModuleName(wanted)) {
+    if (plat::SystemModuleHidden(plat::Utf8(system), {})) {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return nullptr;
+    }
+    return plat::HandleOf(plat::SystemModuleLocked(system));
+  }
   bool byPath = wanted.find_first_of(u"\\/:") != std::u16string::npos;
   std::u16string full;
   DWORD error;

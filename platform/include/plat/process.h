@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace plat {
 
@@ -40,5 +41,11 @@ unsigned PendingAllocationFailures();
 // Called by RaiseException; the default writes the code to standard error and
 // aborts. A hook may throw to hand control back to a test.
 void SetRaiseExceptionHook(std::function<void(DWORD code, DWORD flags, DWORD argc, const ULONG_PTR* args)> hook);
+
+// ---- Missing system modules -----------------------------------------------------------
+// Machine setting "MissingModules": a ';'-separated list of "dll" (the whole
+// module is missing: LoadLibrary and GetModuleHandle fail) or "dll!Export"
+// (GetProcAddress does not find that export), compared without case.
+bool SystemModuleHidden(std::string_view dll, std::string_view exportName);
 
 }  // namespace plat
