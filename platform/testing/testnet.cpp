@@ -209,14 +209,11 @@ bool Network::AddLink(const LinkSpec& l) {
 
 bool Network::AddDummy(const std::string& ns, const std::string& name, const std::vector<std::string>& addresses,
                        const std::string& mac) {
-  if (!Ip(ns, {"link", "add", name, "type", "dummy"})) return false;
-  if (!mac.empty() && !Ip(ns, {"link", "set", "dev", name, "address", mac})) return false;
-  for (const std::string& addr : addresses) {
-    std::vector<std::string> args = {"addr", "add", addr, "dev", name};
-    if (addr.find(':') != std::string::npos) args.push_back("nodad");
-    if (!Ip(ns, args)) return false;
-  }
-  return Ip(ns, {"link", "set", "dev", name, "up"});
+  // A veth link whose other end lies in a namespace of its own: kernels
+  // without the dummy link type have it, and its carrier is up.
+  std::string stub = "stub-" + ns + "-" + name;
+  if (!AddNamespace(stub)) return false;
+  return AddLink({ns, name, addresses, stub, "eth0", {}, mac, ""});
 }
 
 Peer Network::Start(const std::string& ns, const std::vector<std::string>& argv) {

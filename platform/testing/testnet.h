@@ -55,6 +55,7 @@ class Network {
   bool ok() const { return ok_; }
   bool AddNamespace(const std::string& name);
   bool AddLink(const LinkSpec& link);
+  // A link that leads nowhere (to a namespace of its own), up.
   bool AddDummy(const std::string& ns, const std::string& name, const std::vector<std::string>& addresses,
                 const std::string& mac = {});
   // `ip ARGS...` in a namespace ("link set dev eth0 down", "addr add ...").
