@@ -10,10 +10,10 @@
 
 #include <map>
 
+#include "overlapped.h"
+
 namespace plat {
 namespace {
-
-constexpr ULONG_PTR kStatusPending = 0x103;
 
 std::mutex g_namesLock;
 std::map<std::u16string, NamedDeviceOpener>& Names() {
@@ -21,11 +21,8 @@ std::map<std::u16string, NamedDeviceOpener>& Names() {
   return *names;
 }
 
-std::atomic_ref<ULONG_PTR> StatusOf(OVERLAPPED* ov) { return std::atomic_ref<ULONG_PTR>(ov->Internal); }
-
 void Complete(OVERLAPPED* ov, BOOL ok, DWORD done, DWORD error) {
-  ov->InternalHigh = done;
-  StatusOf(ov).store(ok ? 0 : error);
+  OverlappedComplete(ov, ok ? 0 : error, done);
   if (ov->hEvent) SetEvent(ov->hEvent);
 }
 
@@ -93,7 +90,7 @@ BOOL DeviceObject::ReadOverlapped(void* buffer, DWORD bytes, DWORD* done, OVERLA
         std::lock_guard<std::mutex> g(lock_);
         pending_.push_back(Pending{ov, cancel});
       }
-      StatusOf(ov).store(kStatusPending);
+      OverlappedStart(ov);
       auto* r = new PendingRead{std::static_pointer_cast<DeviceObject>(shared_from_this()), buffer, bytes, ov, cancel};
       HANDLE t = CreateThread(nullptr, 0, CompletePendingRead, r, 0, nullptr);
       if (!t) {
@@ -200,31 +197,6 @@ BOOL WINAPI DeviceIoControl(HANDLE h, DWORD code, LPVOID in, DWORD inSize, LPVOI
   if (ov) plat::Complete(ov, ok, n, error);
   if (!ok) SetLastError(error);
   return ok;
-}
-
-BOOL WINAPI GetOverlappedResult(HANDLE h, LPOVERLAPPED ov, LPDWORD done, BOOL wait) {
-  if (!ov) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  (void)h;
-  while (plat::StatusOf(ov).load() == plat::kStatusPending) {
-    if (!wait) {
-      SetLastError(ERROR_IO_INCOMPLETE);
-      return FALSE;
-    }
-    if (ov->hEvent)
-      WaitForSingleObject(ov->hEvent, INFINITE);
-    else
-      plat::ClockSleep(1);
-  }
-  if (done) *done = static_cast<DWORD>(ov->InternalHigh);
-  DWORD status = static_cast<DWORD>(plat::StatusOf(ov).load());
-  if (status) {
-    SetLastError(status);
-    return FALSE;
-  }
-  return TRUE;
 }
 
 BOOL WINAPI CancelIoEx(HANDLE h, LPOVERLAPPED ov) {

@@ -26,6 +26,7 @@ enum class KType {
   Registry,
   Token,
   Device,
+  Socket,
   Other,
 };
 
@@ -97,7 +98,20 @@ struct WaitExtra {
   // Earliest machine-clock time (ms) at which Ready may become true without
   // a notification (a timer falling due), or UINT64_MAX.
   virtual uint64_t NextDeadline() { return UINT64_MAX; }
+  // A socket receive: the descriptors whose readability makes Ready true
+  // (at most 2), polled by the wait instead of waiting for a notification.
+  virtual int PollFds(int* /*fds*/) { return 0; }
+  // Real milliseconds that the wait keeps the virtual clock from moving
+  // before it counts as idle (a socket waits out its peers; 0: none).
+  virtual uint64_t ClockHoldMs() { return 0; }
 };
+
+// A pending socket receive will signal `object` (an event): waits on it keep
+// the virtual clock for `quietMs` real milliseconds before they count as
+// idle, so that a peer's answer is not overtaken by the clock. Zero ends it.
+void SetClockHold(const KObject* object, uint64_t quietMs);
+// The socket quiet interval: machine setting "SocketQuietMs", 100 by default.
+uint64_t SocketQuietMs();
 
 // Waits for objects[0..count) on the machine clock. Returns kWaitObject0 + i,
 // kWaitAbandoned0 + i, kWaitTimeout, kWaitObject0 + count when `extra` became

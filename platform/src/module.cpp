@@ -47,7 +47,7 @@ constexpr const char16_t* kSystemModules[] = {
     u"kernel32.dll", u"user32.dll",   u"advapi32.dll", u"spoolss.dll",  u"winspool.drv", u"setupapi.dll",
     u"shell32.dll",  u"ws2_32.dll",   u"iphlpapi.dll", u"wlanapi.dll",  u"wininet.dll",  u"gdiplus.dll",
     u"ntdll.dll",    u"version.dll",  u"shlwapi.dll",  u"ole32.dll",    u"comctl32.dll", u"newdev.dll",
-    u"cfgmgr32.dll", u"hhctrl.ocx",
+    u"cfgmgr32.dll", u"hhctrl.ocx",   u"sensapi.dll",
 };
 
 struct Table {

@@ -10,11 +10,15 @@
 // wait in progress keeps what is left of its time-out on the new clock.
 #include "kobject.h"
 
+#include <plat/machine.h>
+#include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <list>
+#include <map>
 #include <vector>
 
 namespace plat {
@@ -34,6 +38,7 @@ struct Sched {
   uint64_t epoch = 0;  // counts clock switches
   int running = 1;  // the main thread
   std::list<Waiter*> idle;
+  std::map<const KObject*, uint64_t> holds;  // objects a pending socket receive will signal
 };
 
 Sched& S() {
@@ -79,6 +84,30 @@ void AdvanceToLocked(uint64_t t) {
     }
   }
   if (woke) s.cv.notify_all();
+}
+
+// How long (real ms) a wait keeps the virtual clock before going idle.
+uint64_t ClockHoldLocked(const KRef* objects, DWORD count, WaitExtra* extra) {
+  uint64_t hold = extra ? extra->ClockHoldMs() : 0;
+  for (DWORD i = 0; i < count; ++i) {
+    auto it = S().holds.find(objects[i].get());
+    if (it != S().holds.end()) hold = std::max(hold, it->second);
+  }
+  return hold;
+}
+
+// Waits up to `ms` for the extra's descriptors (a socket) with the lock
+// released; false when the extra has none.
+bool PollExtraUnlocked(std::unique_lock<std::mutex>& g, WaitExtra* extra, uint64_t ms) {
+  int fds[2];
+  int n = extra ? extra->PollFds(fds) : 0;
+  if (n <= 0) return false;
+  pollfd p[2];
+  for (int i = 0; i < n && i < 2; ++i) p[i] = {fds[i], POLLIN, 0};
+  g.unlock();
+  poll(p, static_cast<nfds_t>(std::min(n, 2)), static_cast<int>(std::min<uint64_t>(ms, 1000)));
+  g.lock();
+  return true;
 }
 
 bool AnyExternal(const KRef* objects, DWORD count) {
@@ -234,9 +263,20 @@ DWORD WaitObjects(const KRef* objects, DWORD count, bool waitAll, DWORD timeoutM
 
     if (!s.isVirtual) {
       // Notifications end the wait early; the cap bounds how late a change
-      // of another process is seen.
+      // of another process is seen. A socket is polled: a datagram ends the
+      // wait at once.
       const uint64_t cap = external ? 5 : 50;
-      s.cv.wait_for(g, std::chrono::milliseconds(std::min<uint64_t>(wakeAt - now, cap)));
+      if (!PollExtraUnlocked(g, extra, std::min<uint64_t>(wakeAt - now, cap)))
+        s.cv.wait_for(g, std::chrono::milliseconds(std::min<uint64_t>(wakeAt - now, cap)));
+      continue;
+    }
+
+    // A socket wait holds the clock until the socket has been quiet for its
+    // interval of real time, so that a peer that answers at once is never
+    // timed out by a jump of the clock.
+    if (const uint64_t hold = ClockHoldLocked(objects, count, extra);
+        hold && std::chrono::steady_clock::now() - realStart < std::chrono::milliseconds(hold)) {
+      if (!PollExtraUnlocked(g, extra, 2)) s.cv.wait_for(g, std::chrono::milliseconds(2));
       continue;
     }
 
@@ -252,7 +292,17 @@ DWORD WaitObjects(const KRef* objects, DWORD count, bool waitAll, DWORD timeoutM
     --s.running;
     MaybeAdvanceLocked();
     while (w.idle) {
-      s.cv.wait_for(g, std::chrono::milliseconds(20));
+      if (PollExtraUnlocked(g, extra, 20)) {
+        // A datagram that came while idle wakes the wait at once.
+        if (w.idle && extra->Ready()) {
+          s.idle.remove(&w);
+          w.idle = false;
+          ++s.running;
+          break;
+        }
+      } else {
+        s.cv.wait_for(g, std::chrono::milliseconds(20));
+      }
       if (!w.idle) break;
       // Somebody outside the layer kept the clock from moving for as long as
       // this wait may last: time it out. An object that another process has
@@ -266,6 +316,19 @@ DWORD WaitObjects(const KRef* objects, DWORD count, bool waitAll, DWORD timeoutM
       }
     }
   }
+}
+
+void SetClockHold(const KObject* object, uint64_t quietMs) {
+  std::lock_guard<std::mutex> g(S().lock);
+  if (quietMs) S().holds[object] = quietMs;
+  else S().holds.erase(object);
+}
+
+uint64_t SocketQuietMs() {
+  std::string text = MachineSetting("SocketQuietMs", "100");
+  char* end = nullptr;
+  unsigned long long v = strtoull(text.c_str(), &end, 10);
+  return end && end != text.c_str() ? v : 100;
 }
 
 void ClockSleep(DWORD ms) {

@@ -7,8 +7,10 @@
 // process takes blocks of handle values from a counter file.
 //
 // Messages posted to a window of another process travel over a local
-// socket of the owning process (abstract namespace, one per process) and
-// are put into the owning thread's queue in the order they were sent.
+// socket of the owning process (a socket file "s<pid>" beside the window
+// entries, one per process) and are put into the owning thread's queue in the
+// order they were sent. A file, not an abstract name: abstract sockets belong
+// to one network namespace, and programs of the machine may run in others.
 // Sending works for messages whose parameters are plain numbers.
 #include <fcntl.h>
 #include <signal.h>
@@ -68,14 +70,28 @@ std::string EntryPath(HWND hwnd) {
   return Dir() + name;
 }
 
-// The socket name of a process: abstract, so that no file is left behind.
+// The socket file of a process. sun_path holds 107 characters; a deeper
+// machine root is reached through the windows folder opened once and named
+// by its /proc/self/fd link.
 socklen_t SocketAddress(DWORD pid, sockaddr_un* addr) {
   memset(addr, 0, sizeof *addr);
   addr->sun_family = AF_UNIX;
-  size_t h = std::hash<std::string>()(MachineRoot());
-  int n = snprintf(addr->sun_path + 1, sizeof addr->sun_path - 1, "vxwm-%zx-%u", h, pid);
-  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
+  std::string dir = Dir();
+  std::string name = "/s" + std::to_string(pid);
+  if (dir.size() + name.size() >= sizeof addr->sun_path) {
+    static std::mutex dirLock;
+    static std::map<std::string, int> dirFds;
+    std::lock_guard<std::mutex> g(dirLock);
+    int& fd = dirFds[dir];
+    if (fd <= 0) fd = open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    dir = "/proc/self/fd/" + std::to_string(fd);
+  }
+  std::string path = dir + name;
+  snprintf(addr->sun_path, sizeof addr->sun_path, "%s", path.c_str());
+  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
 }
+
+std::string SocketFile(DWORD pid) { return Dir() + "/s" + std::to_string(pid); }
 
 bool ProcessAlive(DWORD pid) {
   if (pid == 0) return false;
@@ -181,6 +197,7 @@ void StartListenerLocked() {
   if (fd < 0) return;
   sockaddr_un addr;
   socklen_t len = SocketAddress(static_cast<DWORD>(getpid()), &addr);
+  unlink(SocketFile(static_cast<DWORD>(getpid())).c_str());  // left by a dead process of this pid
   if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(fd, 16) != 0) {
     close(fd);
     return;
@@ -206,6 +223,12 @@ void RemoveOwnEntries() {
     g_registered.clear();
   }
   for (HWND h : copy) unlink(EntryPath(h).c_str());
+  bool listening;
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    listening = g_listening;
+  }
+  if (listening) unlink(SocketFile(static_cast<DWORD>(getpid())).c_str());
 }
 
 bool ParseEntry(const std::string& path, RemoteWindow* out) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <iphlpapi.h>
+#include <testnet.h>
 #include <plat/network.h>
 #include <plat/process.h>
 #include <plat/services.h>
@@ -263,16 +264,18 @@ TEST(InstalledLanguage, FirstModelKeyThatOpensGivesTheLanguage) {
 }
 
 TEST(Adapters, WirelessAdapterIsFoundByItsType) {
-  plat::NetworkAdapter wired, wifi;
-  wired.description = "Wired";
-  wifi.description = "Wireless";
-  wifi.type = IF_TYPE_IEEE80211;
-  plat::SetNetworkAdapters({wired});
+  // The adapters are the links of the test's own network namespace; the
+  // machine's adapter facts say which one is wireless.
+  plat::testnet::Network net;
+  ASSERT_TRUE(net.ok() && net.AddNamespace("pc"));
+  ASSERT_TRUE(net.Enter("pc"));
+  EXPECT_FALSE(HasWirelessAdapter());  // loopback only
+  ASSERT_TRUE(net.AddDummy("pc", "eth0", {"192.168.1.10/24"}));
   EXPECT_FALSE(HasWirelessAdapter());
-  plat::SetNetworkAdapters({wired, wifi});
+  ASSERT_TRUE(net.AddDummy("pc", "wlan0", {"10.0.0.7/24"}));
+  plat::SetAdapterFacts({{"wlan0", IF_TYPE_IEEE80211, "Wireless", ""}});
   EXPECT_TRUE(HasWirelessAdapter());
-  plat::SetNetworkAdapters({});
-  EXPECT_FALSE(HasWirelessAdapter());
+  net.Leave();
 }
 
 TEST(ConfigLoad, BesideTheProgramOrTheProcessEnds) {

@@ -1,5 +1,7 @@
-// The simulated machine's network adapters, as tests set them. Kept in
-// <root>/adapters.conf so every process of the machine sees them.
+// What the machine knows of its network adapters beyond Linux: the adapters
+// themselves are the links of the process's network namespace. Kept in
+// <root>/adapters.conf, one line per interface name, so that every process of
+// the machine sees them.
 #pragma once
 
 #include <win/base.h>
@@ -9,17 +11,14 @@
 
 namespace plat {
 
-struct NetworkAdapter {
-  std::string name;         // "{GUID}" form, as Windows names adapters
-  std::string description;  // "Intel(R) Ethernet Connection"
-  UINT type = 6;            // MIB_IF_TYPE_ETHERNET, 71 for IEEE 802.11
-  std::string address = "192.168.1.10";
-  std::string mask = "255.255.255.0";
-  std::string gateway = "192.168.1.1";
-  BYTE mac[6] = {0x00, 0x15, 0x5D, 0x01, 0x02, 0x03};
+struct AdapterFacts {
+  std::string interfaceName;  // the Linux link, "eth0"
+  UINT type = 6;              // IF_TYPE_ETHERNET_CSMACD; 71 for IEEE 802.11 (loopback is always 24)
+  std::string description;    // empty: "Ethernet Adapter" (or "Software Loopback Interface 1")
+  std::string guid;           // "{...}" adapter name; empty: derived from the interface name
 };
 
-void SetNetworkAdapters(const std::vector<NetworkAdapter>& adapters);
-std::vector<NetworkAdapter> NetworkAdapters();
+void SetAdapterFacts(const std::vector<AdapterFacts>& facts);
+std::vector<AdapterFacts> AdapterFactsList();
 
 }  // namespace plat
