@@ -87,9 +87,11 @@ BOOL FlushPage(PDEV* pdev, int mode) {
   BOOL ready = mode == kFlushPage;
   if (UsesNup(pdev) && !NupSheetReady(pdev, mode, &ready)) return FALSE;
   if (!ready) return TRUE;
-  if (!EmitPage(pdev, FALSE)) return FALSE;
+  // The emission turns and inverts the sheet in place: whether it was sent
+  // or not, the next sheet starts from white.
+  const BOOL emitted = EmitPage(pdev, FALSE);
   if (pdev->workBuffer) memset(pdev->workBuffer, 255, pdev->workBufferBytes);
-  return TRUE;
+  return emitted;
 }
 
 void DuplexBackTurn(PDEV* pdev, INT32* rasterWidth, INT32* rasterHeight, INT32* paperWidth, INT32* paperHeight) {
