@@ -275,6 +275,9 @@ VX_EXTERN_C BOOL WINAPI DrvEndDoc(SURFOBJ* pso, FLONG fl) {
   if (aborted || (fl & ED_ABORTDOC)) {
     ResetJobCounters(pdev);
     CloseJobFiles(pdev);
+    // The next document of this device context starts on a white page.
+    if (pdev->pageBuffer) memset(pdev->pageBuffer, 255, pdev->pageBufferBytes);
+    if (pdev->workBuffer) memset(pdev->workBuffer, 255, pdev->workBufferBytes);
     result = aborted ? FALSE : TRUE;
   } else {
     result = EndJob(pdev);

@@ -78,6 +78,34 @@ TEST_F(Spool, FilesAreDeletedAfterAnAbort) {
   }
 }
 
+// A page drawn and then aborted is gone: the next document of the same
+// device context starts on a white page.
+TEST_F(Spool, AnAbortedPageDoesNotReturnInTheNextDocument) {
+  int n = 0;
+  for (bool engineAbort : {true, false}) {
+    for (short nup : {1, 4}) {
+      SCOPED_TRACE(testing::Message() << (engineAbort ? "engine abort" : "ED_ABORTDOC") << ", nup " << nup);
+      SetUpMarked(u"AbortThenNew" + plat::Utf16(std::to_string(++n)));
+      DriverDevmode dm = MakeA6Devmode();
+      dm.dmPrivate.MultipleUp = nup;
+      dm.dmPrivate.PageOrder = 2;
+      StartJob(dm);
+      ASSERT_TRUE(h_.Fn<vxharness::PFN_DrvSurfaceCall>(INDEX_DrvStartPage)(h_.so));
+      DrawMarks(Pdev()->pageBuffer, Pdev()->printableWidth, 3);
+      plat::EngineSetAbort(engineAbort);
+      h_.EndDoc(engineAbort ? 0 : ED_ABORTDOC);
+      plat::EngineSetAbort(false);
+      ASSERT_TRUE(h_.StartDoc());
+      EXPECT_TRUE(PrintMarked(0));
+      EXPECT_TRUE(h_.EndDoc());
+      PrintedJob job = Printed();
+      ASSERT_EQ(job.pages.size(), 1u);
+      EXPECT_EQ(job.pages[0].BlackCount(), 0u);
+      CloseJob();
+    }
+  }
+}
+
 TEST_F(Spool, WithoutATemplatesFolderTheFilesGoToTheUsersTemporaryFolder) {
   SetUpMarked(u"NoTemplatesPrinter");
   const std::string templates = ShellFolder(CSIDL_TEMPLATES);
