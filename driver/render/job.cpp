@@ -213,8 +213,9 @@ BOOL EmitPage(PDEV* pdev, BOOL blank) {
   return FALSE;
 }
 
-// A failed last sheet, filler page or replay fails the job, but the
-// document is still ended, so that the printer is not left inside a job.
+// A failed last sheet, filler page or replay fails the job, but a document
+// begun at the printer is still ended, so that the printer is not left
+// inside a job. One whose start never left the spool files gets no end.
 BOOL EndJob(PDEV* pdev) {
   BOOL result = TRUE;
   // A document that never reached its first page has nothing to finish.
@@ -231,7 +232,10 @@ BOOL EndJob(PDEV* pdev) {
     EndDocInfo info;
     memset(&info, 0, sizeof(info));
     info.sink.hPrinter = pdev->hPrinter;
-    if (!endDoc || !endDoc(&info)) result = FALSE;
+    if (!(pdev->jobFlags & kJobReachedPrinter))
+      result = FALSE;
+    else if (!endDoc || !endDoc(&info))
+      result = FALSE;
   }
   ResetJobCounters(pdev);
   CloseJobFiles(pdev);
@@ -282,7 +286,7 @@ VX_EXTERN_C BOOL WINAPI DrvEndDoc(SURFOBJ* pso, FLONG fl) {
   } else {
     result = EndJob(pdev);
   }
-  pdev->jobFlags &= ~kJobStarted;
+  pdev->jobFlags &= ~(kJobStarted | kJobReachedPrinter);
   return result;
 }
 

@@ -70,7 +70,7 @@ VX_EXTERN_C BOOL WINAPI DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
   pdev->logicalPages = old->logicalPages;
   pdev->jobFlags = old->jobFlags;
   pdev->commandModule = old->commandModule;
-  old->jobFlags &= ~kJobStarted;
+  old->jobFlags &= ~(kJobStarted | kJobReachedPrinter);
   old->physicalPages = old->logicalPages = 0;
   return TRUE;
 }

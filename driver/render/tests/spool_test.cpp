@@ -152,7 +152,8 @@ TEST_F(Spool, AFailedPageLeavesNothingInThePageFile) {
 }
 
 // A failed replay, last sheet or filler page fails the end of the job, but
-// the document is still ended and the files go.
+// a document begun at the printer is still ended, and the files go. A job
+// whose start lay only in its header file gets no lone end of document.
 TEST_F(Spool, FailuresAtTheEndStillEndTheDocument) {
   struct Case {
     const char* what;
@@ -165,8 +166,8 @@ TEST_F(Spool, FailuresAtTheEndStillEndTheDocument) {
     const char* order;
   };
   const Case cases[] = {
-      {"replay write fails", DMDUP_SIMPLEX, true, 1, 2, nullptr, 1, "E"},
-      {"filler page fails", DMDUP_HORIZONTAL, false, 1, 1, "CmdStartPage", 0, "E"},
+      {"replay write fails", DMDUP_SIMPLEX, true, 1, 2, nullptr, 1, ""},
+      {"filler page fails", DMDUP_HORIZONTAL, false, 1, 1, "CmdStartPage", 0, ""},
       {"last sheet fails", DMDUP_SIMPLEX, false, 4, 1, "CmdSendPage", 0, "D E"},
       {"duplex command fails", DMDUP_HORIZONTAL, false, 1, 2, "SendDuplexCmd", 0, "D 1 E"},
   };
@@ -184,7 +185,8 @@ TEST_F(Spool, FailuresAtTheEndStillEndTheDocument) {
     if (c.failCall) rec_.fail(c.failCall, 1);
     if (c.failPrinterWrites) plat::SpoolerFailWrites(c.failPrinterWrites);
     EXPECT_FALSE(h_.EndDoc());
-    EXPECT_EQ(rec_.Names().back(), "CmdEndDoc");
+    const std::vector<std::string> names = rec_.Names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "CmdEndDoc"), *c.order ? 1 : 0);
     EXPECT_EQ(Printed().order, c.order);
     EXPECT_TRUE(FilesIn(ShellFolder(CSIDL_TEMPLATES)).empty());
     CloseJob();
