@@ -1,6 +1,7 @@
 #include "settings_store.h"
 
 #include <gtest/gtest.h>
+#include <plat/machine.h>
 #include <plat/process.h>
 
 #include <cstring>
@@ -92,16 +93,34 @@ TEST_F(SettingsStoreTest, ListsAreMissingUntilCheckFileAndAFileWithoutVersionIsR
   FreeCfgTree(file);
 }
 
-TEST_F(SettingsStoreTest, AFileThatDoesNotParseIsLeftAlone) {
+// A refused file is kept aside for recovery; the stores work on a new one.
+TEST_F(SettingsStoreTest, AFileThatDoesNotParseIsKeptAsideAndTheStoresWorkOn) {
   std::u16string path = Path();
   const std::string broken = "<object:cfgobj,type:null,len:0,childobjs:1>\n<object:version,type:string,len:";
   ASSERT_TRUE(WriteWholeFile(path.c_str(), broken));
   CustomPaperStore papers;
   CustomPaperEntry e = Paper(300);
-  EXPECT_EQ(papers.CheckFile(), 0);
-  EXPECT_EQ(papers.Save(u"Card", &e, 0), 0);
-  EXPECT_EQ(papers.CountNames(), 0);
-  EXPECT_EQ(ReadWholeFile(path.c_str()), broken);
+  EXPECT_NE(papers.CheckFile(), 0);
+  EXPECT_NE(papers.Save(u"Card", &e, 0), 0);
+  EXPECT_EQ(papers.CountNames(), 1);
+  EXPECT_EQ(ReadWholeFile((path + u".refused").c_str()), broken);
+}
+
+// Names the tag text cannot hold as they are are saved and found again, and
+// the other entries stay reachable.
+TEST_F(SettingsStoreTest, NamesWithTagCharactersAreKept) {
+  CustomPaperStore papers;
+  ASSERT_NE(papers.CheckFile(), 0);
+  CustomPaperEntry plain = Paper(300);
+  ASSERT_NE(papers.Save(u"Card", &plain, 0), 0);
+  for (const char16_t* name : {u"endobj>1", u"childobjs>2", u"a,type:x,len:9999", u"Draft: <v2>, final"}) {
+    SCOPED_TRACE(plat::Utf8(name));
+    CustomPaperEntry e = Paper(301);
+    EXPECT_NE(papers.Save(name, &e, 0), 0);
+  }
+  CustomPaperStore again;
+  ASSERT_NE(again.CheckFile(), 0);
+  EXPECT_EQ(again.CountNames(), 5);
 }
 
 TEST_F(SettingsStoreTest, FavoritesSaveReplaceLoadAndDelete) {
