@@ -133,6 +133,17 @@ TEST_F(Staging, ReadOnlyTargetIsReplacedAndPathsThatDoNotFitAreRefused) {
   EXPECT_EQ(Prepare(), 1);
 }
 
+// An install folder that does not fit its buffer ends staging as a failed
+// copy does: nothing is copied into the root of the drive.
+TEST_F(Staging, AnInstallFolderThatDoesNotFitEndsStaging) {
+  Rewrite("<Dir>VX</Dir>", "<Dir>" + std::string(1100, 'V') + "</Dir>");
+  plat::ScriptMessageBox(IDOK, u"文件拷贝失败。");
+  EXPECT_EQ(Prepare(), 1);
+  for (const char16_t* p : {u"C:\\Driver", u"C:\\Scanner", u"C:\\Fax", u"C:\\Help", u"C:\\ZX5531C.inf"})
+    EXPECT_EQ(GetFileAttributesW(p), INVALID_FILE_ATTRIBUTES) << plat::Utf8(p);
+  EXPECT_EQ(plat::PendingMessageBoxScript(), 0u);
+}
+
 TEST_F(Staging, MissingInfStopsAfterTheFirstReportWithItsFullPath) {
   Rewrite("Driver\\ZX5531C.inf", "Driver\\Gone.inf");
   plat::ScriptMessageBox(IDOK, root_ + u"\\Driver\\Gone.inf不存在");
