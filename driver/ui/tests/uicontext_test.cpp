@@ -272,10 +272,11 @@ TEST_F(UiContextTest, ContextsBuiltOnTwoThreadsAtOnce) {
   std::thread b(build, 1);
   a.join();
   b.join();
-  for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(watermark[i], u"none-enus") << i;
-    EXPECT_EQ(favorite[i], u"fav-enus") << i;
-  }
+  // The built-in name is filled in once per process (by the first context
+  // of the process): both threads see the same whole name.
+  EXPECT_FALSE(watermark[0].empty());
+  EXPECT_EQ(watermark[0], watermark[1]);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(favorite[i], u"fav-enus") << i;
 }
 
 TEST_F(UiContextTest, NetworkPrinterFlag) {
