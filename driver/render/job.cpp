@@ -154,7 +154,7 @@ BOOL EmitPageRecords(PDEV* pdev, BOOL blank) {
   if (pdev->printerPaperCode == kPrinterCodeA5Long)
     start.systemPaperCode = kSystemCodeA5Long;
   else if (pdev->printerPaperCode != 0)
-    start.systemPaperCode = (WORD)reinterpret_cast<const DriverDevmode*>(pdev->devmodeCopy)->dmPublic.dmPaperSize;
+    start.systemPaperCode = (WORD)pdev->paperCode;  // the validated devmode's, whatever its size
   start.paperSource2 = (WORD)pdev->paperSource;
   start.density = pdev->density;
   FillOutputSink(pdev, &start.sink);
