@@ -34,7 +34,15 @@ TEST(Folders, CreateFolderPathMakesEveryMissingLevel) {
   std::ofstream(OnDriveC("file.txt")) << "x";
   CreateFolderPath(u"C:\\file.txt");
   EXPECT_FALSE(IsDir(u"C:\\file.txt"));
-  for (const char16_t* shortPath : {u"", u"C", u"C:"}) CreateFolderPath(shortPath);  // nothing to overrun
+  // Paths too short to hold a folder make nothing, and read nothing past their end.
+  auto count = [] {
+    size_t n = 0;
+    for (auto it = fs::recursive_directory_iterator(OnDriveC("")); it != fs::recursive_directory_iterator(); ++it) ++n;
+    return n;
+  };
+  const size_t before = count();
+  for (const char16_t* shortPath : {u"", u"C", u"C:"}) CreateFolderPath(shortPath);
+  EXPECT_EQ(count(), before);
 }
 
 TEST(Folders, CopyFilesStyleByOsFamily) {
