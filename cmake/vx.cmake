@@ -19,6 +19,14 @@ if(VX_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(VX_TSAN)
+  if(VX_SANITIZE)
+    message(FATAL_ERROR "VX_TSAN and VX_SANITIZE exclude each other")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # Warnings as errors for our own code; applied per target so that imported
 # code and generated sources are not affected.
 # GCC 12 reports false -Wrestrict, -Wmaybe-uninitialized, -Warray-bounds and

@@ -241,6 +241,9 @@ bool CheckPrinterInf() {
   ReadConfigAttr("SERTUP_INFO/INF/Infinpackage", u"PRINTER", inf, std::size(inf));
   // The value must name a file: an empty value would name the package root.
   if (!inf[0]) return false;
+  // Staging reads the value with the architecture in place of the
+  // placeholder: the check looks for the same file.
+  ReplaceSystembit(inf, std::size(inf));
   WCHAR path[1024];
   if (!BuildPath(path, std::size(path), {PackageRoot, u"\\", inf})) return false;
   DWORD attributes = GetFileAttributesW(path);

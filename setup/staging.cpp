@@ -216,14 +216,24 @@ int CopyFolderTree(LPCWSTR source, LPCWSTR targetRoot, size_t rootLength) {
   return 0;
 }
 
-int ShowCopyFailure(HWND owner, LPCWSTR source, LPCWSTR target, size_t sourceLength, LPCWSTR uiLanguage) {
-  int r = CopyFolderTree(source, target, sourceLength);
-  if (r != 2) return r;
+namespace {
+
+// Tells the user the package's files could not be copied; the installer
+// ends when the message is confirmed.
+int EndWithCopyFailure(HWND owner, LPCWSTR uiLanguage) {
   WCHAR text[1024] = {}, title[1024] = {};
   LoadUiText(0, 203, u"", text);
   LoadUiText(0, 156, u"", title);
   if (MessageBoxW(owner, text, title, MB_OK | MessageBoxDirection(uiLanguage)) == IDOK) ExitProcess(1);
   return 3;
+}
+
+}  // namespace
+
+int ShowCopyFailure(HWND owner, LPCWSTR source, LPCWSTR target, size_t sourceLength, LPCWSTR uiLanguage) {
+  int r = CopyFolderTree(source, target, sourceLength);
+  if (r != 2) return r;
+  return EndWithCopyFailure(owner, uiLanguage);
 }
 
 int PrepareInstallFiles(CDlg_Install* page) {
@@ -252,8 +262,10 @@ int PrepareInstallFiles(CDlg_Install* page) {
   FindClose(find);
   ReportProgress(page, 10);
 
+  // Without its install folder nothing of the package has a place to go:
+  // staging ends as a failed copy does, never with copies into the drive's root.
   WCHAR installFolder[kPath];
-  if (!InstallFolder(frame, installFolder)) installFolder[0] = 0;
+  if (!InstallFolder(frame, installFolder)) return EndWithCopyFailure(page->m_hWnd, frame.m_UiLanguageName);
   {
     WCHAR folder[kPath];
     StringCchCopyW(folder, kPath, frame.m_ProgramFilesFolder);

@@ -25,24 +25,25 @@ BOOL WriteToFile(HANDLE file, const OutputSink* sink) {
 }  // namespace
 
 // Writes with the spooler's printer write; while the bytes have not all gone,
-// waits 150 ms and writes what is left, at most three times more. A write
-// that took only part of the chunk continues with the rest within the same
-// attempts, so the printer never sees a chunk with a hole in it. TRUE when
-// every byte was written; `written` receives the bytes that were.
+// waits 150 ms and writes what is left, at most three times more. The bytes
+// an attempt reports as taken count whether it succeeded or failed, so the
+// next attempt continues with the rest and the printer never sees a byte
+// twice or a chunk with a hole in it. TRUE when every byte was written;
+// `written` receives the bytes that were.
 VXAPI BOOL EngWritePrinter_safe(HANDLE hPrinter, LPVOID data, DWORD length, LPDWORD written) {
   const BYTE* bytes = static_cast<const BYTE*>(data);
   DWORD done = 0;
-  DWORD took = 0;
-  BOOL ok = EngWritePrinter(hPrinter, const_cast<BYTE*>(bytes), length, &took);
-  if (ok) done = took > length ? length : took;
-  for (int retry = 0; retry < kRetries && !(ok && done == length); ++retry) {
-    Sleep(kRetryPauseMs);
-    took = 0;
-    ok = EngWritePrinter(hPrinter, const_cast<BYTE*>(bytes + done), length - done, &took);
-    if (ok) done += took > length - done ? length - done : took;
+  bool complete = false;
+  for (int attempt = 0; attempt <= kRetries && !complete; ++attempt) {
+    if (attempt > 0) Sleep(kRetryPauseMs);
+    DWORD took = 0;
+    const BOOL ok = EngWritePrinter(hPrinter, const_cast<BYTE*>(bytes + done), length - done, &took);
+    done += took > length - done ? length - done : took;
+    // An empty chunk is written only when the spooler says so.
+    complete = done == length && (ok || length != 0);
   }
   if (written) *written = done;
-  return ok && done == length;
+  return complete ? TRUE : FALSE;
 }
 
 BOOL WriteSink(OutputSink* sink) {

@@ -41,7 +41,14 @@ VX_EXTERN_C BOOL WINAPI DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFO
   const ULONG patternBytes = rowBytes * (ULONG)height;
   auto* rb = static_cast<RealizedBrush*>(BRUSHOBJ_pvAllocRbrush(pbo, patternBytes + kRealizedBrushFixedBytes));
   if (!rb) return FALSE;
+  // The engine's memory is not ours to assume zeroed: a hatch brush says
+  // outright that it carries no pattern (size and format 0), so the fill
+  // leaves it to the engine.
   rb->hatch = iHatch;
+  rb->rowBytes = 0;
+  rb->patternWidth = rb->patternHeight = 0;
+  rb->patternFlags = 0;
+  rb->patternFormat = 0;
   if (iHatch >= HS_DDI_MAX) {
     rb->rowBytes = (LONG)absStep;
     rb->patternWidth = psoPattern->sizlBitmap.cx;

@@ -139,5 +139,7 @@ BOOL LoadCommandModule(PDEV* pdev) {
     CloseJobFiles(pdev);
     return FALSE;
   }
+  // A job that spools only keeps its start in the header file until the replay.
+  if (!spool || JobAlsoToPrinter(pdev)) pdev->jobFlags |= kJobReachedPrinter;
   return TRUE;
 }

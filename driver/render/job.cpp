@@ -87,9 +87,11 @@ BOOL FlushPage(PDEV* pdev, int mode) {
   BOOL ready = mode == kFlushPage;
   if (UsesNup(pdev) && !NupSheetReady(pdev, mode, &ready)) return FALSE;
   if (!ready) return TRUE;
-  if (!EmitPage(pdev, FALSE)) return FALSE;
+  // The emission turns and inverts the sheet in place: whether it was sent
+  // or not, the next sheet starts from white.
+  const BOOL emitted = EmitPage(pdev, FALSE);
   if (pdev->workBuffer) memset(pdev->workBuffer, 255, pdev->workBufferBytes);
-  return TRUE;
+  return emitted;
 }
 
 void DuplexBackTurn(PDEV* pdev, INT32* rasterWidth, INT32* rasterHeight, INT32* paperWidth, INT32* paperHeight) {
@@ -152,7 +154,7 @@ BOOL EmitPageRecords(PDEV* pdev, BOOL blank) {
   if (pdev->printerPaperCode == kPrinterCodeA5Long)
     start.systemPaperCode = kSystemCodeA5Long;
   else if (pdev->printerPaperCode != 0)
-    start.systemPaperCode = (WORD)reinterpret_cast<const DriverDevmode*>(pdev->devmodeCopy)->dmPublic.dmPaperSize;
+    start.systemPaperCode = (WORD)pdev->paperCode;  // the validated devmode's, whatever its size
   start.paperSource2 = (WORD)pdev->paperSource;
   start.density = pdev->density;
   FillOutputSink(pdev, &start.sink);
@@ -211,8 +213,9 @@ BOOL EmitPage(PDEV* pdev, BOOL blank) {
   return FALSE;
 }
 
-// A failed last sheet, filler page or replay fails the job, but the
-// document is still ended, so that the printer is not left inside a job.
+// A failed last sheet, filler page or replay fails the job, but a document
+// begun at the printer is still ended, so that the printer is not left
+// inside a job. One whose start never left the spool files gets no end.
 BOOL EndJob(PDEV* pdev) {
   BOOL result = TRUE;
   // A document that never reached its first page has nothing to finish.
@@ -229,7 +232,10 @@ BOOL EndJob(PDEV* pdev) {
     EndDocInfo info;
     memset(&info, 0, sizeof(info));
     info.sink.hPrinter = pdev->hPrinter;
-    if (!endDoc || !endDoc(&info)) result = FALSE;
+    if (!(pdev->jobFlags & kJobReachedPrinter))
+      result = FALSE;
+    else if (!endDoc || !endDoc(&info))
+      result = FALSE;
   }
   ResetJobCounters(pdev);
   CloseJobFiles(pdev);
@@ -273,11 +279,14 @@ VX_EXTERN_C BOOL WINAPI DrvEndDoc(SURFOBJ* pso, FLONG fl) {
   if (aborted || (fl & ED_ABORTDOC)) {
     ResetJobCounters(pdev);
     CloseJobFiles(pdev);
+    // The next document of this device context starts on a white page.
+    if (pdev->pageBuffer) memset(pdev->pageBuffer, 255, pdev->pageBufferBytes);
+    if (pdev->workBuffer) memset(pdev->workBuffer, 255, pdev->workBufferBytes);
     result = aborted ? FALSE : TRUE;
   } else {
     result = EndJob(pdev);
   }
-  pdev->jobFlags &= ~kJobStarted;
+  pdev->jobFlags &= ~(kJobStarted | kJobReachedPrinter);
   return result;
 }
 

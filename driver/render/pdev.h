@@ -16,6 +16,8 @@ constexpr INT32 kRenderDpi = 600;
 
 // Job flags.
 constexpr DWORD kJobStarted = 0x1;
+// Some byte of the job went to the printer (not only to the spool files).
+constexpr DWORD kJobReachedPrinter = 0x2;
 // Image flags.
 constexpr DWORD kImageInvert = 0x2;
 constexpr DWORD kImageRotate180 = 0x4;

@@ -37,7 +37,9 @@ void MoveSpoolState(PDEV* from, PDEV* to) {
 
 // Moves the running job, its counters and files to the new PDEV; the old
 // one keeps nothing of the job, so disabling it removes nothing the new one
-// uses.
+// uses. Every step that can fail comes before the hand-over: on failure the
+// engine drops the new PDEV and keeps the old one, which still holds the
+// whole job, and the new one holds no file of it.
 VX_EXTERN_C BOOL WINAPI DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
   PDEV* old = reinterpret_cast<PDEV*>(dhpdevOld);
   PDEV* pdev = reinterpret_cast<PDEV*>(dhpdevNew);
@@ -55,22 +57,27 @@ VX_EXTERN_C BOOL WINAPI DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
                             JobSpools(old);
   const bool layoutChanged = old->paperCode != pdev->paperCode || old->nup != pdev->nup || old->pageOrder != pdev->pageOrder;
   if ((layoutChanged || spoolChanged) && UsesNup(old) && !FlushPage(old, kFlushReset)) return FALSE;
-  const bool oldHadStore = old->nupFile != nullptr || UsesNup(old);
-  MoveNupStore(old, pdev);
   // Side two of a manual-duplex part needs its even page count.
   const bool oldManualDuplex = old->duplexMode == 1 || old->duplexMode == 2;
   if (spoolChanged && oldManualDuplex && (old->spooledPages % 2) == 1 && !EmitPage(old, TRUE)) return FALSE;
   if (spoolChanged && !FinishSpool(old)) return FALSE;
-  const bool oldHadSpool = old->pageSpoolFile != nullptr || JobSpools(old);
-  MoveSpoolState(old, pdev);
-  if (!oldHadSpool && JobSpools(pdev) && !OpenSpoolFiles(pdev)) return FALSE;
-  if (!oldHadStore && UsesNup(pdev) && !OpenNupStore(pdev)) return FALSE;
 
+  // Files the new settings need and the old job does not have.
+  const bool oldHadStore = old->nupFile != nullptr || UsesNup(old);
+  const bool oldHadSpool = old->pageSpoolFile != nullptr || JobSpools(old);
+  if ((!oldHadSpool && JobSpools(pdev) && !OpenSpoolFiles(pdev)) ||
+      (!oldHadStore && UsesNup(pdev) && !OpenNupStore(pdev))) {
+    CloseJobFiles(pdev);
+    return FALSE;
+  }
+
+  if (oldHadStore) MoveNupStore(old, pdev);
+  if (oldHadSpool) MoveSpoolState(old, pdev);
   pdev->physicalPages = old->physicalPages;
   pdev->logicalPages = old->logicalPages;
   pdev->jobFlags = old->jobFlags;
   pdev->commandModule = old->commandModule;
-  old->jobFlags &= ~kJobStarted;
+  old->jobFlags &= ~(kJobStarted | kJobReachedPrinter);
   old->physicalPages = old->logicalPages = 0;
   return TRUE;
 }

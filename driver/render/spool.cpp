@@ -27,17 +27,21 @@ void CutToEmpty(HANDLE file) {
   if (SeekTo(file, 0)) SetEndOfFile(file);
 }
 
-BOOL WriteAll(EngWritePrinterSafeFn write, HANDLE printer, BYTE* data, DWORD length) {
+// Sends the bytes to the job's printer; any byte that went marks the job as
+// begun at the printer, even when the rest failed.
+BOOL WriteAll(PDEV* pdev, EngWritePrinterSafeFn write, BYTE* data, DWORD length) {
   DWORD written = 0;
-  return write(printer, data, length, &written) && written == length;
+  const BOOL ok = write(pdev->hPrinter, data, length, &written) && written == length;
+  if (written > 0) pdev->jobFlags |= kJobReachedPrinter;
+  return ok;
 }
 
 // Reads `length` bytes at `offset` of the file and sends them to the printer.
-BOOL ReplayBytes(EngWritePrinterSafeFn write, HANDLE printer, HANDLE file, ULONGLONG offset, DWORD length) {
+BOOL ReplayBytes(PDEV* pdev, EngWritePrinterSafeFn write, HANDLE file, ULONGLONG offset, DWORD length) {
   if (length == 0) return TRUE;
   auto* buffer = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, length));
   if (!buffer) return FALSE;
-  const BOOL ok = ReadJobFileAt(file, offset, buffer, length) && WriteAll(write, printer, buffer, length);
+  const BOOL ok = ReadJobFileAt(file, offset, buffer, length) && WriteAll(pdev, write, buffer, length);
   HeapFree(GetProcessHeap(), 0, buffer);
   return ok;
 }
@@ -119,7 +123,7 @@ BOOL ReplaySpool(PDEV* pdev, int mode) {
   if (mode != kReplaySideTwo && !alsoToPrinter) {
     LARGE_INTEGER size;
     if (!GetFileSizeEx(pdev->headerSpoolFile, &size) || size.QuadPart < 0 || size.QuadPart > 0xFFFFFFFFll) return FALSE;
-    if (!ReplayBytes(write, pdev->hPrinter, pdev->headerSpoolFile, 0, (DWORD)size.QuadPart)) return FALSE;
+    if (!ReplayBytes(pdev, write, pdev->headerSpoolFile, 0, (DWORD)size.QuadPart)) return FALSE;
   }
 
   DWORD pages = 0;
@@ -133,7 +137,7 @@ BOOL ReplaySpool(PDEV* pdev, int mode) {
   for (DWORD copy = 0; copy < copies; ++copy) {
     for (DWORD p = 0; p < pages; p += step) {
       const DWORD page = lastFirst ? pages - 1 - p : p;
-      if (!ReplayBytes(write, pdev->hPrinter, pdev->pageSpoolFile, PageStart(pdev, page), pdev->pageSizes[page]))
+      if (!ReplayBytes(pdev, write, pdev->pageSpoolFile, PageStart(pdev, page), pdev->pageSizes[page]))
         return FALSE;
     }
   }

@@ -174,7 +174,8 @@ DWORD ConvertDevmode(DEVMODEW* target, DWORD targetCapacity, const DEVMODEW* sou
   if (!target || !source || targetCapacity < kHeaderEnd) return 0;
   if (SpecVersionForSize(target) == 0 || SpecVersionForSize(source) == 0) return 0;
   DevmodeHeader kept = target->dmDriverVersion != 0 ? HeaderOf(target) : HeaderOf(source);
-  if ((DWORD)kept.size + kept.driverExtra > targetCapacity) return 0;
+  // A size that ends inside the header would put the private part over it.
+  if (kept.size < kHeaderEnd || (DWORD)kept.size + kept.driverExtra > targetCapacity) return 0;
   BYTE* out = reinterpret_cast<BYTE*>(target);
   const BYTE* in = reinterpret_cast<const BYTE*>(source);
   DWORD standard = source->dmSize < kept.size ? source->dmSize : kept.size;
@@ -207,7 +208,8 @@ bool CopyDevmodeOut(const DriverDevmode* context, const DEVMODEW* input, DEVMODE
   h.driverVersion = inputExtraSmaller ? input->dmDriverVersion : c->dmDriverVersion;
   h.driverExtra = inputExtraSmaller ? input->dmDriverExtra : c->dmDriverExtra;
   // The output's layout is settled before anything is written into it.
-  if (outputCapacity < kHeaderEnd || (DWORD)h.size + h.driverExtra > outputCapacity) return false;
+  if (outputCapacity < kHeaderEnd || h.size < kHeaderEnd || (DWORD)h.size + h.driverExtra > outputCapacity)
+    return false;
   WriteHeader(output, h);
   return ConvertDevmode(output, outputCapacity, c) != 0;
 }

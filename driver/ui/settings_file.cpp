@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -29,6 +30,47 @@ void CopyField(char (&field)[kCfgNameBytes], const char* text, size_t n) {
   if (n > kCfgNameBytes - 1) n = kCfgNameBytes - 1;
   memcpy(field, text, n);
   field[n] = 0;
+}
+
+// Names are free text, but a tag cannot hold "<", ">", "," or ":": those and
+// the escape character itself are written as "%" and two hexadecimal digits.
+// Only these five sequences are decoded, so a file written before names were
+// escaped reads as it always did.
+constexpr char kEscapedCharacters[] = "<>,:%";
+
+std::string EscapeCfgName(const char* name) {
+  std::string out;
+  for (const char* c = name; *c; ++c) {
+    if (strchr(kEscapedCharacters, *c)) {
+      char code[4];
+      snprintf(code, sizeof(code), "%%%02X", (unsigned)(unsigned char)*c);
+      out += code;
+    } else {
+      out += *c;
+    }
+  }
+  return out;
+}
+
+std::string UnescapeCfgName(const char* text, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) {
+    const char* escaped = nullptr;
+    if (text[i] == '%' && i + 2 < n) {
+      for (const char* e = kEscapedCharacters; *e && !escaped; ++e) {
+        char code[4];
+        snprintf(code, sizeof(code), "%%%02X", (unsigned)(unsigned char)*e);
+        if (text[i + 1] == code[1] && text[i + 2] == code[2]) escaped = e;
+      }
+    }
+    if (escaped) {
+      out += *escaped;
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
 }
 
 std::unique_ptr<CfgObject> NewNode(const char* name, size_t nameLen, const char* type, size_t typeLen, INT32 len,
@@ -123,7 +165,7 @@ bool ParseHeader(const char* text, size_t size, ParsedHeader* h) {
       break;
     }
   }
-  if (!nameEnd || nameEnd - nameStart > kCfgNameBytes) return false;
+  if (!nameEnd || nameEnd - nameStart > 3 * kCfgNameBytes) return false;
   h->name = {nameStart, (size_t)(nameEnd - nameStart)};
   const char* p = nameEnd + 1;
   HeaderValue len, childobjs;
@@ -215,7 +257,8 @@ class CfgReader {
       ok_ = false;
       return;
     }
-    auto node = NewNode(h.name.text, h.name.len, h.type.text, h.type.len, Saturate32(h.len), Saturate32(h.childobjs));
+    const std::string name = UnescapeCfgName(h.name.text, h.name.len);
+    auto node = NewNode(name.data(), name.size(), h.type.text, h.type.len, Saturate32(h.len), Saturate32(h.childobjs));
     CfgObject* added = node.get();
     if (!root_) {
       root_ = std::move(node);
@@ -331,10 +374,12 @@ bool ParseCfgText(const BYTE* bytes, size_t size, std::unique_ptr<CfgObject>* ro
   return reader.Finish(root);
 }
 
-CfgFile* LoadSettingsFile(const WCHAR* path) {
-  if (!path || !*path || lstrlenW(path) >= MAX_PATH) return nullptr;
-  SettingsFileAccess access;
-  if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES && !CreateSettingsFile(path)) return nullptr;
+namespace {
+
+// Reads and parses the file; `refused` tells a file that was read whole but
+// that the reader refused from one that could not be read.
+CfgFile* ReadSettingsFile(const WCHAR* path, bool* refused) {
+  *refused = false;
   HANDLE h = OpenExisting(path, GENERIC_READ | GENERIC_WRITE);
   if (h == INVALID_HANDLE_VALUE) return nullptr;
   LARGE_INTEGER size{};
@@ -342,7 +387,8 @@ CfgFile* LoadSettingsFile(const WCHAR* path) {
   CfgReader reader(ok ? (uint64_t)size.QuadPart : 0);
   BYTE chunk[kCfgChunkBytes];
   uint64_t total = 0;
-  while (ok) {
+  bool parsed = true;
+  while (ok && parsed) {
     DWORD got = 0;
     if (!ReadFile(h, chunk, sizeof(chunk), &got, nullptr)) {
       ok = false;
@@ -351,20 +397,65 @@ CfgFile* LoadSettingsFile(const WCHAR* path) {
     if (got == 0) break;
     total += got;
     // A file that grows while it is read is not the file that was measured.
-    if (total > (uint64_t)size.QuadPart || !reader.Feed(chunk, got)) ok = false;
+    if (total > (uint64_t)size.QuadPart)
+      ok = false;
+    else if (!reader.Feed(chunk, got))
+      parsed = false;
   }
   CloseHandle(h);
   auto file = std::make_unique<CfgFile>();
-  if (!ok || total != (uint64_t)size.QuadPart || !reader.Finish(&file->root)) return nullptr;
+  if (!ok || (parsed && total != (uint64_t)size.QuadPart)) return nullptr;
+  if (!parsed || !reader.Finish(&file->root)) {
+    *refused = true;
+    return nullptr;
+  }
   StringCchCopyW(file->path, MAX_PATH, path);
   return file.release();
 }
 
+// Keeps a refused file for recovery under the first free name
+// "<file>.refused", "<file>.refused2", ...
+bool SetAsideSettingsFile(const WCHAR* path) {
+  for (int n = 1; n < 100; ++n) {
+    WCHAR aside[MAX_PATH + 16];
+    const HRESULT hr = n == 1 ? StringCchPrintfW(aside, ARRAYSIZE(aside), u"%s.refused", path)
+                              : StringCchPrintfW(aside, ARRAYSIZE(aside), u"%s.refused%d", path, n);
+    if (FAILED(hr)) return false;
+    if (MoveFileExW(path, aside, 0)) return true;
+    if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Opens the settings file, making it when it is not there. A file the reader
+// refuses is kept aside and a new one started, so that the user's later
+// settings work and the old file stays for recovery.
+CfgFile* LoadSettingsFile(const WCHAR* path) {
+  if (!path || !*path || lstrlenW(path) >= MAX_PATH) return nullptr;
+  SettingsFileAccess access;
+  if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) {
+    // Only a file that is not there is made: any other failure to look at
+    // it leaves what may be there alone.
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return nullptr;
+    if (!CreateSettingsFile(path)) return nullptr;
+  }
+  bool refused = false;
+  CfgFile* file = ReadSettingsFile(path, &refused);
+  if (file || !refused) return file;
+  if (!SetAsideSettingsFile(path) || !CreateSettingsFile(path)) return nullptr;
+  return ReadSettingsFile(path, &refused);
+}
+
 std::string FormatCfgObjectHeader(const CfgObject& node, bool endTag) {
   if (endTag) return "<endobj>\n";
-  char text[64 + 2 * kCfgNameBytes];
-  snprintf(text, sizeof(text), node.len <= 0 ? "<%s:%s,%s:%s,%s:%d,%s:%d>\n" : "<%s:%s,%s:%s,%s:%d,%s:%d>",
-           "object", node.name, "type", node.type, "len", (int)node.len, "childobjs", (int)node.childobjs);
+  const std::string name = EscapeCfgName(node.name);
+  std::string text(64 + name.size() + kCfgNameBytes, '\0');
+  const int n = snprintf(text.data(), text.size(), node.len <= 0 ? "<%s:%s,%s:%s,%s:%d,%s:%d>\n" : "<%s:%s,%s:%s,%s:%d,%s:%d>",
+                         "object", name.c_str(), "type", node.type, "len", (int)node.len, "childobjs", (int)node.childobjs);
+  text.resize(n > 0 ? (size_t)n : 0);
   return text;
 }
 
@@ -398,10 +489,17 @@ std::string SerializeCfgTree(const CfgObject& root) {
   return text;
 }
 
-bool SaveSettingsFile(const CfgFile* file) {
+namespace {
+
+// Writes the tree's text beside the file and renames it into place; over an
+// existing file only when `replace` says so. A text the reader would refuse
+// is never written: the file keeps what it held.
+bool WriteSettingsText(const CfgFile* file, bool replace) {
   if (!file || !file->path[0]) return false;
   std::string text;
   if (file->root) text = SerializeCfgTree(*file->root);
+  std::unique_ptr<CfgObject> check;
+  if (!ParseCfgText(reinterpret_cast<const BYTE*>(text.data()), text.size(), &check)) return false;
   WCHAR temp[MAX_PATH + 8];
   if (FAILED(StringCchPrintfW(temp, ARRAYSIZE(temp), u"%s.tmp", file->path))) return false;
   HANDLE lock = LockSettingsFile();
@@ -411,12 +509,16 @@ bool SaveSettingsFile(const CfgFile* file) {
   if (h != INVALID_HANDLE_VALUE) {
     ok = WriteAll(h, text) && FlushFileBuffers(h);
     ok = CloseHandle(h) && ok;
-    ok = ok && MoveFileExW(temp, file->path, MOVEFILE_REPLACE_EXISTING);
+    ok = ok && MoveFileExW(temp, file->path, replace ? MOVEFILE_REPLACE_EXISTING : 0);
     if (!ok) DeleteFileW(temp);
   }
   UnlockSettingsFile(lock);
   return ok;
 }
+
+}  // namespace
+
+bool SaveSettingsFile(const CfgFile* file) { return WriteSettingsText(file, true); }
 
 bool CreateSettingsFile(const WCHAR* path) {
   if (!path || !*path || lstrlenW(path) >= MAX_PATH) return false;
@@ -424,7 +526,7 @@ bool CreateSettingsFile(const WCHAR* path) {
   StringCchCopyW(file.path, MAX_PATH, path);
   file.root = NewNode("cfgobj", 6, "null", 4, 0, 0);
   if (!AddCfgChild(file.root.get(), u"version", "string", kVersionText, sizeof(kVersionText))) return false;
-  return SaveSettingsFile(&file);
+  return WriteSettingsText(&file, false);
 }
 
 void FreeCfgTree(CfgFile* file) { delete file; }
@@ -445,6 +547,9 @@ CfgObject* FindCfgChild(const CfgObject* parent, const WCHAR* name) {
 CfgObject* AddCfgChild(CfgObject* parent, const WCHAR* name, const char* type, const void* data, INT32 len) {
   char utf8[kCfgNameBytes];
   if (!parent || !type || len < 0 || (len > 0 && !data) || !ToCfgName(name, utf8)) return nullptr;
+  // A node carries data or children, never both, and a count the writer
+  // cannot write back takes none: the file must read back as it is edited.
+  if (parent->len > 0 || parent->childobjs < 0 || parent->childobjs != (INT32)parent->children.size()) return nullptr;
   auto node = NewNode(utf8, strlen(utf8), type, strlen(type), len, 0);
   if (len > 0) memcpy(node->data.get(), data, (size_t)len);
   node->parent = parent;

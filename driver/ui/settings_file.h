@@ -17,7 +17,7 @@
 #include "scoped_object.h"
 
 constexpr int kCfgNameBytes = 128;  // names and types: at most 127 bytes and a NUL
-constexpr int kCfgTagLimit = 255;   // bytes of one tag between "<" and ">"
+constexpr int kCfgTagLimit = 512;   // bytes of one tag between "<" and ">" (a name escaped whole fits)
 constexpr int kCfgChunkBytes = 1024;
 constexpr int kCfgMaxDepth = 64;    // nesting the reader accepts
 constexpr int kCfgDataPadding = 32;  // zero bytes kept behind every data block

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "devmode_std.h"
 #include "settings_file.h"
 
 namespace {
@@ -63,15 +64,19 @@ void CheckCustomPaperEntry(CustomPaperEntry* entry) {
 // outside. The context keeps its own device name and header.
 void TakeFavorite(UiContext* context, const SettingsBlob& blob) {
   DriverDevmode* dm = context->devmode;
-  DEVMODEW kept = dm->dmPublic;
+  // The stored parts as one whole devmode in this driver's layout, so that
+  // the merge finds the private part where the header says it is.
+  auto stored = std::make_unique<DriverDevmode>();
+  stored->dmPublic = blob.standardPart;
+  stored->dmPrivate = blob.privatePart;
+  memcpy(stored->dmPublic.dmDeviceName, dm->dmPublic.dmDeviceName, sizeof(dm->dmPublic.dmDeviceName));
+  stored->dmPublic.dmSpecVersion = dm->dmPublic.dmSpecVersion;
+  stored->dmPublic.dmDriverVersion = dm->dmPublic.dmDriverVersion;
+  stored->dmPublic.dmSize = kStandardDevmodeSize;
+  stored->dmPublic.dmDriverExtra = kPrivateDevmodeSize;
   dm->dmPrivate = blob.privatePart;
-  dm->dmPublic = blob.standardPart;
-  memcpy(dm->dmPublic.dmDeviceName, kept.dmDeviceName, sizeof(kept.dmDeviceName));
-  dm->dmPublic.dmSpecVersion = kept.dmSpecVersion;
-  dm->dmPublic.dmDriverVersion = kept.dmDriverVersion;
-  dm->dmPublic.dmSize = kept.dmSize;
-  dm->dmPublic.dmDriverExtra = kept.dmDriverExtra;
   ValidatePrivateDevmode(&dm->dmPrivate);
+  MergeStandardFields(dm, &stored->dmPublic);
 }
 
 // Steps 1 and 3 of `CheckSettingsFile`: adds a missing node.

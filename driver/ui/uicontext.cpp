@@ -129,9 +129,21 @@ void GetProcessCustomPapers(CustomPaperEntry (&out)[kProcessCustomPaperCount]) {
   memcpy(out, State().customPapers, sizeof(out));
 }
 
+// The module is chosen outside the lock: the choice reads the process's
+// driver name, which takes the lock itself. Of two threads that load it at
+// once, the first to come back keeps its module.
 HMODULE ProcessLanguageModule() {
+  {
+    std::lock_guard<std::mutex> g(State().lock);
+    if (State().languageModule) return State().languageModule;
+  }
+  HMODULE loaded = nullptr;
+  LoadLanguageDll(&loaded);
   std::lock_guard<std::mutex> g(State().lock);
-  if (!State().languageModule) LoadLanguageDll(&State().languageModule);
+  if (!State().languageModule)
+    State().languageModule = loaded;
+  else if (loaded)
+    FreeLibrary(loaded);
   return State().languageModule;
 }
 

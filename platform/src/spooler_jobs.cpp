@@ -1,5 +1,6 @@
 // Documents and raw writes of the simulated spooler: each job keeps every
 // byte written to it.
+#include <plat/failcall.h>
 #include <plat/machine.h>
 #include <plat/spooler.h>
 #include <winspool.h>
@@ -12,10 +13,6 @@
 namespace plat {
 namespace {
 
-std::mutex g_failLock;
-int g_failWrites = 0;
-DWORD g_shortBy = 0;
-
 void SetJobState(DWORD job, int state) {
   WithSpoolDb([&](sqlite3* db) {
     SpoolStmt u(db, "UPDATE jobs SET state = ? WHERE id = ?");
@@ -25,10 +22,11 @@ void SetJobState(DWORD job, int state) {
 
 }  // namespace
 
-void SpoolerFailWrites(int count, DWORD shortBy) {
-  std::lock_guard<std::mutex> g(g_failLock);
-  g_failWrites = count;
-  g_shortBy = shortBy;
+void SpoolerFailWrites(int count) {
+  if (count <= 0)
+    ClearCallFailures("WritePrinter");
+  else
+    FailCallTimes("WritePrinter", ERROR_WRITE_FAULT, (unsigned)count);
 }
 
 std::vector<uint8_t> SpoolJobBytes(DWORD jobId) {
@@ -144,28 +142,28 @@ VX_EXTERN_C BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, 
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  // A failure a test asked for keeps the bytes it says were taken (none by
+  // default) and reports them; code 0 makes it a short write that succeeds.
   DWORD take = cbBuf;
-  {
-    std::lock_guard<std::mutex> g(g_failLock);
-    if (g_failWrites > 0) {
-      --g_failWrites;
-      if (!g_shortBy) {
-        SetLastError(ERROR_WRITE_FAULT);
-        return FALSE;
-      }
-      take = cbBuf > g_shortBy ? cbBuf - g_shortBy : 0;
-    }
+  CallFailure failure;
+  const bool failing = CallFails("WritePrinter", &failure);
+  if (failing) take = failure.bytesTaken > 0 ? (DWORD)std::min<int64_t>(failure.bytesTaken, cbBuf) : 0;
+  bool ok = take == 0;
+  if (!ok) {
+    WithSpoolDb([&](sqlite3* db) {
+      SpoolStmt ins(db, "INSERT INTO job_data(job, bytes) VALUES(?, ?)");
+      ins.Bind(1, (int64_t)p->job).BindBlob(2, pBuf, take);
+      ok = ins.Run();
+    });
   }
-  bool ok = false;
-  WithSpoolDb([&](sqlite3* db) {
-    SpoolStmt ins(db, "INSERT INTO job_data(job, bytes) VALUES(?, ?)");
-    ins.Bind(1, (int64_t)p->job).BindBlob(2, pBuf, take);
-    ok = ins.Run();
-  });
   if (!ok) {
     SetLastError(ERROR_WRITE_FAULT);
     return FALSE;
   }
   if (pcWritten) *pcWritten = take;
+  if (failing && failure.code != 0) {
+    SetLastError(failure.code);
+    return FALSE;
+  }
   return TRUE;
 }

@@ -1,5 +1,5 @@
-// The main of every test program: each test process gets a fresh machine
-// root under the build tree and runs in test mode (scripted message boxes).
+// The main of every test program: each test gets a fresh machine root under
+// the build tree and runs in test mode (scripted message boxes).
 #include <gtest/gtest.h>
 #include <plat/machine.h>
 #include <unistd.h>
@@ -7,6 +7,51 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+namespace {
+
+// Gives every test a machine of its own, however the program is run (one
+// test, a filter or all of them): a suite's machine holds what its
+// SetUpTestSuite made, and each test starts from a copy of it.
+class MachinePerTest : public testing::EmptyTestEventListener {
+ public:
+  explicit MachinePerTest(std::string base) : base_(std::move(base)) {}
+
+  void OnTestSuiteStart(const testing::TestSuite& suite) override {
+    suiteRoot_ = Fresh(Folder(suite.name()));
+    plat::SetMachineRoot(suiteRoot_);
+  }
+  void OnTestStart(const testing::TestInfo& test) override {
+    const std::string root = Fresh(Folder(std::string(test.test_suite_name()) + "." + test.name()));
+    std::error_code ec;
+    std::filesystem::copy(suiteRoot_, root, std::filesystem::copy_options::recursive, ec);
+    plat::SetMachineRoot(root);
+  }
+  void OnTestEnd(const testing::TestInfo& test) override {
+    plat::SetMachineRoot(suiteRoot_);
+    std::error_code ec;
+    if (test.result()->Passed() && !getenv("VX_KEEP_TEST_ROOT"))
+      std::filesystem::remove_all(Folder(std::string(test.test_suite_name()) + "." + test.name()), ec);
+  }
+
+ private:
+  // A folder name for a suite or test (parameterised names carry '/').
+  std::string Folder(std::string name) const {
+    for (char& c : name)
+      if (c == '/') c = '_';
+    return base_ + "/" + name;
+  }
+  static std::string Fresh(const std::string& root) {
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+    std::filesystem::create_directories(root, ec);
+    return root;
+  }
+  std::string base_;
+  std::string suiteRoot_;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
@@ -19,9 +64,12 @@ int main(int argc, char** argv) {
   std::string root = std::string(base && *base ? base : fallback) + "/" +
                      std::filesystem::path(argv[0]).filename().string() + "-" + std::to_string(getpid());
   std::filesystem::remove_all(root, ec);
-  plat::SetMachineRoot(std::filesystem::absolute(root).string());
+  root = std::filesystem::absolute(root).string();
+  plat::SetMachineRoot(root);
   plat::SetTestMode(true);
+  testing::UnitTest::GetInstance()->listeners().Append(new MachinePerTest(root));
   int rc = RUN_ALL_TESTS();
+  plat::SetMachineRoot(root);
   if (rc == 0 && !getenv("VX_KEEP_TEST_ROOT")) std::filesystem::remove_all(root, ec);
   return rc;
 }

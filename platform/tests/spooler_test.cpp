@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <plat/failcall.h>
 #include <plat/spooler.h>
 #include <winspool.h>
 #include <winspool_data.h>
@@ -123,17 +124,23 @@ TEST(Spooler, JobKeepsItsBytesAndWritesCanBeMadeToFail) {
   plat::SpoolerFailWrites(1);
   EXPECT_FALSE(WritePrinter(h, a, 3, &written));
   EXPECT_EQ(written, 0u);
-  plat::SpoolerFailWrites(1, 2);
+  // A write that fails after taking part of the bytes keeps and reports them.
+  plat::FailCall("WritePrinter", plat::CallFailure{ERROR_NOT_READY, 1, 1, 2});
+  EXPECT_FALSE(WritePrinter(h, a, 3, &written));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_NOT_READY);
+  EXPECT_EQ(written, 2u);
+  // Code 0: a short write that succeeds.
+  plat::FailCall("WritePrinter", plat::CallFailure{0, 1, 1, 1});
   EXPECT_TRUE(WritePrinter(h, a, 3, &written));
   EXPECT_EQ(written, 1u);
   EXPECT_TRUE(WritePrinter(h, a, 3, &written));
   EXPECT_EQ(written, 3u);
   EXPECT_TRUE(EndDocPrinter(h));
   std::vector<uint8_t> bytes = plat::SpoolJobBytes(job);
-  ASSERT_EQ(bytes.size(), 3u + 5000u + 1u + 3u);
+  ASSERT_EQ(bytes.size(), 3u + 5000u + 2u + 1u + 3u);
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 3), "abc");
   EXPECT_EQ(bytes[3 + 4999], 7);
-  EXPECT_EQ(bytes[5003], 'a');
+  EXPECT_EQ(std::string(bytes.begin() + 5003, bytes.end()), "ab" "a" "abc");
   auto jobs = plat::SpoolJobs(u"P3");
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].state, 1);

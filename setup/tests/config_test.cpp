@@ -252,6 +252,9 @@ TEST(ConfigPackages, PrinterInfMustNameAFile) {
       {"", false},                     // would name the package root
       {"Driver", false},               // a folder
       {"Driver\\missing.inf", false},
+      // The placeholder names the architecture's folder, as staging reads it.
+      {"Driver\\%Systembit%\\ZX5531B7dr.dll", true},
+      {"Driver\\%Systembit%", false},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(LoadConfigText(std::string("<SERTUP_INFO><INF><Infinpackage ID=\"PRINTER\">") + c.value +

@@ -34,7 +34,15 @@ TEST(Folders, CreateFolderPathMakesEveryMissingLevel) {
   std::ofstream(OnDriveC("file.txt")) << "x";
   CreateFolderPath(u"C:\\file.txt");
   EXPECT_FALSE(IsDir(u"C:\\file.txt"));
-  for (const char16_t* shortPath : {u"", u"C", u"C:"}) CreateFolderPath(shortPath);  // nothing to overrun
+  // Paths too short to hold a folder make nothing, and read nothing past their end.
+  auto count = [] {
+    size_t n = 0;
+    for (auto it = fs::recursive_directory_iterator(OnDriveC("")); it != fs::recursive_directory_iterator(); ++it) ++n;
+    return n;
+  };
+  const size_t before = count();
+  for (const char16_t* shortPath : {u"", u"C", u"C:"}) CreateFolderPath(shortPath);
+  EXPECT_EQ(count(), before);
 }
 
 TEST(Folders, CopyFilesStyleByOsFamily) {
@@ -131,6 +139,17 @@ TEST_F(Staging, ReadOnlyTargetIsReplacedAndPathsThatDoNotFitAreRefused) {
           "<sourcefolder2temp>\\" + std::string(300, 'D') + "</sourcefolder2temp>");
   plat::ScriptMessageBox(IDOK, u"文件拷贝失败。");
   EXPECT_EQ(Prepare(), 1);
+}
+
+// An install folder that does not fit its buffer ends staging as a failed
+// copy does: nothing is copied into the root of the drive.
+TEST_F(Staging, AnInstallFolderThatDoesNotFitEndsStaging) {
+  Rewrite("<Dir>VX</Dir>", "<Dir>" + std::string(1100, 'V') + "</Dir>");
+  plat::ScriptMessageBox(IDOK, u"文件拷贝失败。");
+  EXPECT_EQ(Prepare(), 1);
+  for (const char16_t* p : {u"C:\\Driver", u"C:\\Scanner", u"C:\\Fax", u"C:\\Help", u"C:\\ZX5531C.inf"})
+    EXPECT_EQ(GetFileAttributesW(p), INVALID_FILE_ATTRIBUTES) << plat::Utf8(p);
+  EXPECT_EQ(plat::PendingMessageBoxScript(), 0u);
 }
 
 TEST_F(Staging, MissingInfStopsAfterTheFirstReportWithItsFullPath) {

@@ -319,6 +319,14 @@ TEST(JobStreamJzjz, DamageIsFound) {
   Bytes cut = job;
   cut.resize(cut.size() - 9);
   EXPECT_FALSE(ParseJobStream(cut).errors.empty());
+  // A 24-byte record whose item count times 12 wraps to 8 in 32 bits.
+  Bytes wrapped(job.begin(), job.begin() + 13);
+  const uint8_t record[24] = {0, 0, 0, 24, 0, 0, 0, 0x11, 0x15, 0x55, 0x55, 0x56, 0, 8, 0x5A, 0x5A,
+                              0, 0, 0, 12, 0, 1, 1, 0};
+  wrapped.insert(wrapped.end(), record, record + sizeof(record));
+  auto w24 = ParseJobStream(wrapped);
+  ASSERT_FALSE(w24.errors.empty());
+  EXPECT_NE(w24.errors[0].find("does not fit"), std::string::npos) << w24.errors[0];
 }
 
 }  // namespace

@@ -113,10 +113,6 @@ std::vector<Bytes> DecodeWithJbgToPbm(const vxdecode::JobReport& report) {
   return pages;
 }
 
-// The drawing hooks hand nothing on yet when the driver answers a blit with
-// ERROR_CALL_NOT_IMPLEMENTED (error 120).
-bool HooksDrawNothing(const ToolRun& r) { return r.code == 1 && r.out.find("(error 120)") != std::string::npos; }
-
 TEST(VxprintEndToEnd, PgmPageIsScreenedAndCodedBitForBit) {
   // A photo-like page larger than the printable area on the right, shorter
   // at the bottom: the overflow is cut off, the rest stays white.
@@ -134,7 +130,6 @@ TEST(VxprintEndToEnd, PgmPageIsScreenedAndCodedBitForBit) {
     const std::string out = dir + "/photo-" + std::to_string(quality) + ".prn";
     ToolRun r = RunTool(std::string(VX_VXPRINT) + " --quality " + std::to_string(quality) + " '" + page + "' -o '" +
                     out + "'");
-    if (HooksDrawNothing(r)) GTEST_SKIP() << "the driver's drawing hooks do not draw yet";
     ASSERT_EQ(r.code, 0) << r.out;
     EXPECT_NE(r.out.find("vxprint: 1 page, "), std::string::npos) << r.out;
     auto report = vxdecode::ParseJobStream(ReadFile(out));
@@ -168,7 +163,6 @@ TEST(VxprintEndToEnd, BuiltInPageIsScreenedAndCodedBitForBit) {
     SCOPED_TRACE(quality);
     const std::string out = Dir() + "/builtin-" + std::to_string(quality) + ".prn";
     ToolRun r = RunTool(std::string(VX_VXPRINT) + " --quality " + std::to_string(quality) + " -o '" + out + "'");
-    if (HooksDrawNothing(r)) GTEST_SKIP() << "the driver's drawing hooks do not draw yet";
     ASSERT_EQ(r.code, 0) << r.out;
     auto report = vxdecode::ParseJobStream(ReadFile(out));
     ASSERT_TRUE(report.errors.empty()) << report.errors[0];

@@ -300,7 +300,9 @@ struct JzjzReader {
       Error("record without its ZZ signature");
       return false;
     }
-    if (size < 16 || b.size() - pos < size || itemBytes != count * 12 || 16 + itemBytes > size) {
+    // In 64 bits: a count times 12 must not wrap into a small item size.
+    if (size < 16 || b.size() - pos < size || (uint64_t)itemBytes != (uint64_t)count * 12 ||
+        16 + (uint64_t)itemBytes > size) {
       Error("record " + Hex(type) + ": size " + std::to_string(size) + " with " + std::to_string(count) +
             " items does not fit");
       return false;

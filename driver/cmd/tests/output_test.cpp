@@ -1,6 +1,7 @@
 // The output layer both modules share: the retrying printer write on the
 // virtual clock, and the routing of chunks to the spool files and the
 // printer as the sink says.
+#include <plat/failcall.h>
 #include <plat/machine.h>
 #include <plat/process.h>
 #include <plat/spooler.h>
@@ -30,45 +31,42 @@ class Output : public ModuleTest {
   }
 };
 
+// Every attempt's bytes count, whether the attempt succeeded or failed: the
+// next one continues with the rest, and no byte reaches the printer twice.
 TEST_F(Output, FailedAndShortWritesAreRetriedWithTheRestOn150MsPauses) {
   struct Case {
     const char* what;
-    int failures;
-    DWORD shortBy;
-    uint64_t elapsed;  // three pauses at most
-    bool ok;
+    DWORD code;           // the failing attempts' error; 0: they succeed short
+    unsigned failures;    // attempts that fail or fall short
+    int64_t bytesTaken;   // bytes each of them takes (-1: none)
+    uint64_t elapsed;     // three pauses at most
+    DWORD written;
   } cases[] = {
-      {"fails twice then takes it: three writes", 2, 0, 300, true},
-      {"fails three times then takes it: four writes", 3, 0, 450, true},
-      {"fails four times: gives up after three pauses", 4, 0, 450, false},
-      {"takes all but three bytes, then the rest", 1, 3, 150, true},
-      {"takes a short part three times, then the rest", 3, 2, 450, true},
+      {"fails twice then takes it: three writes", ERROR_WRITE_FAULT, 2, -1, 300, 10},
+      {"fails three times then takes it: four writes", ERROR_WRITE_FAULT, 3, -1, 450, 10},
+      {"fails four times: gives up after three pauses", ERROR_WRITE_FAULT, 4, -1, 450, 0},
+      {"takes seven bytes, then the rest", 0, 1, 7, 150, 10},
+      {"takes two bytes three times, then the rest", 0, 3, 2, 450, 10},
+      {"fails after taking four bytes, then takes the rest", ERROR_WRITE_FAULT, 1, 4, 150, 10},
+      {"fails after taking two bytes four times: eight stay written", ERROR_WRITE_FAULT, 4, 2, 450, 8},
+      {"fails after taking all: nothing is left to send", ERROR_WRITE_FAULT, 1, 10, 0, 10},
   };
   plat::SetVirtualClock(true);
   const BYTE chunk[10] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'};
   std::vector<BYTE> expected;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    plat::SpoolerFailWrites(c.failures, c.shortBy);
+    plat::FailCall("WritePrinter", plat::CallFailure{c.code, 1, c.failures, c.bytesTaken});
     const uint64_t before = plat::ClockNowMs();
     DWORD written = 99;
-    EXPECT_EQ(m_.write(h_.printer, (LPVOID)chunk, sizeof(chunk), &written), c.ok ? TRUE : FALSE);
+    EXPECT_EQ(m_.write(h_.printer, (LPVOID)chunk, sizeof(chunk), &written), c.written == sizeof(chunk) ? TRUE : FALSE);
     EXPECT_EQ(plat::ClockNowMs() - before, c.elapsed);
-    plat::SpoolerFailWrites(0);
-    if (c.ok) {
-      EXPECT_EQ(written, sizeof(chunk));
-      expected.insert(expected.end(), chunk, chunk + sizeof(chunk));
-    } else {
-      EXPECT_EQ(written, 0u);
-    }
-    // The printer holds every chunk whole and once.
+    plat::ClearCallFailures("WritePrinter");
+    EXPECT_EQ(written, c.written);
+    // The printer holds the bytes that were written, each once and in order.
+    expected.insert(expected.end(), chunk, chunk + c.written);
     EXPECT_EQ(JobData(), expected);
   }
-  // The partial bytes of a short write that never completes stay written.
-  plat::SpoolerFailWrites(4, 4);
-  DWORD written = 0;
-  EXPECT_FALSE(m_.write(h_.printer, (LPVOID)chunk, sizeof(chunk), &written));
-  EXPECT_EQ(written, 6u);  // 6 of 10, then three times 0 of the last 4
 }
 
 TEST_F(Output, ARecordThatCannotBeWrittenFailsTheCall) {

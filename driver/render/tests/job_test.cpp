@@ -50,6 +50,26 @@ TEST_F(Job, PagesReachTheModuleWithTheirRecords) {
   EXPECT_NE(text.find("[CmdEndDoc]"), std::string::npos);
 }
 
+// The system paper code comes from the validated devmode whatever the size
+// of the devmode the job was given: a plain 220-byte devmode on A4 says A4.
+TEST_F(Job, SystemPaperCodeOfAPlainDevmode) {
+  for (bool plain : {false, true}) {
+    SCOPED_TRACE(plain ? "220-byte devmode" : "whole devmode");
+    SetUpPrinter(plain ? u"PlainDevmodePrinter" : u"WholeDevmodePrinter");
+    DriverDevmode dm = MakeDevmode();
+    if (plain) dm.dmPublic.dmDriverExtra = 0;
+    StartJob(dm);
+    ASSERT_TRUE(h_.PrintPage());
+    ASSERT_TRUE(h_.EndDoc());
+    auto pages = rec_.Records<StartPageInfo>("CmdStartPage");
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].systemPaperCode, DMPAPER_A4);
+    h_.DisableSurface();
+    h_.DisablePdev();
+    h_.CloseDocument();
+  }
+}
+
 TEST_F(Job, TwoBitRasterAtTwelveHundred) {
   SetUpPrinter(u"FineJobPrinter");
   DriverDevmode dm = MakeDevmode();

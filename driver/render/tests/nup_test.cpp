@@ -199,6 +199,35 @@ TEST_F(Nup, StoreFailuresFailThePageOrTheSheet) {
   EXPECT_TRUE(FilesIn(ShellFolder(CSIDL_TEMPLATES)).empty());
 }
 
+// A sheet whose sending fails leaves nothing of itself in the next sheet:
+// not its pages, and not its negative.
+TEST_F(Nup, AFailedSheetLeavesTheNextOneWhite) {
+  for (short negative : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << "negative " << negative);
+    SetUpMarked(u"NupFailedSheet" + plat::Utf16(std::to_string(negative)));
+    DriverDevmode dm = MakeA6Devmode();
+    dm.dmPrivate.MultipleUp = 4;
+    dm.dmPrivate.PageOrder = 2;
+    dm.dmPrivate.Negative = negative;
+    StartJob(dm);
+    PrintMarkedPages(1, 3);
+    rec_.fail("CmdSendPage", 1);
+    EXPECT_FALSE(PrintMarked(4));
+    PrintMarkedPages(5, 5);
+    EXPECT_TRUE(h_.EndDoc());
+    PrintedJob job = Printed();
+    ASSERT_EQ(job.pages.size(), 1u);
+    const DecodedPage& sheet = job.pages[0];
+    if (negative) {
+      // Everything is toner but the five marks of page 5.
+      EXPECT_EQ((size_t)sheet.width * sheet.height - sheet.BlackCount(), 5 * kMarkPixels);
+    } else {
+      EXPECT_EQ(sheet.Cells(2, 2), (std::vector<int>{5, 0, 0, 0}));
+    }
+    CloseJob();
+  }
+}
+
 // Slots larger than the sheet are cut at its edges.
 TEST(NupCompose, CompositionStaysInsideTheSheet) {
   for (SHORT nup : {2, 4, 9}) {

@@ -78,6 +78,34 @@ TEST_F(Spool, FilesAreDeletedAfterAnAbort) {
   }
 }
 
+// A page drawn and then aborted is gone: the next document of the same
+// device context starts on a white page.
+TEST_F(Spool, AnAbortedPageDoesNotReturnInTheNextDocument) {
+  int n = 0;
+  for (bool engineAbort : {true, false}) {
+    for (short nup : {1, 4}) {
+      SCOPED_TRACE(testing::Message() << (engineAbort ? "engine abort" : "ED_ABORTDOC") << ", nup " << nup);
+      SetUpMarked(u"AbortThenNew" + plat::Utf16(std::to_string(++n)));
+      DriverDevmode dm = MakeA6Devmode();
+      dm.dmPrivate.MultipleUp = nup;
+      dm.dmPrivate.PageOrder = 2;
+      StartJob(dm);
+      ASSERT_TRUE(h_.Fn<vxharness::PFN_DrvSurfaceCall>(INDEX_DrvStartPage)(h_.so));
+      DrawMarks(Pdev()->pageBuffer, Pdev()->printableWidth, 3);
+      plat::EngineSetAbort(engineAbort);
+      h_.EndDoc(engineAbort ? 0 : ED_ABORTDOC);
+      plat::EngineSetAbort(false);
+      ASSERT_TRUE(h_.StartDoc());
+      EXPECT_TRUE(PrintMarked(0));
+      EXPECT_TRUE(h_.EndDoc());
+      PrintedJob job = Printed();
+      ASSERT_EQ(job.pages.size(), 1u);
+      EXPECT_EQ(job.pages[0].BlackCount(), 0u);
+      CloseJob();
+    }
+  }
+}
+
 TEST_F(Spool, WithoutATemplatesFolderTheFilesGoToTheUsersTemporaryFolder) {
   SetUpMarked(u"NoTemplatesPrinter");
   const std::string templates = ShellFolder(CSIDL_TEMPLATES);
@@ -124,7 +152,8 @@ TEST_F(Spool, AFailedPageLeavesNothingInThePageFile) {
 }
 
 // A failed replay, last sheet or filler page fails the end of the job, but
-// the document is still ended and the files go.
+// a document begun at the printer is still ended, and the files go. A job
+// whose start lay only in its header file gets no lone end of document.
 TEST_F(Spool, FailuresAtTheEndStillEndTheDocument) {
   struct Case {
     const char* what;
@@ -137,8 +166,8 @@ TEST_F(Spool, FailuresAtTheEndStillEndTheDocument) {
     const char* order;
   };
   const Case cases[] = {
-      {"replay write fails", DMDUP_SIMPLEX, true, 1, 2, nullptr, 1, "E"},
-      {"filler page fails", DMDUP_HORIZONTAL, false, 1, 1, "CmdStartPage", 0, "E"},
+      {"replay write fails", DMDUP_SIMPLEX, true, 1, 2, nullptr, 1, ""},
+      {"filler page fails", DMDUP_HORIZONTAL, false, 1, 1, "CmdStartPage", 0, ""},
       {"last sheet fails", DMDUP_SIMPLEX, false, 4, 1, "CmdSendPage", 0, "D E"},
       {"duplex command fails", DMDUP_HORIZONTAL, false, 1, 2, "SendDuplexCmd", 0, "D 1 E"},
   };
@@ -156,7 +185,8 @@ TEST_F(Spool, FailuresAtTheEndStillEndTheDocument) {
     if (c.failCall) rec_.fail(c.failCall, 1);
     if (c.failPrinterWrites) plat::SpoolerFailWrites(c.failPrinterWrites);
     EXPECT_FALSE(h_.EndDoc());
-    EXPECT_EQ(rec_.Names().back(), "CmdEndDoc");
+    const std::vector<std::string> names = rec_.Names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "CmdEndDoc"), *c.order ? 1 : 0);
     EXPECT_EQ(Printed().order, c.order);
     EXPECT_TRUE(FilesIn(ShellFolder(CSIDL_TEMPLATES)).empty());
     CloseJob();
@@ -171,6 +201,74 @@ TEST_F(Spool, AJobWithoutPagesReplaysItsHeaderAndFails) {
   ASSERT_TRUE(h_.Fn<vxharness::PFN_DrvSurfaceCall>(INDEX_DrvStartPage)(h_.so));
   EXPECT_FALSE(h_.EndDoc());
   EXPECT_EQ(Printed().order, "D E");
+}
+
+// A hand-over that fails at any of its steps leaves the whole job with the
+// old PDEV, which the engine keeps: the dropped new PDEV holds no file of
+// it, and the old one prints on to the end of the job.
+TEST_F(Spool, AFailedResetPdevLeavesTheJobWithTheOldPdev) {
+  struct Case {
+    const char* what;
+    short nupBefore, nupAfter;
+    short duplexBefore;
+    bool reverseBefore, reverseAfter;
+    int pages;              // printed before the hand-over
+    const char* failCall;   // a recording-module call that fails once
+    int failWrites;         // printer writes that fail
+    bool noFolders;         // no folder takes a new job file
+    const char* order;      // the whole job, printed by the old PDEV
+  };
+  const Case cases[] = {
+      {"the old layout's last sheet fails", 4, 1, DMDUP_SIMPLEX, false, false, 2, "CmdSendPage", 0, false, "D 3 E"},
+      {"the filler page fails", 4, 4, DMDUP_HORIZONTAL, false, false, 4, "CmdStartPage", 0, false, "D 10 X 5 E"},
+      {"the replay fails", 4, 4, DMDUP_SIMPLEX, true, false, 2, nullptr, 4, false, "D 3 3 E"},
+      {"the new spool files cannot be made", 4, 4, DMDUP_SIMPLEX, false, true, 2, nullptr, 0, true, "D 6 E"},
+      {"the new store cannot be made", 1, 4, DMDUP_SIMPLEX, true, true, 2, nullptr, 0, true, "D 3 2 1 E"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUpMarked(u"FailedReset" + plat::Utf16(std::to_string(++n)));
+    DriverDevmode dm = MakeA6Devmode();
+    dm.dmPublic.dmDuplex = c.duplexBefore;
+    dm.dmPrivate.MultipleUp = c.nupBefore;
+    dm.dmPrivate.PageOrder = 2;
+    dm.dmPrivate.ReverseOrder = c.reverseBefore ? 1 : 0;
+    StartJob(dm);
+    PrintMarkedPages(1, c.pages);
+    const std::string templates = ShellFolder(CSIDL_TEMPLATES);
+    const std::u16string away = plat::Utf16(templates + "Away");
+    std::u16string tmp;
+    if (c.noFolders) {
+      // The old job's files stay open while their folder is away.
+      ASSERT_TRUE(MoveFileW(plat::Utf16(templates).c_str(), away.c_str()));
+      WCHAR value[MAX_PATH];
+      const DWORD length = GetEnvironmentVariableW(u"TMP", value, MAX_PATH);
+      tmp = length && length < MAX_PATH ? value : u"";
+      ASSERT_TRUE(SetEnvironmentVariableW(u"TMP", u"C:\\NoSuchFolder"));
+    }
+    DriverDevmode after = MakeA6Devmode();
+    after.dmPrivate.MultipleUp = c.nupAfter;
+    after.dmPrivate.PageOrder = 2;
+    after.dmPrivate.ReverseOrder = c.reverseAfter ? 1 : 0;
+    if (c.failCall) rec_.fail(c.failCall, 1);
+    if (c.failWrites) plat::SpoolerFailWrites(c.failWrites);
+    const DHPDEV old = h_.pdev;
+    ASSERT_TRUE(h_.EnablePdev(&after.dmPublic));
+    EXPECT_FALSE(h_.Fn<vxharness::PFN_DrvResetPDEV>(INDEX_DrvResetPDEV)(old, h_.pdev));
+    plat::SpoolerFailWrites(0);
+    h_.Fn<vxharness::PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)(h_.pdev);
+    h_.pdev = old;
+    if (c.noFolders) {
+      ASSERT_TRUE(SetEnvironmentVariableW(u"TMP", tmp.empty() ? nullptr : tmp.c_str()));
+      ASSERT_TRUE(MoveFileW(away.c_str(), plat::Utf16(templates).c_str()));
+    }
+    EXPECT_TRUE(PrintMarked(c.pages + 1));
+    EXPECT_TRUE(h_.EndDoc());
+    EXPECT_EQ(Printed().order, c.order);
+    EXPECT_TRUE(FilesIn(templates).empty());
+    CloseJob();
+  }
 }
 
 // The running job's spool files, pages and size table move to the new PDEV.

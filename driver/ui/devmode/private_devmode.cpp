@@ -1,12 +1,18 @@
 // Defaults and range checks of the private device mode.
 #include "devmode.h"
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace {
 
-DevmodeStringLoader g_stringLoader = nullptr;
+// Set by every UI context that is built; any thread may read it.
+std::atomic<DevmodeStringLoader> g_stringLoader{nullptr};
+// Guards the built-in watermarks, whose first name is filled in once from
+// the language module by whichever thread needs it first.
+std::mutex g_builtInLock;
 
 // Length of a text held in a field of `cch` units; `cch` when the field has
 // no terminator.
@@ -25,8 +31,9 @@ void CopyText(WCHAR* field, size_t cch, const WCHAR* text) {
 // The text of string `id`, cut to cch - 1 units; empty when it is missing.
 bool LoadDevmodeString(UINT id, WCHAR* out, size_t cch) {
   out[0] = 0;
-  if (!g_stringLoader) return false;
-  if (g_stringLoader(id, out, cch)) {
+  const DevmodeStringLoader loader = g_stringLoader.load();
+  if (!loader) return false;
+  if (loader(id, out, cch)) {
     out[cch - 1] = 0;
     return true;
   }
@@ -177,12 +184,19 @@ HRESULT InitPrivateDevmode(PrivateDevmode* priv) {
   InitPrivateDevmodeNumeric(priv);
   SetFavoriteNameDefault(priv);
   WatermarkRecord& builtIn = BuiltInWatermarks()[0];
-  if (memcmp(builtIn.Name, kNoWatermarkBuiltIn, sizeof(kNoWatermarkBuiltIn)) == 0) {
-    WCHAR name[32];
-    if (!LoadDevmodeString(kStringNoWatermarkName, name, ARRAYSIZE(name)))
-      CopyNumbered(name, ARRAYSIZE(name), u"id:", (int)kStringNoWatermarkName, u" missing!");
-    CopyText(builtIn.Name, ARRAYSIZE(builtIn.Name), name);
+  bool named;
+  {
+    std::lock_guard<std::mutex> g(g_builtInLock);
+    named = memcmp(builtIn.Name, kNoWatermarkBuiltIn, sizeof(kNoWatermarkBuiltIn)) != 0;
   }
+  // The loader reads the language module and takes locks of its own: the
+  // name is loaded outside this lock.
+  WCHAR name[32];
+  if (!named && !LoadDevmodeString(kStringNoWatermarkName, name, ARRAYSIZE(name)))
+    CopyNumbered(name, ARRAYSIZE(name), u"id:", (int)kStringNoWatermarkName, u" missing!");
+  std::lock_guard<std::mutex> g(g_builtInLock);
+  if (!named && memcmp(builtIn.Name, kNoWatermarkBuiltIn, sizeof(kNoWatermarkBuiltIn)) == 0)
+    CopyText(builtIn.Name, ARRAYSIZE(builtIn.Name), name);
   priv->WatermarkData = builtIn;
   return kDevmodeOk;
 }

@@ -224,6 +224,30 @@ TEST(DevmodeStd, ConvertKeepsTheTargetHeaderAndItsCapacity) {
   EXPECT_EQ(ConvertDevmode(&zero, sizeof(zero), &context->dmPublic), 0u);
 }
 
+// A kept size that ends inside the header (72 bytes) is refused, the target
+// left as it was: the private bytes would land on the header.
+TEST(DevmodeStd, SizesInsideTheHeaderAreRefused) {
+  auto context = Defaults();
+  for (WORD size : {0, 1, 40, 71}) {
+    SCOPED_TRACE(size);
+    auto target = std::make_unique<DriverDevmode>();
+    memset(target.get(), 0xEE, sizeof(*target));
+    target->dmPublic.dmSpecVersion = 0x401;
+    target->dmPublic.dmDriverVersion = 0x100;
+    target->dmPublic.dmSize = size;
+    target->dmPublic.dmDriverExtra = kPrivateDevmodeSize;
+    const auto before = std::make_unique<DriverDevmode>(*target);
+    EXPECT_EQ(ConvertDevmode(&target->dmPublic, sizeof(DriverDevmode), &context->dmPublic), 0u);
+    EXPECT_EQ(memcmp(target.get(), before.get(), sizeof(DriverDevmode)), 0);
+
+    DEVMODEW input = context->dmPublic;
+    input.dmSize = size;
+    auto out = std::make_unique<DriverDevmode>();
+    memset(out.get(), 0xEE, sizeof(*out));
+    EXPECT_FALSE(CopyDevmodeOut(context.get(), &input, &out->dmPublic, sizeof(DriverDevmode)));
+  }
+}
+
 TEST(DevmodeStd, CopyOutTakesTheSmallerLayout) {
   auto context = Defaults();
   context->dmPublic.dmCopies = 6;

@@ -1,8 +1,10 @@
 #include "settings_file.h"
 
 #include <gtest/gtest.h>
+#include <plat/machine.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "ui_test_util.h"
@@ -77,6 +79,75 @@ TEST(SettingsFile, TextsWithTagCharactersRoundTrip) {
   FreeCfgTree(file);
 }
 
+// Any name is carried: the characters a tag cannot hold are escaped in the
+// file and every name reads back as it was given.
+TEST(SettingsFile, EveryNameReadsBackAsGiven) {
+  const char16_t* names[] = {u"endobj>1", u"childobjs>2", u"a,type:x,len:9999", u"Draft: <v2>, final",
+                             u"100%", u"%3C stays %3C", u"%", u"<>,:%"};
+  for (const char16_t* name : names) {
+    SCOPED_TRACE(plat::Utf8(name));
+    auto root = Parse(kNewFile);
+    ASSERT_NE(root, nullptr);
+    CfgObject* list = AddCfgChild(root.get(), name, "null", nullptr, 0);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(AddCfgChild(list, name, "binary", "abc", 3), nullptr);
+    auto back = Parse(SerializeCfgTree(*root));
+    ASSERT_NE(back, nullptr);
+    CfgObject* backList = FindCfgChild(back.get(), name);
+    ASSERT_NE(backList, nullptr);
+    CfgObject* entry = FindCfgChild(backList, name);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(entry->data.get()), entry->len), "abc");
+    EXPECT_NE(FindCfgChild(back.get(), u"version"), nullptr);
+  }
+  // Files written before names were escaped read as they always did: only
+  // the five escape sequences are decoded.
+  auto old = Parse("<object:a:b %41 50%,type:null,len:0,childobjs:0>\n<endobj>\n");
+  ASSERT_NE(old, nullptr);
+  EXPECT_STREQ(old->name, "a:b %41 50%");
+}
+
+// Edits keep the tree one that the reader takes back: a node with data or a
+// count the writer cannot write takes no children, and a save never writes
+// a text the reader refuses.
+TEST(SettingsFile, EditedTreesReadBackAsTheyAre) {
+  auto root = Parse("<object:cfgobj,type:null,len:0,childobjs:2>\n"
+                    "<object:UIParam,type:null,len:3,childobjs:0>abc<endobj>\n"
+                    "<object:list,type:null,len:0,childobjs:-1>\n<endobj>\n<endobj>\n");
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(AddCfgChild(FindCfgChild(root.get(), u"UIParam"), u"entry", "binary", "x", 1), nullptr);
+  EXPECT_EQ(AddCfgChild(FindCfgChild(root.get(), u"list"), u"entry", "binary", "x", 1), nullptr);
+  EXPECT_NE(Parse(SerializeCfgTree(*root)), nullptr);
+
+  // A tree built past those rules is not saved, and the file keeps its text.
+  std::u16string path = Path();
+  CfgFile* file = LoadSettingsFile(path.c_str());
+  ASSERT_NE(file, nullptr);
+  const std::string before = ReadWholeFile(path.c_str());
+  CfgObject* version = FindCfgChild(file->root.get(), u"version");
+  ASSERT_NE(version, nullptr);
+  auto child = std::make_unique<CfgObject>();
+  strcpy(child->name, "x");
+  strcpy(child->type, "null");
+  child->parent = version;
+  version->children.push_back(std::move(child));
+  version->childobjs = 1;  // data and a child at once
+  EXPECT_FALSE(SaveSettingsFile(file));
+  EXPECT_EQ(ReadWholeFile(path.c_str()), before);
+  FreeCfgTree(file);
+}
+
+// Making the file never replaces one that is there.
+TEST(SettingsFile, CreatingNeverReplacesAFile) {
+  std::u16string path = Path();
+  ASSERT_TRUE(WriteWholeFile(path.c_str(), kNewFile + ""));
+  const std::string mine = "<object:cfgobj,type:null,len:0,childobjs:0>\n<endobj>\n";
+  ASSERT_TRUE(WriteWholeFile(path.c_str(), mine));
+  EXPECT_FALSE(CreateSettingsFile(path.c_str()));
+  EXPECT_EQ(ReadWholeFile(path.c_str()), mine);
+  EXPECT_EQ(GetFileAttributesW((path + u".tmp").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 TEST(SettingsFile, HeadersOfNodesWithAndWithoutData) {
   CfgObject node;
   strcpy(node.name, "n");
@@ -128,8 +199,8 @@ TEST(SettingsFile, HeaderFieldsAreReadByTheirSeparators) {
 }
 
 TEST(SettingsFile, MalformedTextsDoNotParse) {
-  // Tag text of 256 bytes: "object:" + name + ",type:" + type + ",len:0,childobjs:0".
-  const std::string longTag = "<object:" + std::string(120, 'n') + ",type:" + std::string(105, 't') +
+  // Tag text of 513 bytes: "object:" + name + ",type:" + type + ",len:0,childobjs:0".
+  const std::string longTag = "<object:" + std::string(380, 'n') + ",type:" + std::string(102, 't') +
                               ",len:0,childobjs:0>";
   const char* cases[] = {
       "<objekt:n,type:null,len:0,childobjs:0>\n<endobj>\n",            // not a header
@@ -146,10 +217,11 @@ TEST(SettingsFile, MalformedTextsDoNotParse) {
   };
   for (const char* c : cases) EXPECT_EQ(Parse(c), nullptr) << c;
   EXPECT_EQ(Parse(longTag + "\n<endobj>\n"), nullptr);
-  // Names and types are at most 128 bytes apart.
-  EXPECT_EQ(Parse("<object:" + std::string(129, 'n') + ",type:null,len:0,childobjs:0>\n<endobj>\n"), nullptr);
-  // 255 bytes of tag text are still one tag.
-  std::string fits = "<object:" + std::string(120, 'n') + ",type:" + std::string(104, 't') +
+  // A name's text (escaped, so up to three bytes a character) is at most
+  // three name fields long.
+  EXPECT_EQ(Parse("<object:" + std::string(385, 'n') + ",type:null,len:0,childobjs:0>\n<endobj>\n"), nullptr);
+  // 512 bytes of tag text are still one tag.
+  std::string fits = "<object:" + std::string(380, 'n') + ",type:" + std::string(101, 't') +
                      ",len:0,childobjs:0>\n<endobj>\n";
   EXPECT_NE(Parse(fits), nullptr);
 
@@ -207,12 +279,21 @@ TEST(SettingsFile, NamesMustFitTheNameField) {
   EXPECT_NE(FindCfgChild(root.get(), fits.c_str()), nullptr);
 }
 
-TEST(SettingsFile, AFileThatDoesNotParseFailsAndStaysAsItWas) {
+// A file the reader refuses is kept aside for recovery, each under a name of
+// its own, and a new file takes its place.
+TEST(SettingsFile, AFileThatDoesNotParseIsKeptAsideAndANewOneStarted) {
   std::u16string path = Path();
   const std::string broken = "<object:cfgobj,type:null,len:0,childobjs:1>\n<object:version,type:string,len:600";
-  ASSERT_TRUE(WriteWholeFile(path.c_str(), broken));
-  EXPECT_EQ(LoadSettingsFile(path.c_str()), nullptr);
-  EXPECT_EQ(ReadWholeFile(path.c_str()), broken);
+  for (const char16_t* aside : {u".refused", u".refused2"}) {
+    SCOPED_TRACE(plat::Utf8(aside));
+    ASSERT_TRUE(WriteWholeFile(path.c_str(), broken));
+    CfgFile* file = LoadSettingsFile(path.c_str());
+    ASSERT_NE(file, nullptr);
+    EXPECT_NE(FindCfgChild(file->root.get(), u"version"), nullptr);
+    FreeCfgTree(file);
+    EXPECT_EQ(ReadWholeFile(path.c_str()), kNewFile);
+    EXPECT_EQ(ReadWholeFile((path + aside).c_str()), broken);
+  }
 
   // An empty file is a file without a root.
   ASSERT_TRUE(WriteWholeFile(path.c_str(), ""));

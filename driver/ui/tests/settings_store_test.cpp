@@ -1,12 +1,14 @@
 #include "settings_store.h"
 
 #include <gtest/gtest.h>
+#include <plat/machine.h>
 #include <plat/process.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "devmode_std.h"
 #include "settings_file.h"
 #include "ui_test_util.h"
 
@@ -23,11 +25,7 @@ struct Context {
   UiContext ui;
   Context() {
     memset(&dm, 0, sizeof(dm));
-    dm.dmPublic.dmSize = kStandardDevmodeSize;
-    dm.dmPublic.dmDriverExtra = kPrivateDevmodeSize;
-    dm.dmPublic.dmSpecVersion = kDevmodeSpecVersion;
-    dm.dmPublic.dmDriverVersion = kDevmodeDriverVersion;
-    lstrcpyW(dm.dmPublic.dmDeviceName, u"VX ZX5531B7");
+    InitStandardDevmode(&dm.dmPublic, u"VX ZX5531B7");
     InitPrivateDevmodeNumeric(&dm.dmPrivate);
     ui.devmode = &dm;
     BuildPrivateFieldTable(&ui);
@@ -92,16 +90,34 @@ TEST_F(SettingsStoreTest, ListsAreMissingUntilCheckFileAndAFileWithoutVersionIsR
   FreeCfgTree(file);
 }
 
-TEST_F(SettingsStoreTest, AFileThatDoesNotParseIsLeftAlone) {
+// A refused file is kept aside for recovery; the stores work on a new one.
+TEST_F(SettingsStoreTest, AFileThatDoesNotParseIsKeptAsideAndTheStoresWorkOn) {
   std::u16string path = Path();
   const std::string broken = "<object:cfgobj,type:null,len:0,childobjs:1>\n<object:version,type:string,len:";
   ASSERT_TRUE(WriteWholeFile(path.c_str(), broken));
   CustomPaperStore papers;
   CustomPaperEntry e = Paper(300);
-  EXPECT_EQ(papers.CheckFile(), 0);
-  EXPECT_EQ(papers.Save(u"Card", &e, 0), 0);
-  EXPECT_EQ(papers.CountNames(), 0);
-  EXPECT_EQ(ReadWholeFile(path.c_str()), broken);
+  EXPECT_NE(papers.CheckFile(), 0);
+  EXPECT_NE(papers.Save(u"Card", &e, 0), 0);
+  EXPECT_EQ(papers.CountNames(), 1);
+  EXPECT_EQ(ReadWholeFile((path + u".refused").c_str()), broken);
+}
+
+// Names the tag text cannot hold as they are are saved and found again, and
+// the other entries stay reachable.
+TEST_F(SettingsStoreTest, NamesWithTagCharactersAreKept) {
+  CustomPaperStore papers;
+  ASSERT_NE(papers.CheckFile(), 0);
+  CustomPaperEntry plain = Paper(300);
+  ASSERT_NE(papers.Save(u"Card", &plain, 0), 0);
+  for (const char16_t* name : {u"endobj>1", u"childobjs>2", u"a,type:x,len:9999", u"Draft: <v2>, final"}) {
+    SCOPED_TRACE(plat::Utf8(name));
+    CustomPaperEntry e = Paper(301);
+    EXPECT_NE(papers.Save(name, &e, 0), 0);
+  }
+  CustomPaperStore again;
+  ASSERT_NE(again.CheckFile(), 0);
+  EXPECT_EQ(again.CountNames(), 5);
 }
 
 TEST_F(SettingsStoreTest, FavoritesSaveReplaceLoadAndDelete) {
@@ -220,6 +236,49 @@ TEST_F(SettingsStoreTest, RecordsFromTheFileAreCheckedBeforeUse) {
   EXPECT_EQ(c.dm.dmPrivate.signature, kPrivateSignature);
   EXPECT_EQ(c.dm.dmPrivate.MultipleUp, 1);
   EXPECT_EQ(c.dm.dmPrivate.FavoriteName[255], 0);
+}
+
+// A favorite's standard part from the file goes through the merge rules of
+// a devmode from outside: values out of range and a favorite without fields
+// change nothing of the context.
+TEST_F(SettingsStoreTest, ALoadedFavoriteIsMergedByTheDevmodeRules) {
+  FavoriteStore favorites;
+  Context a;
+  ASSERT_EQ(favorites.Save(u"Odd", &a.ui, 0), 1);
+  auto blob = std::make_unique<SettingsBlob>();
+  ASSERT_EQ(favorites.Load(u"Odd", nullptr, 0), 1);
+  {
+    CfgFile* file = LoadSettingsFile(Path().c_str());
+    CfgObject* entry = FindCfgChild(FindCfgChild(FindCfgChild(file->root.get(), u"UIParam"), u"savesetting"), u"Odd");
+    ASSERT_NE(entry, nullptr);
+    memcpy(blob.get(), entry->data.get(), sizeof(SettingsBlob));
+    FreeCfgTree(file);
+  }
+  struct Case {
+    const char* what;
+    void (*damage)(DEVMODEW*);
+  } cases[] = {
+      {"copies 0", [](DEVMODEW* d) { d->dmCopies = 0; }},
+      {"orientation 9", [](DEVMODEW* d) { d->dmOrientation = 9; }},
+      {"duplex 9", [](DEVMODEW* d) { d->dmDuplex = 9; }},
+      {"no fields", [](DEVMODEW* d) {
+         d->dmFields = 0;
+         d->dmCopies = 5;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto damaged = std::make_unique<SettingsBlob>(*blob);
+    c.damage(&damaged->standardPart);
+    ReplaceEntryData(u"savesetting", u"Odd", damaged.get(), sizeof(SettingsBlob));
+    Context b;
+    const DEVMODEW before = b.dm.dmPublic;
+    ASSERT_EQ(favorites.Load(u"Odd", &b.ui, 0), 1);
+    EXPECT_EQ(b.dm.dmPublic.dmCopies, before.dmCopies);
+    EXPECT_EQ(b.dm.dmPublic.dmOrientation, before.dmOrientation);
+    EXPECT_EQ(b.dm.dmPublic.dmDuplex, before.dmDuplex);
+    EXPECT_EQ(b.dm.dmPublic.dmFields, before.dmFields);
+  }
 }
 
 TEST_F(SettingsStoreTest, CustomPaperFoundByItsSixteenBitCode) {

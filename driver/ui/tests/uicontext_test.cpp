@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "devmode_std.h"
@@ -201,7 +202,14 @@ TEST_F(UiContextTest, PrinterAndCallerDevmodesAreMerged) {
   EXPECT_EQ(std::u16string(c->workingDevmode.dmPrivate.CustomPaperSize[0].Name), u"Mine");
   FreeUiContext(c);
 
+  // The caller's devmode is merged after the printer's: its settings win.
   caller.dmCopies = 2;
+  c = CreateUiContext(printer_, &caller);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->workingDevmode.dmPublic.dmCopies, 2);
+  EXPECT_EQ(c->workingDevmode.dmPrivate.CustomPaperSize[0].PaperCode, 300);
+  FreeUiContext(c);
+
   plat::SetProgramImagePath(std::u16string(kProgramFolder) + u"PrintFilterPipelineSvc.exe");
   EXPECT_TRUE(IsCallerProcess(u"printfilterpipelinesvc.exe"));
   c = CreateUiContext(printer_, &caller);
@@ -220,6 +228,55 @@ TEST_F(UiContextTest, PrinterAndCallerDevmodesAreMerged) {
   EXPECT_EQ(c->workingDevmode.dmPrivate.CustomPaperSize[0].PaperCode, 0);
   FreeUiContext(c);
   ASSERT_TRUE(plat::SetPrinterDevmode(u"VX Printer", stored.get(), 0));
+}
+
+// The process's language module is chosen at its first call, and by two
+// threads at once; both get the one module of the process.
+TEST_F(UiContextTest, ProcessLanguageModuleFirstCallsDoNotHang) {
+  DriverUiContext* c = CreateUiContext(printer_, nullptr);  // names the process's driver
+  ASSERT_NE(c, nullptr);
+  FreeUiContext(c);
+  ReleaseProcessUiState();
+  EXPECT_NE(ProcessLanguageModule(), nullptr);
+  ReleaseProcessUiState();
+  HMODULE seen[2] = {};
+  std::thread a([&] { seen[0] = ProcessLanguageModule(); });
+  std::thread b([&] { seen[1] = ProcessLanguageModule(); });
+  a.join();
+  b.join();
+  EXPECT_NE(seen[0], nullptr);
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_EQ(ProcessLanguageModule(), seen[0]);
+  WCHAR text[32] = {};
+  EXPECT_GT(LoadStringW(seen[0], 202, text, 32), 0);
+  EXPECT_EQ(std::u16string(text), u"fav-enus");
+}
+
+// Two UI contexts built at once (two property sheets of one process) each
+// get the whole defaults, the built-in watermark's name among them.
+TEST_F(UiContextTest, ContextsBuiltOnTwoThreadsAtOnce) {
+  std::u16string watermark[2], favorite[2];
+  auto build = [&](int i) {
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(const_cast<LPWSTR>(u"VX Printer"), &printer, nullptr)) return;
+    for (int round = 0; round < 5; ++round) {
+      DriverUiContext* c = CreateUiContext(printer, nullptr);
+      if (!c) break;
+      watermark[i] = c->workingDevmode.dmPrivate.WatermarkData.Name;
+      favorite[i] = c->workingDevmode.dmPrivate.FavoriteName;
+      FreeUiContext(c);
+    }
+    ClosePrinter(printer);
+  };
+  std::thread a(build, 0);
+  std::thread b(build, 1);
+  a.join();
+  b.join();
+  // The built-in name is filled in once per process (by the first context
+  // of the process): both threads see the same whole name.
+  EXPECT_FALSE(watermark[0].empty());
+  EXPECT_EQ(watermark[0], watermark[1]);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(favorite[i], u"fav-enus") << i;
 }
 
 TEST_F(UiContextTest, NetworkPrinterFlag) {

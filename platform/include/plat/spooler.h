@@ -34,8 +34,11 @@ struct SpoolJob {
 std::vector<SpoolJob> SpoolJobs(const std::u16string& printerName = {});
 std::vector<uint8_t> SpoolJobBytes(DWORD jobId);
 
-// The next `count` WritePrinter calls fail (shortBy 0) or write `shortBy`
-// bytes fewer than asked (at least 0) and report success.
-void SpoolerFailWrites(int count, DWORD shortBy = 0);
+// The next `count` WritePrinter calls fail with ERROR_WRITE_FAULT, taking
+// nothing (0: no more failures). A shorthand for plat::FailCall of
+// "WritePrinter", which can also keep a number of bytes before it fails
+// (CallFailure::bytesTaken) or, with code 0, make the call a short write that
+// succeeds.
+void SpoolerFailWrites(int count);
 
 }  // namespace plat
