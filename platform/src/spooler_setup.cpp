@@ -17,6 +17,7 @@ VX_EXTERN_C BOOL WINAPI GetPrintProcessorDirectoryW(LPWSTR pName, LPWSTR pEnviro
 VX_EXTERN_C BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf,
                                       LPDWORD pcbNeeded, LPDWORD pcReturned) {
   if (pcReturned) *pcReturned = 0;
+  if (!plat::SpoolerEnter("EnumPrintersW")) return FALSE;
   if (Name && *Name) {
     SetLastError(ERROR_INVALID_NAME);
     return FALSE;
@@ -25,8 +26,15 @@ VX_EXTERN_C BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPB
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;
   }
+  // Local printers (a printer waiting for deletion included) and the user's
+  // connections to printers of print servers.
   std::vector<plat::PrinterRow> rows;
-  if (Flags & (PRINTER_ENUM_LOCAL | PRINTER_ENUM_NAME)) rows = plat::ReadPrinters();
+  for (plat::PrinterRow& row : plat::ReadPrinters()) {
+    bool connection = !row.server.empty();
+    if ((!connection && (Flags & (PRINTER_ENUM_LOCAL | PRINTER_ENUM_NAME))) ||
+        (connection && (Flags & PRINTER_ENUM_CONNECTIONS)))
+      rows.push_back(std::move(row));
+  }
   size_t records = rows.size() * sizeof(PRINTER_INFO_2W);
   PRINTER_INFO_2W scratch;
   plat::Packer measure(nullptr, 0, records);
