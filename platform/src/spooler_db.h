@@ -127,6 +127,28 @@ class Packer {
   size_t used_;
 };
 
+// The enumeration protocol of the spooler's level records: measures the
+// `count` records of `record` bytes that `packOne(i, recordAddress, packer)`
+// lays out, gives the size in *pcbNeeded and fills `out` only when all fit
+// (ERROR_INSUFFICIENT_BUFFER otherwise).
+template <class PackOne>
+BOOL CopyOutRecords(size_t count, size_t record, PackOne packOne, LPBYTE out, DWORD cbBuf, LPDWORD pcbNeeded) {
+  std::vector<BYTE> scratch(record);
+  Packer measure(nullptr, 0, record * count);
+  for (size_t i = 0; i < count; ++i) packOne(i, scratch.data(), measure);
+  DWORD needed = static_cast<DWORD>(measure.Needed());
+  if (pcbNeeded) *pcbNeeded = needed;
+  if (needed && (!out || cbBuf < needed)) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  if (count == 0) return TRUE;
+  memset(out, 0, record * count);
+  Packer pack(out, cbBuf, record * count);
+  for (size_t i = 0; i < count; ++i) packOne(i, out + i * record, pack);
+  return TRUE;
+}
+
 struct PrinterRow {
   bool found = false;
   std::u16string name, driver, port, processor, datatype, server;

@@ -71,23 +71,11 @@ size_t DriverRecordSize(DWORD level) {
   return level == 1 ? sizeof(DRIVER_INFO_1W) : level == 2 ? sizeof(DRIVER_INFO_2W) : sizeof(DRIVER_INFO_3W);
 }
 
-// Measures, then fills `out` with the records of `rows` when they fit.
 BOOL CopyOutDrivers(const std::vector<DriverRow>& rows, DWORD level, LPBYTE out, DWORD cbBuf, LPDWORD pcbNeeded) {
-  size_t record = DriverRecordSize(level);
-  std::vector<BYTE> scratch(record);
-  Packer measure(nullptr, 0, record * rows.size());
-  for (const DriverRow& d : rows) PackDriverInfo(d, level, scratch.data(), measure);
-  DWORD needed = (DWORD)measure.Needed();
-  if (pcbNeeded) *pcbNeeded = needed;
-  if (needed && (!out || cbBuf < needed)) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return FALSE;
-  }
-  if (rows.empty()) return TRUE;
-  memset(out, 0, record * rows.size());
-  Packer pack(out, cbBuf, record * rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) PackDriverInfo(rows[i], level, out + i * record, pack);
-  return TRUE;
+  return CopyOutRecords(
+      rows.size(), DriverRecordSize(level),
+      [&](size_t i, BYTE* record, Packer& pack) { PackDriverInfo(rows[i], level, record, pack); }, out, cbBuf,
+      pcbNeeded);
 }
 
 // Where a file named in a driver record comes from: a full path as given, a

@@ -110,21 +110,10 @@ void PackJob(const JobRow& j, DWORD position, DWORD level, BYTE* record, Packer&
 
 BOOL CopyOutJobs(const std::vector<JobRow>& jobs, DWORD firstPosition, DWORD level, LPBYTE out, DWORD cbBuf,
                  LPDWORD pcbNeeded) {
-  size_t record = level == 1 ? sizeof(JOB_INFO_1W) : sizeof(JOB_INFO_2W);
-  std::vector<BYTE> scratch(record);
-  Packer measure(nullptr, 0, record * jobs.size());
-  for (size_t i = 0; i < jobs.size(); ++i) PackJob(jobs[i], firstPosition + (DWORD)i, level, scratch.data(), measure);
-  DWORD needed = (DWORD)measure.Needed();
-  if (pcbNeeded) *pcbNeeded = needed;
-  if (needed && (!out || cbBuf < needed)) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return FALSE;
-  }
-  if (jobs.empty()) return TRUE;
-  memset(out, 0, record * jobs.size());
-  Packer pack(out, cbBuf, record * jobs.size());
-  for (size_t i = 0; i < jobs.size(); ++i) PackJob(jobs[i], firstPosition + (DWORD)i, level, out + i * record, pack);
-  return TRUE;
+  return CopyOutRecords(
+      jobs.size(), level == 1 ? sizeof(JOB_INFO_1W) : sizeof(JOB_INFO_2W),
+      [&](size_t i, BYTE* record, Packer& pack) { PackJob(jobs[i], firstPosition + (DWORD)i, level, record, pack); },
+      out, cbBuf, pcbNeeded);
 }
 
 }  // namespace

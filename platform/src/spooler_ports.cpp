@@ -277,18 +277,11 @@ VX_EXTERN_C BOOL WINAPI EnumPortsW(LPWSTR pName, DWORD Level, LPBYTE pPorts, DWO
   std::vector<PortRecord> ports = PortsOfMonitors();
   std::vector<std::u16string> kinds;
   for (const PortRecord& p : ports) kinds.push_back(KindOf(p.monitor));
-  size_t record = Level == 1 ? sizeof(PORT_INFO_1W) : sizeof(PORT_INFO_2W);
-  std::vector<BYTE> scratch(record);
-  Packer measure(nullptr, 0, record * ports.size());
-  for (size_t i = 0; i < ports.size(); ++i) PackPort(ports[i], kinds[i], Level, scratch.data(), measure);
-  DWORD needed = (DWORD)measure.Needed();
-  if (pcbNeeded) *pcbNeeded = needed;
-  if (needed && (!pPorts || cbBuf < needed)) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  if (!CopyOutRecords(
+          ports.size(), Level == 1 ? sizeof(PORT_INFO_1W) : sizeof(PORT_INFO_2W),
+          [&](size_t i, BYTE* record, Packer& pack) { PackPort(ports[i], kinds[i], Level, record, pack); }, pPorts,
+          cbBuf, pcbNeeded))
     return FALSE;
-  }
-  Packer pack(pPorts, cbBuf, record * ports.size());
-  for (size_t i = 0; i < ports.size(); ++i) PackPort(ports[i], kinds[i], Level, pPorts + i * record, pack);
   if (pcReturned) *pcReturned = (DWORD)ports.size();
   return TRUE;
 }

@@ -35,19 +35,13 @@ VX_EXTERN_C BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPB
         (connection && (Flags & PRINTER_ENUM_CONNECTIONS)))
       rows.push_back(std::move(row));
   }
-  size_t records = rows.size() * sizeof(PRINTER_INFO_2W);
-  PRINTER_INFO_2W scratch;
-  plat::Packer measure(nullptr, 0, records);
-  for (const plat::PrinterRow& row : rows) plat::PackPrinterInfo2(row, &scratch, measure);
-  DWORD needed = static_cast<DWORD>(measure.Needed());
-  if (pcbNeeded) *pcbNeeded = needed;
-  if (needed > 0 && (!pPrinterEnum || cbBuf < needed)) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  if (!plat::CopyOutRecords(
+          rows.size(), sizeof(PRINTER_INFO_2W),
+          [&](size_t i, BYTE* record, plat::Packer& pack) {
+            plat::PackPrinterInfo2(rows[i], reinterpret_cast<PRINTER_INFO_2W*>(record), pack);
+          },
+          pPrinterEnum, cbBuf, pcbNeeded))
     return FALSE;
-  }
-  plat::Packer pack(pPrinterEnum, cbBuf, records);
-  auto* info = reinterpret_cast<PRINTER_INFO_2W*>(pPrinterEnum);
-  for (size_t i = 0; i < rows.size(); ++i) plat::PackPrinterInfo2(rows[i], &info[i], pack);
   if (pcReturned) *pcReturned = static_cast<DWORD>(rows.size());
   return TRUE;
 }
