@@ -1,5 +1,6 @@
 // The spooler as a service: a stop kills its handles and frees its files;
 // at a start it reads its registry mirror back.
+#include <plat/failcall.h>
 #include <plat/services.h>
 #include <tcpxcv.h>
 #include <winspool.h>
@@ -175,6 +176,34 @@ TEST_F(SpoolerService, AnyServiceMayHoldFiles) {
   sti.state = SERVICE_STOPPED;
   plat::DefineService(sti);
   EXPECT_TRUE(DeleteFileW(u"C:\\Windows\\System32\\sti.dll"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SpoolerExports, BoundByNameFromTheSystemModulesAndFailable) {
+  HMODULE spoolss = LoadLibraryW(u"spoolss.dll");
+  HMODULE winspool = LoadLibraryW(u"Winspool.drv");
+  ASSERT_NE(spoolss, nullptr);
+  ASSERT_NE(winspool, nullptr);
+  auto revert = reinterpret_cast<HANDLE(WINAPI*)()>(GetProcAddress(spoolss, "RevertToPrinterSelf"));
+  auto impersonate = reinterpret_cast<BOOL(WINAPI*)(HANDLE)>(GetProcAddress(spoolss, "ImpersonatePrinterClient"));
+  ASSERT_NE(revert, nullptr);
+  ASSERT_NE(impersonate, nullptr);
+  plat::JournalClear();
+  HANDLE token = revert();
+  EXPECT_TRUE(impersonate(token));
+  EXPECT_EQ(spool_test::Journal(), (std::vector<std::string>{"RevertToPrinterSelf", "ImpersonatePrinterClient"}));
+  EXPECT_NE(GetProcAddress(winspool, "InstallPrinterDriverFromPackageW"), nullptr);
+
+  // A test may make a spooler call fail with a code of its choosing.
+  plat::FailCallOnce("AddPrinterW", ERROR_NOT_ENOUGH_MEMORY);
+  PRINTER_INFO_2W pi{};
+  EXPECT_EQ(AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi)), nullptr);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_NOT_ENOUGH_MEMORY);
+  FreeLibrary(spoolss);
+  FreeLibrary(winspool);
 }
 
 }  // namespace
