@@ -14,6 +14,25 @@
 #define PRINTER_ALL_ACCESS 0x000F000Cu
 
 #define PRINTER_ATTRIBUTE_LOCAL 0x00000040u
+#define PRINTER_ATTRIBUTE_WORK_OFFLINE 0x00000400u
+
+#define PRINTER_STATUS_PAUSED 0x00000001u
+#define PRINTER_STATUS_ERROR 0x00000002u
+#define PRINTER_STATUS_PENDING_DELETION 0x00000004u
+
+// Access to the print server and to port monitors (",XcvMonitor <name>").
+#define SERVER_ACCESS_ADMINISTER 0x00000001u
+#define SERVER_ACCESS_ENUMERATE 0x00000002u
+#define SERVER_ALL_ACCESS 0x000F0003u
+
+// DeletePrinterDriverExW flags.
+#define DPD_DELETE_UNUSED_FILES 0x00000001u
+#define DPD_DELETE_SPECIFIC_VERSION 0x00000002u
+#define DPD_DELETE_ALL_FILES 0x00000004u
+
+#ifndef ERROR_PRINTER_DELETED
+#define ERROR_PRINTER_DELETED 1905L
+#endif
 
 typedef struct _PRINTER_DEFAULTSW {
   LPWSTR pDatatype;
@@ -58,6 +77,23 @@ typedef struct _DRIVER_INFO_2W {
   LPWSTR pConfigFile;
 } DRIVER_INFO_2W, *PDRIVER_INFO_2W, *LPDRIVER_INFO_2W;
 
+typedef struct _DRIVER_INFO_3W {
+  DWORD cVersion;
+  LPWSTR pName;
+  LPWSTR pEnvironment;
+  LPWSTR pDriverPath;
+  LPWSTR pDataFile;
+  LPWSTR pConfigFile;
+  LPWSTR pHelpFile;
+  LPWSTR pDependentFiles;  // names one after another, the list ends with two terminators
+  LPWSTR pMonitorName;
+  LPWSTR pDefaultDataType;
+} DRIVER_INFO_3W, *PDRIVER_INFO_3W, *LPDRIVER_INFO_3W;
+
+typedef struct _PRINTER_INFO_8W {
+  LPDEVMODEW pDevMode;  // the printer's global default devmode
+} PRINTER_INFO_8W, *PPRINTER_INFO_8W, *LPPRINTER_INFO_8W;
+
 typedef struct _DOC_INFO_1W {
   LPWSTR pDocName;
   LPWSTR pOutputFile;
@@ -67,6 +103,7 @@ typedef struct _DOC_INFO_1W {
 #ifdef __cplusplus
 static_assert(sizeof(PRINTER_INFO_2W) == 136, "PRINTER_INFO_2W of the 64-bit build");
 static_assert(sizeof(DRIVER_INFO_2W) == 48, "DRIVER_INFO_2W of the 64-bit build");
+static_assert(sizeof(DRIVER_INFO_3W) == 80, "DRIVER_INFO_3W of the 64-bit build");
 #endif
 
 VX_BEGIN_C
@@ -75,9 +112,23 @@ VX_EXPORT BOOL WINAPI ClosePrinter(HANDLE hPrinter);
 VX_EXPORT HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter);
 VX_EXPORT BOOL WINAPI DeletePrinter(HANDLE hPrinter);
 VX_EXPORT BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);
+// Levels 2 and 8 (Command 0); needs a handle opened with administer access.
+VX_EXPORT BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
 VX_EXPORT BOOL WINAPI AddPrinterDriverW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo);
 VX_EXPORT BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,
                                         DWORD cbBuf, LPDWORD pcbNeeded);
+VX_EXPORT BOOL WINAPI EnumPrinterDriversW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,
+                                          DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned);
+VX_EXPORT BOOL WINAPI DeletePrinterDriverExW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pDriverName,
+                                             DWORD dwDeleteFlag, DWORD dwVersionFlag);
+// The processor's file must be in GetPrintProcessorDirectoryW of the environment.
+VX_EXPORT BOOL WINAPI AddPrintProcessorW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pPathName,
+                                         LPWSTR pPrintProcessorName);
+// Adds the driver named in a driver-store INF (its models sections) from its
+// install section; an HRESULT.
+VX_EXPORT HRESULT WINAPI InstallPrinterDriverFromPackageW(LPCWSTR pszServer, LPCWSTR pszInfPath,
+                                                          LPCWSTR pszDriverName, LPCWSTR pszEnvironment,
+                                                          DWORD dwFlags);
 VX_EXPORT BOOL WINAPI GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level,
                                                  LPBYTE pDriverDirectory, DWORD cbBuf, LPDWORD pcbNeeded);
 VX_EXPORT LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,
@@ -93,6 +144,10 @@ VX_END_C
 #define OpenPrinter OpenPrinterW
 #define AddPrinter AddPrinterW
 #define GetPrinter GetPrinterW
+#define SetPrinter SetPrinterW
+#define EnumPrinterDrivers EnumPrinterDriversW
+#define DeletePrinterDriverEx DeletePrinterDriverExW
+#define AddPrintProcessor AddPrintProcessorW
 #define AddPrinterDriver AddPrinterDriverW
 #define GetPrinterDriver GetPrinterDriverW
 #define GetPrinterDriverDirectory GetPrinterDriverDirectoryW
@@ -100,4 +155,9 @@ VX_END_C
 #define StartDocPrinter StartDocPrinterW
 typedef PRINTER_INFO_2W PRINTER_INFO_2;
 typedef DRIVER_INFO_2W DRIVER_INFO_2;
+typedef DRIVER_INFO_3W DRIVER_INFO_3;
+typedef PRINTER_INFO_8W PRINTER_INFO_8;
 typedef DOC_INFO_1W DOC_INFO_1;
+
+#include <winspool_jobs.h>
+#include <winspool_ports.h>

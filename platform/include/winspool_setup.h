@@ -15,9 +15,9 @@ VX_EXPORT BOOL WINAPI GetPrintProcessorDirectoryW(LPWSTR pName, LPWSTR pEnvironm
                                                   LPBYTE pPrintProcessorInfo, DWORD cbBuf, LPDWORD pcbNeeded);
 // The machine's printers as PRINTER_INFO_2W records (level 2 only), the
 // records first and their strings behind them. PRINTER_ENUM_LOCAL (and
-// PRINTER_ENUM_NAME without a name) lists every printer; this machine has no
-// printer connections, so PRINTER_ENUM_CONNECTIONS adds none. A buffer too
-// small fails with ERROR_INSUFFICIENT_BUFFER and gives the size in *pcbNeeded.
+// PRINTER_ENUM_NAME without a name) lists every local printer,
+// PRINTER_ENUM_CONNECTIONS the user's connections to shared printers of print
+// servers. A buffer too small fails with ERROR_INSUFFICIENT_BUFFER and gives the size in *pcbNeeded.
 VX_EXPORT BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf,
                                     LPDWORD pcbNeeded, LPDWORD pcReturned);
 // The user's default printer; *pcchBuffer counts characters with the

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include <plat/services.h>
+
 #include "files_internal.h"
 #include "files_share.h"
 #include "paths.h"
@@ -226,6 +228,8 @@ BOOL WINAPI DeleteFileW(LPCWSTR name) {
   if (!plat::Resolve(name, &t)) return FALSE;
   if (!t.exists) return Fail(plat::ErrnoToWin(ENOENT, t.linux));
   if (t.IsDir() || (t.Stored() & FILE_ATTRIBUTE_READONLY)) return Fail(ERROR_ACCESS_DENIED);
+  // A running service's loaded image cannot go.
+  if (plat::FileHeldByRunningService(t.full)) return Fail(ERROR_ACCESS_DENIED);
   plat::ShareLock share;
   if (!share.Acquire(t.st.st_dev, t.st.st_ino, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE))
     return FALSE;

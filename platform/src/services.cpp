@@ -30,6 +30,7 @@ std::mutex g_serviceLock;
 struct Record {
   ServiceDefinition def;
   uint64_t since = 0;  // machine clock when the pending state began
+  uint64_t runs = 0;   // how many times the service came to run
 };
 
 std::string Folder() { return MachineRoot() + "/services"; }
@@ -60,7 +61,8 @@ void Write(const Record& r) {
         << "\nstate=" << r.def.state << "\ndepends=" << JoinNames(r.def.dependencies)
         << "\nwait=" << r.def.waitHintMs << "\ntransition=" << r.def.transitionMs
         << "\nrefusestart=" << r.def.refuseStart << "\nrefusestop=" << r.def.refuseStop
-        << "\nstuck=" << (r.def.stuckPending ? 1 : 0) << "\nsince=" << r.since << "\n";
+        << "\nstuck=" << (r.def.stuckPending ? 1 : 0) << "\nsince=" << r.since << "\nruns=" << r.runs
+        << "\nholds=" << JoinNames(r.def.heldFiles) << "\n";
   }
   std::filesystem::rename(tmp, path, ec);
 }
@@ -86,6 +88,13 @@ std::optional<Record> ReadRecord(const std::string& path) {
     else if (k == "refusestop") r.def.refuseStop = Number(v);
     else if (k == "stuck") r.def.stuckPending = v == "1";
     else if (k == "since") r.since = strtoull(v.c_str(), nullptr, 10);
+    else if (k == "runs") r.runs = strtoull(v.c_str(), nullptr, 10);
+    else if (k == "holds") {
+      std::stringstream ss(v);
+      std::string n;
+      while (std::getline(ss, n, '|'))
+        if (!n.empty()) r.def.heldFiles.push_back(Utf16(n));
+    }
     else if (k == "depends") {
       std::stringstream ss(v);
       std::string n;
@@ -104,17 +113,38 @@ void Settle(Record& r) {
   if (!IsPending(r.def.state) || r.def.stuckPending) return;
   if (ClockNowMs() - r.since < r.def.transitionMs) return;
   r.def.state = r.def.state == SERVICE_START_PENDING ? SERVICE_RUNNING : SERVICE_STOPPED;
+  if (r.def.state == SERVICE_RUNNING) ++r.runs;
   Write(r);
+}
+
+// The services every machine has from the start, written once per machine.
+void EnsureBuiltInServices() {
+  std::string marker = Folder() + "/.builtin";
+  std::error_code ec;
+  if (std::filesystem::exists(marker, ec)) return;
+  std::filesystem::create_directories(Folder(), ec);
+  std::ofstream(marker) << "1\n";
+  if (std::filesystem::exists(FileOf(u"Spooler"), ec)) return;
+  Record spooler;
+  spooler.def.name = u"Spooler";
+  spooler.def.displayName = u"Print Spooler";
+  spooler.def.startType = SERVICE_AUTO_START;
+  spooler.def.state = SERVICE_RUNNING;
+  spooler.since = ClockNowMs();
+  spooler.runs = 1;
+  Write(spooler);
 }
 
 // With g_serviceLock held.
 std::optional<Record> Load(const std::u16string& name) {
+  EnsureBuiltInServices();
   std::optional<Record> r = ReadRecord(FileOf(name));
   if (r) Settle(*r);
   return r;
 }
 
 std::vector<Record> LoadAll() {
+  EnsureBuiltInServices();
   std::vector<Record> all;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(Folder(), ec)) {
@@ -211,11 +241,37 @@ DWORD MapServiceAccess(DWORD access) {
 
 void DefineService(const ServiceDefinition& service) {
   std::lock_guard<std::mutex> g(g_serviceLock);
+  std::optional<Record> old = Load(service.name);
   Record r;
   r.def = service;
   if (r.def.displayName.empty()) r.def.displayName = r.def.name;
   r.since = ClockNowMs();
+  r.runs = (old ? old->runs : 0) + (r.def.state == SERVICE_RUNNING ? 1 : 0);
   Write(r);
+}
+
+uint64_t ServiceRunNumber(const std::u16string& name) {
+  std::lock_guard<std::mutex> g(g_serviceLock);
+  std::optional<Record> r = Load(name);
+  return r && r->def.state == SERVICE_RUNNING ? r->runs : 0;
+}
+
+void SetServiceHeldFiles(const std::u16string& name, const std::vector<std::u16string>& files) {
+  std::lock_guard<std::mutex> g(g_serviceLock);
+  std::optional<Record> r = Load(name);
+  if (!r || r->def.heldFiles == files) return;
+  r->def.heldFiles = files;
+  Write(*r);
+}
+
+bool FileHeldByRunningService(const std::u16string& fullWindowsPath) {
+  std::lock_guard<std::mutex> g(g_serviceLock);
+  for (const Record& r : LoadAll()) {
+    if (r.def.state != SERVICE_RUNNING) continue;
+    for (const std::u16string& f : r.def.heldFiles)
+      if (_wcsicmp(f.c_str(), fullWindowsPath.c_str()) == 0) return true;
+  }
+  return false;
 }
 
 void RemoveService(const std::u16string& name) {
@@ -382,6 +438,7 @@ BOOL WINAPI StartServiceW(SC_HANDLE h, DWORD, LPCWSTR*) {
     return FALSE;
   }
   r->def.state = r->def.transitionMs == 0 && !r->def.stuckPending ? SERVICE_RUNNING : SERVICE_START_PENDING;
+  if (r->def.state == SERVICE_RUNNING) ++r->runs;
   r->since = ClockNowMs();
   Write(*r);
   JournalAdd("service", "start " + Utf8(r->def.name));

@@ -9,13 +9,31 @@ namespace {
 std::mutex g_spoolLock;
 
 const char* kSchema =
-    "CREATE TABLE IF NOT EXISTS drivers(name TEXT PRIMARY KEY COLLATE NOCASE, environment TEXT, version INTEGER,"
-    " driver_path TEXT, data_file TEXT, config_file TEXT);"
+    "CREATE TABLE IF NOT EXISTS drivers(name TEXT COLLATE NOCASE, environment TEXT COLLATE NOCASE, version INTEGER,"
+    " driver_path TEXT, data_file TEXT, config_file TEXT, help_file TEXT, dependents TEXT, monitor TEXT,"
+    " datatype TEXT, PRIMARY KEY(name, environment));"
     "CREATE TABLE IF NOT EXISTS printers(name TEXT PRIMARY KEY COLLATE NOCASE, driver TEXT, port TEXT,"
-    " attributes INTEGER, devmode BLOB);"
-    "CREATE TABLE IF NOT EXISTS jobs(id INTEGER PRIMARY KEY AUTOINCREMENT, printer TEXT, document TEXT,"
-    " state INTEGER);"
-    "CREATE TABLE IF NOT EXISTS job_data(job INTEGER, seq INTEGER PRIMARY KEY AUTOINCREMENT, bytes BLOB);";
+    " attributes INTEGER, devmode BLOB, processor TEXT, datatype TEXT, server TEXT DEFAULT '',"
+    " pending INTEGER DEFAULT 0, held INTEGER DEFAULT 0, denied INTEGER DEFAULT 0);"
+    "CREATE TABLE IF NOT EXISTS jobs(id INTEGER PRIMARY KEY AUTOINCREMENT, printer TEXT COLLATE NOCASE, document TEXT,"
+    " state INTEGER, user TEXT, datatype TEXT, driver TEXT, devmode BLOB, queued INTEGER DEFAULT 1,"
+    " submitted INTEGER DEFAULT 0);"
+    "CREATE TABLE IF NOT EXISTS job_data(job INTEGER, seq INTEGER PRIMARY KEY AUTOINCREMENT, bytes BLOB);"
+    "CREATE TABLE IF NOT EXISTS monitors(name TEXT PRIMARY KEY COLLATE NOCASE, dll TEXT, environment TEXT,"
+    " kind TEXT);"
+    "CREATE TABLE IF NOT EXISTS ports(name TEXT PRIMARY KEY COLLATE NOCASE, monitor TEXT COLLATE NOCASE,"
+    " host TEXT DEFAULT '', ip TEXT DEFAULT '', queue TEXT DEFAULT '', community TEXT DEFAULT '',"
+    " protocol INTEGER DEFAULT 0, port_number INTEGER DEFAULT 0, snmp INTEGER DEFAULT 0, snmp_index INTEGER DEFAULT 0,"
+    " configure BLOB, config_ex BLOB);"
+    "CREATE TABLE IF NOT EXISTS processors(name TEXT COLLATE NOCASE, environment TEXT COLLATE NOCASE, dll TEXT,"
+    " PRIMARY KEY(name, environment));"
+    "CREATE TABLE IF NOT EXISTS monitor_calls(seq INTEGER PRIMARY KEY AUTOINCREMENT, monitor TEXT COLLATE NOCASE,"
+    " command TEXT, bytes BLOB, status INTEGER);"
+    "CREATE TABLE IF NOT EXISTS monitor_models(monitor TEXT COLLATE NOCASE, taken TEXT, command TEXT,"
+    " status INTEGER);"
+    "CREATE TABLE IF NOT EXISTS oem_infs(published TEXT PRIMARY KEY COLLATE NOCASE, number INTEGER, source TEXT,"
+    " store TEXT, digest TEXT);"
+    "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT);";
 
 }  // namespace
 

@@ -39,19 +39,64 @@ struct SpoolStmt {
 
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace plat {
 
-// What a printer handle of this process refers to.
+// What a spooler handle of this process refers to: a printer, or a port
+// monitor's data channel (",XcvMonitor <name>").
 class PrinterHandle : public KObject {
  public:
   KType Type() const override { return KType::Other; }
-  std::u16string printer;
+  std::u16string printer;  // the printer, or the monitor of an Xcv handle
+  bool xcv = false;
+  DWORD access = 0;        // what the open was granted
+  uint64_t run = 0;        // the spooler run the handle belongs to
+  std::string devmode;     // the open's devmode, empty for none
+  std::u16string datatype; // the open's data type, empty for none
   DWORD job = 0;  // the document in progress on this handle, 0 when none
 };
-// The printer object behind a handle; sets ERROR_INVALID_HANDLE when it is none.
+// The printer object behind a handle; fails with RPC_S_SERVER_UNAVAILABLE
+// while the spooler does not run and with ERROR_INVALID_HANDLE for anything
+// else than a printer handle of the spooler's present run.
 std::shared_ptr<PrinterHandle> LookupPrinter(HANDLE h);
+// The same for either kind of handle.
+std::shared_ptr<PrinterHandle> LookupSpoolHandle(HANDLE h);
+
+// ---- The spooler service ----------------------------------------------------
+// Every spooler call starts here: false with the last error set when the
+// spooler does not run (RPC_S_SERVER_UNAVAILABLE) or a test made `call` fail.
+// After a start of the service the spooler reads its registry mirror first.
+bool SpoolerEnter(const char* call);
+// The spooler run now (0 when it does not run).
+uint64_t SpoolerRun();
+// Whether the user is an administrator with an elevated token.
+bool UserIsAdministrator();
+// A machine-wide change: refused with ERROR_ACCESS_DENIED (journalled) for
+// anyone but an elevated administrator.
+bool RequireAdministrator(const char* call, const std::u16string& object);
+// The journal line of a change or refusal: "<call> <object> k=v ... error=N".
+using JournalFields = std::vector<std::pair<std::string, std::string>>;
+void SpoolJournal(const char* call, const std::u16string& object, const JournalFields& fields = {},
+                  DWORD error = 0);
+// SpoolJournal of a refusal that also sets the last error; returns FALSE.
+BOOL SpoolRefuse(const char* call, const std::u16string& object, DWORD error, const JournalFields& fields = {});
+// After a change: the registry mirror of the objects and the files the
+// running spooler holds.
+void MirrorPrinter(const std::u16string& name);
+void MirrorDriver(const std::u16string& name, const std::u16string& environment);
+void MirrorProcessor(const std::u16string& name, const std::u16string& environment);
+void MirrorMonitor(const std::u16string& name);
+void RefreshHeldFiles();
+// "C:\Windows\System32" and the like, as full Windows paths.
+std::u16string SystemFolder();
+bool WindowsFileExists(const std::u16string& path);
+// Copies a file of the machine beside the target and renames it over, so
+// that a loaded module keeps its old file.
+bool CopyMachineFile(const std::u16string& from, const std::u16string& to);
+std::u16string FileNameOf(const std::u16string& path);
+bool SameText(const std::u16string& a, const std::u16string& b);
 
 // Lays a record out with its strings and data behind it, as the spooler's
 // level structures are returned: the record first, then each string.
@@ -82,15 +127,74 @@ class Packer {
   size_t used_;
 };
 
+// The enumeration protocol of the spooler's level records: measures the
+// `count` records of `record` bytes that `packOne(i, recordAddress, packer)`
+// lays out, gives the size in *pcbNeeded and fills `out` only when all fit
+// (ERROR_INSUFFICIENT_BUFFER otherwise).
+template <class PackOne>
+BOOL CopyOutRecords(size_t count, size_t record, PackOne packOne, LPBYTE out, DWORD cbBuf, LPDWORD pcbNeeded) {
+  std::vector<BYTE> scratch(record);
+  Packer measure(nullptr, 0, record * count);
+  for (size_t i = 0; i < count; ++i) packOne(i, scratch.data(), measure);
+  DWORD needed = static_cast<DWORD>(measure.Needed());
+  if (pcbNeeded) *pcbNeeded = needed;
+  if (needed && (!out || cbBuf < needed)) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  if (count == 0) return TRUE;
+  memset(out, 0, record * count);
+  Packer pack(out, cbBuf, record * count);
+  for (size_t i = 0; i < count; ++i) packOne(i, out + i * record, pack);
+  return TRUE;
+}
+
 struct PrinterRow {
   bool found = false;
-  std::u16string name, driver, port;
+  std::u16string name, driver, port, processor, datatype, server;
   DWORD attributes = 0;
+  bool pending = false;  // deleted, waiting for its last job
+  DWORD jobs = 0;        // jobs in its queue
   std::string devmode;
 };
 
-// Every printer of the machine, in the order they were added.
+// Every printer of the machine and connection of the user, in the order they were added.
 std::vector<PrinterRow> ReadPrinters();
+PrinterRow ReadPrinter(const std::u16string& name);
+// Removes the printer, its data values and its mirror key.
+void RemovePrinterNow(const std::u16string& name);
+// A printer waiting for deletion goes once its queue is empty.
+void FinishPendingDeletion(const std::u16string& name);
+
+struct DriverRow {
+  bool found = false;
+  std::u16string name, environment, driverFile, dataFile, configFile, helpFile, monitor, datatype;
+  std::vector<std::u16string> dependents;
+  DWORD version = 3;
+  // Every file of the driver: the four named ones and the dependent files.
+  std::vector<std::u16string> Files() const;
+};
+// The driver of that name for the environment (empty: the machine's own).
+DriverRow ReadDriver(const std::u16string& name, const std::u16string& environment = {});
+std::vector<DriverRow> ReadDrivers(const std::u16string& environment = {});
+// "Windows x64" for an empty environment.
+std::u16string EnvironmentOf(const WCHAR* environment);
+// The version folder of an environment's drivers, "...\driversd".
+std::u16string DriverVersionFolder(const std::u16string& environment);
+// Adds (or replaces) a driver from a filled DRIVER_INFO_3W whose file paths
+// are full or name files of the environment's driver folder: copies its
+// files into the version folder. No administrator check.
+BOOL AddDriverInfo(const DRIVER_INFO_3W& di, DWORD level, const char* call);
+// Makes a printer without the administrator check (Plug and Play, tests).
+HANDLE AddPrinterInfo(const PRINTER_INFO_2W& pi, const char* call);
+bool PortExists(const std::u16string& port);
+// The stored devmode of the printer, else its plain default.
+std::string PrinterDevmode(const PrinterRow& row);
+// Adds a driver from the first published INF of the driver store that has it.
+HRESULT InstallDriverFromStore(const std::u16string& driverName);
+bool MonitorExists(const std::u16string& monitor);
+// Takes ended jobs of a printer whose queue is not held out of the queue.
+void ReleaseEndedJobs(const std::u16string& printer);
 // One PRINTER_INFO_2W of `row`, its strings and devmode laid out by `pack`
 // (which only measures when it has no buffer).
 void PackPrinterInfo2(const PrinterRow& row, PRINTER_INFO_2W* pi, Packer& pack);

@@ -3,8 +3,11 @@
 #include <plat/spooler.h>
 #include <winspool.h>
 
+#include <winspool_data.h>
+
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "paths.h"
 #include "spooler_db.h"
@@ -12,6 +15,10 @@
 
 namespace plat {
 namespace {
+
+constexpr char kPrinterColumns[] =
+    "SELECT name, driver, port, attributes, devmode, processor, datatype, server, pending,"
+    " (SELECT COUNT(*) FROM jobs WHERE jobs.printer = printers.name AND queued = 1) FROM printers";
 
 PrinterRow RowOf(SpoolStmt& q) {
   PrinterRow row;
@@ -21,56 +28,19 @@ PrinterRow RowOf(SpoolStmt& q) {
   row.port = q.Text(2);
   row.attributes = (DWORD)q.Int(3);
   row.devmode = q.Blob(4);
-  return row;
-}
-
-PrinterRow ReadPrinter(const std::u16string& name) {
-  PrinterRow row;
-  WithSpoolDb([&](sqlite3* db) {
-    SpoolStmt q(db, "SELECT name, driver, port, attributes, devmode FROM printers WHERE name = ?");
-    q.Bind(1, name);
-    if (q.Step()) row = RowOf(q);
-  });
-  return row;
-}
-
-struct DriverRow {
-  bool found = false;
-  std::u16string name, environment, driverFile, dataFile, configFile;
-  DWORD version = 3;
-};
-
-DriverRow ReadDriver(const std::u16string& name) {
-  DriverRow row;
-  WithSpoolDb([&](sqlite3* db) {
-    SpoolStmt q(db,
-                "SELECT name, environment, version, driver_path, data_file, config_file FROM drivers WHERE name = ?");
-    q.Bind(1, name);
-    if (q.Step()) {
-      row.found = true;
-      row.name = q.Text(0);
-      row.environment = q.Text(1);
-      row.version = (DWORD)q.Int(2);
-      row.driverFile = q.Text(3);
-      row.dataFile = q.Text(4);
-      row.configFile = q.Text(5);
-    }
-  });
+  row.processor = q.Text(5);
+  row.datatype = q.Text(6);
+  row.server = q.Text(7);
+  row.pending = q.Int(8) != 0;
+  row.jobs = (DWORD)q.Int(9);
   return row;
 }
 
 std::u16string Str(const WCHAR* s) { return s ? std::u16string(s) : std::u16string(); }
 
-// Driver files live in the version folder; only their names are kept.
-std::u16string FileNameOf(const std::u16string& path) {
-  size_t cut = path.find_last_of(u"\\/");
-  return cut == std::u16string::npos ? path : path.substr(cut + 1);
-}
-
-std::u16string DriverFilePath(const DriverRow& d, const std::u16string& file) {
-  if (file.empty()) return {};
-  return DriverDirectoryFor(d.environment.c_str()) + u"\\" + std::u16string(1, u'0' + (char16_t)(d.version % 10)) +
-         u"\\" + file;
+std::string DevmodeBytes(const DEVMODEW* dm) {
+  if (!dm || dm->dmSize < offsetof(DEVMODEW, dmFields)) return {};
+  return std::string(reinterpret_cast<const char*>(dm), (size_t)dm->dmSize + dm->dmDriverExtra);
 }
 
 // The devmode a printer has when nothing was stored for it: the standard
@@ -89,26 +59,78 @@ std::string PlainDevmode(const std::u16string& printer) {
   return std::string(reinterpret_cast<const char*>(&dm), sizeof(dm));
 }
 
+bool IsAdministerAccess(DWORD access) { return (access & (PRINTER_ACCESS_ADMINISTER | SERVER_ACCESS_ADMINISTER)) != 0; }
+
+bool PrinterDenied(const std::u16string& name) {
+  bool denied = false;
+  WithSpoolDb([&](sqlite3* db) {
+    SpoolStmt q(db, "SELECT denied FROM printers WHERE name = ?");
+    q.Bind(1, name);
+    denied = q.Step() && q.Int(0) != 0;
+  });
+  return denied;
+}
+
+HANDLE NewHandle(const std::u16string& object, bool xcv, DWORD access, const PRINTER_DEFAULTSW* defaults) {
+  auto obj = std::make_shared<PrinterHandle>();
+  obj->printer = object;
+  obj->xcv = xcv;
+  obj->access = access;
+  obj->run = SpoolerRun();
+  if (defaults) {
+    obj->devmode = DevmodeBytes(defaults->pDevMode);
+    obj->datatype = Str(defaults->pDatatype);
+  }
+  return InsertHandle(obj);
+}
+
+// The monitor a port of that name gets when a test does not say.
+std::u16string MonitorForName(const std::u16string& port) {
+  auto starts = [&](const char16_t* p) { return _wcsnicmp(port.c_str(), p, std::char_traits<char16_t>::length(p)) == 0; };
+  if (starts(u"USB")) return u"USB Monitor";
+  if (starts(u"WSD")) return u"WSD Port";
+  if (starts(u"IP_") || port.find(u'.') != std::u16string::npos) return u"Standard TCP/IP Port";
+  return u"Local Port";
+}
+
 }  // namespace
 
-std::shared_ptr<PrinterHandle> LookupPrinter(HANDLE h) {
-  KRef o = LookupHandle(h);
-  auto p = std::dynamic_pointer_cast<PrinterHandle>(o);
-  if (!p) SetLastError(ERROR_INVALID_HANDLE);
-  return p;
+PrinterRow ReadPrinter(const std::u16string& name) {
+  PrinterRow row;
+  WithSpoolDb([&](sqlite3* db) {
+    SpoolStmt q(db, (std::string(kPrinterColumns) + " WHERE name = ?").c_str());
+    q.Bind(1, name);
+    if (q.Step()) row = RowOf(q);
+  });
+  return row;
 }
 
 std::vector<PrinterRow> ReadPrinters() {
   std::vector<PrinterRow> rows;
   WithSpoolDb([&](sqlite3* db) {
-    SpoolStmt q(db, "SELECT name, driver, port, attributes, devmode FROM printers ORDER BY rowid");
+    SpoolStmt q(db, (std::string(kPrinterColumns) + " ORDER BY rowid").c_str());
     while (q.Step()) rows.push_back(RowOf(q));
   });
   return rows;
 }
 
+void RemovePrinterNow(const std::u16string& name) {
+  WithSpoolDb([&](sqlite3* db) { SpoolStmt(db, "DELETE FROM printers WHERE name = ?").Bind(1, name).Run(); });
+  DeletePrinterDataValues(name);
+  MirrorPrinter(name);
+  RefreshHeldFiles();
+}
+
+void FinishPendingDeletion(const std::u16string& name) {
+  PrinterRow row = ReadPrinter(name);
+  if (!row.found || !row.pending || row.jobs) return;
+  RemovePrinterNow(row.name);
+  SpoolJournal("DeletePrinter", row.name, {{"state", "gone"}});
+}
+
 void PackPrinterInfo2(const PrinterRow& row, PRINTER_INFO_2W* pi, Packer& pack) {
   memset(pi, 0, sizeof(PRINTER_INFO_2W));
+  pi->pServerName = row.server.empty() ? nullptr : pack.Text(row.server);
   pi->pPrinterName = pack.Text(row.name);
   pi->pPortName = pack.Text(row.port);
   pi->pDriverName = pack.Text(row.driver);
@@ -116,13 +138,15 @@ void PackPrinterInfo2(const PrinterRow& row, PRINTER_INFO_2W* pi, Packer& pack) 
   pi->pComment = pack.Text(u"");
   pi->pLocation = pack.Text(u"");
   pi->pSepFile = pack.Text(u"");
-  pi->pPrintProcessor = pack.Text(u"WinPrint");
-  pi->pDatatype = pack.Text(u"RAW");
+  pi->pPrintProcessor = pack.Text(row.processor.empty() ? u"WinPrint" : row.processor);
+  pi->pDatatype = pack.Text(row.datatype.empty() ? u"RAW" : row.datatype);
   pi->pParameters = pack.Text(u"");
   pi->pDevMode = row.devmode.empty() ? nullptr : static_cast<LPDEVMODEW>(pack.Data(row.devmode));
-  pi->Attributes = row.attributes | PRINTER_ATTRIBUTE_LOCAL;
+  pi->Attributes = row.attributes | (row.server.empty() ? PRINTER_ATTRIBUTE_LOCAL : PRINTER_ATTRIBUTE_NETWORK);
   pi->Priority = 1;
   pi->DefaultPriority = 1;
+  pi->Status = row.pending ? PRINTER_STATUS_PENDING_DELETION : 0;
+  pi->cJobs = row.jobs;
 }
 
 std::u16string SpoolerFolderFor(const WCHAR* environment, const char16_t* kind) {
@@ -160,23 +184,158 @@ BOOL CopyOutSpoolerFolder(LPWSTR server, const WCHAR* environment, DWORD level, 
   return TRUE;
 }
 
+std::string PrinterDevmode(const PrinterRow& row) {
+  return row.devmode.size() >= sizeof(DEVMODEW) ? row.devmode : PlainDevmode(row.name);
+}
+
+HANDLE AddPrinterInfo(const PRINTER_INFO_2W& pi, const char* call) {
+  std::u16string name = Str(pi.pPrinterName);
+  if (name.empty() || !pi.pDriverName || !pi.pPortName) {
+    SpoolRefuse(call, name, ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  JournalFields fields = {{"driver", Utf8(pi.pDriverName)}, {"port", Utf8(pi.pPortName)}};
+  std::u16string processor = pi.pPrintProcessor && *pi.pPrintProcessor ? pi.pPrintProcessor : u"WinPrint";
+  std::u16string datatype = pi.pDatatype && *pi.pDatatype ? pi.pDatatype : u"RAW";
+  DWORD error = 0;
+  if (ReadPrinter(name).found)
+    error = ERROR_PRINTER_ALREADY_EXISTS;
+  else if (name.find_first_of(u",\\") != std::u16string::npos)
+    error = ERROR_INVALID_PRINTER_NAME;
+  else if (!PortExists(pi.pPortName))
+    error = ERROR_UNKNOWN_PORT;
+  else if (!ReadDriver(pi.pDriverName).found)
+    error = ERROR_UNKNOWN_PRINTER_DRIVER;
+  else {
+    bool known = false;
+    WithSpoolDb([&](sqlite3* db) {
+      SpoolStmt q(db, "SELECT 1 FROM processors WHERE name = ? AND environment = 'Windows x64'");
+      known = q.Bind(1, processor).Step();
+    });
+    if (!known) error = ERROR_UNKNOWN_PRINTPROCESSOR;
+  }
+  if (error) {
+    SpoolRefuse(call, name, error, fields);
+    return nullptr;
+  }
+  std::string devmode = DevmodeBytes(pi.pDevMode);
+  bool ok = false;
+  WithSpoolDb([&](sqlite3* db) {
+    SpoolStmt ins(db,
+                  "INSERT INTO printers(name, driver, port, attributes, devmode, processor, datatype)"
+                  " VALUES(?, ?, ?, ?, ?, ?, ?)");
+    ins.Bind(1, name).Bind(2, pi.pDriverName).Bind(3, pi.pPortName).Bind(4, (int64_t)pi.Attributes);
+    if (devmode.empty())
+      sqlite3_bind_null(ins.st, 5);
+    else
+      ins.BindBlob(5, devmode.data(), devmode.size());
+    ins.Bind(6, processor).Bind(7, datatype);
+    ok = ins.Run();
+  });
+  if (!ok) {
+    SpoolRefuse(call, name, ERROR_CANTWRITE, fields);
+    return nullptr;
+  }
+  MirrorPrinter(name);
+  RefreshHeldFiles();
+  fields.push_back({"processor", Utf8(processor)});
+  fields.push_back({"datatype", Utf8(datatype)});
+  SpoolJournal(call, name, fields);
+  return NewHandle(ReadPrinter(name).name, false, PRINTER_ALL_ACCESS, nullptr);
+}
+
 bool CreateTestPrinter(const std::u16string& printerName, const std::u16string& driverName,
                        const std::u16string& port, const std::u16string& driverFile) {
+  if (!SpoolerEnter("CreateTestPrinter")) return false;
   if (!ReadDriver(driverName).found) {
-    DRIVER_INFO_2W di{};
+    std::u16string file = DriverVersionFolder(u"Windows x64") + u"\\" + FileNameOf(driverFile);
+    if (!WindowsFileExists(file)) {
+      std::string folder = PrinterDriverVersionFolder();
+      std::ofstream(folder + "/" + Utf8(FileNameOf(driverFile))).flush();
+    }
+    DRIVER_INFO_3W di{};
     di.cVersion = 3;
     di.pName = const_cast<LPWSTR>(driverName.c_str());
-    di.pDriverPath = const_cast<LPWSTR>(driverFile.c_str());
-    if (!AddPrinterDriverW(nullptr, 2, reinterpret_cast<LPBYTE>(&di))) return false;
+    di.pDriverPath = const_cast<LPWSTR>(file.c_str());
+    if (!AddDriverInfo(di, 2, "AddPrinterDriver")) return false;
   }
+  if (!PortExists(port) && !AddTestPort(port)) return false;
   PRINTER_INFO_2W pi{};
   pi.pPrinterName = const_cast<LPWSTR>(printerName.c_str());
   pi.pDriverName = const_cast<LPWSTR>(driverName.c_str());
   pi.pPortName = const_cast<LPWSTR>(port.c_str());
-  HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+  HANDLE h = AddPrinterInfo(pi, "AddPrinter");
   if (!h) return false;
   ClosePrinter(h);
   return true;
+}
+
+bool AddTestPort(const std::u16string& port, const std::u16string& monitor) {
+  if (!SpoolerEnter("AddTestPort")) return false;
+  if (port.empty() || PortExists(port)) return false;
+  std::u16string owner = monitor.empty() ? MonitorForName(port) : monitor;
+  if (!MonitorExists(owner)) return false;
+  bool ok = false;
+  WithSpoolDb([&](sqlite3* db) {
+    SpoolStmt ins(db, "INSERT INTO ports(name, monitor, protocol, port_number) VALUES(?, ?, ?, ?)");
+    bool tcp = SameText(owner, u"Standard TCP/IP Port");
+    ins.Bind(1, port).Bind(2, owner).Bind(3, (int64_t)(tcp ? 1 : 0)).Bind(4, (int64_t)(tcp ? 9100 : 0));
+    ok = ins.Run();
+  });
+  if (ok) SpoolJournal("AddPort", port, {{"monitor", Utf8(owner)}});
+  return ok;
+}
+
+bool RemoveTestPort(const std::u16string& port) {
+  if (!SpoolerEnter("RemoveTestPort")) return false;
+  bool ok = false;
+  WithSpoolDb([&](sqlite3* db) {
+    ok = SpoolStmt(db, "DELETE FROM ports WHERE name = ?").Bind(1, port).Run() && sqlite3_changes(db) == 1;
+  });
+  if (ok) SpoolJournal("DeletePort", port);
+  return ok;
+}
+
+bool PnpAddPrinterQueue(const std::u16string& modelName, const std::u16string& driverName,
+                        const std::u16string& port) {
+  if (!SpoolerEnter("PnpAddPrinterQueue")) return false;
+  if (!ReadDriver(driverName).found && FAILED(InstallDriverFromStore(driverName))) {
+    SpoolRefuse("PnpAddPrinterQueue", modelName, ERROR_UNKNOWN_PRINTER_DRIVER, {{"driver", Utf8(driverName)}});
+    return false;
+  }
+  std::u16string name = modelName;
+  for (int n = 1; ReadPrinter(name).found; ++n) name = modelName + u" (Copy " + Utf16(std::to_string(n)) + u")";
+  PRINTER_INFO_2W pi{};
+  pi.pPrinterName = name.data();
+  pi.pDriverName = const_cast<LPWSTR>(driverName.c_str());
+  pi.pPortName = const_cast<LPWSTR>(port.c_str());
+  HANDLE h = AddPrinterInfo(pi, "PnpAddPrinterQueue");
+  if (!h) return false;
+  ClosePrinter(h);
+  return true;
+}
+
+bool AddPrinterConnection(const std::u16string& server, const std::u16string& share,
+                          const std::u16string& driverName) {
+  if (!SpoolerEnter("AddPrinterConnection")) return false;
+  std::u16string host = server.rfind(u"\\\\", 0) == 0 ? server : u"\\\\" + server;
+  std::u16string name = host + u"\\" + share;
+  bool ok = false;
+  WithSpoolDb([&](sqlite3* db) {
+    SpoolStmt ins(db,
+                  "INSERT INTO printers(name, driver, port, attributes, processor, datatype, server)"
+                  " VALUES(?, ?, ?, ?, 'WinPrint', 'RAW', ?)");
+    ins.Bind(1, name).Bind(2, driverName).Bind(3, name).Bind(4, (int64_t)PRINTER_ATTRIBUTE_NETWORK).Bind(5, host);
+    ok = ins.Run();
+  });
+  if (ok) SpoolJournal("AddPrinterConnection", name, {{"driver", Utf8(driverName)}});
+  return ok;
+}
+
+void DenyPrinterAdministration(const std::u16string& printerName, bool deny) {
+  WithSpoolDb([&](sqlite3* db) {
+    SpoolStmt(db, "UPDATE printers SET denied = ? WHERE name = ?").Bind(1, (int64_t)deny).Bind(2, printerName).Run();
+  });
 }
 
 bool SetPrinterDevmode(const std::u16string& printerName, const void* devmode, size_t bytes) {
@@ -221,27 +380,48 @@ bool InstallDriverFile(const std::string& builtFile, const std::u16string& windo
 
 using namespace plat;
 
-VX_EXTERN_C BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW) {
+VX_EXTERN_C BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW pDefault) {
   if (!phPrinter || !pPrinterName || !*pPrinterName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   *phPrinter = nullptr;
-  PrinterRow row = ReadPrinter(pPrinterName);
-  if (!row.found) {
+  if (!SpoolerEnter("OpenPrinterW")) return FALSE;
+  std::u16string name = pPrinterName;
+  DWORD access = pDefault && pDefault->DesiredAccess ? pDefault->DesiredAccess : PRINTER_ACCESS_USE;
+  // ",XcvMonitor <name>": the data channel of a port monitor.
+  const std::u16string xcv = u",XcvMonitor ";
+  if (name.rfind(xcv, 0) == 0) {
+    std::u16string monitor = name.substr(xcv.size());
+    if (!MonitorExists(monitor)) return SpoolRefuse("OpenPrinter", name, ERROR_INVALID_PRINTER_NAME);
+    if (IsAdministerAccess(access) && !UserIsAdministrator())
+      return SpoolRefuse("OpenPrinter", name, ERROR_ACCESS_DENIED);
+    *phPrinter = NewHandle(monitor, true, access, pDefault);
+    return TRUE;
+  }
+  PrinterRow row = ReadPrinter(name);
+  if (!row.found || row.pending) {
     SetLastError(ERROR_INVALID_PRINTER_NAME);
     return FALSE;
   }
-  auto obj = std::make_shared<PrinterHandle>();
-  obj->printer = row.name;
-  *phPrinter = InsertHandle(obj);
-  JournalAdd("spooler", "OpenPrinter " + Utf8(row.name));
+  if (IsAdministerAccess(access) && (!UserIsAdministrator() || PrinterDenied(row.name)))
+    return SpoolRefuse("OpenPrinter", row.name, ERROR_ACCESS_DENIED);
+  *phPrinter = NewHandle(row.name, false, access, pDefault);
   return TRUE;
 }
 
 VX_EXTERN_C BOOL WINAPI ClosePrinter(HANDLE hPrinter) {
-  auto p = LookupPrinter(hPrinter);
-  if (!p) return FALSE;
+  auto o = std::dynamic_pointer_cast<PrinterHandle>(LookupHandle(hPrinter));
+  if (!o) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  auto p = LookupSpoolHandle(hPrinter);
+  if (!p) {
+    // A handle of an earlier run of the spooler is dead; it only goes.
+    if (GetLastError() == ERROR_INVALID_HANDLE) RemoveHandle(hPrinter);
+    return FALSE;
+  }
   // A document left open on the handle ends with it.
   if (p->job) EndDocPrinter(hPrinter);
   RemoveHandle(hPrinter);
@@ -249,6 +429,7 @@ VX_EXTERN_C BOOL WINAPI ClosePrinter(HANDLE hPrinter) {
 }
 
 VX_EXTERN_C HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
+  if (!SpoolerEnter("AddPrinterW")) return nullptr;
   if (pName && *pName) {
     SetLastError(ERROR_INVALID_NAME);
     return nullptr;
@@ -258,51 +439,31 @@ VX_EXTERN_C HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter
     return nullptr;
   }
   auto* pi = reinterpret_cast<PRINTER_INFO_2W*>(pPrinter);
-  if (!pi || !pi->pPrinterName || !*pi->pPrinterName || !pi->pDriverName || !pi->pPortName) {
+  if (!pi) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  if (!ReadDriver(pi->pDriverName).found) {
-    SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
-    return nullptr;
-  }
-  if (ReadPrinter(pi->pPrinterName).found) {
-    SetLastError(ERROR_PRINTER_ALREADY_EXISTS);
-    return nullptr;
-  }
-  std::string devmode;
-  if (pi->pDevMode && pi->pDevMode->dmSize >= offsetof(DEVMODEW, dmFields))
-    devmode.assign(reinterpret_cast<const char*>(pi->pDevMode), pi->pDevMode->dmSize + pi->pDevMode->dmDriverExtra);
-  bool ok = false;
-  WithSpoolDb([&](sqlite3* db) {
-    SpoolStmt ins(db, "INSERT INTO printers(name, driver, port, attributes, devmode) VALUES(?, ?, ?, ?, ?)");
-    ins.Bind(1, pi->pPrinterName).Bind(2, pi->pDriverName).Bind(3, pi->pPortName).Bind(4, (int64_t)pi->Attributes);
-    if (devmode.empty())
-      sqlite3_bind_null(ins.st, 5);
-    else
-      ins.BindBlob(5, devmode.data(), devmode.size());
-    ok = ins.Run();
-  });
-  if (!ok) {
-    SetLastError(ERROR_CANTWRITE);
-    return nullptr;
-  }
-  JournalAdd("spooler", "AddPrinter " + Utf8(pi->pPrinterName) + " driver=" + Utf8(pi->pDriverName) +
-                            " port=" + Utf8(pi->pPortName));
-  HANDLE h = nullptr;
-  OpenPrinterW(pi->pPrinterName, &h, nullptr);
-  return h;
+  if (!RequireAdministrator("AddPrinter", Str(pi->pPrinterName))) return nullptr;
+  return AddPrinterInfo(*pi, "AddPrinter");
 }
 
 VX_EXTERN_C BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
   auto p = LookupPrinter(hPrinter);
   if (!p) return FALSE;
-  WithSpoolDb([&](sqlite3* db) {
-    SpoolStmt del(db, "DELETE FROM printers WHERE name = ?");
-    del.Bind(1, p->printer).Run();
-  });
-  DeletePrinterDataValues(p->printer);
-  JournalAdd("spooler", "DeletePrinter " + Utf8(p->printer));
+  if (!(p->access & PRINTER_ACCESS_ADMINISTER)) return SpoolRefuse("DeletePrinter", p->printer, ERROR_ACCESS_DENIED);
+  PrinterRow row = ReadPrinter(p->printer);
+  if (!row.found || row.pending) return SpoolRefuse("DeletePrinter", p->printer, ERROR_INVALID_PRINTER_NAME);
+  if (row.jobs) {
+    // It waits for its last job; no new job comes.
+    WithSpoolDb([&](sqlite3* db) {
+      SpoolStmt(db, "UPDATE printers SET pending = 1 WHERE name = ?").Bind(1, row.name).Run();
+    });
+    MirrorPrinter(row.name);
+    SpoolJournal("DeletePrinter", row.name, {{"state", "pending"}, {"jobs", std::to_string(row.jobs)}});
+    return TRUE;
+  }
+  RemovePrinterNow(row.name);
+  SpoolJournal("DeletePrinter", row.name);
   return TRUE;
 }
 
@@ -310,7 +471,7 @@ VX_EXTERN_C BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinte
   auto p = LookupPrinter(hPrinter);
   if (!p) return FALSE;
   if (Level == 4) return GetPrinterInfo4(p->printer, pPrinter, cbBuf, pcbNeeded);
-  if (Level != 1 && Level != 2) {
+  if (Level != 1 && Level != 2 && Level != 8) {
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;
   }
@@ -320,10 +481,14 @@ VX_EXTERN_C BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinte
     return FALSE;
   }
   // Measure first, then fill only when everything fits.
-  size_t record = Level == 1 ? sizeof(PRINTER_INFO_1W) : sizeof(PRINTER_INFO_2W);
+  size_t record = Level == 1 ? sizeof(PRINTER_INFO_1W) : Level == 8 ? sizeof(PRINTER_INFO_8W) : sizeof(PRINTER_INFO_2W);
   auto fill = [&](BYTE* info, Packer& pack) {
     if (Level == 2) {
       PackPrinterInfo2(row, reinterpret_cast<PRINTER_INFO_2W*>(info), pack);
+      return;
+    }
+    if (Level == 8) {
+      reinterpret_cast<PRINTER_INFO_8W*>(info)->pDevMode = static_cast<LPDEVMODEW>(pack.Data(PrinterDevmode(row)));
       return;
     }
     // Level 1 describes the printer as "name,driver,location".
@@ -347,93 +512,53 @@ VX_EXTERN_C BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinte
   return TRUE;
 }
 
-VX_EXTERN_C BOOL WINAPI AddPrinterDriverW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo) {
-  if (pName && *pName) {
-    SetLastError(ERROR_INVALID_NAME);
+VX_EXTERN_C BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
+  auto p = LookupPrinter(hPrinter);
+  if (!p) return FALSE;
+  if (!(p->access & PRINTER_ACCESS_ADMINISTER)) return SpoolRefuse("SetPrinter", p->printer, ERROR_ACCESS_DENIED);
+  if ((Level != 2 && Level != 8) || Command != 0) {
+    SetLastError(Command ? ERROR_INVALID_PARAMETER : ERROR_INVALID_LEVEL);
     return FALSE;
   }
-  if (Level != 2 && Level != 3) {
-    SetLastError(ERROR_INVALID_LEVEL);
-    return FALSE;
-  }
-  auto* di = reinterpret_cast<DRIVER_INFO_2W*>(pDriverInfo);
-  if (!di || !di->pName || !*di->pName || !di->pDriverPath || !*di->pDriverPath) {
+  if (!pPrinter) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::u16string env = di->pEnvironment && *di->pEnvironment ? di->pEnvironment : u"Windows x64";
-  if (DriverDirectoryFor(env.c_str()).empty()) {
-    SetLastError(ERROR_INVALID_ENVIRONMENT);
-    return FALSE;
+  PrinterRow row = ReadPrinter(p->printer);
+  if (!row.found) return SpoolRefuse("SetPrinter", p->printer, ERROR_INVALID_PRINTER_NAME);
+  JournalFields fields = {{"level", std::to_string(Level)}};
+  std::string devmode;
+  if (Level == 8) {
+    devmode = DevmodeBytes(reinterpret_cast<PRINTER_INFO_8W*>(pPrinter)->pDevMode);
+    if (devmode.empty()) return SpoolRefuse("SetPrinter", row.name, ERROR_INVALID_PARAMETER, fields);
+  } else {
+    auto* pi = reinterpret_cast<PRINTER_INFO_2W*>(pPrinter);
+    if (pi->pPortName && *pi->pPortName) row.port = pi->pPortName;
+    if (pi->pDriverName && *pi->pDriverName) row.driver = pi->pDriverName;
+    if (pi->pPrintProcessor && *pi->pPrintProcessor) row.processor = pi->pPrintProcessor;
+    if (pi->pDatatype && *pi->pDatatype) row.datatype = pi->pDatatype;
+    row.attributes = pi->Attributes & ~(PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_NETWORK);
+    devmode = DevmodeBytes(pi->pDevMode);
+    fields.insert(fields.end(), {{"driver", Utf8(row.driver)}, {"port", Utf8(row.port)},
+                                 {"attributes", std::to_string(row.attributes)}});
+    if (!PortExists(row.port)) return SpoolRefuse("SetPrinter", row.name, ERROR_UNKNOWN_PORT, fields);
+    if (!ReadDriver(row.driver).found)
+      return SpoolRefuse("SetPrinter", row.name, ERROR_UNKNOWN_PRINTER_DRIVER, fields);
   }
-  bool ok = false;
   WithSpoolDb([&](sqlite3* db) {
-    SpoolStmt ins(db,
-                  "INSERT OR REPLACE INTO drivers(name, environment, version, driver_path, data_file, config_file)"
-                  " VALUES(?, ?, ?, ?, ?, ?)");
-    ins.Bind(1, di->pName).Bind(2, env).Bind(3, (int64_t)(di->cVersion ? di->cVersion : 3));
-    ins.Bind(4, FileNameOf(di->pDriverPath)).Bind(5, FileNameOf(Str(di->pDataFile)));
-    ins.Bind(6, FileNameOf(Str(di->pConfigFile)));
-    ok = ins.Run();
+    SpoolStmt u(db,
+                "UPDATE printers SET driver = ?, port = ?, processor = ?, datatype = ?, attributes = ? WHERE name = ?");
+    u.Bind(1, row.driver).Bind(2, row.port).Bind(3, row.processor).Bind(4, row.datatype);
+    u.Bind(5, (int64_t)row.attributes).Bind(6, row.name).Run();
+    if (!devmode.empty()) {
+      SpoolStmt d(db, "UPDATE printers SET devmode = ? WHERE name = ?");
+      d.BindBlob(1, devmode.data(), devmode.size()).Bind(2, row.name).Run();
+    }
   });
-  if (!ok) {
-    SetLastError(ERROR_CANTWRITE);
-    return FALSE;
-  }
-  JournalAdd("spooler", "AddPrinterDriver " + Utf8(di->pName));
+  MirrorPrinter(row.name);
+  RefreshHeldFiles();
+  SpoolJournal("SetPrinter", row.name, fields);
   return TRUE;
-}
-
-VX_EXTERN_C BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,
-                                          DWORD cbBuf, LPDWORD pcbNeeded) {
-  auto p = LookupPrinter(hPrinter);
-  if (!p) return FALSE;
-  if (Level != 1 && Level != 2) {
-    SetLastError(ERROR_INVALID_LEVEL);
-    return FALSE;
-  }
-  PrinterRow printer = ReadPrinter(p->printer);
-  DriverRow d = ReadDriver(printer.driver);
-  if (!d.found) {
-    SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
-    return FALSE;
-  }
-  if (pEnvironment && *pEnvironment && d.environment != pEnvironment) {
-    SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
-    return FALSE;
-  }
-  size_t record = Level == 1 ? sizeof(DRIVER_INFO_1W) : sizeof(DRIVER_INFO_2W);
-  std::u16string driverPath = DriverFilePath(d, d.driverFile), dataPath = DriverFilePath(d, d.dataFile),
-                 configPath = DriverFilePath(d, d.configFile);
-  Packer measure(nullptr, 0, record);
-  measure.Text(d.name);
-  if (Level == 2)
-    for (const auto* s : {&d.environment, &driverPath, &dataPath, &configPath}) measure.Text(*s);
-  DWORD needed = (DWORD)measure.Needed();
-  if (pcbNeeded) *pcbNeeded = needed;
-  if (!pDriverInfo || cbBuf < needed) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return FALSE;
-  }
-  memset(pDriverInfo, 0, record);
-  Packer pack(pDriverInfo, cbBuf, record);
-  if (Level == 1) {
-    reinterpret_cast<DRIVER_INFO_1W*>(pDriverInfo)->pName = pack.Text(d.name);
-    return TRUE;
-  }
-  auto* di = reinterpret_cast<DRIVER_INFO_2W*>(pDriverInfo);
-  di->cVersion = d.version;
-  di->pName = pack.Text(d.name);
-  di->pEnvironment = pack.Text(d.environment);
-  di->pDriverPath = pack.Text(driverPath);
-  di->pDataFile = pack.Text(dataPath);
-  di->pConfigFile = pack.Text(configPath);
-  return TRUE;
-}
-
-VX_EXTERN_C BOOL WINAPI GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level,
-                                                   LPBYTE pDriverDirectory, DWORD cbBuf, LPDWORD pcbNeeded) {
-  return plat::CopyOutSpoolerFolder(pName, pEnvironment, Level, u"drivers", pDriverDirectory, cbBuf, pcbNeeded);
 }
 
 VX_EXTERN_C LONG WINAPI DocumentPropertiesW(HWND, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,
@@ -451,7 +576,7 @@ VX_EXTERN_C LONG WINAPI DocumentPropertiesW(HWND, HANDLE hPrinter, LPWSTR pDevic
     SetLastError(ERROR_INVALID_PRINTER_NAME);
     return -1;
   }
-  std::string dm = row.devmode.size() >= sizeof(DEVMODEW) ? row.devmode : PlainDevmode(row.name);
+  std::string dm = PrinterDevmode(row);
   if (fMode == 0) return (LONG)dm.size();
   if (fMode & DM_IN_BUFFER) {
     // The caller's settings replace the stored ones, within the stored size.

@@ -17,6 +17,7 @@ VX_EXTERN_C BOOL WINAPI GetPrintProcessorDirectoryW(LPWSTR pName, LPWSTR pEnviro
 VX_EXTERN_C BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf,
                                       LPDWORD pcbNeeded, LPDWORD pcReturned) {
   if (pcReturned) *pcReturned = 0;
+  if (!plat::SpoolerEnter("EnumPrintersW")) return FALSE;
   if (Name && *Name) {
     SetLastError(ERROR_INVALID_NAME);
     return FALSE;
@@ -25,21 +26,22 @@ VX_EXTERN_C BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPB
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;
   }
+  // Local printers (a printer waiting for deletion included) and the user's
+  // connections to printers of print servers.
   std::vector<plat::PrinterRow> rows;
-  if (Flags & (PRINTER_ENUM_LOCAL | PRINTER_ENUM_NAME)) rows = plat::ReadPrinters();
-  size_t records = rows.size() * sizeof(PRINTER_INFO_2W);
-  PRINTER_INFO_2W scratch;
-  plat::Packer measure(nullptr, 0, records);
-  for (const plat::PrinterRow& row : rows) plat::PackPrinterInfo2(row, &scratch, measure);
-  DWORD needed = static_cast<DWORD>(measure.Needed());
-  if (pcbNeeded) *pcbNeeded = needed;
-  if (needed > 0 && (!pPrinterEnum || cbBuf < needed)) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return FALSE;
+  for (plat::PrinterRow& row : plat::ReadPrinters()) {
+    bool connection = !row.server.empty();
+    if ((!connection && (Flags & (PRINTER_ENUM_LOCAL | PRINTER_ENUM_NAME))) ||
+        (connection && (Flags & PRINTER_ENUM_CONNECTIONS)))
+      rows.push_back(std::move(row));
   }
-  plat::Packer pack(pPrinterEnum, cbBuf, records);
-  auto* info = reinterpret_cast<PRINTER_INFO_2W*>(pPrinterEnum);
-  for (size_t i = 0; i < rows.size(); ++i) plat::PackPrinterInfo2(rows[i], &info[i], pack);
+  if (!plat::CopyOutRecords(
+          rows.size(), sizeof(PRINTER_INFO_2W),
+          [&](size_t i, BYTE* record, plat::Packer& pack) {
+            plat::PackPrinterInfo2(rows[i], reinterpret_cast<PRINTER_INFO_2W*>(record), pack);
+          },
+          pPrinterEnum, cbBuf, pcbNeeded))
+    return FALSE;
   if (pcReturned) *pcReturned = static_cast<DWORD>(rows.size());
   return TRUE;
 }

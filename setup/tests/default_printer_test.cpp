@@ -30,7 +30,8 @@ void RemoveAllPrinters() {
   for (DWORD i = 0; i < count; ++i) names.push_back(reinterpret_cast<PRINTER_INFO_2W*>(buf.data())[i].pPrinterName);
   for (std::u16string& name : names) {
     HANDLE h = nullptr;
-    ASSERT_TRUE(OpenPrinterW(name.data(), &h, nullptr));
+    PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(name.data(), &h, &admin));
     EXPECT_TRUE(DeletePrinter(h));
     ClosePrinter(h);
   }

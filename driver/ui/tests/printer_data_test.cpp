@@ -69,6 +69,7 @@ TEST_F(PrinterDataTest, LevelFourCarriesTheNetworkAttribute) {
   info.pDriverName = const_cast<LPWSTR>(u"VX ZX5531B7");
   info.pPortName = const_cast<LPWSTR>(u"IP_10.0.0.5");
   info.Attributes = PRINTER_ATTRIBUTE_NETWORK;
+  ASSERT_TRUE(plat::AddTestPort(u"IP_10.0.0.5"));
   HANDLE net = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
   ASSERT_NE(net, nullptr);
   ASSERT_TRUE(GetPrinterW(net, 4, buf.data(), (DWORD)buf.size(), &needed) ||

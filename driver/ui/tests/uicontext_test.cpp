@@ -285,6 +285,7 @@ TEST_F(UiContextTest, NetworkPrinterFlag) {
   info.pDriverName = const_cast<LPWSTR>(kDriver);
   info.pPortName = const_cast<LPWSTR>(u"IP_1");
   info.Attributes = PRINTER_ATTRIBUTE_NETWORK;
+  ASSERT_TRUE(plat::AddTestPort(u"IP_1"));
   HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
   ASSERT_NE(h, nullptr);
   DriverUiContext* c = CreateUiContext(h, nullptr);
