@@ -7,16 +7,12 @@
 #include <string>
 
 #include "../src/kobject.h"
+#include "proc_child_fixture.h"
 
 namespace {
 
-// The helper program installed into the machine root under a Windows name.
 std::u16string InstallChild(const std::string& folder = "Tools", const std::string& name = "child.exe") {
-  std::string dir = plat::MachineRoot() + "/c/" + folder;
-  std::filesystem::create_directories(dir);
-  std::filesystem::copy_file(VX_TEST_HELPER_DIR "/proc_child", dir + "/" + name,
-                             std::filesystem::copy_options::overwrite_existing);
-  return u"C:\\" + plat::Utf16(folder) + u"\\" + plat::Utf16(name);
+  return proc_child::Install(folder, name);
 }
 
 DWORD Wait(HANDLE h, DWORD ms) {
