@@ -91,4 +91,9 @@ namespace plat {
 // process of the machine sees the same values. Unknown keys give `fallback`.
 std::string MachineSetting(std::string_view key, std::string_view fallback = {});
 void SetMachineSetting(std::string_view key, std::string_view value);
+
+// Adds a user profile to the machine: an entry under ProfileList with its
+// "ProfileImagePath" (C:\Users\<name>) and the user's key under
+// HKEY_USERS. Returns the user's SID ("" when the registry failed).
+std::u16string AddUserProfile(const std::u16string& userName);
 }  // namespace plat
