@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <plat/machine.h>
+#include <plat/process.h>
 #include <windows.h>
 
 #include <sys/stat.h>
@@ -173,7 +174,13 @@ HMODULE LoadModule(const std::u16string& requested, DWORD flags) {
   std::lock_guard<std::recursive_mutex> g(t.lock);
   bool asData = (flags & (LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE |
                           LOAD_LIBRARY_AS_IMAGE_RESOURCE)) != 0;
-  if (const char16_t* system = SystemModuleName(name); system && !asData) return HandleOf(SystemModuleLocked(system));
+  if (const char16_t* system = SystemModuleName(name); system && !asData) {
+    if (SystemModuleHidden(system)) {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return nullptr;
+    }
+    return HandleOf(SystemModuleLocked(system));
+  }
 
   std::u16string winPath;
   std::string linuxPath;
@@ -221,7 +228,34 @@ HMODULE LoadModule(const std::u16string& requested, DWORD flags) {
   return HandleOf(m);
 }
 
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
 }  // namespace
+
+bool SystemModuleHidden(std::u16string_view dll, std::string_view exportName) {
+  const std::string list = Lower(MachineSetting("MissingModules"));
+  if (list.empty()) return false;
+  const std::string module = Lower(Utf8(WithDllExtension(PathBaseName(dll))));
+  const std::string wanted = exportName.empty() ? module : module + "!" + Lower(exportName);
+  size_t pos = 0;
+  while (pos <= list.size()) {
+    size_t end = list.find(';', pos);
+    if (end == std::string::npos) end = list.size();
+    std::string entry = list.substr(pos, end - pos);
+    while (!entry.empty() && entry.front() == ' ') entry.erase(entry.begin());
+    while (!entry.empty() && entry.back() == ' ') entry.pop_back();
+    // A listed module hides its exports too.
+    if (!entry.empty() && (entry == wanted || entry == module)) return true;
+    pos = end + 1;
+  }
+  return false;
+}
+
+void SetMissingModules(std::string_view list) { SetMachineSetting("MissingModules", list); }
 
 std::vector<HMODULE> LoadedModules() {
   std::lock_guard<std::recursive_mutex> g(T().lock);
@@ -313,6 +347,10 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
   }
   // Ordinals are not kept by the dynamic loader.
   if (!name || IS_INTRESOURCE(name) || m->kind == plat::ModuleKind::Data) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  if (m->kind == plat::ModuleKind::System && plat::SystemModuleHidden(m->windowsPath, name)) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }

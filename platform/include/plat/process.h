@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace plat {
 
@@ -40,5 +41,14 @@ unsigned PendingAllocationFailures();
 // Called by RaiseException; the default writes the code to standard error and
 // aborts. A hook may throw to hand control back to a test.
 void SetRaiseExceptionHook(std::function<void(DWORD code, DWORD flags, DWORD argc, const ULONG_PTR* args)> hook);
+
+// ---- Missing system modules -----------------------------------------------------------
+// The machine setting "MissingModules" lists system modules and exports this
+// machine lacks, ';'-separated, each "dll" or "dll!Export" (case-insensitive):
+// LoadLibraryW of a listed module fails with ERROR_MOD_NOT_FOUND (126) and
+// GetProcAddress of a listed export with ERROR_PROC_NOT_FOUND (127). For
+// example "kernel32.dll!GetNativeSystemInfo;wlanapi.dll".
+bool SystemModuleHidden(std::u16string_view dll, std::string_view exportName = {});
+void SetMissingModules(std::string_view list);
 
 }  // namespace plat
