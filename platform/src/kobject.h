@@ -141,6 +141,26 @@ void SchedThreadStarted();
 void SchedThreadEnded();
 void SchedAdoptThread(bool counted = true);
 
+// Machine-wide side of the virtual clock. A program being started counts as
+// running from before it runs: its starter reserves a place for it
+// (SchedReserveChild, -1 when none is free), names it once it has its pid
+// (SchedBindChild) or gives the place back when the start failed
+// (SchedReleaseChild). The program takes the place over at its first use of
+// the clock.
+// The place travels to the program in this environment variable.
+constexpr const char* kClockPlaceVariable = "VX_CLOCK_PLACE";
+int SchedReserveChild();
+void SchedBindChild(int place, int pid);
+void SchedReleaseChild(int place);
+
+// A counted thread about to block outside the scheduler on another process
+// (a pipe read) counts as waiting between these two calls.
+void SchedBlockedBegin();
+void SchedBlockedEnd();
+
+// Counts SetMachineRoot calls, so that state kept per root follows a switch.
+uint64_t MachineRootGeneration();
+
 // The kernel object of the calling thread (what GetCurrentThread stands for).
 KRef CurrentThreadObject();
 

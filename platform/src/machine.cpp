@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -12,6 +13,7 @@ namespace {
 
 std::mutex g_rootLock;
 std::string* g_root = nullptr;
+std::atomic<uint64_t> g_rootGeneration{0};
 
 std::string DefaultRoot() {
   if (const char* env = getenv(kMachineRootVariable); env && *env) return env;
@@ -20,6 +22,8 @@ std::string DefaultRoot() {
 }
 
 }  // namespace
+
+uint64_t MachineRootGeneration() { return g_rootGeneration.load(); }
 
 const std::string& MachineRoot() {
   std::lock_guard<std::mutex> g(g_rootLock);
@@ -39,6 +43,7 @@ void SetMachineRoot(const std::string& linuxPath) {
   std::filesystem::create_directories(*g_root, ec);
   // Programs this process starts live on the same machine.
   setenv(kMachineRootVariable, linuxPath.c_str(), 1);
+  ++g_rootGeneration;
 }
 
 }  // namespace plat

@@ -161,7 +161,10 @@ int AfxWinMain(HINSTANCE instance, HINSTANCE, LPWSTR cmdLine, int cmdShow) {
   app->m_hInstance = instance ? instance : ::GetModuleHandleW(nullptr);
   app->m_cmdLine = cmdLine ? cmdLine : u"";
   app->m_lpCmdLine = app->m_cmdLine.data();
-  app->m_nCmdShow = cmdShow;
+  // As on Windows, the show command the starter gave wins.
+  STARTUPINFOW startup;
+  ::GetStartupInfoW(&startup);
+  app->m_nCmdShow = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : cmdShow;
   if (!app->m_pszAppName) {
     app->m_appName = ProgramBaseName();
     app->m_pszAppName = app->m_appName.c_str();

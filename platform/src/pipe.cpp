@@ -40,6 +40,16 @@ BOOL FdStream::Read(void* buffer, DWORD bytes, DWORD* done) {
       return TRUE;
     }
   }
+  if (type_ == KType::Pipe && ClockIsVirtual()) {
+    // Waiting for another process to write counts as waiting on the clock.
+    struct pollfd pfd{fd_, POLLIN, 0};
+    if (poll(&pfd, 1, 0) == 0) {
+      SchedBlockedBegin();
+      while (poll(&pfd, 1, -1) < 0 && errno == EINTR) {
+      }
+      SchedBlockedEnd();
+    }
+  }
   ssize_t n;
   do {
     n = read(fd_, buffer, bytes);

@@ -188,11 +188,11 @@ int InheritedFd(HANDLE h, bool inheritHandles) {
   return stream ? stream->Fd() : -1;
 }
 
-std::vector<std::string> ChildEnvironment(const std::u16string& image,
-                                          const std::u16string& commandLine, const std::u16string& directory) {
+std::vector<std::string> ChildEnvironment(const std::u16string& image, const std::u16string& commandLine,
+                                          const std::u16string& directory, int clockPlace, int show) {
   std::vector<std::string> env;
   const std::string ours[] = {kMachineRootVariable, kCommandLineVariable, kImagePathVariable,
-                              kCurrentDirectoryVariable};
+                              kCurrentDirectoryVariable, kClockPlaceVariable, kShowWindowVariable};
   for (char** e = environ; e && *e; ++e) {
     std::string_view v(*e);
     bool skip = false;
@@ -204,6 +204,8 @@ std::vector<std::string> ChildEnvironment(const std::u16string& image,
   env.push_back(std::string(kCommandLineVariable) + "=" + Utf8(commandLine));
   env.push_back(std::string(kImagePathVariable) + "=" + Utf8(image));
   env.push_back(std::string(kCurrentDirectoryVariable) + "=" + Utf8(directory));
+  if (show >= 0) env.push_back(std::string(kShowWindowVariable) + "=" + std::to_string(show));
+  if (clockPlace >= 0) env.push_back(std::string(kClockPlaceVariable) + "=" + std::to_string(clockPlace));
   return env;
 }
 
@@ -282,7 +284,9 @@ bool StartProgram(const StartRequest& req, StartResult* result) {
   std::vector<std::string> args{linuxPath};
   std::vector<std::u16string> split = SplitCommandLine(commandLine);
   for (size_t i = 1; i < split.size(); ++i) args.push_back(Utf8(split[i]));
-  std::vector<std::string> env = ChildEnvironment(image, commandLine, directory);
+  // The program counts on the machine's clock from before it runs.
+  const int clockPlace = SchedReserveChild();
+  std::vector<std::string> env = ChildEnvironment(image, commandLine, directory, clockPlace, req.show);
   std::vector<char*> argv, envp;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -327,9 +331,11 @@ bool StartProgram(const StartRequest& req, StartResult* result) {
   posix_spawn_file_actions_destroy(&actions);
   for (int fd : temporary) close(fd);
   if (rc != 0) {
+    SchedReleaseChild(clockPlace);
     SetLastError(SpawnError(rc));
     return false;
   }
+  SchedBindChild(clockPlace, pid);
 
   auto state = std::make_shared<ProcState>();
   state->pid = pid;
@@ -340,7 +346,10 @@ bool StartProgram(const StartRequest& req, StartResult* result) {
     Children()[pid] = state;
   }
   RecordProcess(pid, image);
-  JournalAdd("process", Utf8(image) + "|" + Utf8(commandLine));
+  char tail[64];
+  snprintf(tail, sizeof tail, "|%08X|%d", req.flags, static_cast<int>(getpid()));
+  JournalAdd("process", Utf8(image) + "|" + Utf8(commandLine) + "|" +
+                            (req.show >= 0 ? std::to_string(req.show) : std::string("default")) + tail);
   result->pid = static_cast<DWORD>(pid);
   result->process = InsertHandle(std::make_shared<ProcessObject>(state, KType::Process));
   // The main thread ends with the process; its handle is waitable like the
@@ -385,7 +394,7 @@ void ThrowProcessExit(UINT code) { throw ProcessExit{code}; }
 extern "C" {
 
 BOOL WINAPI CreateProcessW(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
-                           BOOL inheritHandles, DWORD, LPVOID, LPCWSTR currentDirectory, LPSTARTUPINFOW startup,
+                           BOOL inheritHandles, DWORD flags, LPVOID, LPCWSTR currentDirectory, LPSTARTUPINFOW startup,
                            LPPROCESS_INFORMATION info) {
   if (!info || ((!application || !*application) && (!commandLine || !*commandLine))) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -396,6 +405,8 @@ BOOL WINAPI CreateProcessW(LPCWSTR application, LPWSTR commandLine, LPSECURITY_A
   if (commandLine) req.commandLine = commandLine;
   if (currentDirectory) req.directory = currentDirectory;
   req.inheritHandles = inheritHandles != FALSE;
+  req.flags = flags;
+  if (startup && (startup->dwFlags & STARTF_USESHOWWINDOW)) req.show = startup->wShowWindow;
   if (startup && (startup->dwFlags & STARTF_USESTDHANDLES)) {
     req.useStdHandles = true;
     req.stdHandles[0] = startup->hStdInput;

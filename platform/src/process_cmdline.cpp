@@ -244,6 +244,12 @@ void WINAPI GetStartupInfoW(LPSTARTUPINFOW info) {
   memset(info, 0, sizeof *info);
   info->cb = sizeof *info;
   info->wShowWindow = SW_SHOWNORMAL;
+  // The show command the starter gave (CreateProcessW's STARTF_USESHOWWINDOW,
+  // the shell's and WinExec's show argument).
+  if (const char* show = getenv(plat::kShowWindowVariable); show && *show) {
+    info->dwFlags |= STARTF_USESHOWWINDOW;
+    info->wShowWindow = static_cast<WORD>(atoi(show));
+  }
   info->hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   info->hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   info->hStdError = GetStdHandle(STD_ERROR_HANDLE);
@@ -255,6 +261,7 @@ void WINAPI GetStartupInfoA(LPSTARTUPINFOA info) {
   GetStartupInfoW(&w);
   memset(info, 0, sizeof *info);
   info->cb = sizeof *info;
+  info->dwFlags = w.dwFlags;
   info->wShowWindow = w.wShowWindow;
   info->hStdInput = w.hStdInput;
   info->hStdOutput = w.hStdOutput;

@@ -60,6 +60,7 @@ std::u16string ProgramCommandLine();
 constexpr const char* kCommandLineVariable = "VX_COMMAND_LINE";
 constexpr const char* kImagePathVariable = "VX_IMAGE_PATH";
 constexpr const char* kCurrentDirectoryVariable = "VX_CURRENT_DIRECTORY";
+constexpr const char* kShowWindowVariable = "VX_SHOW_WINDOW";
 
 // ---- Starting programs ---------------------------------------------------------------
 struct StartRequest {
@@ -69,13 +70,16 @@ struct StartRequest {
   bool useStdHandles = false;
   bool inheritHandles = false;
   HANDLE stdHandles[3] = {nullptr, nullptr, nullptr};
+  int show = -1;       // the show command the program is given; -1: none ("default")
+  DWORD flags = 0;     // creation flags
 };
 struct StartResult {
   HANDLE process = nullptr;
   HANDLE thread = nullptr;
   DWORD pid = 0;
 };
-// Finds the program, starts it and journals the start. False with the last
+// Finds the program, starts it and journals the start as
+// "image|command line|show command or default|flags (8 hex digits)|parent pid". False with the last
 // error set (ERROR_FILE_NOT_FOUND for a program that does not exist).
 bool StartProgram(const StartRequest& request, StartResult* result);
 

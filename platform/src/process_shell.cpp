@@ -46,7 +46,7 @@ INT_PTR ShellError(DWORD error) {
   }
 }
 
-INT_PTR ShellOpen(const WCHAR* verb, const WCHAR* file, const WCHAR* parameters, const WCHAR* directory,
+INT_PTR ShellOpen(const WCHAR* verb, const WCHAR* file, const WCHAR* parameters, const WCHAR* directory, int show,
                   StartResult* started) {
   if (!file || !*file) {
     SetLastError(ERROR_FILE_NOT_FOUND);
@@ -67,6 +67,7 @@ INT_PTR ShellOpen(const WCHAR* verb, const WCHAR* file, const WCHAR* parameters,
     // The shell quotes the program's path whatever it holds.
     req.commandLine = u"\"" + image + u"\"" + (p.empty() ? u"" : u" " + p);
     if (directory) req.directory = directory;
+    req.show = show;
     if (!StartProgram(req, started)) return ShellError(GetLastError());
     return kShellDone;
   }
@@ -74,7 +75,7 @@ INT_PTR ShellOpen(const WCHAR* verb, const WCHAR* file, const WCHAR* parameters,
     SetLastError(ERROR_FILE_NOT_FOUND);
     return SE_ERR_FNF;
   }
-  JournalAdd("shell", Utf8(v) + "|" + Utf8(f) + "|" + Utf8(p));
+  JournalAdd("shell", Utf8(v) + "|" + Utf8(f) + "|" + Utf8(p) + "|" + std::to_string(show));
   return kShellDone;
 }
 
@@ -88,9 +89,9 @@ void CloseStarted(const StartResult& started, bool keepProcess) {
 
 extern "C" {
 
-HINSTANCE WINAPI ShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, INT) {
+HINSTANCE WINAPI ShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, INT show) {
   plat::StartResult started;
-  INT_PTR result = plat::ShellOpen(verb, file, parameters, directory, &started);
+  INT_PTR result = plat::ShellOpen(verb, file, parameters, directory, show, &started);
   plat::CloseStarted(started, false);
   return reinterpret_cast<HINSTANCE>(result);
 }
@@ -107,7 +108,7 @@ BOOL WINAPI ShellExecuteExW(SHELLEXECUTEINFOW* info) {
     return FALSE;
   }
   plat::StartResult started;
-  INT_PTR result = plat::ShellOpen(info->lpVerb, info->lpFile, info->lpParameters, info->lpDirectory, &started);
+  INT_PTR result = plat::ShellOpen(info->lpVerb, info->lpFile, info->lpParameters, info->lpDirectory, info->nShow, &started);
   bool keep = (info->fMask & SEE_MASK_NOCLOSEPROCESS) != 0;
   plat::CloseStarted(started, keep);
   info->hInstApp = reinterpret_cast<HINSTANCE>(result);
@@ -115,10 +116,11 @@ BOOL WINAPI ShellExecuteExW(SHELLEXECUTEINFOW* info) {
   return result > 32 ? TRUE : FALSE;
 }
 
-UINT WINAPI WinExec(LPCSTR commandLine, UINT) {
+UINT WINAPI WinExec(LPCSTR commandLine, UINT show) {
   if (!commandLine || !*commandLine) return ERROR_FILE_NOT_FOUND;
   plat::StartRequest req;
   req.commandLine = plat::Utf16(commandLine);
+  req.show = static_cast<int>(show);
   plat::StartResult started;
   if (!plat::StartProgram(req, &started)) {
     DWORD error = GetLastError();

@@ -6,6 +6,7 @@
 #include <win/registry.h>
 #include <win/shell.h>
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -31,9 +32,11 @@ const char16_t kMachine[] = u"HKEY_LOCAL_MACHINE";
 const char16_t kUsers[] = u"HKEY_USERS";
 const char16_t kWow[] = u"Wow6432Node";
 
-// A SID-like name for the machine's user, stable for a given user name.
-std::u16string UserSid() {
-  std::u16string user = FoldName(Utf16(MachineSetting("UserName", "User")));
+}  // namespace
+
+// A SID-like name for a user of the machine, stable for a given user name.
+std::u16string UserSidOf(const std::u16string& userName) {
+  std::u16string user = FoldName(userName);
   uint64_t h = 1469598103934665603ull;
   for (char16_t c : user) h = (h ^ c) * 1099511628211ull;
   uint64_t mixed = h * 0x9E3779B97F4A7C15ull;
@@ -41,6 +44,21 @@ std::u16string UserSid() {
                     std::to_string(static_cast<uint32_t>(h >> 32)) + "-" +
                     std::to_string(static_cast<uint32_t>(mixed >> 32)) + "-1001";
   return Utf16(sid);
+}
+
+bool FreshMachineSeeded(Store& s);
+void SeedFreshMachine(Store& s);
+std::u16string AddUserProfileIn(Store& s, const std::u16string& userName);
+
+namespace {
+
+std::u16string UserSid() { return UserSidOf(Utf16(MachineSetting("UserName", "User"))); }
+
+// "CurrentControlSet" is the machine's one control set.
+Path AliasControlSet(Path p) {
+  if (p.size() >= 3 && SameName(p[0], kMachine) && SameName(p[1], u"SYSTEM") && SameName(p[2], u"CurrentControlSet"))
+    p[2] = u"ControlSet001";
+  return p;
 }
 
 Path UserRoot() { return {kUsers, UserSid()}; }
@@ -126,7 +144,12 @@ std::string Display(const Path& p) {
   } else {
     out = p[0];
   }
-  for (size_t i = from; i < p.size(); ++i) out += u"\\" + p[i];
+  for (size_t i = from; i < p.size(); ++i) {
+    // Journal lines name the control set as programs do.
+    const bool controlSet = i == 2 && SameName(p[0], kMachine) && SameName(p[1], u"SYSTEM") &&
+                            SameName(p[2], u"ControlSet001");
+    out += u"\\" + (controlSet ? std::u16string(u"CurrentControlSet") : p[i]);
+  }
   return Utf8(out);
 }
 
@@ -177,16 +200,36 @@ Path RootPath(Root r) {
     case Root::CurrentUser: return UserRoot();
     case Root::LocalMachine: return {kMachine};
     case Root::Users: return {kUsers};
-    case Root::CurrentConfig: return {kMachine, u"SYSTEM", u"CurrentControlSet", u"Hardware Profiles", u"Current"};
+    case Root::CurrentConfig: return {kMachine, u"SYSTEM", u"ControlSet001", u"Hardware Profiles", u"Current"};
     default: return {};
   }
 }
 
 // The keys behind a predefined root always exist; they are made on first use
 // (and again should someone have deleted them).
+// A machine's registry starts as a fresh Windows' one; checked once per root.
+std::atomic<uint64_t> g_seededGeneration{~0ull};
+
+void EnsureSeeded(Store& s) {
+  const uint64_t gen = MachineRootGeneration();
+  if (g_seededGeneration.load() == gen) return;
+  bool seeded;
+  {
+    Store::Txn t(s, false);
+    seeded = FreshMachineSeeded(s);
+  }
+  if (!seeded) {
+    Store::Txn t(s, true);
+    if (!FreshMachineSeeded(s)) SeedFreshMachine(s);
+    t.Commit();
+  }
+  g_seededGeneration.store(gen);
+}
+
 void EnsureRoot(Store& s, HKEY h) {
   Root r = RootOf(h);
   if (r == Root::None) return;
+  EnsureSeeded(s);
   std::vector<Path> need;
   if (r == Root::ClassesRoot) {
     need = {UserClasses(), MachineClasses()};
@@ -272,7 +315,7 @@ DWORD Locate(Store& s, const Target& t, const Path& sub, bool view32, bool creat
     out->machine = s.CreatePath(Join(MachineClasses(), rel), created);
     return ERROR_SUCCESS;
   }
-  Path full = Join(s.PathOf(t.id), sub);
+  Path full = AliasControlSet(Join(s.PathOf(t.id), sub));
   if (view32) full = Redirect32(std::move(full));
   out->id = s.Walk(full);
   if (out->id) return ERROR_SUCCESS;
@@ -306,6 +349,7 @@ std::vector<std::u16string> SubkeysOf(Store& s, const Target& t) {
       if (!shadowed) out.push_back(std::move(name));
     }
   }
+  SortSubkeyNames(&out);
   return out;
 }
 
@@ -608,6 +652,20 @@ std::string RegistryDump(std::u16string_view text) {
     std::string out;
     DumpKey(*s, id, s->PathOf(id), &out);
     return out;
+  } catch (const StoreError&) {
+    return {};
+  }
+}
+
+std::u16string AddUserProfile(const std::u16string& userName) {
+  using namespace reg;
+  try {
+    Store::Session s;
+    EnsureSeeded(*s);
+    Store::Txn txn(*s, true);
+    std::u16string sid = AddUserProfileIn(*s, userName);
+    txn.Commit();
+    return sid;
   } catch (const StoreError&) {
     return {};
   }

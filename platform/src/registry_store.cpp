@@ -1,4 +1,5 @@
 // The registry database (see registry_store.h).
+#include <algorithm>
 #include "registry_store.h"
 
 #include <plat/machine.h>
@@ -89,6 +90,12 @@ std::u16string FoldName(std::u16string_view name) {
   std::u16string out(name);
   for (char16_t& c : out) c = text::UpperChar(c);
   return out;
+}
+
+void SortSubkeyNames(std::vector<std::u16string>* names) {
+  // As Windows lists them: by the names in upper case, code unit by code unit.
+  std::stable_sort(names->begin(), names->end(),
+                   [](const std::u16string& a, const std::u16string& b) { return FoldName(a) < FoldName(b); });
 }
 
 bool SameName(std::u16string_view a, std::u16string_view b) {
@@ -271,6 +278,7 @@ std::vector<std::u16string> Store::Subkeys(KeyId id) {
   Query q(Prepare("SELECT name FROM keys WHERE parent=? ORDER BY id"));
   q.Int(1, id);
   while (q.Step()) out.push_back(q.TextAt(0));
+  SortSubkeyNames(&out);
   return out;
 }
 

@@ -36,6 +36,8 @@ struct Value {
 
 // Names compare by this folding (upper case), as the registry compares them.
 std::u16string FoldName(std::u16string_view name);
+// Sorts subkey names into the order Windows enumerates them.
+void SortSubkeyNames(std::vector<std::u16string>* names);
 bool SameName(std::u16string_view a, std::u16string_view b);
 
 class Store {

@@ -1,17 +1,28 @@
 // The machine clock and the wait primitive.
 //
 // Real time: waits block on a condition variable until their deadline.
-// Virtual time (tests): the clock moves only when every counted thread of the
-// process is waiting; it then jumps to the earliest deadline among them, so a
-// three-minute watchdog runs in no wall time and always in the same order.
+// Virtual time (tests): one clock per machine, kept in <root>/clock, which
+// every process of the machine maps. It moves only when every counted thread
+// of every live process waits; it then jumps to the earliest deadline among
+// them, so a three-minute watchdog runs in no wall time and always in the
+// same order. Each process publishes in its place of the clock file how many
+// of its counted threads run and its earliest deadline; a place whose process
+// has ended is freed by whoever looks next. A thread that waits on another
+// process's objects, or blocks reading a pipe, counts as waiting and polls;
+// with more than one process (or such a wait) on the machine, the clock moves
+// only once nothing has changed for a short grace period, so that a process
+// that another has just woken is seen running before the clock jumps past it.
 // A wait never lasts longer in wall time than its own time-out, so a thread
-// blocked outside the layer (a socket, a pipe) cannot hold the clock forever.
+// blocked outside the layer (a socket) cannot hold the clock forever.
 // Switching the clock (tests do so between cases) wakes every waiter, and a
 // wait in progress keeps what is left of its time-out on the new clock.
 #include "kobject.h"
 
 #include <plat/machine.h>
 #include <poll.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -19,26 +30,60 @@
 #include <cstdlib>
 #include <list>
 #include <map>
+#include <atomic>
+#include <fstream>
+#include <string>
 #include <vector>
 
+#include <plat/machine.h>
+
 namespace plat {
+
+uint64_t ProcessStartTime(int pid);
+
 namespace {
+
+constexpr int kPlaces = 64;
+constexpr uint64_t kGraceMs = 10;  // real time without change before a shared jump
+
+// One process's place in the machine's clock file. pid 0: free; a negative
+// pid: reserved by that process for a program it is starting.
+struct Place {
+  std::atomic<int32_t> pid;
+  std::atomic<int32_t> running;
+  std::atomic<uint64_t> deadline;  // earliest deadline of its waiters, 0 for none
+  std::atomic<uint64_t> startTime;
+};
+
+// The clock file. All zero is a valid state: real time, no processes.
+struct Shared {
+  std::atomic<uint32_t> isVirtual;
+  std::atomic<uint64_t> now;
+  std::atomic<uint64_t> start;
+  std::atomic<uint64_t> epoch;     // counts clock switches
+  std::atomic<uint64_t> activity;  // counts changes of any place
+  Place places[kPlaces];
+};
+static_assert(std::atomic<uint64_t>::is_always_lock_free, "the clock file needs lock-free atomics");
 
 struct Waiter {
   uint64_t deadline;
   bool idle;
+  bool external;
 };
 
 struct Sched {
   std::mutex lock;
   std::condition_variable cv;
-  bool isVirtual = false;
-  uint64_t virtualNow = 0;
-  uint64_t virtualStart = 0;
-  uint64_t epoch = 0;  // counts clock switches
   int running = 1;  // the main thread
+  int blocked = 0;  // counted threads blocked outside the scheduler (pipe reads)
   std::list<Waiter*> idle;
   std::map<const KObject*, uint64_t> holds;  // objects a pending socket receive will signal
+  // A jump seen possible, waiting for the grace period to pass unchanged.
+  bool pending = false;
+  uint64_t pendingActivity = 0;
+  uint64_t pendingNext = 0;
+  std::chrono::steady_clock::time_point pendingSince;
 };
 
 Sched& S() {
@@ -49,13 +94,105 @@ Sched& S() {
 thread_local bool t_counted = (syscall(SYS_gettid) == getpid());
 thread_local bool t_abandoned = false;
 
+// ---- The clock file ------------------------------------------------------------
+
+std::mutex g_mapLock;
+std::atomic<Shared*> g_shared{nullptr};
+std::atomic<Place*> g_place{nullptr};
+std::atomic<uint64_t> g_mappedGeneration{~0ull};
+std::atomic<int> g_localRunning{1};  // a copy of S().running readable without the lock
+
+Place* TakePlace(Shared* sh) {
+  const int self = getpid();
+  const uint64_t start = ProcessStartTime(self);
+  // The place the starter reserved for this program, named by its index.
+  if (const char* reserved = getenv(kClockPlaceVariable)) {
+    int i = atoi(reserved);
+    unsetenv(kClockPlaceVariable);
+    if (i >= 0 && i < kPlaces) {
+      Place& p = sh->places[i];
+      int32_t v = p.pid.load();
+      if ((v < 0 || v == self) && p.pid.compare_exchange_strong(v, self)) {
+        p.startTime.store(start);
+        return &p;
+      }
+    }
+  }
+  for (Place& p : sh->places) {
+    int32_t expected = 0;
+    if (p.pid.compare_exchange_strong(expected, self)) {
+      p.startTime.store(start);
+      p.running.store(g_localRunning.load());
+      p.deadline.store(0);
+      return &p;
+    }
+  }
+  return nullptr;
+}
+
+Shared* MapClockFile() {
+  std::string path = MachineRoot() + "/clock";
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || (st.st_size < static_cast<off_t>(sizeof(Shared)) && ftruncate(fd, sizeof(Shared)) != 0)) {
+    close(fd);
+    return nullptr;
+  }
+  void* m = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  close(fd);
+  return m == MAP_FAILED ? nullptr : static_cast<Shared*>(m);
+}
+
+// The machine's clock; a clock of this process alone when the file cannot be had.
+Shared* Sh() {
+  const uint64_t gen = MachineRootGeneration();
+  if (g_mappedGeneration.load(std::memory_order_acquire) == gen) return g_shared.load(std::memory_order_acquire);
+  std::lock_guard<std::mutex> g(g_mapLock);
+  if (g_mappedGeneration.load() == gen) return g_shared.load();
+  Shared* old = g_shared.load();
+  Shared* sh = MapClockFile();
+  if (!sh) sh = new Shared{};
+  // The old machine's place is left to be freed when this process ends;
+  // the new machine sees this process from now on.
+  g_place.store(TakePlace(sh));
+  g_shared.store(sh, std::memory_order_release);
+  g_mappedGeneration.store(gen, std::memory_order_release);
+  (void)old;  // kept mapped: a reader may still hold it
+  return sh;
+}
+
 uint64_t RealNowMs() {
   struct timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
 }
 
-uint64_t NowLocked() { return S().isVirtual ? S().virtualNow : RealNowMs(); }
+uint64_t NowOf(Shared* sh) { return sh->isVirtual.load() ? sh->now.load() : RealNowMs(); }
+
+bool PlaceAlive(const Place& p) {
+  const int32_t pid = p.pid.load();
+  if (pid == 0) return false;
+  const int who = pid < 0 ? -pid : pid;
+  const uint64_t start = ProcessStartTime(who);
+  if (start == 0) return false;
+  const uint64_t known = p.startTime.load();
+  return pid < 0 || known == 0 || known == start;
+}
+
+// Publishes this process's counts in its place (with S().lock held).
+void PublishLocked() {
+  Sched& s = S();
+  g_localRunning.store(s.running);
+  Shared* sh = Sh();
+  Place* p = g_place.load();
+  if (!p) return;
+  uint64_t next = UINT64_MAX;
+  for (Waiter* w : s.idle) next = std::min(next, w->deadline);
+  p->running.store(s.running);
+  p->deadline.store(next == UINT64_MAX ? 0 : next);
+  sh->activity.fetch_add(1);
+}
 
 // Wakes every idle waiter and counts it as running again, so that nobody
 // moves the clock before the woken threads have looked at their objects.
@@ -66,15 +203,23 @@ void WakeAllIdleLocked() {
     ++s.running;
   }
   s.idle.clear();
+  s.pending = false;
+  PublishLocked();
   s.cv.notify_all();
 }
 
+// Moves the machine clock to `t` (never back) and wakes the waiters of this
+// process that fell due.
 void AdvanceToLocked(uint64_t t) {
   Sched& s = S();
-  if (t > s.virtualNow) s.virtualNow = t;
+  Shared* sh = Sh();
+  uint64_t now = sh->now.load();
+  while (t > now && !sh->now.compare_exchange_weak(now, t)) {
+  }
+  now = sh->now.load();
   bool woke = false;
   for (auto it = s.idle.begin(); it != s.idle.end();) {
-    if ((*it)->deadline <= s.virtualNow) {
+    if ((*it)->deadline <= now) {
       (*it)->idle = false;
       ++s.running;
       it = s.idle.erase(it);
@@ -83,7 +228,11 @@ void AdvanceToLocked(uint64_t t) {
       ++it;
     }
   }
-  if (woke) s.cv.notify_all();
+  if (woke) {
+    s.pending = false;
+    PublishLocked();
+    s.cv.notify_all();
+  }
 }
 
 // How long (real ms) a wait keeps the virtual clock before going idle.
@@ -116,12 +265,67 @@ bool AnyExternal(const KRef* objects, DWORD count) {
   return false;
 }
 
+bool AnySignaled(const KRef* objects, DWORD count, bool waitAll, ThreadKey me) {
+  if (count == 0) return false;
+  for (DWORD i = 0; i < count; ++i) {
+    bool on = objects[i]->IsSignaled(me);
+    if (on && !waitAll) return true;
+    if (!on && waitAll) return false;
+  }
+  return waitAll;
+}
+
+// Moves the clock when every counted thread of the machine waits: at once
+// when this process is alone on the machine and waits on nothing outside
+// it, otherwise once the machine has stayed unchanged for the grace period.
 void MaybeAdvanceLocked() {
   Sched& s = S();
-  if (!s.isVirtual || s.running > 0 || s.idle.empty()) return;
+  Shared* sh = Sh();
+  if (!sh->isVirtual.load() || s.running > 0) return;
+  Place* mine = g_place.load();
   uint64_t next = UINT64_MAX;
-  for (Waiter* w : s.idle) next = std::min(next, w->deadline);
-  if (next != UINT64_MAX) AdvanceToLocked(next);
+  bool shared = s.blocked > 0;
+  for (Waiter* w : s.idle) {
+    next = std::min(next, w->deadline);
+    shared = shared || w->external;
+  }
+  for (Place& p : sh->places) {
+    if (&p == mine || p.pid.load() == 0) continue;
+    const int32_t running = p.running.load();
+    const uint64_t deadline = p.deadline.load();
+    if (!PlaceAlive(p)) {
+      // An ended process leaves the count.
+      int32_t pid = p.pid.load();
+      if (p.pid.compare_exchange_strong(pid, 0)) {
+        p.running.store(0);
+        p.deadline.store(0);
+        sh->activity.fetch_add(1);
+      }
+      continue;
+    }
+    shared = true;
+    if (deadline == 0 && running <= 0) continue;
+    if (running > 0) {
+      s.pending = false;
+      return;
+    }
+    next = std::min(next, deadline);
+  }
+  if (next == UINT64_MAX) return;
+  if (shared) {
+    const uint64_t activity = sh->activity.load();
+    const auto now = std::chrono::steady_clock::now();
+    if (!s.pending || s.pendingActivity != activity || s.pendingNext != next) {
+      s.pending = true;
+      s.pendingActivity = activity;
+      s.pendingNext = next;
+      s.pendingSince = now;
+      return;
+    }
+    if (now - s.pendingSince < std::chrono::milliseconds(kGraceMs)) return;
+  }
+  s.pending = false;
+  AdvanceToLocked(next);
 }
 
 bool TryAcquireLocked(const KRef* objects, DWORD count, bool waitAll, ThreadKey me, DWORD* result) {
@@ -149,6 +353,15 @@ bool TryAcquireLocked(const KRef* objects, DWORD count, bool waitAll, ThreadKey 
   return false;
 }
 
+// Another process may be on the machine's clock: idle waiters then poll it.
+bool MachineShared() {
+  Shared* sh = Sh();
+  Place* mine = g_place.load();
+  for (Place& p : sh->places)
+    if (&p != mine && p.pid.load() != 0) return true;
+  return false;
+}
+
 }  // namespace
 
 std::mutex& SchedLock() { return S().lock; }
@@ -166,24 +379,20 @@ void Notify() {
 
 void MarkAbandonedAcquire() { t_abandoned = true; }
 
-uint64_t ClockNowMs() {
-  std::lock_guard<std::mutex> g(S().lock);
-  return NowLocked();
-}
+uint64_t ClockNowMs() { return NowOf(Sh()); }
 
-bool ClockIsVirtual() {
-  std::lock_guard<std::mutex> g(S().lock);
-  return S().isVirtual;
-}
+bool ClockIsVirtual() { return Sh()->isVirtual.load() != 0; }
 
 void SchedThreadStarted() {
   std::lock_guard<std::mutex> g(S().lock);
   ++S().running;
+  PublishLocked();
 }
 
 void SchedThreadEnded() {
   std::lock_guard<std::mutex> g(S().lock);
   --S().running;
+  PublishLocked();
   MaybeAdvanceLocked();
 }
 
@@ -195,18 +404,15 @@ void SchedAdoptThread(bool counted) {
   t_counted = counted;
 }
 
-uint64_t ClockVirtualStartMs() {
-  std::lock_guard<std::mutex> g(S().lock);
-  return S().virtualStart;
-}
+uint64_t ClockVirtualStartMs() { return Sh()->start.load(); }
 
 void SetVirtualClock(bool on, uint64_t startMs) {
   std::lock_guard<std::mutex> g(S().lock);
-  Sched& s = S();
-  s.isVirtual = on;
-  s.virtualNow = startMs;
-  s.virtualStart = startMs;
-  ++s.epoch;
+  Shared* sh = Sh();
+  sh->now.store(startMs);
+  sh->start.store(startMs);
+  sh->isVirtual.store(on ? 1 : 0);
+  sh->epoch.fetch_add(1);
   // Idle waiters belong to the old clock: count them as running again so
   // that each re-reads its deadline on the new one.
   WakeAllIdleLocked();
@@ -214,7 +420,59 @@ void SetVirtualClock(bool on, uint64_t startMs) {
 
 void AdvanceVirtualClock(uint64_t ms) {
   std::lock_guard<std::mutex> g(S().lock);
-  if (S().isVirtual) AdvanceToLocked(S().virtualNow + ms);
+  Shared* sh = Sh();
+  if (sh->isVirtual.load()) AdvanceToLocked(sh->now.load() + ms);
+}
+
+int SchedReserveChild() {
+  Shared* sh = Sh();
+  for (int i = 0; i < kPlaces; ++i) {
+    Place& p = sh->places[i];
+    int32_t expected = 0;
+    if (p.pid.compare_exchange_strong(expected, -getpid())) {
+      p.startTime.store(0);
+      p.running.store(1);  // its main thread, from before it runs
+      p.deadline.store(0);
+      sh->activity.fetch_add(1);
+      return i;
+    }
+  }
+  return -1;
+}
+
+void SchedBindChild(int place, int pid) {
+  if (place < 0 || place >= kPlaces) return;
+  int32_t expected = -getpid();
+  Sh()->places[place].pid.compare_exchange_strong(expected, pid);
+}
+
+void SchedReleaseChild(int place) {
+  if (place < 0 || place >= kPlaces) return;
+  Shared* sh = Sh();
+  int32_t expected = -getpid();
+  if (sh->places[place].pid.compare_exchange_strong(expected, 0)) {
+    sh->places[place].running.store(0);
+    sh->activity.fetch_add(1);
+  }
+}
+
+void SchedBlockedBegin() {
+  std::lock_guard<std::mutex> g(S().lock);
+  if (!t_counted) return;
+  Sched& s = S();
+  ++s.blocked;
+  --s.running;
+  PublishLocked();
+}
+
+void SchedBlockedEnd() {
+  std::lock_guard<std::mutex> g(S().lock);
+  if (!t_counted) return;
+  Sched& s = S();
+  --s.blocked;
+  ++s.running;
+  s.pending = false;
+  PublishLocked();
 }
 
 DWORD WaitObjects(const KRef* objects, DWORD count, bool waitAll, DWORD timeoutMs, WaitExtra* extra) {
@@ -226,6 +484,7 @@ DWORD WaitObjects(const KRef* objects, DWORD count, bool waitAll, DWORD timeoutM
   }
 
   Sched& s = S();
+  Shared* sh = Sh();
   const ThreadKey me = CurrentThreadKey();
   std::unique_lock<std::mutex> g(s.lock);
   for (DWORD i = 0; i < count; ++i) objects[i]->WaitBegin(me);
@@ -233,9 +492,9 @@ DWORD WaitObjects(const KRef* objects, DWORD count, bool waitAll, DWORD timeoutM
     for (DWORD i = 0; i < count; ++i) objects[i]->WaitEnd(me);
     return result;
   };
-  uint64_t deadline = timeoutMs == INFINITE ? UINT64_MAX : NowLocked() + timeoutMs;
+  uint64_t deadline = timeoutMs == INFINITE ? UINT64_MAX : NowOf(sh) + timeoutMs;
   uint64_t remaining = timeoutMs;
-  uint64_t epoch = s.epoch;
+  uint64_t epoch = sh->epoch.load();
   const auto realStart = std::chrono::steady_clock::now();
   auto realTimeUp = [&] {
     return deadline != UINT64_MAX &&
@@ -243,15 +502,15 @@ DWORD WaitObjects(const KRef* objects, DWORD count, bool waitAll, DWORD timeoutM
   };
 
   for (;;) {
-    if (s.epoch != epoch) {
+    if (sh->epoch.load() != epoch) {
       // The clock was switched: what is left of the time-out runs on the new one.
-      epoch = s.epoch;
-      if (deadline != UINT64_MAX) deadline = NowLocked() + remaining;
+      epoch = sh->epoch.load();
+      if (deadline != UINT64_MAX) deadline = NowOf(sh) + remaining;
     }
     DWORD result;
     if (TryAcquireLocked(objects, count, waitAll, me, &result)) return finish(result);
     if (extra && extra->Ready()) return finish(kWaitObject0 + count);
-    const uint64_t now = NowLocked();
+    const uint64_t now = NowOf(sh);
     if (now >= deadline) return finish(kWaitTimeout);
     remaining = deadline - now;
     uint64_t wakeAt = deadline;
@@ -261,7 +520,7 @@ DWORD WaitObjects(const KRef* objects, DWORD count, bool waitAll, DWORD timeoutM
     // them, so this is asked again on every pass.
     const bool external = AnyExternal(objects, count);
 
-    if (!s.isVirtual) {
+    if (!sh->isVirtual.load()) {
       // Notifications end the wait early; the cap bounds how late a change
       // of another process is seen. A socket is polled: a datagram ends the
       // wait at once.
@@ -280,40 +539,43 @@ DWORD WaitObjects(const KRef* objects, DWORD count, bool waitAll, DWORD timeoutM
       continue;
     }
 
-    // Virtual time. A wait on another process's objects, or from a thread the
-    // clock does not count, polls instead of going idle.
-    if (external || !t_counted) {
+    // Virtual time. A thread the clock does not count polls.
+    if (!t_counted) {
       s.cv.wait_for(g, std::chrono::milliseconds(2));
-      if (realTimeUp() && s.epoch == epoch) AdvanceToLocked(deadline);
+      if (realTimeUp() && sh->epoch.load() == epoch) AdvanceToLocked(deadline);
       continue;
     }
-    Waiter w{wakeAt, true};
+    Waiter w{wakeAt, true, external};
     s.idle.push_back(&w);
     --s.running;
+    PublishLocked();
     MaybeAdvanceLocked();
     while (w.idle) {
-      if (PollExtraUnlocked(g, extra, 20)) {
-        // A datagram that came while idle wakes the wait at once.
-        if (w.idle && extra->Ready()) {
-          s.idle.remove(&w);
-          w.idle = false;
-          ++s.running;
-          break;
-        }
-      } else {
-        s.cv.wait_for(g, std::chrono::milliseconds(20));
-      }
+      // Alone on the machine, only a notification, a datagram or this
+      // process's own jump ends the wait; otherwise the machine's clock and
+      // objects are polled.
+      const bool poll = w.external || s.blocked > 0 || MachineShared();
+      const uint64_t slice = poll ? 1 : 20;
+      if (!PollExtraUnlocked(g, extra, slice)) s.cv.wait_for(g, std::chrono::milliseconds(slice));
       if (!w.idle) break;
-      // Somebody outside the layer kept the clock from moving for as long as
-      // this wait may last: time it out. An object that another process has
-      // opened meanwhile makes the wait poll instead.
       const bool timedOut = realTimeUp();
-      if (timedOut || AnyExternal(objects, count)) {
+      const bool moved = sh->epoch.load() != epoch || sh->now.load() >= w.deadline;
+      const bool ready = (w.external && AnySignaled(objects, count, waitAll, me)) || (extra && extra->Ready());
+      if (timedOut || moved || ready) {
+        // Somebody outside the layer kept the clock from moving for as long
+        // as this wait may last, the clock moved elsewhere, or an object of
+        // another process turned signalled: look again.
         s.idle.remove(&w);
         w.idle = false;
         ++s.running;
+        s.pending = false;
+        PublishLocked();
         if (timedOut) AdvanceToLocked(deadline);
+        break;
       }
+      // A named object another process opened meanwhile makes the wait poll.
+      w.external = w.external || AnyExternal(objects, count);
+      MaybeAdvanceLocked();
     }
   }
 }

@@ -135,3 +135,22 @@ TEST(LoadLibrary, DataFilesKeepTheirBytesForTheResourceLoader) {
 }
 
 }  // namespace
+
+TEST(MissingSystemModules, AListedModuleOrExportIsNotThere) {
+  plat::SetMissingModules("KERNEL32.dll!GetNativeSystemInfo; wlanapi.dll");
+  HMODULE kernel = LoadLibraryW(u"kernel32.dll");
+  ASSERT_NE(kernel, nullptr);
+  SetLastError(0);
+  EXPECT_EQ(GetProcAddress(kernel, "GetNativeSystemInfo"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+  EXPECT_NE(GetProcAddress(kernel, "GetTickCount"), nullptr);
+  SetLastError(0);
+  EXPECT_EQ(LoadLibraryW(u"wlanapi"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+  EXPECT_TRUE(plat::SystemModuleHidden(u"C:\\Windows\\System32\\WLANAPI.DLL", "WlanOpenHandle"));
+  plat::SetMissingModules("");
+  EXPECT_NE(GetProcAddress(kernel, "GetNativeSystemInfo"), nullptr);
+  HMODULE wlan = LoadLibraryW(u"wlanapi.dll");
+  EXPECT_NE(wlan, nullptr);
+  FreeLibrary(wlan);
+}

@@ -7,16 +7,12 @@
 #include <string>
 
 #include "../src/kobject.h"
+#include "proc_child_fixture.h"
 
 namespace {
 
-// The helper program installed into the machine root under a Windows name.
 std::u16string InstallChild(const std::string& folder = "Tools", const std::string& name = "child.exe") {
-  std::string dir = plat::MachineRoot() + "/c/" + folder;
-  std::filesystem::create_directories(dir);
-  std::filesystem::copy_file(VX_TEST_HELPER_DIR "/proc_child", dir + "/" + name,
-                             std::filesystem::copy_options::overwrite_existing);
-  return u"C:\\" + plat::Utf16(folder) + u"\\" + plat::Utf16(name);
+  return proc_child::Install(folder, name);
 }
 
 DWORD Wait(HANDLE h, DWORD ms) {
@@ -79,7 +75,8 @@ TEST(CreateProcess, ChildWritesToInheritedPipeAndItsExitCodeIsReadBack) {
   EXPECT_EQ(child.ExitCode(), 7u);
   auto started = plat::JournalEntries("process");
   ASSERT_EQ(started.size(), 1u);
-  EXPECT_EQ(started[0].text, "C:\\Tools\\child.exe|\"C:\\Tools\\child.exe\" out \"hello pipe\" exit 7");
+  EXPECT_EQ(started[0].text, "C:\\Tools\\child.exe|\"C:\\Tools\\child.exe\" out \"hello pipe\" exit 7|default|08000000|" +
+                                std::to_string(GetCurrentProcessId()));
 }
 
 TEST(CreateProcess, ChildSeesItsWindowsCommandLineImagePathAndFolder) {
@@ -159,7 +156,7 @@ TEST(CreateProcess, BareNameIsFoundInTheProgramsFolder) {
   EXPECT_GT(WinExec("helper exit 3", SW_SHOWNORMAL), 31u);
   auto started = plat::JournalEntries("process");
   ASSERT_EQ(started.size(), 1u);
-  EXPECT_EQ(started[0].text, "C:\\Setup\\helper.exe|helper exit 3");
+  EXPECT_EQ(started[0].text, "C:\\Setup\\helper.exe|helper exit 3|1|00000000|" + std::to_string(GetCurrentProcessId()));
   EXPECT_EQ(WinExec("nosuchprogram", SW_SHOWNORMAL), static_cast<UINT>(ERROR_FILE_NOT_FOUND));
 }
 
@@ -285,10 +282,11 @@ TEST(ShellExecute, OpenStartsProgramsAndJournalsDocuments) {
 
   auto shell = plat::JournalEntries("shell");
   ASSERT_EQ(shell.size(), 1u);
-  EXPECT_EQ(shell[0].text, "open|http://www.example.com/|");
+  EXPECT_EQ(shell[0].text, "open|http://www.example.com/||1");
   auto started = plat::JournalEntries("process");
   ASSERT_EQ(started.size(), 1u);
-  EXPECT_EQ(started[0].text, "C:\\Tools\\child.exe|\"C:\\Tools\\child.exe\" exit 5");
+  EXPECT_EQ(started[0].text, "C:\\Tools\\child.exe|\"C:\\Tools\\child.exe\" exit 5|1|00000000|" +
+                                std::to_string(GetCurrentProcessId()));
 }
 
 TEST(ExitProcess, HookHandsTheCodeBackToTheTest) {
@@ -306,6 +304,35 @@ TEST(ExitProcess, HookHandsTheCodeBackToTheTest) {
     EXPECT_EQ(e.code, 9u);
   }
   plat::SetExitProcessHook(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The show command of every start is journalled, and the started program
+// reads it from its start-up information.
+TEST(StartShowCommand, IsJournalledAndSeenByTheProgram) {
+  std::u16string exe = InstallChild();
+  const std::string parent = std::to_string(GetCurrentProcessId());
+  plat::JournalClear();
+  STARTUPINFOW hidden{};
+  hidden.dwFlags = STARTF_USESHOWWINDOW;
+  hidden.wShowWindow = SW_HIDE;
+  EXPECT_EQ(proc_child::Start(u"\"" + exe + u"\" show", &hidden).output, "show=0\n");
+  EXPECT_EQ(proc_child::Start(u"\"" + exe + u"\" show").output, "show=1\n");  // none given: normal
+  auto started = plat::JournalEntries("process");
+  ASSERT_EQ(started.size(), 2u);
+  EXPECT_EQ(started[0].text, "C:\\Tools\\child.exe|\"C:\\Tools\\child.exe\" show|0|00000000|" + parent);
+  EXPECT_EQ(started[1].text, "C:\\Tools\\child.exe|\"C:\\Tools\\child.exe\" show|default|00000000|" + parent);
+
+  plat::JournalClear();
+  EXPECT_GT(reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, u"open", exe.c_str(), nullptr, nullptr, SW_HIDE)), 32);
+  EXPECT_GT(WinExec("C:\\Tools\\child.exe exit 0", SW_SHOWMINIMIZED), 31u);
+  started = plat::JournalEntries("process");
+  ASSERT_EQ(started.size(), 2u);
+  EXPECT_EQ(started[0].text, "C:\\Tools\\child.exe|\"C:\\Tools\\child.exe\"|0|00000000|" + parent);
+  EXPECT_EQ(started[1].text, "C:\\Tools\\child.exe|C:\\Tools\\child.exe exit 0|2|00000000|" + parent);
 }
 
 }  // namespace

@@ -88,8 +88,8 @@ TEST(Registry, NamesCompareWithoutCaseAndKeepTheirCase) {
   ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, u"software\\CASETEST", KEY_READ, &parent), ERROR_SUCCESS);
   EXPECT_THAT(Subkeys(parent.get()), testing::ElementsAre(u"MixedKey"));
   EXPECT_EQ(plat::RegistryDump(u"HKLM\\SOFTWARE\\casetest"),
-            "HKLM\\Software\\CaseTest\n"
-            "HKLM\\Software\\CaseTest\\MixedKey\n"
+            "HKLM\\SOFTWARE\\CaseTest\n"  // a fresh machine spells it so
+            "HKLM\\SOFTWARE\\CaseTest\\MixedKey\n"
             "  \"Language\" REG_SZ \"French\\0\"\n");
 }
 
@@ -246,11 +246,16 @@ TEST(Registry, DeleteTreeForms) {
   }
 }
 
-TEST(Registry, EnumerationKeepsCreationOrderAndShiftsAfterDelete) {
+TEST(Registry, SubkeysEnumerateInUpperCaseOrderValuesInCreationOrderAndIndexesShiftAfterDelete) {
   Key k = Create(HKEY_LOCAL_MACHINE, u"Software\\EnumTest");
-  for (const char16_t* name : {u"Zeta", u"alpha", u"Mid", u"Beta"}) Create(k.get(), name);
+  for (const char16_t* name : {u"zeta", u"Alpha", u"mid", u"a_b", u"AZ"}) Create(k.get(), name);
+  // Compared in upper case, "_" comes after the letters.
+  EXPECT_THAT(Subkeys(k.get()), testing::ElementsAre(u"Alpha", u"AZ", u"a_b", u"mid", u"zeta"));
+  RegDeleteKeyW(k.get(), u"a_b");
+  RegDeleteKeyW(k.get(), u"AZ");
+  Create(k.get(), u"Beta");
   for (const char16_t* name : {u"v3", u"v1", u"v2"}) SetString(k.get(), name, u"x");
-  EXPECT_THAT(Subkeys(k.get()), testing::ElementsAre(u"Zeta", u"alpha", u"Mid", u"Beta"));
+  EXPECT_THAT(Subkeys(k.get()), testing::ElementsAre(u"Alpha", u"Beta", u"mid", u"zeta"));
   EXPECT_THAT(ValueNames(k.get()), testing::ElementsAre(u"v3", u"v1", u"v2"));
 
   // Deleting while walking by index: the next key moves to the index just read.
@@ -258,7 +263,7 @@ TEST(Registry, EnumerationKeepsCreationOrderAndShiftsAfterDelete) {
   ASSERT_EQ(RegEnumKeyW(k.get(), 1, name, 64), ERROR_SUCCESS);
   ASSERT_EQ(RegDeleteKeyW(k.get(), name), ERROR_SUCCESS);
   ASSERT_EQ(RegEnumKeyW(k.get(), 1, name, 64), ERROR_SUCCESS);
-  EXPECT_EQ(std::u16string(name), u"Mid");
+  EXPECT_EQ(std::u16string(name), u"mid");
   EXPECT_EQ(RegEnumKeyW(k.get(), 3, name, 64), ERROR_NO_MORE_ITEMS);
 
   ASSERT_EQ(RegDeleteValueW(k.get(), u"V3"), ERROR_SUCCESS);
@@ -332,7 +337,8 @@ TEST(Registry, ClassesRootMergesUserOverMachine) {
   ASSERT_EQ(Open(HKEY_CLASSES_ROOT, u"MergeTest", KEY_ALL_ACCESS, &merged), ERROR_SUCCESS);
   EXPECT_EQ(GetString(merged.get(), u"Shared"), u"user");
   EXPECT_EQ(GetString(merged.get(), u"MachineOnly"), u"m");
-  EXPECT_THAT(Subkeys(merged.get()), testing::ElementsAre(u"UserSub", u"machinesub", u"InprocServer32"));
+  // Both sides in one sorted list, the user's spelling of a shared key first.
+  EXPECT_THAT(Subkeys(merged.get()), testing::ElementsAre(u"InprocServer32", u"machinesub", u"UserSub"));
   EXPECT_THAT(ValueNames(merged.get()), testing::ElementsAre(u"Shared", u"MachineOnly"));
 
   Key server = Own(nullptr);

@@ -34,28 +34,48 @@ uint64_t ClockNowMs();
 bool ClockIsVirtual();
 
 // ---- Journal -------------------------------------------------------------------
-// Side effects that tests assert on, in the order they happened in this process.
+// Side effects that tests assert on. One journal per machine: a file under the
+// root (one JSON line per entry) that every process of the machine appends to,
+// so entries of all processes come back in the order they happened and those
+// of a process that crashed stay.
 struct JournalEntry {
   std::string kind;  // "debug", "process", "msgbox", "spooler", "registry", "file", ...
   std::string text;  // UTF-8
+  DWORD pid = 0;
+  std::string program;  // the file name of the writer's image ("setup.exe")
+  DWORD thread = 0;
+  uint64_t timeMs = 0;  // machine clock when it was written
 };
 void JournalAdd(std::string_view kind, std::string_view text);
+// Every process's entries of one kind (all kinds when empty), in order.
 std::vector<JournalEntry> JournalEntries(std::string_view kind = {});
+// Clears the machine's journal.
 void JournalClear();
 // Debugger output also goes to standard error when this variable is set.
 constexpr const char* kDebugToStderrVariable = "VX_DEBUG_STDERR";
 
 // ---- Message boxes -------------------------------------------------------------
-// In test mode every MessageBoxW takes its answer from the script; a box that
-// no script answers ends the process with a message naming the box, so that
-// the test fails at once instead of hanging. Outside test mode a box is
-// written to standard error and answered with its default button.
+// In test mode every MessageBoxW takes its answer from the machine's script:
+// one list under the root, shared by every process. A box takes the first
+// entry that matches it (the entry's program, when named, is the file name of
+// the box's program, compared case-insensitively, ".exe" optional; its text,
+// when given, is the box's text) and uses it up. A box that no entry matches,
+// in test mode: in a program that another program of the machine started, it
+// is journalled ("unscripted") and the program exits at once with
+// kUnscriptedBoxExitCode; in the test program itself the handler below
+// answers it, or the test program aborts with a message naming the box.
+// Outside test mode a box is written to standard error and answered with its
+// default button.
 struct BoxScriptEntry {
   int answer;                 // IDOK, IDYES, ...
   std::u16string expectText;  // empty: any text
+  std::u16string program;     // empty: any program
 };
-void ScriptMessageBox(int answer, std::u16string expectText = {});
+constexpr UINT kUnscriptedBoxExitCode = 250;
+void ScriptMessageBox(int answer, std::u16string expectText = {}, std::u16string program = {});
 size_t PendingMessageBoxScript();
+// Test mode is a machine setting ("TestMode"), so that the programs a test
+// starts run in it too.
 void SetTestMode(bool on);
 bool TestMode();
 // Called for a box no script answers, in test mode (the default aborts).
@@ -71,4 +91,9 @@ namespace plat {
 // process of the machine sees the same values. Unknown keys give `fallback`.
 std::string MachineSetting(std::string_view key, std::string_view fallback = {});
 void SetMachineSetting(std::string_view key, std::string_view value);
+
+// Adds a user profile to the machine: an entry under ProfileList with its
+// "ProfileImagePath" (C:\Users\<name>) and the user's key under
+// HKEY_USERS. Returns the user's SID ("" when the registry failed).
+std::u16string AddUserProfile(const std::u16string& userName);
 }  // namespace plat

@@ -54,5 +54,7 @@ bool SystemModuleHidden(std::string_view dll, std::string_view exportName = {});
 inline bool SystemModuleHidden(std::u16string_view dll, std::string_view exportName = {}) {
   return SystemModuleHidden(std::string_view(Utf8(dll)), exportName);
 }
+// Sets the list, e.g. "kernel32.dll!GetNativeSystemInfo;wlanapi.dll"; empty: none missing.
+inline void SetMissingModules(std::string_view list) { SetMachineSetting("MissingModules", list); }
 
 }  // namespace plat

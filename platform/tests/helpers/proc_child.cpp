@@ -5,6 +5,11 @@
 //   echo          copies its standard input to its standard output until the end
 //   wait <ms>     sleeps
 //   exit <code>   ends with ExitProcess(<code>)
+//   debug <text>  writes <text> to the debugger output
+//   box <text>    shows a message box (OK and Cancel) and writes "answer=<n>"
+//   sleep <ms>    sleeps on the machine clock
+//   ticks         writes "ticks=<GetTickCount64>"
+//   show          writes "show=<wShowWindow>" of its start-up information
 // Without an exit step it returns 0 from main.
 #include <plat/machine.h>
 #include <windows.h>
@@ -48,6 +53,22 @@ int main() {
     } else if (step == "wait") {
       usleep(static_cast<useconds_t>(atoi(arg.c_str())) * 1000);
       ++i;
+    } else if (step == "debug") {
+      OutputDebugStringA(arg.c_str());
+      ++i;
+    } else if (step == "box") {
+      int answer = MessageBoxW(nullptr, argv[i + 1], u"child", MB_OKCANCEL);
+      Put("answer=" + std::to_string(answer) + "\n");
+      ++i;
+    } else if (step == "sleep") {
+      Sleep(static_cast<DWORD>(atoi(arg.c_str())));
+      ++i;
+    } else if (step == "ticks") {
+      Put("ticks=" + std::to_string(GetTickCount64()) + "\n");
+    } else if (step == "show") {
+      STARTUPINFOW si;
+      GetStartupInfoW(&si);
+      Put("show=" + std::to_string(si.wShowWindow) + "\n");
     } else if (step == "exit") {
       LocalFree(argv);
       ExitProcess(static_cast<UINT>(atoi(arg.c_str())));

@@ -1,0 +1,4 @@
+// The COM library: see win/com.h.
+#pragma once
+
+#include <win/com.h>

@@ -1,0 +1,4 @@
+// The shell link interface: see win/com.h.
+#pragma once
+
+#include <win/com.h>

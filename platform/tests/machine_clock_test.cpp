@@ -1,0 +1,92 @@
+// One virtual clock per machine: it moves only when every counted thread of
+// every live process waits.
+#include <gtest/gtest.h>
+#include <plat/machine.h>
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "proc_child_fixture.h"
+
+namespace {
+
+class MachineClock : public testing::Test {
+ protected:
+  void SetUp() override {
+    exe_ = proc_child::Install();
+    plat::SetVirtualClock(true);
+    plat::JournalClear();
+  }
+  void TearDown() override { plat::SetVirtualClock(false); }
+  std::u16string exe_;
+};
+
+uint64_t TicksAfter(const std::string& out, size_t nth) {
+  size_t pos = 0;
+  for (size_t i = 0; i <= nth; ++i) {
+    pos = out.find("ticks=", pos);
+    if (pos == std::string::npos) return 0;
+    pos += 6;
+  }
+  return strtoull(out.c_str() + pos, nullptr, 10);
+}
+
+TEST_F(MachineClock, AChildOnAPipeWaitsNinetySecondsOfTheMachinesTime) {
+  plat::ScriptMessageBox(IDCANCEL, u"Turn the paper over", u"child.exe");
+  plat::ScriptMessageBox(IDOK, u"Turn the paper over");
+  const ULONGLONG before = GetTickCount64();
+  EXPECT_EQ(MessageBoxW(nullptr, u"Turn the paper over", u"VX", MB_OKCANCEL), IDOK);
+  // The parent blocks reading the pipe, then on the child's end: both count
+  // as waiting, so the child's sleep moves the clock.
+  proc_child::Run run =
+      proc_child::Start(u"\"" + exe_ + u"\" ticks box \"Turn the paper over\" sleep 90000 ticks exit 4");
+  EXPECT_EQ(run.exitCode, 4u);
+  const uint64_t childStart = TicksAfter(run.output, 0), childEnd = TicksAfter(run.output, 1);
+  EXPECT_EQ(childEnd - childStart, 90000u);
+  EXPECT_GE(childStart, before);
+  EXPECT_GE(GetTickCount64(), before + 90000);
+  EXPECT_EQ(plat::PendingMessageBoxScript(), 0u);
+
+  std::vector<std::string> order;
+  for (const auto& e : plat::JournalEntries()) order.push_back(e.kind + ":" + e.program);
+  ASSERT_EQ(order.size(), 3u);
+  EXPECT_EQ(order[0].rfind("msgbox:", 0), 0u);
+  EXPECT_EQ(order[1].rfind("process:", 0), 0u);
+  EXPECT_EQ(order[2], "msgbox:child.exe");
+}
+
+TEST_F(MachineClock, AWaitOnAnotherProcessEndsWithItOrTimesOutOnTheMachineClock) {
+  struct Case {
+    DWORD childSleep;
+    DWORD timeout;
+    DWORD result;
+    DWORD elapsed;
+  } cases[] = {
+      {5000, 60000, WAIT_OBJECT_0, 5000},
+      {30000, 1000, WAIT_TIMEOUT, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.timeout);
+    std::u16string line = u"\"" + exe_ + u"\" sleep " + plat::Utf16(std::to_string(c.childSleep));
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    const ULONGLONG before = GetTickCount64();
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, c.timeout), c.result);
+    const ULONGLONG elapsed = GetTickCount64() - before;
+    if (c.result == WAIT_OBJECT_0) {
+      // The child started a moment after the parent read the clock.
+      EXPECT_GE(elapsed, c.elapsed);
+      EXPECT_LT(elapsed, c.timeout);
+    } else {
+      EXPECT_EQ(elapsed, c.elapsed);
+      TerminateProcess(pi.hProcess, 1);
+      WaitForSingleObject(pi.hProcess, INFINITE);
+    }
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+  }
+}
+
+}  // namespace
