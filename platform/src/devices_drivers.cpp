@@ -10,6 +10,8 @@
 #include <setupapi.h>
 #include <winspool_setup.h>
 
+#include <plat/spooler.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -208,24 +210,7 @@ void EnsurePrinterDriver(const InfModel& model) {
 // device's port, with the standard print processor. One function, so that
 // the spooler's own internal call can take its place.
 bool AddPnpQueue(const std::u16string& model, const std::u16string& driver, const std::u16string& port) {
-  std::u16string name = model;
-  for (int copy = 1; copy < 100; ++copy) {
-    PRINTER_INFO_2W pi{};
-    std::u16string drv = driver, prt = port, proc = u"winprint", type = u"RAW";
-    pi.pPrinterName = name.data();
-    pi.pDriverName = drv.data();
-    pi.pPortName = prt.data();
-    pi.pPrintProcessor = proc.data();
-    pi.pDatatype = type.data();
-    HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
-    if (h) {
-      ClosePrinter(h);
-      return true;
-    }
-    if (GetLastError() != ERROR_PRINTER_ALREADY_EXISTS) return false;
-    name = model + u" (Copy " + Utf16(std::to_string(copy)) + u")";
-  }
-  return false;
+  return PnpAddPrinterQueue(model, driver, port);
 }
 
 std::u16string InfFolder() {

@@ -6,6 +6,8 @@
 #include <plat/machine.h>
 #include <windows.h>
 
+#include <plat/spooler.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -47,6 +49,10 @@ void WritePortKey(const InterfaceRec& i) {
   DWORD port = i.port;
   RegSetValueExW(key, u"Port Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&port), sizeof port);
   RegCloseKey(key);
+  // The spooler's USB monitor lists the port from the first plug on.
+  char name[16];
+  snprintf(name, sizeof name, "USB%03u", static_cast<unsigned>(port));
+  AddTestPort(Utf16(name), u"USB Monitor");
 }
 
 void DeleteKeyTree(const std::u16string& path) { RegDeleteTreeW(HKEY_LOCAL_MACHINE, path.c_str()); }

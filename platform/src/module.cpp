@@ -243,6 +243,8 @@ std::string LowerDllName(std::string_view name) {
 bool SystemModuleHidden(std::string_view dll, std::string_view exportName) {
   std::string list = MachineSetting("MissingModules");
   if (list.empty()) return false;
+  // A full path names its file.
+  if (size_t slash = dll.find_last_of("\\/"); slash != std::string_view::npos) dll.remove_prefix(slash + 1);
   std::string module = LowerDllName(dll);
   size_t start = 0;
   while (start <= list.size()) {
@@ -250,6 +252,8 @@ bool SystemModuleHidden(std::string_view dll, std::string_view exportName) {
     if (end == std::string::npos) end = list.size();
     std::string_view item = std::string_view(list).substr(start, end - start);
     start = end + 1;
+    while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
+    while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
     size_t bang = item.find('!');
     if (LowerDllName(item.substr(0, bang)) != module) continue;
     if (bang == std::string_view::npos) return true;

@@ -26,7 +26,7 @@ bool ElevatedAdministrator() {
   return MachineSetting("UserIsAdmin", "1") == "1" && MachineSetting("Elevated", "1") == "1";
 }
 
-std::string GuidOrEmpty(const GUID* guid) { return guid ? GuidText(*guid) : std::string(); }
+std::string GuidOrEmpty(const GUID* guid) { return guid ? GuidText8(*guid) : std::string(); }
 
 // A refusal goes to the journal with the call's name; success passes quietly.
 DWORD Result(const char* call, const GUID* guid, DWORD rc, std::u16string_view profile = {}, DWORD reason = 0) {
@@ -49,7 +49,7 @@ template <class F>
 DWORD OnAdapter(const GUID* guid, F&& work) {
   if (!guid) return ERROR_INVALID_PARAMETER;
   DWORD rc = ERROR_INVALID_PARAMETER;
-  std::string key = GuidText(*guid);
+  std::string key = GuidText8(*guid);
   WithWlanMachine([&](WlanMachine& m) {
     WlanAdapterState* s = m.Find(key);
     if (!s) return false;
@@ -437,7 +437,7 @@ DWORD WINAPI WlanSetProfile(HANDLE client, const GUID* guid, DWORD flags, LPCWST
     *changed = true;
     return ERROR_SUCCESS;
   });
-  JournalWlan(call, GuidText(*guid), p.name, p.ssid, rc);
+  JournalWlan(call, GuidText8(*guid), p.name, p.ssid, rc);
   return rc;
 }
 
@@ -457,7 +457,7 @@ DWORD WINAPI WlanDeleteProfile(HANDLE client, const GUID* guid, LPCWSTR name, PV
     *changed = true;
     return ERROR_SUCCESS;
   });
-  if (guid) JournalWlan(call, GuidText(*guid), wanted, {}, rc);
+  if (guid) JournalWlan(call, GuidText8(*guid), wanted, {}, rc);
   return rc;
 }
 
@@ -491,7 +491,7 @@ DWORD WINAPI WlanConnect(HANDLE client, const GUID* guid, const PWLAN_CONNECTION
     *changed = true;
     return ERROR_SUCCESS;
   });
-  JournalWlan(call, GuidText(*guid), wanted, ssid, rc);
+  JournalWlan(call, GuidText8(*guid), wanted, ssid, rc);
   return rc;
 }
 

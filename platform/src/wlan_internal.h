@@ -84,7 +84,7 @@ void JournalWlan(std::string_view call, const std::string& guid, std::u16string_
                  DWORD result, DWORD reason = 0);
 
 // GUID text as "{XXXXXXXX-...}" and back.
-std::string GuidText(const GUID& guid);
+std::string GuidText8(const GUID& guid);
 bool ParseGuidText(const std::string& text, GUID* out);
 
 // SSID bytes as journal and state text: hexadecimal, upper case.

@@ -8,6 +8,7 @@
 // whichever call first sees that time passed settles it against the networks
 // then in range.
 #include <fcntl.h>
+#include <plat/devices.h>
 #include <plat/machine.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -295,13 +296,7 @@ void JournalWlan(std::string_view call, const std::string& guid, std::u16string_
                          " ssid=" + JournalSsid(ssid) + codes);
 }
 
-std::string GuidText(const GUID& g) {
-  char text[40];
-  snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", static_cast<unsigned>(g.Data1),
-           g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6],
-           g.Data4[7]);
-  return text;
-}
+std::string GuidText8(const GUID& g) { return Utf8(GuidText(g)); }
 
 bool ParseGuidText(const std::string& text, GUID* out) {
   unsigned d1, d2, d3, b[8];

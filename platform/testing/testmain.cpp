@@ -20,6 +20,8 @@ class MachinePerTest : public testing::EmptyTestEventListener {
   void OnTestSuiteStart(const testing::TestSuite& suite) override {
     suiteRoot_ = Fresh(Folder(suite.name()));
     plat::SetMachineRoot(suiteRoot_);
+    // Programs the tests start read test mode from their machine.
+    plat::SetTestMode(plat::TestMode());
   }
   void OnTestStart(const testing::TestInfo& test) override {
     const std::string root = Fresh(Folder(std::string(test.test_suite_name()) + "." + test.name()));

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 #include <plat/devices.h>
+#include <plat/spooler.h>
 #include <plat/machine.h>
 #include <setupapi.h>
 #include <windows.h>
+#include <winspool.h>
 #include <winspool_setup.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -60,6 +63,10 @@ inline void WritePrinterInf(const std::u16string& winPath) {
   DWORD n;
   WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
   CloseHandle(h);
+  // The model's files wait in the printer-driver folder, where the spooler
+  // takes a new driver's files from.
+  std::filesystem::path folder = std::filesystem::path(plat::PrinterDriverVersionFolder()).parent_path();
+  for (const char* file : {"ZX5531B7dr.dll", "prnui.dll"}) std::ofstream(folder / file).put('\0');
 }
 
 // The local printers as (name, driver, port).
