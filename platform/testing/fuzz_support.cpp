@@ -1,0 +1,58 @@
+// The machine root and helpers of the fuzz targets.
+#include "fuzz_support.h"
+
+#include <plat/machine.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace vxfuzz {
+
+namespace {
+
+std::string g_root;
+
+void RemoveRoot() {
+  std::error_code ec;
+  if (!g_root.empty() && !getenv("VX_KEEP_TEST_ROOT")) std::filesystem::remove_all(g_root, ec);
+}
+
+}  // namespace
+
+const std::string& MachineRoot() {
+  if (g_root.empty()) {
+    std::error_code ec;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    g_root = std::string(VX_FUZZ_MACHINE_BASE) + "/" + (ec ? std::string("fuzz") : self.filename().string()) + "-" +
+             std::to_string(getpid());
+    std::filesystem::remove_all(g_root, ec);
+    std::filesystem::create_directories(std::filesystem::path(g_root) / "c", ec);
+    plat::SetMachineRoot(g_root);
+    atexit(RemoveRoot);
+  }
+  return g_root;
+}
+
+std::string WriteMachineFile(const std::u16string& windowsPath, const uint8_t* data, size_t size) {
+  // "C:\a\b" -> <root>/c/a/b
+  std::string rel = plat::Utf8(windowsPath.size() > 3 ? windowsPath.substr(3) : std::u16string());
+  for (char& c : rel)
+    if (c == '\\') c = '/';
+  std::filesystem::path file = std::filesystem::path(MachineRoot()) / "c" / rel;
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  return file.string();
+}
+
+void Fail(const char* what) {
+  fprintf(stderr, "fuzz property broken: %s\n", what);
+  fflush(stderr);
+  abort();
+}
+
+}  // namespace vxfuzz
