@@ -36,12 +36,16 @@ const std::string& MachineRoot() {
   return g_root;
 }
 
-std::string WriteMachineFile(const std::u16string& windowsPath, const uint8_t* data, size_t size) {
+std::string LinuxPath(const std::u16string& windowsPath) {
   // "C:\a\b" -> <root>/c/a/b
   std::string rel = plat::Utf8(windowsPath.size() > 3 ? windowsPath.substr(3) : std::u16string());
   for (char& c : rel)
     if (c == '\\') c = '/';
-  std::filesystem::path file = std::filesystem::path(MachineRoot()) / "c" / rel;
+  return (std::filesystem::path(MachineRoot()) / "c" / rel).string();
+}
+
+std::string WriteMachineFile(const std::u16string& windowsPath, const uint8_t* data, size_t size) {
+  std::filesystem::path file = LinuxPath(windowsPath);
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
   std::ofstream out(file, std::ios::binary | std::ios::trunc);

@@ -15,6 +15,9 @@ namespace vxfuzz {
 // fuzz-machines folder (one per process), removed when the process ends.
 const std::string& MachineRoot();
 
+// The Linux path of a file of the machine given as a Windows path ("C:\\...").
+std::string LinuxPath(const std::u16string& windowsPath);
+
 // Writes bytes as a file of the machine, given as a Windows path ("C:\\...");
 // the folders on the way are made. Returns the file's Linux path.
 std::string WriteMachineFile(const std::u16string& windowsPath, const uint8_t* data, size_t size);
