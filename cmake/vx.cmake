@@ -96,14 +96,15 @@ function(vx_fuzz_target name)
   set_property(GLOBAL PROPERTY VX_FUZZ_CORPUS_${target} "${corpus}")
 endfunction()
 
-# Lists every fuzz target (program, seed corpus) in <build>/fuzz-targets.txt
+# Lists every fuzz target (name, program, seed corpus) in <build>/fuzz-targets.txt
 # for scripts/fuzz, and gathers them under the target fuzz_targets.
 function(vx_fuzz_manifest)
   get_property(targets GLOBAL PROPERTY VX_FUZZ_TARGETS)
   set(lines "")
   foreach(t ${targets})
     get_property(corpus GLOBAL PROPERTY VX_FUZZ_CORPUS_${t})
-    string(APPEND lines "${t} $<TARGET_FILE:${t}> ${corpus}\n")
+    string(REGEX REPLACE "_fuzz$" "" name ${t})
+    string(APPEND lines "${name} $<TARGET_FILE:${t}> ${corpus}\n")
   endforeach()
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz-targets.txt CONTENT "${lines}")
   add_custom_target(fuzz_targets)

@@ -2,9 +2,13 @@
 #include "fuzz_support.h"
 
 #include <plat/machine.h>
+#include <windows.h>
+#include <winspool.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +55,15 @@ std::string WriteMachineFile(const std::u16string& windowsPath, const uint8_t* d
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   return file.string();
+}
+
+std::vector<uint8_t> DevmodeOf(std::vector<uint8_t> bytes) {
+  constexpr size_t kHeaderBytes = offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD);
+  bytes.resize(std::max(bytes.size(), kHeaderBytes));
+  DEVMODEW header;
+  memcpy(&header, bytes.data(), kHeaderBytes);
+  bytes.resize(std::max<size_t>(kHeaderBytes, size_t{header.dmSize} + header.dmDriverExtra));
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());  // no spare capacity behind it
 }
 
 void Fail(const char* what) {

@@ -22,6 +22,11 @@ std::string LinuxPath(const std::u16string& windowsPath);
 // the folders on the way are made. Returns the file's Linux path.
 std::string WriteMachineFile(const std::u16string& windowsPath, const uint8_t* data, size_t size);
 
+// A devmode as its own bytes describe it: dmSize + dmDriverExtra bytes (at
+// least the header that holds those two), cut or filled with zeros, in one
+// allocation of exactly that size so that any access past it is caught.
+std::vector<uint8_t> DevmodeOf(std::vector<uint8_t> bytes);
+
 // Draws values from the front of the input; an exhausted input gives zeros
 // and empty strings, so that every input is a complete run.
 class Input {

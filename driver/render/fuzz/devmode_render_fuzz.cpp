@@ -5,7 +5,6 @@
 // with always passes the driver's own validation unchanged.
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -15,13 +14,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vxfuzz::MachineRoot();
-  constexpr size_t kHeaderBytes = offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD);
-  std::vector<BYTE> bytes(data, data + size);
-  bytes.resize(std::max(bytes.size(), kHeaderBytes));
-  DEVMODEW header;
-  memcpy(&header, bytes.data(), kHeaderBytes);
-  bytes.resize(std::max<size_t>(kHeaderBytes, size_t{header.dmSize} + header.dmDriverExtra));
-  std::vector<BYTE> devmode(bytes.begin(), bytes.end());  // no spare capacity behind it
+  std::vector<BYTE> devmode = vxfuzz::DevmodeOf(std::vector<uint8_t>(data, data + size));
 
   DriverDevmode effective;
   ValidateDevmode(reinterpret_cast<DEVMODEW*>(devmode.data()), &effective);

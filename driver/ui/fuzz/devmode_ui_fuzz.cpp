@@ -20,16 +20,6 @@ namespace {
 constexpr size_t kHeaderBytes = offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD);
 constexpr const WCHAR* kDriver = u"VX ZX5531B7";
 
-// The devmode the bytes describe: as long as their own dmSize + dmDriverExtra
-// say (at least the header that says it), the rest zero.
-std::vector<BYTE> DevmodeOf(std::vector<uint8_t> bytes) {
-  bytes.resize(std::max(bytes.size(), kHeaderBytes));
-  DEVMODEW header;
-  memcpy(&header, bytes.data(), kHeaderBytes);
-  bytes.resize(std::max<size_t>(kHeaderBytes, size_t{header.dmSize} + header.dmDriverExtra));
-  return std::vector<BYTE>(bytes.begin(), bytes.end());  // no spare capacity behind it
-}
-
 DEVMODEW* AsDevmode(std::vector<BYTE>& bytes) { return reinterpret_cast<DEVMODEW*>(bytes.data()); }
 
 // The driver accepts a devmode of its own size into a fresh default one.
@@ -46,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vxfuzz::Input in(data, size);
   const DWORD capacity = in.U16() % (kDriverDevmodeSize + 64);
   const WORD outSize = in.U16(), outExtra = in.U16(), outDriverVersion = in.U16();
-  std::vector<BYTE> source = DevmodeOf(in.Rest());
+  std::vector<BYTE> source = vxfuzz::DevmodeOf(in.Rest());
   const std::vector<BYTE> original = source;
 
   DriverDevmode target;

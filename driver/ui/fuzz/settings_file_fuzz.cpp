@@ -83,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (store.Save(s.name.c_str(), record.data(), size) == 1 && (s.op & 1)) {
           std::vector<uint8_t> back(size + 1);
           vxfuzz::Check(store.Load(s.name.c_str(), back.data(), size) == 1, "a saved record does not load");
-          vxfuzz::Check(memcmp(back.data(), record.data(), size) == 0, "a saved record loads as other bytes");
+          vxfuzz::Check(size == 0 || memcmp(back.data(), record.data(), size) == 0,
+                        "a saved record loads as other bytes");
         }
         break;
       case 1:
