@@ -11,6 +11,7 @@
 #include <afxwin.h>
 
 #include "main_manage.h"
+#include "static_trans.h"
 
 // Posted, never sent. For the install page: wParam 1 with lParam 0-100
 // (progress in percent), wParam 2 (the sequence is complete).
@@ -59,9 +60,8 @@ class CDlg_Install : public CDialog {
   HANDLE m_hCloserThread = nullptr;
   CProgressCtrl m_ProgressBar;
   CButton m_GroupBox;
-  // The note over the page's background. A plain static for now; the
-  // skin's transparent static takes its place with the skin controls.
-  CStatic m_Note;
+  // The note over the page's background.
+  CStaticTrans m_Note;
   UINT_PTR m_Timer = 0;
   int m_Progress = 0;  // the value the bar shows; UI thread only
   HBRUSH m_WhiteBrush = nullptr;

@@ -872,6 +872,11 @@ void DDX_Text(CDataExchange* dx, int id, CString& value);
 void DDX_Text(CDataExchange* dx, int id, int& value);
 void DDX_Check(CDataExchange* dx, int id, int& value);
 void DDX_CBIndex(CDataExchange* dx, int id, int& index);
+// The radio buttons of the group that control `id` starts (it up to the next
+// control with WS_GROUP, counting the controls that answer WM_GETDLGCODE with
+// DLGC_RADIOBUTTON): reads the index of the checked one (-1 for none), or
+// checks the one at `value` and clears the others.
+void DDX_Radio(CDataExchange* dx, int id, int& value);
 
 class CDialog : public CWnd {
   DECLARE_DYNAMIC(CDialog)

@@ -5,6 +5,8 @@
 
 #include "gdi_surface.h"
 
+#include <plat/failcall.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -165,20 +167,34 @@ VX_EXPORT HDC WINAPI CreateCompatibleDC(HDC hdc) {
   return static_cast<HDC>(Insert(NewMemoryDC(like.get())));
 }
 
-// Only the display exists: CreateDCW("DISPLAY") gives a memory DC of the screen's format.
-VX_EXPORT HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR, LPCWSTR, const void*) {
-  static const char16_t kDisplay[] = u"DISPLAY";
-  bool display = pwszDriver != nullptr;
-  for (int i = 0; display && i < 8; ++i) {
-    char16_t c = pwszDriver[i];
+namespace {
+
+bool SameNoCase(LPCWSTR s, const char16_t* ascii) {
+  if (!s) return false;
+  size_t i = 0;
+  for (; ascii[i]; ++i) {
+    char16_t c = s[i];
     if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
-    if (c != kDisplay[i]) display = false;
+    if (c != ascii[i]) return false;
   }
-  if (!display) {
-    SetLastError(ERROR_INVALID_PARAMETER);
+  return s[i] == 0;
+}
+
+}  // namespace
+
+// "DISPLAY" gives a memory DC of the screen's format; "WINSPOOL" with a
+// printer's name a printer DC of that printer (no driver is loaded for it:
+// its caps come from the devmode alone).
+VX_EXPORT HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR, const void* pdm) {
+  plat::CallFailure failure;
+  if (plat::CallFails("CreateDCW", &failure)) {
+    SetLastError(failure.code);
     return nullptr;
   }
-  return CreateCompatibleDC(nullptr);
+  if (SameNoCase(pwszDriver, u"DISPLAY")) return CreateCompatibleDC(nullptr);
+  if (SameNoCase(pwszDriver, u"WINSPOOL")) return CreatePrinterDC(pwszDevice, pdm);
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return nullptr;
 }
 
 VX_EXPORT BOOL WINAPI DeleteDC(HDC hdc) {
@@ -207,6 +223,7 @@ VX_EXPORT BOOL WINAPI RestoreDC(HDC hdc, int nSavedDC) {
 
 VX_EXPORT int WINAPI GetDeviceCaps(HDC hdc, int index) {
   VX_DC_OR(hdc, 0);
+  if (dc->printer) return PrinterDeviceCaps(*dc, index);
   // The simulated display: 1920 x 1080 at 96 dots per inch, 32 bits per pixel.
   switch (index) {
     case DRIVERVERSION: return 0x4000;

@@ -29,13 +29,9 @@ bool CheckHeader(const BITMAPINFOHEADER& h, size_t* colours) {
   return true;
 }
 
-void TakeColours(Bitmap& b, const BITMAPINFO* info, size_t colours, UINT usage) {
-  const BITMAPINFOHEADER& h = info->bmiHeader;
-  const BYTE* table = reinterpret_cast<const BYTE*>(info) + h.biSize;
-  if (h.biCompression == BI_BITFIELDS) {
-    b.bitfields = true;
-    memcpy(b.masks, table, sizeof b.masks);
-  }
+// Reads a colour table of `entryBytes`-sized entries (four for RGBQUAD,
+// three for the RGBTRIPLE of a core header) into the bitmap's palette.
+void TakeTable(Bitmap& b, const BYTE* table, size_t colours, size_t entryBytes, UINT usage) {
   b.palette.resize(colours);
   for (size_t i = 0; i < colours; ++i) {
     if (usage == DIB_PAL_COLORS) {
@@ -45,16 +41,53 @@ void TakeColours(Bitmap& b, const BITMAPINFO* info, size_t colours, UINT usage) 
       BYTE v = static_cast<BYTE>(idx * 255 / (colours > 1 ? colours - 1 : 1));
       b.palette[i] = RGBQUAD{v, v, v, 0};
     } else {
-      memcpy(&b.palette[i], table + 4 * i, 4);
+      const BYTE* e = table + entryBytes * i;
+      b.palette[i] = RGBQUAD{e[0], e[1], e[2], 0};
     }
   }
+}
+
+void TakeColours(Bitmap& b, const BITMAPINFO* info, size_t colours, UINT usage) {
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  const BYTE* table = reinterpret_cast<const BYTE*>(info) + h.biSize;
+  if (h.biCompression == BI_BITFIELDS) {
+    b.bitfields = true;
+    memcpy(b.masks, table, sizeof b.masks);
+  }
+  TakeTable(b, table, colours, sizeof(RGBQUAD), usage);
+}
+
+// A DIB described by a 12-byte core header: 16-bit unsigned sizes (always
+// bottom-up), 1, 4, 8 or 24 bits, a full table of RGBTRIPLE colours.
+std::shared_ptr<Bitmap> WrapCoreDib(const BITMAPCOREINFO* info, const void* bits, UINT usage) {
+  BITMAPCOREHEADER h;
+  memcpy(&h, info, sizeof h);
+  if (h.bcWidth == 0 || h.bcWidth > img::kMaxSide || h.bcHeight == 0 || h.bcHeight > img::kMaxSide ||
+      h.bcPlanes != 1)
+    return nullptr;
+  if (h.bcBitCount != 1 && h.bcBitCount != 4 && h.bcBitCount != 8 && h.bcBitCount != 24) return nullptr;
+  auto b = std::make_shared<Bitmap>();
+  b->width = h.bcWidth;
+  b->height = h.bcHeight;
+  b->bpp = h.bcBitCount;
+  b->topDown = false;
+  b->stride = img::DibStride(b->width, b->bpp);
+  b->bits = const_cast<BYTE*>(static_cast<const BYTE*>(bits));
+  b->dib = true;
+  size_t colours = h.bcBitCount <= 8 ? (static_cast<size_t>(1) << h.bcBitCount) : 0;
+  TakeTable(*b, reinterpret_cast<const BYTE*>(info) + sizeof h, colours, sizeof(RGBTRIPLE), usage);
+  return b;
 }
 
 }  // namespace
 
 std::shared_ptr<Bitmap> WrapDib(const BITMAPINFO* info, const void* bits, UINT usage) {
   size_t colours = 0;
-  if (!info || !bits || !CheckHeader(info->bmiHeader, &colours)) return nullptr;
+  if (!info || !bits) return nullptr;
+  DWORD headerSize;
+  memcpy(&headerSize, info, sizeof headerSize);
+  if (headerSize == sizeof(BITMAPCOREHEADER)) return WrapCoreDib(reinterpret_cast<const BITMAPCOREINFO*>(info), bits, usage);
+  if (!CheckHeader(info->bmiHeader, &colours)) return nullptr;
   const BITMAPINFOHEADER& h = info->bmiHeader;
   auto b = std::make_shared<Bitmap>();
   b->width = h.biWidth;

@@ -133,6 +133,11 @@ struct DC : Object {
   int mirrorWidth = 0;  // width the right-to-left layout mirrors over
   DCState s;
   std::vector<DCState> saved;
+  // A printer DC ("WINSPOOL"): the size of its paper in device pixels at
+  // kPrinterDpi and in millimetres; drawing goes to its memory bitmap.
+  bool printer = false;
+  int paperPixels[2] = {0, 0};
+  int paperMm[2] = {0, 0};
 
   // Device-space clip: the base clip, the target and any clip region.
   RECT Clip() const;
@@ -193,6 +198,13 @@ std::shared_ptr<Bitmap> WrapDib(const BITMAPINFO* info, const void* bits, UINT u
 
 // A bitmap's pixels as an image (for PNG, GDI+ and DIB conversions).
 img::Image ToImage(const Bitmap& b);
+
+// ---- Printer DCs (gdi_printer.cpp) ----------------------------------------------------
+constexpr int kPrinterDpi = 600;
+// A printer DC for a printer of the spooler whose device caps follow the
+// devmode (the printer's own when none is given); null for an unknown printer.
+HDC CreatePrinterDC(LPCWSTR printerName, const void* devmode);
+int PrinterDeviceCaps(const DC& dc, int index);
 
 // Fonts: the DC's font realised; see gdi_text.cpp.
 struct FontFace;

@@ -3,6 +3,7 @@
 // Not part of the Windows surface.
 #pragma once
 
+#include <plat/gditest.h>
 #include <win/base.h>
 
 #include <cstdint>
@@ -59,14 +60,11 @@ struct WindowGeometry {
 // tests may give another source. An empty function restores the default.
 using WindowGeometrySource = std::function<bool(HWND, WindowGeometry*)>;
 void SetWindowGeometrySource(WindowGeometrySource source);
-// Writes what has been painted of a window (its window rectangle, with its
-// children) as a PNG. False when nothing was painted or the file fails.
-bool SaveWindowPng(HWND hwnd, const std::string& linuxPath);
+// SaveWindowPng (plat/gditest.h) writes what has been painted of a window.
 // Forgets a top-level window's buffer (when it is destroyed).
 void DropWindowSurface(HWND root);
 
-// GDI objects alive in the process (for leak checks in tests), stock objects excluded.
-size_t LiveObjectCount();
+// LiveObjectCount (plat/gditest.h) counts the GDI objects alive in the process.
 
 }  // namespace plat::gdi
 

@@ -172,6 +172,27 @@ void DDX_Check(CDataExchange* dx, int id, int& value) {
     dx->m_pDlgWnd->SendDlgItemMessage(id, BM_SETCHECK, static_cast<WPARAM>(value));
 }
 
+void DDX_Radio(CDataExchange* dx, int id, int& value) {
+  HWND control = ::GetDlgItem(dx->m_pDlgWnd->m_hWnd, id);
+  if (!control) {
+    dx->Fail();
+    return;
+  }
+  if (dx->m_bSaveAndValidate) value = -1;
+  int index = 0;
+  do {
+    if (::SendMessageW(control, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON) {
+      if (dx->m_bSaveAndValidate) {
+        if (::SendMessageW(control, BM_GETCHECK, 0, 0) != 0) value = index;
+      } else {
+        ::SendMessageW(control, BM_SETCHECK, index == value ? BST_CHECKED : BST_UNCHECKED, 0);
+      }
+      ++index;
+    }
+    control = ::GetWindow(control, GW_HWNDNEXT);
+  } while (control && !(::GetWindowLongW(control, GWL_STYLE) & WS_GROUP));
+}
+
 void DDX_CBIndex(CDataExchange* dx, int id, int& index) {
   if (dx->m_bSaveAndValidate)
     index = static_cast<int>(dx->m_pDlgWnd->SendDlgItemMessage(id, CB_GETCURSEL));

@@ -19,6 +19,7 @@ namespace plat::uitest {
 namespace {
 
 std::mutex g_scriptLock;
+HWND g_pressed = nullptr;  // the window PressMouse pressed, until ReleaseMouse
 std::deque<std::function<void(HWND)>> g_script;
 
 // The dialog whose keyboard handling a message goes through, as the
@@ -185,11 +186,21 @@ void MoveMouse(POINT screen) {
   PumpUntilIdle();
 }
 
+bool PressMouse(HWND hwnd, POINT at) {
+  g_pressed = nullptr;
+  return ButtonDown(hwnd, at, &g_pressed);
+}
+
+void ReleaseMouse(POINT at) {
+  HWND pressed = g_pressed;
+  g_pressed = nullptr;
+  ButtonUp(pressed, at);
+}
+
 bool Drag(HWND hwnd, POINT from, POINT to) {
-  HWND pressed = nullptr;
-  if (!ButtonDown(hwnd, from, &pressed)) return false;
+  if (!PressMouse(hwnd, from)) return false;
   MoveMouse(to);
-  ButtonUp(pressed, to);
+  ReleaseMouse(to);
   return true;
 }
 

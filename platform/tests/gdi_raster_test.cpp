@@ -332,6 +332,40 @@ TEST(GdiRaster, StretchDIBitsAndSetDIBitsToDeviceReadBottomUpDibs) {
   EXPECT_EQ(StretchDIBits(c.dc, 0, 0, 4, 4, 0, 0, 2, 2, bits, &bi, DIB_RGB_COLORS, SRCCOPY), 0);
 }
 
+TEST(GdiRaster, StretchDIBitsReadsCoreHeaders) {
+  // A 2 x 2 bottom-up 4-bit DIB with a 12-byte header and RGBTRIPLE colours.
+  struct {
+    BITMAPCOREHEADER header;
+    RGBTRIPLE colours[16];
+  } core{};
+  core.header = BITMAPCOREHEADER{sizeof(BITMAPCOREHEADER), 2, 2, 1, 4};
+  core.colours[1] = RGBTRIPLE{0x30, 0x20, 0x10};  // blue, green, red
+  core.colours[2] = RGBTRIPLE{0xFF, 0xFF, 0xFF};
+  BYTE bits[8] = {0x12, 0, 0, 0,   // bottom row: colour 1, colour 2
+                  0x21, 0, 0, 0};  // top row: colour 2, colour 1
+  const auto* info = reinterpret_cast<const BITMAPINFO*>(&core);
+  Canvas c(2, 2, 0);
+  ASSERT_EQ(StretchDIBits(c.dc, 0, 0, 2, 2, 0, 0, 2, 2, bits, info, DIB_RGB_COLORS, SRCCOPY), 2);
+  EXPECT_EQ(c.At(0, 0), 0xFFFFFFu);
+  EXPECT_EQ(c.At(1, 0), 0x102030u);
+  EXPECT_EQ(c.At(0, 1), 0x102030u);
+  EXPECT_EQ(c.At(1, 1), 0xFFFFFFu);
+  // 24 bits without a table; depths and planes a core header cannot have are refused.
+  struct {
+    BITMAPCOREHEADER header;
+  } rgb{BITMAPCOREHEADER{sizeof(BITMAPCOREHEADER), 1, 1, 1, 24}};
+  BYTE pixel[4] = {0x01, 0x02, 0x03, 0};
+  ASSERT_EQ(StretchDIBits(c.dc, 0, 0, 1, 1, 0, 0, 1, 1, pixel, reinterpret_cast<const BITMAPINFO*>(&rgb),
+                          DIB_RGB_COLORS, SRCCOPY), 1);
+  EXPECT_EQ(c.At(0, 0), 0x030201u);
+  for (BITMAPCOREHEADER bad : {BITMAPCOREHEADER{12, 1, 1, 1, 16}, BITMAPCOREHEADER{12, 1, 1, 2, 24},
+                               BITMAPCOREHEADER{12, 0, 1, 1, 24}, BITMAPCOREHEADER{12, 1, 0, 1, 24}}) {
+    rgb.header = bad;
+    EXPECT_EQ(StretchDIBits(c.dc, 0, 0, 1, 1, 0, 0, 1, 1, pixel, reinterpret_cast<const BITMAPINFO*>(&rgb),
+                            DIB_RGB_COLORS, SRCCOPY), 0);
+  }
+}
+
 TEST(GdiRaster, BitmapSurfaceDcAndCompatibleBitmaps) {
   Canvas window(6, 2);
   HDC dc = plat::gdi::CreateBitmapSurfaceDC(window.bmp, POINT{3, 0}, RECT{3, 0, 6, 2}, true);

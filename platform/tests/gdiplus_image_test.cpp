@@ -10,11 +10,10 @@
 #include <filesystem>
 #include <random>
 
-#define XMD_H
-#include <jpeglib.h>
 
 #include "gdi_canvas.h"
 #include "gdi_gif_writer.h"
+#include "gdi_jpeg_writer.h"
 #include "gdi_image.h"
 #include "res_module.h"
 
@@ -148,29 +147,7 @@ TEST(Gdiplus, PngWithAlphaDrawnOnADcWithAndWithoutGamma) {
 TEST(Gdiplus, JpegDecodes) {
   GdiplusSession session;
   // An 8 x 8 mid-gray JPEG written with libjpeg.
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* mem = nullptr;
-  unsigned long memSize = 0;  // NOLINT: libjpeg's type
-  jpeg_mem_dest(&c, &mem, &memSize);
-  c.image_width = 8;
-  c.image_height = 8;
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_start_compress(&c, TRUE);
-  unsigned char row[24];
-  memset(row, 128, sizeof row);
-  while (c.next_scanline < 8) {
-    JSAMPROW r = row;
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  std::vector<BYTE> bytes(mem, mem + memSize);
-  jpeg_destroy_compress(&c);
-  free(mem);
+  std::vector<BYTE> bytes = GrayJpeg(8, 8, 128);
   IStream* s = StreamOver(bytes);
   Bitmap b(s);
   s->Release();

@@ -330,3 +330,34 @@ TEST(MfcPropertyPage, SheetNotificationsBecomeVirtualCallsWithTheirResults) {
 }
 
 }  // namespace
+
+// DDX_Radio counts the radio buttons of the group its control starts
+// (other controls in the group are passed over) and stops at the next group.
+class CRadioDlg : public CDialog {
+ public:
+  CRadioDlg() : CDialog(140) {}
+  void DoDataExchange(CDataExchange* dx) override { DDX_Radio(dx, 1060, m_choice); }
+  int m_choice = 1;
+};
+
+TEST(MfcDialog, RadioExchangeGivesTheCheckedIndexOfTheGroup) {
+  HMODULE m = LoadMfcFixture();
+  CRadioDlg dlg;
+  ASSERT_TRUE(dlg.Create(140));  // the initial exchange checks index 1
+  EXPECT_EQ(dlg.IsDlgButtonChecked(1060), 0u);
+  EXPECT_EQ(dlg.IsDlgButtonChecked(1062), 1u);
+  EXPECT_EQ(dlg.IsDlgButtonChecked(1063), 0u);
+  dlg.CheckDlgButton(1064, BST_CHECKED);
+  dlg.CheckRadioButton(1060, 1063, 1063);
+  ASSERT_TRUE(dlg.UpdateData(TRUE));
+  EXPECT_EQ(dlg.m_choice, 2);
+  dlg.CheckDlgButton(1063, BST_UNCHECKED);
+  ASSERT_TRUE(dlg.UpdateData(TRUE));
+  EXPECT_EQ(dlg.m_choice, -1);
+  dlg.m_choice = 0;
+  ASSERT_TRUE(dlg.UpdateData(FALSE));
+  EXPECT_EQ(dlg.IsDlgButtonChecked(1060), 1u);
+  EXPECT_EQ(dlg.IsDlgButtonChecked(1064), 1u);  // another group
+  dlg.DestroyWindow();
+  FreeLibrary(m);
+}

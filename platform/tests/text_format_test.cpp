@@ -162,3 +162,78 @@ TEST(Format, BoundedRuntimeForms) {
 }
 
 }  // namespace
+
+// FormatMessageW over a message text of the caller's.
+DWORD FormatFromArray(LPCWSTR text, const DWORD_PTR* args, WCHAR* out, DWORD size, DWORD flags = 0) {
+  return FormatMessageW(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY | flags, text, 0, 0, out, size,
+                        reinterpret_cast<va_list*>(const_cast<DWORD_PTR*>(args)));
+}
+
+DWORD FormatFromList(WCHAR* out, DWORD size, LPCWSTR text, ...) {
+  va_list ap;
+  va_start(ap, text);
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_STRING, text, 0, 0, out, size, &ap);
+  va_end(ap);
+  return n;
+}
+
+TEST(MessageFormat, InsertsFromAnArrayAndEscapes) {
+  const DWORD_PTR args[] = {3, 1, reinterpret_cast<DWORD_PTR>(u"lab"), static_cast<DWORD_PTR>(-2)};
+  struct Case {
+    const char16_t* text;
+    const char16_t* expected;
+  } cases[] = {
+      {u"%1!d! x %2!d!", u"3 x 1"},
+      {u"%2!d! then %1!d!", u"1 then 3"},
+      {u"%3 at %1!03d!", u"lab at 003"},  // a bare insert is a string
+      {u"%4!d! %4!u! %1!x!", u"-2 4294967294 3"},
+      {u"100%% %t%.%!", u"100% \t.!"},
+      {u"line%nnext%0never", u"line\r\nnext"},
+  };
+  WCHAR out[64];
+  for (const Case& c : cases) {
+    DWORD n = FormatFromArray(c.text, args, out, 64);
+    EXPECT_EQ(std::u16string(out, n), std::u16string(c.expected)) << std::string(c.text, c.text + 4);
+  }
+}
+
+TEST(MessageFormat, VaListBuffersAndErrors) {
+  WCHAR out[16];
+  EXPECT_EQ(FormatFromList(out, 16, u"%1!d! x %2!d!", 7, 12), 6u);
+  EXPECT_EQ(std::u16string(out), u"7 x 12");
+  EXPECT_EQ(FormatFromList(out, 16, u"%2 %1!d!", 5, u"ab"), 4u);
+  EXPECT_EQ(std::u16string(out), u"ab 5");
+
+  // Too small a buffer: nothing, ERROR_INSUFFICIENT_BUFFER.
+  const DWORD_PTR args[] = {3, 1};
+  SetLastError(0);
+  EXPECT_EQ(FormatFromArray(u"%1!d! x %2!d!", args, out, 5), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(FormatFromArray(u"%1!d! x %2!d!", args, out, 6), 5u);
+
+  // An allocated buffer of at least nSize characters.
+  LPWSTR allocated = nullptr;
+  EXPECT_EQ(FormatFromArray(u"%1!d! x %2!d!", args, reinterpret_cast<LPWSTR>(&allocated), 40,
+                            FORMAT_MESSAGE_ALLOCATE_BUFFER),
+            5u);
+  ASSERT_NE(allocated, nullptr);
+  EXPECT_EQ(std::u16string(allocated), u"3 x 1");
+  EXPECT_GE(LocalSize(allocated), 40 * sizeof(WCHAR));
+  LocalFree(allocated);
+
+  // Inserts left as they are.
+  EXPECT_EQ(FormatMessageW(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_IGNORE_INSERTS, u"%1!d! x %2", 0, 0, out, 16,
+                           nullptr),
+            10u);
+  EXPECT_EQ(std::u16string(out), u"%1!d! x %2");
+
+  // Inserts without arguments, a floating-point insert, another source.
+  for (const char16_t* bad : {u"%1", u"%1!f!", u"%1!d"}) {
+    SetLastError(0);
+    EXPECT_EQ(FormatMessageW(FORMAT_MESSAGE_FROM_STRING | (bad[1] == u'1' && bad[2] == 0 ? 0 : FORMAT_MESSAGE_ARGUMENT_ARRAY),
+                             bad, 0, 0, out, 16, bad[2] == 0 ? nullptr : reinterpret_cast<va_list*>(const_cast<DWORD_PTR*>(args))),
+              0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  }
+  EXPECT_EQ(FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 5, 0, out, 16, nullptr), 0u);
+}

@@ -61,6 +61,38 @@ TEST(JobOptions, PrivateFieldsByName) {
   EXPECT_EQ(dm.dmPrivate.DuplexIndex, 0);
 }
 
+TEST(JobOptions, WatermarkMembersByName) {
+  DriverDevmode dm;
+  std::string error;
+  ASSERT_TRUE(Build({"--set", "WatermarkData.Type=1", "--set", "WatermarkData.Text=DRAFT", "--set",
+                     "WatermarkData.Angle=-30", "--set", "WatermarkData.BitmapPath=C:\\forms\\logo.bmp", "--set",
+                     "WatermarkData.Color=0x00FF00", "--set", "WatermarkData.PositionX=25", "-o", "x"},
+                    dm, error))
+      << error;
+  const WatermarkRecord& w = dm.dmPrivate.WatermarkData;
+  EXPECT_EQ(w.Type, 1);
+  EXPECT_EQ(std::u16string(w.Text), u"DRAFT");
+  EXPECT_EQ(w.Angle, -30);
+  EXPECT_EQ(std::u16string(w.BitmapPath), u"C:\\forms\\logo.bmp");
+  EXPECT_EQ(w.Color, 0x00FF00u);
+  EXPECT_EQ(w.PositionX, 25);
+
+  const struct {
+    const char* arg;
+    const char* message;
+  } cases[] = {
+      {"WatermarkData.Colour=1", "unknown private field: WatermarkData.Colour"},
+      {"WatermarkData.Angle=70000", "not a 16-bit number"},
+      {"WatermarkData.Darkness=1,2", "Darkness takes 1"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(Build({"--set", c.arg, "-o", "x"}, dm, error)) << c.arg;
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+  EXPECT_FALSE(Build({"--set", "WatermarkData.Text=" + std::string(65, 'x'), "-o", "x"}, dm, error));
+  EXPECT_NE(error.find("longer than 64"), std::string::npos) << error;
+}
+
 TEST(JobOptions, BadCommandLinesAreRefusedWithAMessage) {
   const struct {
     std::vector<std::string> args;

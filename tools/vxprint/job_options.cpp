@@ -5,6 +5,7 @@
 #include <plat/machine.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -58,14 +59,41 @@ bool IsTextField(const std::string& name) {
   return false;
 }
 
+// The members of the private WatermarkData record, set one by one as
+// "WatermarkData.Member".
+struct WatermarkMember {
+  const char* name;
+  size_t offset;
+  INT32 size;
+  bool text;
+};
+#define VX_WM_MEMBER(m, text) {#m, offsetof(WatermarkRecord, m), (INT32)sizeof(WatermarkRecord::m), text}
+const WatermarkMember kWatermarkMembers[] = {
+    VX_WM_MEMBER(Index, false),       VX_WM_MEMBER(Type, false),      VX_WM_MEMBER(Name, true),
+    VX_WM_MEMBER(Text, true),         VX_WM_MEMBER(FontName, true),   VX_WM_MEMBER(BitmapPath, true),
+    VX_WM_MEMBER(FontSize, false),    VX_WM_MEMBER(Bold, false),      VX_WM_MEMBER(Italic, false),
+    VX_WM_MEMBER(Transparent, false), VX_WM_MEMBER(Frame, false),     VX_WM_MEMBER(Angle, false),
+    VX_WM_MEMBER(Scale, false),       VX_WM_MEMBER(Position, false),  VX_WM_MEMBER(Tile, false),
+    VX_WM_MEMBER(FontSet, false),     VX_WM_MEMBER(Color, false),     VX_WM_MEMBER(ColorIndex, false),
+    VX_WM_MEMBER(PositionX, false),   VX_WM_MEMBER(PositionY, false), VX_WM_MEMBER(Darkness, false),
+};
+#undef VX_WM_MEMBER
+constexpr const char kWatermarkPrefix[] = "WatermarkData.";
+
+const WatermarkMember* FindWatermarkMember(const std::string& name) {
+  for (const auto& m : kWatermarkMembers)
+    if (name == m.name) return &m;
+  return nullptr;
+}
+
 // A field's bytes from its text: a text field takes the value as UTF-16 with
 // room for its NUL; a 4-byte field one 32-bit number (or two 16-bit ones,
 // comma-separated); any other field as many comma-separated 16-bit numbers
 // as it has words.
-bool FieldBytes(const std::string& name, INT32 size, const std::string& value, std::vector<BYTE>& bytes,
+bool FieldBytes(const std::string& name, INT32 size, bool text, const std::string& value, std::vector<BYTE>& bytes,
                 std::string& error) {
   bytes.assign((size_t)size, 0);
-  if (IsTextField(name)) {
+  if (text) {
     std::u16string text = plat::Utf16(value);
     if ((text.size() + 1) * 2 > (size_t)size) {
       error = "value of " + name + " is longer than " + std::to_string(size / 2 - 1) + " characters";
@@ -125,7 +153,8 @@ const char* UsageText() {
          "  --duplex none|long|short|manual   two-sided printing (printed by hand; manual = long)\n"
          "  --quality 600|1200\n"
          "  --nup 1|2|4|9        pages per sheet\n"
-         "  --set Field=Value    any private devmode field by name\n"
+         "  --set Field=Value    any private devmode field by name, and the members of the\n"
+         "                       watermark as WatermarkData.Member=Value (texts as text)\n"
          "  -h, --help\n";
 }
 
@@ -257,6 +286,17 @@ bool BuildJobDevmode(const JobOptions& options, DriverDevmode& dm, std::string& 
   context.devmode = &dm;
   BuildPrivateFieldTable(&context);
   for (const auto& [name, value] : options.fields) {
+    if (name.rfind(kWatermarkPrefix, 0) == 0) {
+      const WatermarkMember* member = FindWatermarkMember(name.substr(sizeof(kWatermarkPrefix) - 1));
+      if (!member) {
+        error = "unknown private field: " + name;
+        return false;
+      }
+      std::vector<BYTE> bytes;
+      if (!FieldBytes(name, member->size, member->text, value, bytes, error)) return false;
+      memcpy(reinterpret_cast<BYTE*>(&dm.dmPrivate.WatermarkData) + member->offset, bytes.data(), bytes.size());
+      continue;
+    }
     INT32 size = -1;
     for (const auto& e : context.fieldTable.entries)
       if (e.name[0] && name == e.name) {
@@ -268,7 +308,7 @@ bool BuildJobDevmode(const JobOptions& options, DriverDevmode& dm, std::string& 
       return false;
     }
     std::vector<BYTE> bytes;
-    if (!FieldBytes(name, size, value, bytes, error)) return false;
+    if (!FieldBytes(name, size, IsTextField(name), value, bytes, error)) return false;
     if (SetPrivateField(&context, name.c_str(), bytes.data(), size) != kDevmodeOk) {
       error = "cannot set private field " + name;
       return false;

@@ -41,6 +41,13 @@ void MoveMouse(POINT screen);
 // moves the pointer to `to` and releases it there: a drag. False when the
 // press does not land on `hwnd`.
 bool Drag(HWND hwnd, POINT from, POINT to);
+// The same in steps, for a press that leaves a window and comes back:
+// PressMouse presses the left button at screen point `at` (false when it
+// does not land on `hwnd` or a child), MoveMouse moves with the button held,
+// ReleaseMouse lets it go at `at` (to the window that holds the capture, else
+// the one pressed).
+bool PressMouse(HWND hwnd, POINT at);
+void ReleaseMouse(POINT at);
 
 // Key presses to the window with the focus (down, up).
 void PressKey(UINT vk);

@@ -119,6 +119,29 @@ VX_EXPORT int _vscwprintf(const WCHAR* format, va_list args);
 VX_EXPORT int sprintf_s(char* buffer, size_t sizeOfBuffer, const char* format, ...);
 VX_EXPORT int vsprintf_s(char* buffer, size_t sizeOfBuffer, const char* format, va_list args);
 
+// ---- Message formatting ------------------------------------------------------------
+// FormatMessageW from a string (FORMAT_MESSAGE_FROM_STRING): inserts %1 to
+// %99, each with an optional printf specification between exclamation marks
+// ("%1!d!"; "!s!" when none is given) except floating point and "*" widths;
+// "%%" is a percent sign, "%n" a line break, "%r", "%t", "%." and "%!" a
+// carriage return, a tab, a full stop and an exclamation mark, "%0" ends the
+// text. The arguments are a va_list (read in insert order, each as its
+// specification says) or, with FORMAT_MESSAGE_ARGUMENT_ARRAY, an array of
+// DWORD_PTR values. FORMAT_MESSAGE_ALLOCATE_BUFFER stores a LocalAlloc'd text
+// (at least nSize characters) through lpBuffer, which is then an LPWSTR*.
+// Returns the characters stored without the terminator; 0 with
+// ERROR_INSUFFICIENT_BUFFER when nSize is too small, ERROR_INVALID_PARAMETER
+// for a bad insert, missing arguments or another message source.
+#define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200
+#define FORMAT_MESSAGE_FROM_STRING 0x00000400
+#define FORMAT_MESSAGE_FROM_HMODULE 0x00000800
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000
+#define FORMAT_MESSAGE_ARGUMENT_ARRAY 0x00002000
+#define FORMAT_MESSAGE_MAX_WIDTH_MASK 0x000000FF
+VX_EXPORT DWORD WINAPI FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId,
+                                      LPWSTR lpBuffer, DWORD nSize, va_list* Arguments);
+
 // ---- Wide C runtime helpers ----------------------------------------------------------
 VX_EXPORT int _wcsicmp(const WCHAR* string1, const WCHAR* string2);
 VX_EXPORT int _wcsnicmp(const WCHAR* string1, const WCHAR* string2, size_t count);
@@ -182,6 +205,7 @@ inline WCHAR* wcsstr(WCHAR* str, const WCHAR* s) { return const_cast<WCHAR*>(wcs
 #define CompareString CompareStringW
 #define wsprintf wsprintfW
 #define wvsprintf wvsprintfW
+#define FormatMessage FormatMessageW
 #define _tcslen wcslen
 #define _tcscmp wcscmp
 #define _tcsicmp _wcsicmp
