@@ -27,6 +27,16 @@ if(VX_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
+# Fuzz builds instrument every file for coverage (the targets link libFuzzer
+# itself) and run under both sanitizers.
+if(VX_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "VX_FUZZ needs clang (CC=clang CXX=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # Warnings as errors for our own code; applied per target so that imported
 # code and generated sources are not affected.
 # GCC 12 reports false -Wrestrict, -Wmaybe-uninitialized, -Warray-bounds and
@@ -65,4 +75,48 @@ function(vx_tests name)
   target_link_libraries(${name} PRIVATE vxplat vxplat_testmain GTest::gtest GTest::gmock ${ARGN})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "VX_TEST_ROOT_BASE=${CMAKE_BINARY_DIR}/test-machines")
+endfunction()
+
+# A fuzz target of a reader of outside input: fuzz/<name>_fuzz.cpp defines
+# LLVMFuzzerTestOneInput, fuzz/corpus/<name>/ holds its seeds; DIR names the
+# code's folder when it is below the calling CMakeLists.txt.
+#   vx_fuzz_target(<name> [DIR <folder>] [LIBS <libraries>...] [SEEDS <more files or folders>...])
+# With VX_FUZZ the program <name>_fuzz is a libFuzzer program that scripts/fuzz
+# runs; otherwise it replays its corpus (and the SEEDS) once, as a test.
+function(vx_fuzz_target name)
+  cmake_parse_arguments(F "" "DIR" "LIBS;SEEDS" ${ARGN})
+  set(target ${name}_fuzz)
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  if(F_DIR)
+    set(dir ${dir}/${F_DIR})
+  endif()
+  set(corpus ${dir}/fuzz/corpus/${name})
+  add_executable(${target} ${dir}/fuzz/${name}_fuzz.cpp)
+  vx_warnings(${target})
+  target_link_libraries(${target} PRIVATE vxfuzz ${F_LIBS})
+  if(VX_FUZZ)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_link_libraries(${target} PRIVATE vxfuzz_replay)
+    add_test(NAME ${target}_replay COMMAND ${target} ${corpus} ${F_SEEDS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY VX_FUZZ_TARGETS "${target}")
+  set_property(GLOBAL PROPERTY VX_FUZZ_CORPUS_${target} "${corpus}")
+endfunction()
+
+# Lists every fuzz target (name, program, seed corpus) in <build>/fuzz-targets.txt
+# for scripts/fuzz, and gathers them under the target fuzz_targets.
+function(vx_fuzz_manifest)
+  get_property(targets GLOBAL PROPERTY VX_FUZZ_TARGETS)
+  set(lines "")
+  foreach(t ${targets})
+    get_property(corpus GLOBAL PROPERTY VX_FUZZ_CORPUS_${t})
+    string(REGEX REPLACE "_fuzz$" "" name ${t})
+    string(APPEND lines "${name} $<TARGET_FILE:${t}> ${corpus}\n")
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz-targets.txt CONTENT "${lines}")
+  add_custom_target(fuzz_targets)
+  if(targets)
+    add_dependencies(fuzz_targets ${targets})
+  endif()
 endfunction()

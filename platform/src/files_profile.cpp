@@ -97,7 +97,8 @@ DWORD CopyList(const std::vector<std::u16string>& names, LPWSTR out, DWORD size)
   size_t used = 0;
   for (const std::u16string& name : names) {
     if (used + name.size() + 1 > size - 1) {
-      size_t fit = size - 2 - used;
+      // The names so far may fill the buffer up to its last character.
+      size_t fit = used < size - 2 ? size - 2 - used : 0;
       name.copy(out + used, fit);
       out[size - 2] = u'\0';
       out[size - 1] = u'\0';

@@ -1,13 +1,7 @@
 // Wireless profiles through WlanSetProfile and WlanGetProfile: the schema
 // checks and their reason codes, the normal form handed back, who reads a
-// key in plain text, and the profile reader's fuzz corpus.
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
+// key in plain text.
 #include "wlan_fixture.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 using namespace wlantest;
 
@@ -177,18 +171,6 @@ TEST_F(WlanProfiles, HexWinsOverName) {
   ASSERT_EQ(list->dwNumberOfItems, 3u);
   EXPECT_EQ(std::u16string(list->Network[1].strProfileName), u"Home") << "the profile matches the network AB";
   WlanFreeMemory(list);
-}
-
-// Every file of the profile reader's fuzz corpus goes through the fuzz entry.
-TEST(WlanProfileFuzz, CorpusReplays) {
-  size_t files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(std::string(VX_FUZZ_CORPUS_DIR) + "/wlan_profile")) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 0) << entry.path();
-    ++files;
-  }
-  EXPECT_GT(files, 0u);
 }
 
 }  // namespace

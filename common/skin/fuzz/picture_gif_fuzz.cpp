@@ -1,9 +1,11 @@
 // Fuzz target of the animated picture's GIF reader: any bytes through
 // CPictureEx::Load on a picture control, then its frames painted once.
+#include <plat/machine.h>
 #include <windows.h>
 
 #include <cstring>
 
+#include "fuzz_support.h"
 #include "picture_ex.h"
 
 namespace {
@@ -11,6 +13,9 @@ namespace {
 // One picture control for the whole run, on a window of its own.
 CPictureEx& Picture() {
   static CPictureEx* picture = [] {
+    vxfuzz::MachineRoot();
+    // Frames advance on the machine's clock, not on real waits.
+    plat::SetVirtualClock(true);
     auto* p = new CPictureEx;
     HWND hwnd = ::CreateWindowExW(0, u"Static", u"", WS_POPUP | SS_NOTIFY, 0, 0, 64, 64, nullptr, nullptr, nullptr,
                                   nullptr);

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "bmp_overlay.h"
+#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  vxfuzz::MachineRoot();
   if (size > kMaxOverlayFileBytes) return 0;
   // Placed as ReadOverlayFile places a file: two bytes into an aligned block.
   std::vector<uint64_t> block(size / sizeof(uint64_t) + 2);

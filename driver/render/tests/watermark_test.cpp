@@ -471,22 +471,3 @@ TEST_F(WatermarkPage, FailuresLeaveThePageAsItWas) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
-namespace {
-
-// Every file of the overlay reader's fuzz corpus goes through the target's
-// entry, so that what the corpus holds is checked in the normal suite.
-TEST(OverlayBmp, FuzzCorpusReplays) {
-  size_t files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(VX_BMP_OVERLAY_CORPUS)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()), 0) << entry.path();
-    ++files;
-  }
-  EXPECT_GT(files, 0u);
-}
-
-}  // namespace
