@@ -1,6 +1,7 @@
 // The standard part of the driver devmode.
 #include "devmode_std.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "paper_table.h"
@@ -118,8 +119,15 @@ WORD SpecVersionForSize(const DEVMODEW* dm) {
   }
 }
 
-bool MergeStandardFields(DriverDevmode* target, const DEVMODEW* s) {
-  if (!target || !s || !s->dmDeviceName[0]) return false;
+bool MergeStandardFields(DriverDevmode* target, const DEVMODEW* source) {
+  if (!target || !source || !source->dmDeviceName[0]) return false;
+  // A devmode from outside may be shorter than ours (an older one of 192
+  // bytes, or one cut short): only the bytes its dmSize covers are read, the
+  // fields past them count as absent.
+  if (source->dmSize < offsetof(DEVMODEW, dmFields) + sizeof(source->dmFields)) return false;
+  DEVMODEW copy{};
+  memcpy(&copy, source, source->dmSize < sizeof(copy) ? source->dmSize : sizeof(copy));
+  const DEVMODEW* s = &copy;
   DEVMODEW* t = &target->dmPublic;
   if (BothHave(t, s, DM_ORIENTATION) && (s->dmOrientation == 1 || s->dmOrientation == 2))
     t->dmOrientation = s->dmOrientation;
@@ -133,7 +141,7 @@ bool MergeStandardFields(DriverDevmode* target, const DEVMODEW* s) {
     } else if (s->dmDuplex == 5) {
       // Manual two-sided printing lives in the private Duplex word; a source
       // without this driver's private part has none to give.
-      if (const PrivateDevmode* priv = DriverPrivatePart(s)) {
+      if (const PrivateDevmode* priv = DriverPrivatePart(source)) {
         SHORT duplex;
         memcpy(&duplex, &priv->Duplex, sizeof(duplex));
         t->dmDuplex = 5;

@@ -482,13 +482,28 @@ JobReport ParseJobStream(const std::vector<uint8_t>& bytes) {
   return r;
 }
 
+// Larger than a 1200-dpi page of any paper the driver prints, in one plane.
+constexpr uint64_t kMaxDecodedImageBytes = 256ull << 20;
+
 bool DecodeJbig(const uint8_t* data, size_t size, std::vector<uint8_t>& bitmap, uint32_t& widthBits, uint32_t& rows,
                 size_t& used, std::string& error) {
+  used = 0;
+  // A stray header must not make the decoder reserve more than a page needs:
+  // the image size its header claims (planes x rows x row bytes) is checked
+  // before the decoder allocates anything.
+  if (size >= 20) {
+    const uint64_t planes = data[2];
+    const uint64_t xd = (uint64_t)data[4] << 24 | (uint64_t)data[5] << 16 | (uint64_t)data[6] << 8 | data[7];
+    const uint64_t yd = (uint64_t)data[8] << 24 | (uint64_t)data[9] << 16 | (uint64_t)data[10] << 8 | data[11];
+    if (planes * ((xd + 7) / 8) * yd > kMaxDecodedImageBytes) {
+      error = "JBIG image larger than a page: " + std::to_string(xd) + " x " + std::to_string(yd) + " in " +
+              std::to_string(planes) + " planes";
+      return false;
+    }
+  }
   jbg_dec_state s;
   jbg_dec_init(&s);
-  // A stray header must not make the decoder reserve more than a page needs.
   jbg_dec_maxsize(&s, 65535, 65535);
-  used = 0;
   int rc = jbg_dec_in(&s, const_cast<unsigned char*>(data), size, &used);
   bool ok = rc == JBG_EOK;
   if (!ok) {
