@@ -203,6 +203,7 @@ TEST(Winsock, SlpGroupOfIPv6ReachesAMemberOrTheNetworkIsUnreachable) {
   plat::testnet::Peer member =
       net.Start("peer", {nettest::Netpeer(), "udp", "::", "427", "join", "ff02::116", "eth0"});
   ASSERT_TRUE(nettest::ExpectLine(member, "ready"));
+  std::string line;
   for (const char* ns : {"pc", "alone"}) {
     ASSERT_TRUE(net.Enter(ns));
     nettest::Started ws;
@@ -220,6 +221,10 @@ TEST(Winsock, SlpGroupOfIPv6ReachesAMemberOrTheNetworkIsUnreachable) {
     int sent = sendto(s, "slp6", 4, 0, group->ai_addr, static_cast<int>(group->ai_addrlen));
     if (std::string(ns) == "pc") {
       EXPECT_EQ(sent, 4);
+      // The new link's IPv6 may still be settling: a few more requests, as a
+      // searcher repeats them, until the member has one.
+      for (int again = 0; again < 10 && !member.ReadLine(&line, 300); ++again)
+        sendto(s, "slp6", 4, 0, group->ai_addr, static_cast<int>(group->ai_addrlen));
     } else {
       EXPECT_EQ(sent, SOCKET_ERROR);
       EXPECT_EQ(WSAGetLastError(), WSAENETUNREACH);
@@ -228,8 +233,7 @@ TEST(Winsock, SlpGroupOfIPv6ReachesAMemberOrTheNetworkIsUnreachable) {
     closesocket(s);
     net.Leave();
   }
-  std::string line;
-  ASSERT_TRUE(member.ReadLine(&line));
+  ASSERT_FALSE(line.empty()) << "no member received the group request";
   EXPECT_EQ(line.rfind("got fe80::", 0), 0u) << line;
   EXPECT_EQ(line.substr(line.size() - 2), " 4");
 }
