@@ -82,7 +82,7 @@ endfunction()
 # code's folder when it is below the calling CMakeLists.txt.
 #   vx_fuzz_target(<name> [DIR <folder>] [LIBS <libraries>...] [SEEDS <more files or folders>...])
 # With VX_FUZZ the program <name>_fuzz is a libFuzzer program that scripts/fuzz
-# runs; otherwise it replays its corpus (and the SEEDS) once, as a test.
+# runs; otherwise it replays its corpus (and the extra input files named) once, as a test.
 function(vx_fuzz_target name)
   cmake_parse_arguments(F "" "DIR" "LIBS;SEEDS" ${ARGN})
   set(target ${name}_fuzz)
@@ -104,7 +104,7 @@ function(vx_fuzz_target name)
   set_property(GLOBAL PROPERTY VX_FUZZ_CORPUS_${target} "${corpus}")
 endfunction()
 
-# Lists every fuzz target (name, program, seed corpus) in <build>/fuzz-targets.txt
+# Lists every fuzz target (name, program, starting corpus) in <build>/fuzz-targets.txt
 # for scripts/fuzz, and gathers them under the target fuzz_targets.
 function(vx_fuzz_manifest)
   get_property(targets GLOBAL PROPERTY VX_FUZZ_TARGETS)
