@@ -15,19 +15,19 @@ bool NewPrinterName(const CDlg_MainManage& frame, WCHAR* name /*260*/) {
   if (frame.ConnectionKind == kConnectionUsb) {
     // The port the printer was installed on: the USB search's, or "USB001"
     // when the printer was installed without a connected device.
-    FindInstalledPrinterName(name, frame.m_SelectedModelKey, frame.m_SelectedUsbPort);
+    FindInstalledPrinterName(name, frame.m_ModelKey, frame.m_UsbPortName);
     return name[0] != 0;
   }
-  if (frame.NetInstallTargets.empty()) return false;
+  if (frame.m_NetInstallTargets.empty()) return false;
   // A name that does not fit is refused rather than cut to another printer's.
-  return SUCCEEDED(StringCchCopyW(name, 128, frame.NetInstallTargets.front().printerName));
+  return SUCCEEDED(StringCchCopyW(name, 128, frame.m_NetInstallTargets.front().printerName));
 }
 
 }  // namespace
 
 void SetNewPrinterDefault(CDlg_Install* page) {
   const CDlg_MainManage& frame = *page->m_pFrame;
-  if (frame.DriverOnlyInstall) return;
+  if (frame.m_bNoPrinterInstall) return;
   WCHAR name[260];
   if (!NewPrinterName(frame, name)) return;
 

@@ -30,7 +30,7 @@ void CDlg_Install::DoDataExchange(CDataExchange* dx) {
 
 BOOL CDlg_Install::OnInitDialog() {
   CDialog::OnInitDialog();
-  AfxSetResourceHandle(m_pFrame->m_LanguageModule);
+  AfxSetResourceHandle(m_pFrame->m_hLanguageDll);
   StartInstall();
   return TRUE;
 }

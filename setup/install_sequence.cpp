@@ -20,9 +20,9 @@ constexpr size_t kText = 1024;
 // its fax device.
 void SetModelReinstallFlags(const CDlg_MainManage& frame, int reinstall) {
   OutputDebugStringW(u"Set USB device CONFIGFLAG_REINSTALL");
-  for (const ModelEntry& model : frame.ModelEntries) {
+  for (const ModelEntry& model : frame.m_PackageModels) {
     WCHAR device[kText] = {};
-    ReadConfigAttr("/SERTUP_INFO/DEVICEFLAG/Flag", model.modelKey, device, kText);
+    ReadConfigAttr("/SERTUP_INFO/DEVICEFLAG/Flag", model.text, device, kText);
     OutputDebugStringW(device);
     SetDeviceReinstallFlag(device, reinstall);
     WCHAR fax[kText + 8];
@@ -62,7 +62,7 @@ DWORD WINAPI InstallThread(LPVOID param) {
 
 int RunInstallSequence(CDlg_Install* page) {
   CDlg_MainManage& frame = *page->m_pFrame;
-  UINT direction = MessageBoxDirection(frame.m_UiLanguageName);
+  UINT direction = MessageBoxDirection(frame.m_UiLanguage);
   ReportProgress(page, 3);
 
   WCHAR inf[kText] = {}, title[kText] = {};

@@ -82,7 +82,7 @@ bool FoundFileName(LPCWSTR path, WCHAR* name) {
 bool InstallFolder(const CDlg_MainManage& frame, WCHAR* folder) {
   ConfigList dirs;
   ReadConfigList("/SERTUP_INFO/CreateFolder/Folder/Dir", "", dirs);
-  if (FAILED(StringCchCopyW(folder, kPath, frame.m_ProgramFilesFolder))) return false;
+  if (FAILED(StringCchCopyW(folder, kPath, frame.m_ProgramFilesPath))) return false;
   for (const ConfigListEntry& dir : dirs)
     if (FAILED(StringCchCatW(folder, kPath, u"\\")) || FAILED(StringCchCatW(folder, kPath, dir.text))) return false;
   return true;
@@ -238,7 +238,7 @@ int ShowCopyFailure(HWND owner, LPCWSTR source, LPCWSTR target, size_t sourceLen
 
 int PrepareInstallFiles(CDlg_Install* page) {
   CDlg_MainManage& frame = *page->m_pFrame;
-  StageInstallFiles(frame.m_UiLanguageName);
+  StageInstallFiles(frame.m_UiLanguage);
   CopyTwainFiles(page);
   CopyProgramFiles(page);
   CopyConfigFile();
@@ -256,7 +256,7 @@ int PrepareInstallFiles(CDlg_Install* page) {
     LoadUiText(0, 201, u"", missing);
     LoadUiText(0, 156, u"", title);
     StringCchPrintfW(text, std::size(text), u"%s\\%s%s", PackageRoot, inf, missing);
-    MessageBoxW(page->m_hWnd, text, title, MB_ICONWARNING | MessageBoxDirection(frame.m_UiLanguageName));
+    MessageBoxW(page->m_hWnd, text, title, MB_ICONWARNING | MessageBoxDirection(frame.m_UiLanguage));
     ExitProcess(1);
   }
   FindClose(find);
@@ -265,10 +265,10 @@ int PrepareInstallFiles(CDlg_Install* page) {
   // Without its install folder nothing of the package has a place to go:
   // staging ends as a failed copy does, never with copies into the drive's root.
   WCHAR installFolder[kPath];
-  if (!InstallFolder(frame, installFolder)) return EndWithCopyFailure(page->m_hWnd, frame.m_UiLanguageName);
+  if (!InstallFolder(frame, installFolder)) return EndWithCopyFailure(page->m_hWnd, frame.m_UiLanguage);
   {
     WCHAR folder[kPath];
-    StringCchCopyW(folder, kPath, frame.m_ProgramFilesFolder);
+    StringCchCopyW(folder, kPath, frame.m_ProgramFilesPath);
     ConfigList dirs;
     ReadConfigList("/SERTUP_INFO/CreateFolder/Folder/Dir", "", dirs);
     for (const ConfigListEntry& dir : dirs) {
@@ -290,7 +290,7 @@ int PrepareInstallFiles(CDlg_Install* page) {
     // A value of more than one level gets every missing level, so its files
     // are not lost to a folder that could not be made.
     if (target[0]) CreateFolderPath(target);
-    ShowCopyFailure(page->m_hWnd, source, target, wcslen(source), frame.m_UiLanguageName);
+    ShowCopyFailure(page->m_hWnd, source, target, wcslen(source), frame.m_UiLanguage);
   }
   ReportProgress(page, 25);
 

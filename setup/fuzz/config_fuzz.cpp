@@ -38,7 +38,7 @@ void ReadEverything() {
   }
   CheckPrinterInf();
   CDlg_MainManage frame;
-  wcscpy_s(frame.m_ProgramFilesFolder, 260, u"C:\\Program Files");
+  wcscpy_s(frame.m_ProgramFilesPath, 260, u"C:\\Program Files");
   WCHAR folder[1024];
   InstallFolder(frame, folder);
   UninstallFolder(folder, false);

@@ -105,10 +105,10 @@ TEST_F(PackagePrinters, NewDefaultPrinterByConnection) {
     ASSERT_TRUE(SetDefaultPrinterW(u"Old Default"));
     CDlg_MainManage frame;
     frame.ConnectionKind = c.kind;
-    frame.DriverOnlyInstall = c.driverOnly;
-    wcscpy_s(frame.m_SelectedModelKey, 260, u"VX ZX5531C7 Series");
-    wcscpy_s(frame.m_SelectedUsbPort, 260, c.port);
-    if (c.target) wcscpy_s(frame.NetInstallTargets.emplace_back().printerName, 256, c.target);
+    frame.m_bNoPrinterInstall = c.driverOnly;
+    wcscpy_s(frame.m_ModelKey, 260, u"VX ZX5531C7 Series");
+    wcscpy_s(frame.m_UsbPortName, 260, c.port);
+    if (c.target) wcscpy_s(frame.m_NetInstallTargets.emplace_back().printerName, 256, c.target);
     CDlg_Install page(&frame);
     SetNewPrinterDefault(&page);
     EXPECT_EQ(DefaultPrinter(), c.expected) << c.what;

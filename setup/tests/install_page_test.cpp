@@ -77,7 +77,7 @@ class InstallPage : public ::testing::Test {
                                                 static_cast<std::streamsize>(bytes.size()));
     module_ = plat::res::OpenModule(path, &error);
     ASSERT_TRUE(module_) << error;
-    frame_.m_LanguageModule = module_;
+    frame_.m_hLanguageDll = module_;
     WNDCLASSW host{};
     host.lpfnWndProc = DefWindowProcW;
     host.lpszClassName = u"TestWizardFrame";
@@ -143,8 +143,8 @@ TEST_F(InstallPage, RunsTheInstallAndSwitchesToTheFinishedPage) {
   ASSERT_FALSE(setup_test::InstallFixturePackage("printer").empty());
   plat::PrinterDriverVersionFolder();
   plat::SetMachineSetting("OsVersion", "6.1.7601");
-  wcscpy_s(frame_.m_ProgramFilesFolder, 260, u"C:\\Program Files");
-  frame_.DriverOnlyInstall = 1;
+  wcscpy_s(frame_.m_ProgramFilesPath, 260, u"C:\\Program Files");
+  frame_.m_bNoPrinterInstall = 1;
   CreatePage(true);
   CDlg_Install& page = *page_;
   EXPECT_EQ(AfxGetResourceHandle(), module_);

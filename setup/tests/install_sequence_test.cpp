@@ -41,7 +41,7 @@ class InstallSequence : public ::testing::Test {
     plat::SetExitProcessHook(plat::ThrowProcessExit);
     plat::SetVirtualClock(true);
     plat::PrinterDriverVersionFolder();
-    wcscpy_s(frame_.m_ProgramFilesFolder, 260, u"C:\\Program Files");
+    wcscpy_s(frame_.m_ProgramFilesPath, 260, u"C:\\Program Files");
   }
   void TearDown() override {
     plat::SetVirtualClock(false);
@@ -52,11 +52,11 @@ class InstallSequence : public ::testing::Test {
     ASSERT_FALSE(root_.empty());
     ConfigList models;
     ReadConfigList("/SERTUP_INFO/MODEL/Model_Info", "type", models);
-    frame_.ModelEntries.clear();
+    frame_.m_PackageModels.clear();
     for (const ConfigListEntry& m : models) {
-      ModelEntry& e = frame_.ModelEntries.emplace_back();
-      wcscpy_s(e.type, 256, m.value);
-      wcscpy_s(e.modelKey, 256, m.text);
+      ModelEntry& e = frame_.m_PackageModels.emplace_back();
+      wcscpy_s(e.attr, 256, m.value);
+      wcscpy_s(e.text, 256, m.text);
     }
   }
   // Runs the sequence; the exit code it ended the process with, or -1.
@@ -118,7 +118,7 @@ TEST_F(InstallSequence, StepsInOrderForEachFamilyAndConnection) {
   for (const Case& c : cases) {
     SetOs(c.os);
     frame_.ConnectionKind = c.kind;
-    frame_.DriverOnlyInstall = 1;
+    frame_.m_bNoPrinterInstall = 1;
     EXPECT_EQ(Run(), -1);
     std::vector<std::string> expected = staging;
     expected.insert(expected.end(), c.middle.begin(), c.middle.end());
@@ -131,7 +131,7 @@ TEST_F(InstallSequence, MissingScannerServiceEndsAMultifunctionInstall) {
   UsePackage("mfp");
   SetOs("6.1.7601");
   for (const char16_t* language : {u"English", u"Hebrew"}) {
-    wcscpy_s(frame_.m_UiLanguageName, 256, language);
+    wcscpy_s(frame_.m_UiLanguage, 256, language);
     plat::ScriptMessageBox(IDOK, u"为了不影响您使用扫描功能，请在安装“桌面体验”功能，并开启WIA服务后再安装扫描仪驱动。");
     EXPECT_EQ(Run(), 1);
     EXPECT_EQ(CallJournal(), std::vector<std::string>{"post 1 3"});
@@ -147,7 +147,7 @@ TEST_F(InstallSequence, MissingScannerServiceEndsAMultifunctionInstall) {
   sti.name = u"stisvc";
   sti.state = SERVICE_RUNNING;
   plat::DefineService(sti);
-  frame_.DriverOnlyInstall = 1;
+  frame_.m_bNoPrinterInstall = 1;
   EXPECT_EQ(Run(), -1);
   EXPECT_EQ(page_.posted.back(), (std::pair<WPARAM, LPARAM>{kInstallComplete, 0}));
   plat::RemoveService(u"stisvc");

@@ -71,7 +71,9 @@ class Staging : public ::testing::Test {
       std::filesystem::remove_all(setup_test::OnDriveC(folder));
     root_ = setup_test::InstallFixturePackage("mfp");
     ASSERT_FALSE(root_.empty());
-    wcscpy_s(frame_.m_ProgramFilesFolder, 260, u"C:\\Program Files");
+    wcscpy_s(frame_.m_ProgramFilesPath, 260, u"C:\\Program Files");
+    wcscpy_s(frame_.m_UiLanguage, 256, u"English");
+    wcscpy_s(frame_.m_ProductSuffix, 256, u"enus");
     plat::SetExitProcessHook(plat::ThrowProcessExit);
     plat::PrinterDriverVersionFolder();  // the spooler's driver folder "3" exists
   }
@@ -163,8 +165,8 @@ TEST_F(Staging, MissingInfStopsAfterTheFirstReportWithItsFullPath) {
   EXPECT_NE(box.back().text.find("|00000030"), std::string::npos);  // warning icon, left to right
 
   Rewrite("Driver\\Gone.inf", "");
-  frame_.m_UiLanguageName[0] = 0;
-  wcscpy_s(frame_.m_UiLanguageName, 256, u"Arabic");
+  frame_.m_UiLanguage[0] = 0;
+  wcscpy_s(frame_.m_UiLanguage, 256, u"Arabic");
   plat::ScriptMessageBox(IDOK);
   EXPECT_EQ(Prepare(), 1);  // an empty value names no file
   EXPECT_NE(plat::JournalEntries("msgbox").back().text.find("|00180030"), std::string::npos);
