@@ -1,0 +1,57 @@
+// Questions to a USB printer over the device command channel, past the
+// spooler: its network addresses (command 0F) and its host name (command 21).
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+
+// Where the reply loops read from and how they wait: the printer's device
+// file, or any other byte source (the fuzz target feeds its input this way).
+class AclChannel {
+ public:
+  virtual ~AclChannel() = default;
+  // One read of at most `size` bytes; false when the read fails.
+  virtual bool Read(void* buffer, DWORD size, DWORD* got) = 0;
+  virtual void Wait(DWORD ms) = 0;
+};
+
+// A device file as a channel: ReadFile and Sleep.
+class DeviceAclChannel : public AclChannel {
+ public:
+  explicit DeviceAclChannel(HANDLE device) : device_(device) {}
+  bool Read(void* buffer, DWORD size, DWORD* got) override;
+  void Wait(DWORD ms) override;
+
+ private:
+  HANDLE device_;
+};
+
+// Answers left from an earlier exchange that one exchange drains before it
+// gives up: a printer may keep a read succeeding without new data.
+constexpr unsigned kMaxStaleReplies = 16;
+// The pause between a request, or a drained stale answer, and the next read.
+constexpr DWORD kReplyWaitMs = 200;
+// Host-name texts and stale host-name answers are read in pieces of this size.
+constexpr DWORD kHostNameRead = 260;
+
+// The reply loop of an address query, from the pause after the request on.
+// On success copies the IPv4 text (at most ipv4Size - 1 characters) and the
+// IPv6 text (at most ipv6Size - 1) and returns true; otherwise the buffers
+// are left as they were.
+bool ReadIpInfoReply(AclChannel& channel, char* ipv4, size_t ipv4Size, char* ipv6, size_t ipv6Size);
+// The reply loop of a host-name query; the text is cut to hostSize - 1.
+bool ReadHostNameReply(AclChannel& channel, char* host, size_t hostSize);
+
+// Opens the printer device behind a USB port name ("USB001") for reading and
+// writing, shared: the IPP-over-USB interface when there is one, else the
+// USB printing interface. INVALID_HANDLE_VALUE for an empty name, one that
+// does not begin with "USB", a port without a device, or a failed open.
+HANDLE OpenUsbPrinterPort(const WCHAR* port);
+
+// The printer's address texts (ASCII, NUL-terminated, cut to the buffers;
+// the installer passes 16 and 64 bytes). False, buffers unchanged, when the
+// printer could not be asked or gave no answer.
+bool GetPrinterIP(const WCHAR* port, char* ipv4, size_t ipv4Size, char* ipv6, size_t ipv6Size);
+// The printer's host name (the installer passes 32 bytes).
+bool GetPrinterHostName(const WCHAR* port, char* host, size_t hostSize);
