@@ -1,0 +1,15 @@
+// Searches of the network for the printers of one model key, filling the
+// caller's list (emptied first) with entries of the model key, the address
+// and, over SLP, the host name.
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+#include "printer_records.h"
+
+// From every local IPv4 address; `platform` "1" asks by SNMP, anything else by SLP.
+void SearchNetPrintersIPv4(std::vector<NetPrintInfo>& found, const WCHAR* modelKey, const WCHAR* platform);
+// SLP to the IPv6 group FF02::116.
+void SearchNetPrintersIPv6(std::vector<NetPrintInfo>& found, const WCHAR* modelKey);
