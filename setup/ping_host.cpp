@@ -13,30 +13,54 @@ namespace {
 constexpr int kTimeToLive = 128;
 constexpr int kReceiveSize = 1024;
 
-// Closes what PingHost opened and releases the caller's start-up.
+// What PingHost opens, with the receive's buffers: a receive still pending
+// when the socket is closed completes (aborted) into them, so they are kept
+// until it has.
 class PingResources {
  public:
   ~PingResources() {
+    if (socket != INVALID_SOCKET) {
+      closesocket(socket);
+      if (pending) {
+        DWORD got = 0, flags = 0;
+        WSAGetOverlappedResult(socket, &ov, &got, TRUE, &flags);
+      }
+    }
     if (event != WSA_INVALID_EVENT) WSACloseEvent(event);
-    if (socket != INVALID_SOCKET) closesocket(socket);
     WSACleanup();
   }
+  // Starts the overlapped receive that signals the event. False on an error
+  // other than a pending or an immediately completed receive.
+  bool StartReceive() {
+    memset(&ov, 0, sizeof ov);
+    ov.hEvent = event;
+    WSAResetEvent(event);
+    DWORD got = 0, flags = 0;
+    fromLen = sizeof from;
+    pending = true;
+    if (WSARecvFrom(socket, &buffer, 1, &got, &flags, reinterpret_cast<sockaddr*>(&from), &fromLen, &ov, nullptr) == 0)
+      return true;
+    if (WSAGetLastError() == WSA_IO_PENDING) return true;
+    pending = false;
+    return false;
+  }
+  // Waits up to `ms` for the receive: true with *got bytes when one came.
+  bool Received(DWORD ms, DWORD* got) {
+    if (WaitForSingleObject(event, ms) != WAIT_OBJECT_0) return false;
+    DWORD flags = 0;
+    pending = false;
+    return WSAGetOverlappedResult(socket, &ov, got, FALSE, &flags) != FALSE;
+  }
+
   SOCKET socket = INVALID_SOCKET;
   WSAEVENT event = WSA_INVALID_EVENT;
+  char received[kReceiveSize] = {};
+  WSABUF buffer{sizeof received, received};
+  WSAOVERLAPPED ov{};
+  SOCKADDR_IN from{};
+  int fromLen = 0;
+  bool pending = false;
 };
-
-// Starts the overlapped receive that signals `r.event`. False on an error
-// other than a pending or an immediately completed receive.
-bool StartReceive(PingResources& r, WSAOVERLAPPED* ov, WSABUF* buffer, SOCKADDR_IN* from, int* fromLen) {
-  memset(ov, 0, sizeof *ov);
-  ov->hEvent = r.event;
-  WSAResetEvent(r.event);
-  DWORD got = 0, flags = 0;
-  *fromLen = sizeof *from;
-  if (WSARecvFrom(r.socket, buffer, 1, &got, &flags, reinterpret_cast<sockaddr*>(from), fromLen, ov, nullptr) == 0)
-    return true;
-  return WSAGetLastError() == WSA_IO_PENDING;
-}
 
 }  // namespace
 
@@ -104,12 +128,7 @@ bool PingHost(const WCHAR* address, const WSADATA* started) {
   r.event = WSACreateEvent();
   if (r.event == WSA_INVALID_EVENT) return false;
 
-  char received[kReceiveSize];
-  WSABUF buffer{sizeof received, received};
-  WSAOVERLAPPED ov;
-  SOCKADDR_IN from{};
-  int fromLen = 0;
-  if (!StartReceive(r, &ov, &buffer, &from, &fromLen)) return false;
+  if (!r.StartReceive()) return false;
 
   USHORT identifier = static_cast<USHORT>(GetCurrentProcessId() & 0xFFFF);
   USHORT sequence = static_cast<USHORT>(GetTickCount() & 0xFFFF);
@@ -123,12 +142,12 @@ bool PingHost(const WCHAR* address, const WSADATA* started) {
   for (;;) {
     DWORD waited = GetTickCount() - sent;
     if (waited >= kEchoWaitMs) return false;
-    if (WaitForSingleObject(r.event, kEchoWaitMs - waited) != WAIT_OBJECT_0) return false;
-    DWORD got = 0, flags = 0;
-    if (WSAGetOverlappedResult(r.socket, &ov, &got, FALSE, &flags) &&
-        IsEchoReplyFor(reinterpret_cast<const BYTE*>(received), got, target.sin_addr, identifier, sequence))
+    DWORD got = 0;
+    bool came = r.Received(kEchoWaitMs - waited, &got);
+    if (came && IsEchoReplyFor(reinterpret_cast<const BYTE*>(r.received), got, target.sin_addr, identifier, sequence))
       return true;
-    if (!StartReceive(r, &ov, &buffer, &from, &fromLen)) return false;
+    if (!came && r.pending) return false;  // the second is over
+    if (!r.StartReceive()) return false;
   }
 }
 
