@@ -77,65 +77,66 @@ bool TextContainsNoCase(const WCHAR* text, const WCHAR* part) {
   return t.find(p) != std::u16string::npos;
 }
 
-bool GetPrinterDeviceName(const WCHAR* port, WCHAR* path) {
-  path[0] = 0;
-  PresentInterfaceSet set(GUID_DEVINTERFACE_USBPRINT);
-  if (!set.ok()) return false;
+namespace {
+
+// Walks the interfaces of a class in order and hands each device path to
+// `visit`, which returns false to stop. False when an interface's detail
+// cannot be read.
+template <typename Visit>
+bool WalkInterfacePaths(const GUID& cls, Visit visit) {
+  PresentInterfaceSet set(cls);
+  if (!set.ok()) return true;
   for (DWORD i = 0; i < kMaxInterfaceIndex; ++i) {
     SP_DEVICE_INTERFACE_DATA iface{};
     iface.cbSize = sizeof iface;
-    if (!SetupDiEnumDeviceInterfaces(set.get(), nullptr, &GUID_DEVINTERFACE_USBPRINT, i, &iface)) {
+    if (!SetupDiEnumDeviceInterfaces(set.get(), nullptr, &cls, i, &iface)) {
       if (GetLastError() == ERROR_NO_MORE_ITEMS) break;
-      continue;
+      continue;  // another enumeration error skips that index
     }
     WCHAR devicePath[kPathChars] = {};
     if (!InterfaceDevicePath(set.get(), &iface, devicePath, std::size(devicePath))) return false;
-    if (wcsstr(devicePath, u"#dot4#")) continue;
-    WCHAR portName[20] = {};
-    if (!ReadUsbPortName(GUID_DEVINTERFACE_USBPRINT, devicePath, portName, std::size(portName))) continue;
-    if (_wcsicmp(portName, port) != 0) continue;
-    StringCchCopyW(path, kPathChars, devicePath);
-    break;
+    if (!visit(devicePath)) break;
   }
+  return true;
+}
+
+// True when the interface at `devicePath` is on `port` (letter case ignored);
+// a "#dot4#" path is on none.
+bool OnPort(const GUID& cls, const WCHAR* devicePath, const WCHAR* port) {
+  if (wcsstr(devicePath, u"#dot4#")) return false;
+  WCHAR portName[20] = {};
+  return ReadUsbPortName(cls, devicePath, portName, std::size(portName)) && _wcsicmp(portName, port) == 0;
+}
+
+}  // namespace
+
+bool GetPrinterDeviceName(const WCHAR* port, WCHAR* path) {
+  path[0] = 0;
+  bool read = WalkInterfacePaths(GUID_DEVINTERFACE_USBPRINT, [&](const WCHAR* devicePath) {
+    if (!OnPort(GUID_DEVINTERFACE_USBPRINT, devicePath, port)) return true;
+    StringCchCopyW(path, kPathChars, devicePath);
+    return false;
+  });
+  if (!read) path[0] = 0;
   return path[0] != 0;
 }
 
 bool GetPrinterDeviceName_IPP(const WCHAR* port, WCHAR* path) {
   path[0] = 0;
-  PresentInterfaceSet set(GUID_DEVINTERFACE_IPPUSB_PRINT);
-  if (!set.ok()) return false;
-  bool found = false;
-  for (DWORD i = 0; i < kMaxInterfaceIndex; ++i) {
-    SP_DEVICE_INTERFACE_DATA iface{};
-    iface.cbSize = sizeof iface;
-    if (!SetupDiEnumDeviceInterfaces(set.get(), nullptr, &GUID_DEVINTERFACE_IPPUSB_PRINT, i, &iface)) {
-      if (GetLastError() == ERROR_NO_MORE_ITEMS) break;
-      continue;
-    }
-    WCHAR devicePath[kPathChars] = {};
-    if (!InterfaceDevicePath(set.get(), &iface, devicePath, std::size(devicePath))) {
-      path[0] = 0;
-      return false;
-    }
+  bool read = WalkInterfacePaths(GUID_DEVINTERFACE_IPPUSB_PRINT, [&](const WCHAR* devicePath) {
     Trace(u"functionClassDeviceData->DevicePath = %s\r\n", devicePath);
     // A non-composite printer has no interface part and is taken like
     // interface 00 of a composite one.
     if (TextContainsNoCase(devicePath, u"pi_") || IsLaterInterface(devicePath)) {
       OutputDebugStringW(u"functionClassDeviceData->DevicePath PI_ Or Not Find MI_00 continue\r\n");
-      continue;
+      return true;
     }
-    if (wcsstr(devicePath, u"#dot4#")) continue;
-    WCHAR portName[20] = {};
-    if (!ReadUsbPortName(GUID_DEVINTERFACE_IPPUSB_PRINT, devicePath, portName, std::size(portName))) continue;
-    if (_wcsicmp(portName, port) != 0) continue;
+    if (!OnPort(GUID_DEVINTERFACE_IPPUSB_PRINT, devicePath, port)) return true;
     // The walk goes on: the last interface on the port wins.
     StringCchCopyW(path, kPathChars, devicePath);
-    found = true;
     OutputDebugStringW(u"GetPrinterDeviceName_IPP bWIN11Falg is TRUE\r\n");
-  }
-  if (!found || !path[0]) {
-    path[0] = 0;
-    return false;
-  }
-  return true;
+    return true;
+  });
+  if (!read) path[0] = 0;
+  return path[0] != 0;
 }
