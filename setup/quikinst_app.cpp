@@ -38,14 +38,14 @@ void CreateInstanceMutex() {
   }
 }
 
+}  // namespace
+
 void RegisterFrameClass() {
   WNDCLASSW wc{};
   if (!GetClassInfoW(AfxGetInstanceHandle(), u"#32770", &wc)) return;
   wc.lpszClassName = kFrameWindowClass;
   AfxRegisterClass(&wc);
 }
-
-}  // namespace
 
 void ReleaseSingleInstance() {
   if (!g_hInstanceMutex) return;

@@ -13,6 +13,10 @@ extern int g_bAlreadyRunning;
 inline constexpr WCHAR kSingleInstanceMutex[] = u"Local\\SFP_TOPAZ6_FLAG_INS";
 inline constexpr WCHAR kFrameWindowClass[] = u"TOPAZ6 SFP WNDCLASS_INS";
 
+// Registers the frame's window class: the standard dialog class under the
+// name by which the wireless tool finds the installer's window.
+void RegisterFrameClass();
+
 // The language restart hands the single instance over: it lets the mutex go
 // just before it starts the new installer and takes it again when that fails.
 void ReleaseSingleInstance();
