@@ -62,7 +62,7 @@ bool FillVersion(OSVERSIONINFOW* info) {
   info->dwMinorVersion = v.minor;
   info->dwBuildNumber = v.build;
   // "PlatformId" 1 plays a Windows 9x system for the programs that refuse one.
-  info->dwPlatformId = static_cast<DWORD>(strtoul(MachineSetting("PlatformId", "2").c_str(), nullptr, 10));
+  info->dwPlatformId = Hex(MachineSetting("PlatformId"), VER_PLATFORM_WIN32_NT);
   std::u16string csd = v.csd.substr(0, 127);
   memset(info->szCSDVersion, 0, sizeof info->szCSDVersion);
   memcpy(info->szCSDVersion, csd.data(), csd.size() * sizeof(WCHAR));
