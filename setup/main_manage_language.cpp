@@ -123,6 +123,12 @@ int CDlg_MainManage::LoadLanguageResourceDll() {
   }
   if (!LoadImageResourceDll()) return 0;
   m_hLanguageDll = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  // A module without the frame's dialog is no language module: one that is
+  // cut short or malformed leaves the installer's own resources in place.
+  if (m_hLanguageDll && !FindResourceW(m_hLanguageDll, MAKEINTRESOURCEW(IDD_MAIN_MANAGE), MAKEINTRESOURCEW(5))) {
+    FreeLibrary(m_hLanguageDll);
+    m_hLanguageDll = nullptr;
+  }
   if (!m_hLanguageDll) return 0;
   AfxSetResourceHandle(m_hLanguageDll);
   return 1;

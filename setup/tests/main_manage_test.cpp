@@ -480,6 +480,29 @@ TEST_F(WizardTest, ModulesFallBackToTheInstallersOwnResources) {
   }
 }
 
+TEST_F(WizardTest, TheOwnLicenceDialogIsPlacedOnTheScreenOverThePageArea) {
+  // A malformed language module: the installer's own dialogs and texts serve,
+  // and its licence dialog is a pop-up.
+  CDlg_MainManage frame(nullptr, u"Broken");
+  EXPECT_FALSE(frame.m_hLanguageDll);
+  plat::uitest::OnModalIdle([&](HWND dialog) {
+    ASSERT_TRUE(frame.m_pAgreement);
+    HWND page = frame.m_pAgreement->m_hWnd;
+    EXPECT_FALSE(GetWindowLongW(page, GWL_STYLE) & WS_CHILD);
+    RECT area, placed;
+    GetWindowRect(GetDlgItem(dialog, IDC_PAGE_AREA), &area);
+    for (int i = 0; i < 2; ++i) {
+      PlacePageInFrame(&frame, frame.m_pAgreement);
+      GetWindowRect(page, &placed);
+      EXPECT_TRUE(EqualRect(&area, &placed));
+      EXPECT_TRUE(GetFocus() == page || IsChild(page, GetFocus()));
+    }
+    frame.WizardState = kStateFinished;
+    SendMessageW(dialog, WM_CLOSE, 0, 0);
+  });
+  frame.DoModal();
+}
+
 TEST_F(WizardTest, SuffixByConfigurationThenByName) {
   struct {
     const char16_t* language;
