@@ -26,6 +26,7 @@
 #include "sysutil.h"
 #include "ui_text.h"
 #include "wifi_input.h"
+#include "wizard_page.h"
 #include "wlanset_page.h"
 
 IMPLEMENT_DYNAMIC(CDlg_MainManage, CDialog)
@@ -302,20 +303,8 @@ BOOL CDlg_MainManage::PreTranslateMessage(MSG* msg) {
       OutputDebugStringW(line);
     }
   }
-  if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE || msg->wParam == VK_SPACE))
-    return TRUE;
-  if (msg->lParam == 0x2000) return TRUE;
-  switch (msg->message) {
-    case WM_KEYDOWN:
-    case WM_KEYUP:
-    case WM_SYSKEYDOWN:
-    case WM_SYSKEYUP:
-      for (WPARAM key : {3, 32, 45, 109, 115})
-        if (msg->wParam == key) return TRUE;
-      break;
-    default:
-      break;
-  }
+  static const std::vector<WPARAM> kFrameKeys = kSharedPageKeys;
+  if (PageKeyFilter(msg, kFrameKeys, false)) return TRUE;
   return CDialog::PreTranslateMessage(msg);
 }
 

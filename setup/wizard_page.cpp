@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-bool PageKeyFilter(const MSG* msg, const std::vector<WPARAM>& keys) {
+bool PageKeyFilter(const MSG* msg, const std::vector<WPARAM>& keys, bool characters) {
   if (!msg) return false;
   if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE || msg->wParam == VK_SPACE))
     return true;
@@ -13,8 +13,9 @@ bool PageKeyFilter(const MSG* msg, const std::vector<WPARAM>& keys) {
     case WM_KEYUP:
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
-    case WM_CHAR:
       return std::find(keys.begin(), keys.end(), msg->wParam) != keys.end();
+    case WM_CHAR:
+      return characters && std::find(keys.begin(), keys.end(), msg->wParam) != keys.end();
     default:
       return false;
   }

@@ -16,8 +16,9 @@ inline constexpr std::initializer_list<WPARAM> kSharedPageKeys = {3, 32, 45, 109
 
 // True when the page consumes `msg`: an Enter, Escape or Space key-down;
 // any message whose lParam is exactly 0x2000; a key or character message
-// whose wParam is in `keys`.
-bool PageKeyFilter(const MSG* msg, const std::vector<WPARAM>& keys);
+// whose wParam is in `keys` (character messages only with `characters`, so
+// that the frame's own filter lets typed text through).
+bool PageKeyFilter(const MSG* msg, const std::vector<WPARAM>& keys, bool characters = true);
 
 class CWizardPage : public CDialog {
  public:
