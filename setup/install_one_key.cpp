@@ -50,7 +50,7 @@ BOOL CDlg_InstallOneKey::CreateSearchUSBThread() {
 DWORD WINAPI SearchUSBThread(LPVOID argument) {
   auto* page = static_cast<CDlg_InstallOneKey*>(argument);
   page->SearchUSBDevice();
-  if (!::IsWindowVisible(page->m_hWnd)) page->m_bUsbSearchRunning = 0;
+  if (!::IsWindowVisible(page->m_hWnd)) page->m_pFrame->m_bUsbSearchRunning = 0;
   ::PostMessageW(page->m_hWnd, WM_USB_SEARCH_DONE, 0, 0);
   return 0;
 }

@@ -31,10 +31,6 @@ class CDlg_InstallOneKey : public CDialog {
   HANDLE m_hPrinterListMutex = nullptr;
   HANDLE m_hSearchUsbThread = nullptr;
   BYTE m_bWifiUsbPrinter = 0;
-  // Set while a USB search thread runs; cleared by the page's result handler
-  // or, when the page is hidden at the end of the pass, by the thread. The
-  // frame's flag: kept here until the frame carries it.
-  std::atomic<BYTE> m_bUsbSearchRunning{0};
 };
 
 // The USB search thread (argument: the page): SearchUSBDevice; the running

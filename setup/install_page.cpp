@@ -45,7 +45,7 @@ void CDlg_Install::StartInstall() {
   } texts[] = {{IDC_INSTALL_GROUP, 206}, {IDC_INSTALL_NOTE, 207}};
   for (const auto& t : texts) {
     WCHAR text[1024] = {};
-    if (LoadUiText(0, t.string, u"", text)) SetDlgItemText(t.control, text);
+    if (LoadUiText(t.string, text)) SetDlgItemText(t.control, text);
   }
   m_ProgressBar.SetRange(0, 100);
   m_ProgressBar.SetStep(1);

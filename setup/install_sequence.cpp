@@ -67,20 +67,20 @@ int RunInstallSequence(CDlg_Install* page) {
 
   WCHAR inf[kText] = {}, title[kText] = {};
   ReadConfigAttr("SERTUP_INFO/INF/Infinpackage", u"PRINTER", inf, kText);
-  LoadUiText(0, 156, u"", title);
+  LoadUiText(156, title);
 
   // The scanner parts of a multifunction package cannot work without the
   // still-image service.
   if (IsMultiFuncPackage() && !EnsureStiServiceRunning()) {
     WCHAR text[kText] = {};
-    LoadUiText(0, 248, u"", text);
+    LoadUiText(248, text);
     MessageBoxW(page->m_hWnd, text, title, MB_OK | direction);
     ExitProcess(1);
   }
 
   if (!CheckPrinterInf()) {
     WCHAR missing[kText] = {}, text[2 * kText];
-    LoadUiText(0, 201, u"", missing);
+    LoadUiText(201, missing);
     StringCchPrintfW(text, std::size(text), u"%s%s", LastPathComponent(inf), missing);
     MessageBoxW(page->m_hWnd, text, ProductHeadline, MB_OK | MB_ICONEXCLAMATION | direction);
     ExitProcess(1);

@@ -222,8 +222,8 @@ namespace {
 // ends when the message is confirmed.
 int EndWithCopyFailure(HWND owner, LPCWSTR uiLanguage) {
   WCHAR text[1024] = {}, title[1024] = {};
-  LoadUiText(0, 203, u"", text);
-  LoadUiText(0, 156, u"", title);
+  LoadUiText(203, text);
+  LoadUiText(156, title);
   if (MessageBoxW(owner, text, title, MB_OK | MessageBoxDirection(uiLanguage)) == IDOK) ExitProcess(1);
   return 3;
 }
@@ -253,8 +253,8 @@ int PrepareInstallFiles(CDlg_Install* page) {
   if (inf[0] && BuildPath(infPath, kPath, {PackageRoot, u"\\", inf})) find = FindFirstFileW(infPath, &found);
   if (find == INVALID_HANDLE_VALUE) {
     WCHAR missing[1024] = {}, title[1024] = {}, text[2048];
-    LoadUiText(0, 201, u"", missing);
-    LoadUiText(0, 156, u"", title);
+    LoadUiText(201, missing);
+    LoadUiText(156, title);
     StringCchPrintfW(text, std::size(text), u"%s\\%s%s", PackageRoot, inf, missing);
     MessageBoxW(page->m_hWnd, text, title, MB_ICONWARNING | MessageBoxDirection(frame.m_UiLanguage));
     ExitProcess(1);

@@ -53,8 +53,11 @@ int ReadInstalledLanguage(WCHAR* name) {
   ConfigList models;
   ReadConfigList("/SERTUP_INFO/PriName/PriModel", "ID", models);
   for (const ConfigListEntry& model : models) {
+    // Product keys are named after the model text, as the install engine
+    // writes them and the uninstaller removes them.
+    if (!model.text[0]) continue;
     WCHAR keyName[1100];
-    if (FAILED(StringCchPrintfW(keyName, std::size(keyName), u"Software\\%s", model.value))) continue;
+    if (FAILED(StringCchPrintfW(keyName, std::size(keyName), u"Software\\%s", model.text))) continue;
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyName, 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS) continue;
     WCHAR value[128] = {};

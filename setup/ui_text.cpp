@@ -1,5 +1,5 @@
-// UI texts of the installer's own string table. The language resource module
-// of the chosen language supplies the translations once the wizard loads it.
+// UI text lookup: the string table of the current resource module with the
+// headline put in, and the page placement on the frame's page area.
 #include "ui_text.h"
 
 #include <strsafe.h>
@@ -8,34 +8,77 @@
 
 #include "config.h"
 
+CFont g_Font12Bold;
+CFont g_Font14Bold;
+CFont g_Font14Normal;
+
 namespace {
 
-struct UiString {
-  UINT id;
-  const WCHAR* text;
-};
+constexpr int kPageAreaControl = 1100;
 
-const UiString kStrings[] = {
-    {156, u"Veltrix K7120-K7150-K7160 Series"},
-    {201, u"不存在"},
-    {203, u"文件拷贝失败。"},
-    {206, u"温馨提示："},
-    {207, u"驱动软件安装需要一定时间，请您耐心等候。\n\n请不要断掉电脑电源或进行其他影响正常安装的操作。"},
-    {248, u"为了不影响您使用扫描功能，请在安装“桌面体验”功能，并开启WIA服务后再安装扫描仪驱动。"},
-};
+// The text of `id` with every "%Text%" replaced; empty when the current
+// module has no such string (or no module is current).
+std::u16string LookUp(UINT id) {
+  HINSTANCE module = AfxGetResourceHandle();
+  if (!module) return {};
+  const WCHAR* stored = nullptr;
+  // Length 0 with the read-only pointer form: the string itself, not a copy.
+  int length = LoadStringW(module, id, reinterpret_cast<LPWSTR>(&stored), 0);
+  if (length <= 0 || !stored) return {};
+  std::u16string text(stored, static_cast<size_t>(length));
+  const std::u16string headline = ProductHeadline;
+  for (size_t at = text.find(u"%Text%"); at != std::u16string::npos; at = text.find(u"%Text%", at)) {
+    text.replace(at, 6, headline);
+    at += headline.size();
+  }
+  return text;
+}
+
+void MakeFont(CFont& font, int height, int weight) {
+  font.DeleteObject();
+  font.CreateFont(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, u"MS Shell Dlg");
+}
 
 }  // namespace
 
-int LoadUiText(int, UINT id, LPCWSTR, WCHAR* out) {
-  for (const UiString& s : kStrings) {
-    if (s.id != id) continue;
-    std::u16string text = s.text;
-    for (size_t at = text.find(u"%Text%"); at != std::u16string::npos; at = text.find(u"%Text%", at)) {
-      text.replace(at, 6, ProductHeadline);
-      at += wcslen(ProductHeadline);
-    }
-    StringCchCopyW(out, 1024, text.c_str());
-    return 1;
+bool LoadUiText(UINT id, WCHAR* out) {
+  if (!out) return false;
+  std::u16string text = LookUp(id);
+  if (text.empty()) return false;
+  // A longer text is cut to the buffer.
+  StringCchCopyNW(out, kUiTextWidth, text.c_str(), text.size());
+  return true;
+}
+
+void ApplyControlTexts(const ControlText* table, int count) {
+  for (int i = 0; table && i < count; ++i) {
+    std::u16string text = LookUp(static_cast<UINT>(table[i].id));
+    if (text.empty()) text = u"Load String Error!";
+    if (table[i].control) table[i].control->SetWindowText(text.c_str());
   }
-  return 0;
+}
+
+void PlacePageInFrame(CWnd* frame, CWnd* page) {
+  if (!frame || !page || !page->m_hWnd) return;
+  CWnd* area = frame->GetDlgItem(kPageAreaControl);
+  if (!area) return;
+  RECT r;
+  area->GetWindowRect(&r);
+  // A child page sits in its parent's client area; a pop-up page on the screen.
+  if (HWND parent = ::GetParent(page->m_hWnd); parent && (page->GetStyle() & WS_CHILD))
+    ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+  page->MoveWindow(r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+  page->ShowWindow(SW_SHOW);
+  page->SetFocus();
+}
+
+void CreateSharedFonts() {
+  MakeFont(g_Font12Bold, 12, FW_BOLD);
+  MakeFont(g_Font14Bold, 14, FW_BOLD);
+  MakeFont(g_Font14Normal, 14, FW_NORMAL);
+}
+
+void DeleteSharedFonts() {
+  for (CFont* f : {&g_Font12Bold, &g_Font14Bold, &g_Font14Normal}) f->DeleteObject();
 }

@@ -1,6 +1,7 @@
 // The shell's "open" and WinExec: programs are started as CreateProcess
 // starts them; documents and addresses have no program on this machine to
 // open them, so their opening is journalled as "shell" and reported as done.
+#include <plat/failcall.h>
 #include <plat/machine.h>
 #include <windows.h>
 
@@ -74,6 +75,13 @@ INT_PTR ShellOpen(const WCHAR* verb, const WCHAR* file, const WCHAR* parameters,
   if (!IsAddress(f) && !DocumentExists(f)) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return SE_ERR_FNF;
+  }
+  // A test can make the open of an existing document fail: the request's
+  // code is the shell's result (32 or below).
+  CallFailure failure;
+  if (CallFails("ShellExecuteW", &failure)) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return failure.code <= 32 ? static_cast<INT_PTR>(failure.code) : SE_ERR_NOASSOC;
   }
   JournalAdd("shell", Utf8(v) + "|" + Utf8(f) + "|" + Utf8(p) + "|" + std::to_string(show));
   return kShellDone;

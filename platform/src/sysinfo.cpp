@@ -61,7 +61,8 @@ bool FillVersion(OSVERSIONINFOW* info) {
   info->dwMajorVersion = v.major;
   info->dwMinorVersion = v.minor;
   info->dwBuildNumber = v.build;
-  info->dwPlatformId = VER_PLATFORM_WIN32_NT;
+  // "PlatformId" 1 plays a Windows 9x system for the programs that refuse one.
+  info->dwPlatformId = Hex(MachineSetting("PlatformId"), VER_PLATFORM_WIN32_NT);
   std::u16string csd = v.csd.substr(0, 127);
   memset(info->szCSDVersion, 0, sizeof info->szCSDVersion);
   memcpy(info->szCSDVersion, csd.data(), csd.size() * sizeof(WCHAR));

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <plat/failcall.h>
 #include <plat/machine.h>
 #include <plat/process.h>
 #include <windows.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "../src/kobject.h"
@@ -336,3 +338,16 @@ TEST(StartShowCommand, IsJournalledAndSeenByTheProgram) {
 }
 
 }  // namespace
+
+TEST(ShellExecute, ScriptedFailureOfADocumentOpen) {
+  std::filesystem::create_directories(std::filesystem::path(plat::MachineRoot()) / "c" / "Docs");
+  std::ofstream(std::filesystem::path(plat::MachineRoot()) / "c" / "Docs" / "guide.pdf") << "%PDF";
+  plat::JournalClear();
+  plat::FailCallOnce("ShellExecuteW", SE_ERR_NOASSOC);
+  EXPECT_EQ(reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, nullptr, u"C:\\Docs\\guide.pdf", nullptr, nullptr, SW_SHOW)),
+            SE_ERR_NOASSOC);
+  EXPECT_TRUE(plat::JournalEntries("shell").empty());
+  EXPECT_GT(reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, nullptr, u"C:\\Docs\\guide.pdf", nullptr, nullptr, SW_SHOW)),
+            32);
+  EXPECT_EQ(plat::JournalEntries("shell").size(), 1u);
+}

@@ -166,3 +166,14 @@ TEST_F(Identity, A32BitMachineHasNoNative64BitProcessor) {
 }
 
 }  // namespace
+
+TEST_F(Identity, PlatformIdSettingPlaysANonNtSystem) {
+  plat::SetMachineSetting("PlatformId", "1");
+  OSVERSIONINFOW v{};
+  v.dwOSVersionInfoSize = sizeof v;
+  ASSERT_TRUE(GetVersionExW(&v));
+  EXPECT_EQ(v.dwPlatformId, static_cast<DWORD>(VER_PLATFORM_WIN32_WINDOWS));
+  plat::SetMachineSetting("PlatformId", "2");
+  ASSERT_TRUE(GetVersionExW(&v));
+  EXPECT_EQ(v.dwPlatformId, static_cast<DWORD>(VER_PLATFORM_WIN32_NT));
+}

@@ -35,6 +35,7 @@ DIALOG 133 { STYLE WS_CHILD | DS_SHELLFONT  POS 0 0 316 183  FONT 8 "MS Shell Dl
   CONTROL "" 1028 "msctls_progress32" WS_BORDER 24 161 269 14
   CONTROL "" 1045 "Button" BS_GROUPBOX 36 68 236 66
   CONTROL "" 1044 "Static" SS_LEFT 63 91 198 33 }
+STRINGTABLE { 206 "温馨提示：" 207 "驱动软件安装需要一定时间，请您耐心等候。" }
 )";
 
 std::vector<LPARAM> g_barPositions;

@@ -187,7 +187,7 @@ class UsbSearchPage : public UsbSearch {
   }
   // Runs one pass on the search thread; the number of results posted.
   int RunThread() {
-    page_->m_bUsbSearchRunning = 1;
+    frame_.m_bUsbSearchRunning = 1;
     EXPECT_TRUE(page_->CreateSearchUSBThread());
     EXPECT_EQ(WaitForSingleObject(page_->m_hSearchUsbThread, INFINITE), WAIT_OBJECT_0);
     int posted = 0;
@@ -209,7 +209,7 @@ TEST_F(UsbSearchPage, PassReplacesTheListUnderTheMutexAndPostsOnceFoundOrNot) {
     plat::JournalClear();
     EXPECT_EQ(RunThread(), 1);
     ASSERT_EQ(frame_.m_UsbPrinters.size(), plugged ? 1u : 0u);
-    EXPECT_EQ(page_->m_bUsbSearchRunning, 1) << "a visible page's handler clears it";
+    EXPECT_EQ(frame_.m_bUsbSearchRunning, 1) << "a visible page's handler clears it";
     std::vector<std::string> lock;
     for (const std::string& l : DebugLines())
       if (l.find("[]CDlg_InstallOneKey::SearchUSBDevice") == 0) lock.push_back(l);
@@ -224,7 +224,7 @@ TEST_F(UsbSearchPage, PassReplacesTheListUnderTheMutexAndPostsOnceFoundOrNot) {
 TEST_F(UsbSearchPage, HiddenPageHasItsRunningFlagClearedByTheThread) {
   MakePage(false);
   EXPECT_EQ(RunThread(), 1);
-  EXPECT_EQ(page_->m_bUsbSearchRunning, 0);
+  EXPECT_EQ(frame_.m_bUsbSearchRunning, 0);
 }
 
 TEST_F(UsbSearch, OfflineReset) {

@@ -1,0 +1,151 @@
+// The installer's start-up: switches, the uninstall location rule, the
+// single-instance mutex, the frame's window class and the one modal frame.
+#include "quikinst_app.h"
+
+#include <commctrl.h>
+#include <strsafe.h>
+
+#include <string>
+
+#include "main_manage.h"
+
+int g_bAlreadyRunning = 0;
+UninstallFrameFactory g_pfnMakeUninstallFrame = nullptr;
+
+BEGIN_MESSAGE_MAP(CQuikinstApp, CWinApp)
+END_MESSAGE_MAP()
+
+namespace {
+
+// The mutex this process holds while its frame runs.
+HANDLE g_hInstanceMutex = nullptr;
+
+bool AsciiEqualNoCase(LPCWSTR a, LPCWSTR b) {
+  for (; *a && *b; ++a, ++b) {
+    WCHAR x = *a >= u'A' && *a <= u'Z' ? static_cast<WCHAR>(*a + 32) : *a;
+    WCHAR y = *b >= u'A' && *b <= u'Z' ? static_cast<WCHAR>(*b + 32) : *b;
+    if (x != y) return false;
+  }
+  return *a == *b;
+}
+
+void CreateInstanceMutex() {
+  g_hInstanceMutex = CreateMutexW(nullptr, TRUE, kSingleInstanceMutex);
+  if (g_hInstanceMutex && GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(g_hInstanceMutex);
+    g_hInstanceMutex = nullptr;
+    g_bAlreadyRunning = 1;
+  }
+}
+
+}  // namespace
+
+void RegisterFrameClass() {
+  WNDCLASSW wc{};
+  if (!GetClassInfoW(AfxGetInstanceHandle(), u"#32770", &wc)) return;
+  wc.lpszClassName = kFrameWindowClass;
+  AfxRegisterClass(&wc);
+}
+
+void ReleaseSingleInstance() {
+  if (!g_hInstanceMutex) return;
+  ReleaseMutex(g_hInstanceMutex);
+  CloseHandle(g_hInstanceMutex);
+  g_hInstanceMutex = nullptr;
+}
+
+void TakeSingleInstance() {
+  if (g_hInstanceMutex) return;
+  // Another installer that took the name meanwhile keeps it.
+  HANDLE m = CreateMutexW(nullptr, TRUE, kSingleInstanceMutex);
+  if (m && GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(m);
+    m = nullptr;
+  }
+  g_hInstanceMutex = m;
+}
+
+bool ParseStartArguments(LPCWSTR commandLine, StartArguments* out) {
+  int count = 0;
+  LPWSTR* args = CommandLineToArgvW(commandLine, &count);
+  if (!args) return false;
+  *out = StartArguments{};
+  if (count >= 2) {
+    if (AsciiEqualNoCase(args[1], u"-uninstall")) {
+      out->uninstall = true;
+    } else if (AsciiEqualNoCase(args[1], u"-install")) {
+      // A language name that does not fit is not taken, rather than cut to
+      // another name.
+      if (count >= 4 && AsciiEqualNoCase(args[2], u"-Languange") && wcslen(args[3]) < std::size(out->language))
+        StringCchCopyW(out->language, std::size(out->language), args[3]);
+      out->pause = true;
+    }
+  }
+  LocalFree(args);
+  return true;
+}
+
+bool IsInstalledUninstallCopy(LPCWSTR programPath) {
+  WCHAR path[MAX_PATH] = {};
+  if (FAILED(StringCchCopyW(path, std::size(path), programPath ? programPath : u""))) return false;
+  for (int cut = 0; cut < 4; ++cut) {
+    WCHAR* slash = wcsrchr(path, u'\\');
+    if (!slash) {
+      path[0] = 0;
+      break;
+    }
+    *slash = 0;
+  }
+  WCHAR system[MAX_PATH] = {};
+  UINT n = GetSystemDirectoryW(system, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH || !path[0]) return false;
+  return AsciiEqualNoCase(path, system);
+}
+
+BOOL CQuikinstApp::InitInstance() {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&controls);
+  CWinApp::InitInstance();
+  AfxEnableControlContainer();
+  AfxOleInit();
+
+  LPCWSTR commandLine = GetCommandLineW();
+  StartArguments start;
+  if (!ParseStartArguments(commandLine, &start)) {
+    OutputDebugStringW(u"CommandLineToArgvW error");
+    return FALSE;
+  }
+  OutputDebugStringW(commandLine);
+  if (start.pause) Sleep(200);
+
+  if (start.uninstall) {
+    WCHAR program[MAX_PATH] = {};
+    DWORD n = GetModuleFileNameW(nullptr, program, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH || !IsInstalledUninstallCopy(program)) return FALSE;
+  }
+
+  g_bAlreadyRunning = 0;
+  CreateInstanceMutex();
+  RegisterFrameClass();
+
+  if (!start.uninstall) {
+    CDlg_MainManage frame(nullptr, start.language);
+    m_pMainWnd = &frame;
+    frame.DoModal();
+    m_pMainWnd = nullptr;
+  } else if (g_pfnMakeUninstallFrame) {
+    if (CDialog* frame = g_pfnMakeUninstallFrame()) {
+      m_pMainWnd = frame;
+      frame->DoModal();
+      m_pMainWnd = nullptr;
+      delete frame;
+    }
+  } else {
+    OutputDebugStringW(u"uninstall frame not available");
+  }
+
+  ReleaseSingleInstance();
+  return FALSE;
+}
+
+int CQuikinstApp::ExitInstance() { return CWinApp::ExitInstance(); }
