@@ -79,14 +79,33 @@ TEST(LoadLibrary, MissingModuleAndProgramModule) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
 }
 
-TEST(LoadLibrary, SystemModuleNamesBindToThePlatformExports) {
-  const char16_t* names[] = {u"kernel32.dll", u"KERNEL32", u"wlanapi.dll", u"newdev.dll",
-                             u"C:\\Windows\\System32\\advapi32.dll"};
-  for (const char16_t* name : names) {
-    HMODULE m = LoadLibraryW(name);
-    ASSERT_NE(m, nullptr) << plat::Utf8(name);
-    EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(m, "GetNativeSystemInfo")),
-              reinterpret_cast<void*>(&GetNativeSystemInfo));
+TEST(LoadLibrary, SystemModulesAnswerOnlyTheirOwnExports) {
+  struct Case {
+    const char16_t* module;
+    const char* name;
+    void* expected;  // null: the module does not export the name
+  };
+  const Case cases[] = {
+      {u"kernel32.dll", "GetNativeSystemInfo", reinterpret_cast<void*>(&GetNativeSystemInfo)},
+      {u"KERNEL32", "GetNativeSystemInfo", reinterpret_cast<void*>(&GetNativeSystemInfo)},
+      {u"C:\\Windows\\System32\\advapi32.dll", "RegOpenKeyExW", reinterpret_cast<void*>(&RegOpenKeyExW)},
+      {u"user32.dll", "MessageBoxW", reinterpret_cast<void*>(&MessageBoxW)},
+      {u"wlanapi.dll", "GetNativeSystemInfo", nullptr},
+      {u"newdev.dll", "GetNativeSystemInfo", nullptr},
+      {u"advapi32.dll", "GetNativeSystemInfo", nullptr},
+      {u"kernel32.dll", "MessageBoxW", nullptr},
+      {u"kernel32.dll", "RegOpenKeyExW", nullptr},
+      {u"user32.dll", "WlanOpenHandle", nullptr},
+      {u"gdi32.dll", "EngBitBlt", nullptr},  // the graphics engine is no user-mode module's
+  };
+  for (const Case& c : cases) {
+    HMODULE m = LoadLibraryW(c.module);
+    ASSERT_NE(m, nullptr) << plat::Utf8(c.module);
+    SetLastError(0);
+    EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(m, c.name)), c.expected) << plat::Utf8(c.module) << "!" << c.name;
+    if (!c.expected) {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+    }
     EXPECT_TRUE(FreeLibrary(m));
   }
   HMODULE k = GetModuleHandleW(u"kernel32.dll");
