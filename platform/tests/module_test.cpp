@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "../src/module_internal.h"
 
@@ -172,4 +173,28 @@ TEST(MissingSystemModules, AListedModuleOrExportIsNotThere) {
   HMODULE wlan = LoadLibraryW(u"wlanapi.dll");
   EXPECT_NE(wlan, nullptr);
   FreeLibrary(wlan);
+}
+
+TEST(LoadLibrary, ALoadedModuleCannotBeDeletedUntilFreedAndAFreedHandleIsJournalled) {
+  InstallModule("c/Drivers/ZXLoaded.dll");
+  const char16_t* path = u"C:\\Drivers\\ZXLoaded.dll";
+  HMODULE m = LoadLibraryW(path);
+  ASSERT_NE(m, nullptr) << GetLastError();
+  HMODULE again = LoadLibraryW(path);  // a second reference to the same module
+  EXPECT_EQ(again, m);
+  SetLastError(0);
+  EXPECT_FALSE(DeleteFileW(path));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_TRUE(FreeLibrary(again));
+  EXPECT_FALSE(DeleteFileW(path));  // still loaded once
+  EXPECT_TRUE(FreeLibrary(m));
+
+  plat::JournalClear();
+  SetLastError(0);
+  EXPECT_EQ(GetProcAddress(m, "TestModuleAdd"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+  std::vector<plat::JournalEntry> journal = plat::JournalEntries("module");
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].text, "GetProcAddress through a freed module: TestModuleAdd");
+  EXPECT_TRUE(DeleteFileW(path)) << GetLastError();
 }
