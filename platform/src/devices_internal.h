@@ -4,6 +4,7 @@
 #pragma once
 
 #include <plat/devices.h>
+#include <plat/failcall.h>
 #include <win/base.h>
 
 #include <cstdint>
@@ -124,6 +125,20 @@ bool SameText(std::u16string_view a, std::u16string_view b);
 bool StartsWithText(std::u16string_view text, std::u16string_view prefix);
 std::u16string Lower(std::u16string_view text);
 std::u16string Upper(std::u16string_view text);
+
+// The Setup API and new-device calls: FALSE with `e` as the last error.
+inline BOOL Fail(DWORD e) {
+  SetLastError(e);
+  return FALSE;
+}
+// Counts one call of `call` against the machine's failure requests; on a
+// failure sets the request's code as the last error and says so.
+inline bool Failing(const char* call) {
+  CallFailure f;
+  if (!CallFails(call, &f)) return false;
+  SetLastError(f.code);
+  return true;
+}
 
 // A printer's channel (usbprint_printer.cpp), with the state locked.
 // Takes written bytes; returns how many frames they completed and the

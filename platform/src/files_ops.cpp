@@ -205,7 +205,9 @@ BOOL WINAPI MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
   bool renameOnly = plat::SameFile(src, dst);  // a new spelling of the same name
   if (dst.exists && !renameOnly) {
     if (!(flags & MOVEFILE_REPLACE_EXISTING)) return Fail(ERROR_ALREADY_EXISTS);
-    if (dst.IsDir() || src.IsDir() || (dst.Stored() & FILE_ATTRIBUTE_READONLY)) return Fail(ERROR_ACCESS_DENIED);
+    if (dst.IsDir() || src.IsDir() || (dst.Stored() & FILE_ATTRIBUTE_READONLY) ||
+        plat::InUseAsImage(dst.st.st_dev, dst.st.st_ino))
+      return Fail(ERROR_ACCESS_DENIED);
     if (!dstShare.Acquire(dst.st.st_dev, dst.st.st_ino, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE))
       return FALSE;
   } else if (!dst.exists && !plat::ParentExists(dst.linux)) {
@@ -228,8 +230,10 @@ BOOL WINAPI DeleteFileW(LPCWSTR name) {
   if (!plat::Resolve(name, &t)) return FALSE;
   if (!t.exists) return Fail(plat::ErrnoToWin(ENOENT, t.linux));
   if (t.IsDir() || (t.Stored() & FILE_ATTRIBUTE_READONLY)) return Fail(ERROR_ACCESS_DENIED);
-  // A running service's loaded image cannot go.
-  if (plat::FileHeldByRunningService(t.full)) return Fail(ERROR_ACCESS_DENIED);
+  // A running program's image, a loaded module and a running service's
+  // loaded image cannot go.
+  if (plat::InUseAsImage(t.st.st_dev, t.st.st_ino) || plat::FileHeldByRunningService(t.full))
+    return Fail(ERROR_ACCESS_DENIED);
   plat::ShareLock share;
   if (!share.Acquire(t.st.st_dev, t.st.st_ino, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE))
     return FALSE;

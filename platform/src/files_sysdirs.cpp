@@ -6,11 +6,51 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "files_internal.h"
 #include "paths.h"
+#include "plat/files.h"
 #include "plat/machine.h"
+
+namespace plat {
+namespace {
+
+std::string DriveSpaceKey(char drive) {
+  return std::string("DriveSpace.") + static_cast<char>(toupper(static_cast<unsigned char>(drive)));
+}
+
+}  // namespace
+
+void SetDriveFreeSpace(char drive, uint64_t freeBytes, uint64_t totalBytes) {
+  SetMachineSetting(DriveSpaceKey(drive), std::to_string(freeBytes) + "," + std::to_string(totalBytes));
+}
+
+void SetDriveSpaceError(char drive, DWORD error) {
+  SetMachineSetting(DriveSpaceKey(drive), "error " + std::to_string(error));
+}
+
+void ClearDriveSpace(char drive) { SetMachineSetting(DriveSpaceKey(drive), ""); }
+
+bool DriveSpaceSetting(char drive, DriveSpace* out) {
+  std::string v = MachineSetting(DriveSpaceKey(drive));
+  if (v.empty()) return false;
+  *out = DriveSpace{};
+  if (v.rfind("error ", 0) == 0) {
+    out->error = static_cast<DWORD>(strtoul(v.c_str() + 6, nullptr, 10));
+    return out->error != 0;
+  }
+  char* end = nullptr;
+  out->freeToCaller = out->totalFree = strtoull(v.c_str(), &end, 10);
+  if (end && *end == ',') out->total = strtoull(end + 1, nullptr, 10);
+  return true;
+}
+
+}  // namespace plat
 
 namespace {
 
@@ -87,6 +127,30 @@ UINT FolderOut(const char16_t* path, WCHAR* buffer, UINT size) {
 
 UINT FolderOutA(const char16_t* path, CHAR* buffer, UINT size) {
   return plat::CopyOutA(plat::Narrow(path), buffer, size);
+}
+
+// What a drive reports: the machine setting "DriveSpace.<letter>" when a test
+// set one, else the Linux volume the drive's folder lies on.
+bool QueryDriveSpace(LPCWSTR dir, plat::DriveSpace* out) {
+  std::u16string full;
+  std::string linux;
+  DWORD e;
+  if (!plat::ToLinuxPath(dir ? dir : u"\\", &full, &linux, &e)) return FailZero(e);
+  struct stat st;
+  if (stat(linux.c_str(), &st) != 0) return FailZero(ERROR_PATH_NOT_FOUND);
+  if (!S_ISDIR(st.st_mode)) return FailZero(ERROR_DIRECTORY);
+  struct statvfs vfs;
+  if (statvfs(linux.c_str(), &vfs) != 0) return FailZero(plat::ErrnoToWin(errno, linux));
+  out->freeToCaller = static_cast<ULONGLONG>(vfs.f_bavail) * vfs.f_frsize;
+  out->total = static_cast<ULONGLONG>(vfs.f_blocks) * vfs.f_frsize;
+  out->totalFree = static_cast<ULONGLONG>(vfs.f_bfree) * vfs.f_frsize;
+  plat::DriveSpace set;
+  if (plat::DriveSpaceSetting(static_cast<char>(full[0]), &set)) {
+    if (set.error) return FailZero(set.error);
+    if (!set.total) set.total = std::max(out->total, set.totalFree);
+    *out = set;
+  }
+  return true;
 }
 
 }  // namespace
@@ -178,18 +242,40 @@ UINT WINAPI GetSystemWow64DirectoryW(LPWSTR buffer, UINT size) { return FolderOu
 
 BOOL WINAPI GetDiskFreeSpaceExW(LPCWSTR dir, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total,
                                 PULARGE_INTEGER totalFree) {
-  std::string linux;
-  DWORD e;
-  if (!plat::ToLinuxPath(dir ? dir : u"\\", &linux, &e)) return FailZero(e);
-  struct stat st;
-  if (stat(linux.c_str(), &st) != 0) return FailZero(ERROR_PATH_NOT_FOUND);
-  if (!S_ISDIR(st.st_mode)) return FailZero(ERROR_DIRECTORY);
-  struct statvfs vfs;
-  if (statvfs(linux.c_str(), &vfs) != 0) return FailZero(plat::ErrnoToWin(errno, linux));
-  if (freeToCaller) freeToCaller->QuadPart = static_cast<ULONGLONG>(vfs.f_bavail) * vfs.f_frsize;
-  if (total) total->QuadPart = static_cast<ULONGLONG>(vfs.f_blocks) * vfs.f_frsize;
-  if (totalFree) totalFree->QuadPart = static_cast<ULONGLONG>(vfs.f_bfree) * vfs.f_frsize;
+  plat::DriveSpace space;
+  if (!QueryDriveSpace(dir, &space)) return FALSE;
+  if (freeToCaller) freeToCaller->QuadPart = space.freeToCaller;
+  if (total) total->QuadPart = space.total;
+  if (totalFree) totalFree->QuadPart = space.totalFree;
   return TRUE;
+}
+
+BOOL WINAPI GetDiskFreeSpaceExA(LPCSTR dir, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total,
+                                PULARGE_INTEGER totalFree) {
+  std::u16string wide = plat::Wide(dir);
+  return GetDiskFreeSpaceExW(dir ? wide.c_str() : nullptr, freeToCaller, total, totalFree);
+}
+
+// The older form counts in clusters of 8 sectors of 512 bytes; counts that
+// do not fit 32 bits are capped, as on Windows.
+BOOL WINAPI GetDiskFreeSpaceW(LPCWSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector, LPDWORD freeClusters,
+                              LPDWORD totalClusters) {
+  plat::DriveSpace space;
+  if (!QueryDriveSpace(root, &space)) return FALSE;
+  constexpr ULONGLONG kCluster = 8 * 512;
+  auto clusters = [](ULONGLONG bytes) { return static_cast<DWORD>(std::min<ULONGLONG>(bytes / kCluster, 0xFFFFFFFFu)); };
+  if (sectorsPerCluster) *sectorsPerCluster = 8;
+  if (bytesPerSector) *bytesPerSector = 512;
+  if (freeClusters) *freeClusters = clusters(space.freeToCaller);
+  if (totalClusters) *totalClusters = clusters(space.total);
+  return TRUE;
+}
+
+BOOL WINAPI GetDiskFreeSpaceA(LPCSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector, LPDWORD freeClusters,
+                              LPDWORD totalClusters) {
+  std::u16string wide = plat::Wide(root);
+  return GetDiskFreeSpaceW(root ? wide.c_str() : nullptr, sectorsPerCluster, bytesPerSector, freeClusters,
+                           totalClusters);
 }
 
 }  // extern "C"

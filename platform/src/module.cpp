@@ -19,8 +19,10 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <set>
 
 #include "files_internal.h"
+#include "files_share.h"
 #include "module_internal.h"
 #include "paths.h"
 #include "process_internal.h"
@@ -41,18 +43,27 @@ struct Module {
   int refs = 1;
   bool resourcesRead = false;
   std::shared_ptr<void> resources;
+  // The module's file is in use while it is loaded: it cannot be deleted.
+  ShareLock image;
+
+  void LockImage() {
+    struct stat st;
+    if (!linuxPath.empty() && stat(linuxPath.c_str(), &st) == 0) image.AcquireImage(st.st_dev, st.st_ino);
+  }
 };
 
 constexpr const char16_t* kSystemModules[] = {
     u"kernel32.dll", u"user32.dll",   u"advapi32.dll", u"spoolss.dll",  u"winspool.drv", u"setupapi.dll",
     u"shell32.dll",  u"ws2_32.dll",   u"iphlpapi.dll", u"wlanapi.dll",  u"wininet.dll",  u"gdiplus.dll",
     u"ntdll.dll",    u"version.dll",  u"shlwapi.dll",  u"ole32.dll",    u"comctl32.dll", u"newdev.dll",
-    u"cfgmgr32.dll", u"hhctrl.ocx",   u"sensapi.dll",
+    u"cfgmgr32.dll", u"hhctrl.ocx",   u"sensapi.dll",  u"gdi32.dll",    u"oleaut32.dll", u"comdlg32.dll",
+    u"compstui.dll",
 };
 
 struct Table {
   std::recursive_mutex lock;  // DllMain may call back into the module functions
   std::vector<Module*> modules;  // load order; the program first
+  std::set<HMODULE> freed;       // handles of modules freed since, until reused
   ResourceModuleLoader loader;
 };
 
@@ -117,6 +128,21 @@ Module* Find(HMODULE h) {
   for (Module* m : T().modules)
     if (HandleOf(m) == h) return m;
   return nullptr;
+}
+
+// A module of a call, or null with ERROR_MOD_NOT_FOUND; a handle of a module
+// freed before is a program fault worth seeing, so it is journalled.
+Module* FindFor(HMODULE h, const char* call, std::string_view what = {}) {
+  if (Module* m = Find(h)) return m;
+  if (T().freed.count(h))
+    JournalAdd("module", std::string(call) + " through a freed module" + (what.empty() ? "" : ": ") + std::string(what));
+  SetLastError(ERROR_MOD_NOT_FOUND);
+  return nullptr;
+}
+
+void Added(Module* m) {
+  T().freed.erase(HandleOf(m));
+  T().modules.push_back(m);
 }
 
 Module* ProgramModuleLocked() {
@@ -209,7 +235,8 @@ HMODULE LoadModule(const std::u16string& requested, DWORD flags) {
       SetLastError(ERROR_READ_FAULT);
       return nullptr;
     }
-    t.modules.push_back(m);
+    m->LockImage();
+    Added(m);
     return HandleOf(m);
   }
   m->dl = dlopen(linuxPath.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -219,7 +246,8 @@ HMODULE LoadModule(const std::u16string& requested, DWORD flags) {
     SetLastError(ERROR_BAD_EXE_FORMAT);
     return nullptr;
   }
-  t.modules.push_back(m);
+  m->LockImage();
+  Added(m);
   if (!CallDllMain(m, DLL_PROCESS_ATTACH)) {
     CallDllMain(m, DLL_PROCESS_DETACH);
     t.modules.erase(std::find(t.modules.begin(), t.modules.end(), m));
@@ -331,15 +359,13 @@ HMODULE WINAPI LoadLibraryA(LPCSTR name) { return LoadLibraryExA(name, nullptr, 
 BOOL WINAPI FreeLibrary(HMODULE module) {
   plat::Table& t = plat::T();
   std::lock_guard<std::recursive_mutex> g(t.lock);
-  plat::Module* m = plat::Find(module);
-  if (!m) {
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return FALSE;
-  }
+  plat::Module* m = plat::FindFor(module, "FreeLibrary");
+  if (!m) return FALSE;
   if (m->kind == plat::ModuleKind::Program || m->kind == plat::ModuleKind::System) return TRUE;  // never unloaded
   if (--m->refs > 0) return TRUE;
   if (m->kind == plat::ModuleKind::Code) plat::CallDllMain(m, DLL_PROCESS_DETACH);
   t.modules.erase(std::find(t.modules.begin(), t.modules.end(), m));
+  t.freed.insert(module);
   if (m->dl) dlclose(m->dl);
   delete m;
   return TRUE;
@@ -348,18 +374,17 @@ BOOL WINAPI FreeLibrary(HMODULE module) {
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
   plat::Table& t = plat::T();
   std::lock_guard<std::recursive_mutex> g(t.lock);
-  plat::Module* m = module ? plat::Find(module) : plat::ProgramModuleLocked();
-  if (!m) {
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return nullptr;
-  }
+  plat::Module* m = module ? plat::FindFor(module, "GetProcAddress", name && !IS_INTRESOURCE(name) ? name : "")
+                          : plat::ProgramModuleLocked();
+  if (!m) return nullptr;
   // Ordinals are not kept by the dynamic loader.
   if (!name || IS_INTRESOURCE(name) || m->kind == plat::ModuleKind::Data) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
   if (m->kind == plat::ModuleKind::System &&
-      plat::SystemModuleHidden(plat::Utf8(plat::PathBaseName(m->windowsPath)), name)) {
+      (!plat::SystemModuleExports(plat::PathBaseName(m->windowsPath), name) ||
+       plat::SystemModuleHidden(plat::Utf8(plat::PathBaseName(m->windowsPath)), name))) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
@@ -411,11 +436,8 @@ DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
   {
     plat::Table& t = plat::T();
     std::lock_guard<std::recursive_mutex> g(t.lock);
-    plat::Module* m = module ? plat::Find(module) : plat::ProgramModuleLocked();
-    if (!m) {
-      SetLastError(ERROR_MOD_NOT_FOUND);
-      return 0;
-    }
+    plat::Module* m = module ? plat::FindFor(module, "GetModuleFileNameW") : plat::ProgramModuleLocked();
+    if (!m) return 0;
     path = m->kind == plat::ModuleKind::Program ? plat::ProgramImagePath() : m->windowsPath;
   }
   if (!buffer || size == 0) {

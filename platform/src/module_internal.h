@@ -8,9 +8,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plat {
+
+// Whether the system module named `module` ("kernel32.dll") exports `name`
+// (case-sensitive, as GetProcAddress compares).
+bool SystemModuleExports(std::u16string_view module, const char* name);
 
 // The program's module (GetModuleHandleW(NULL)) and every module loaded since,
 // in load order.

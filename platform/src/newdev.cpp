@@ -11,18 +11,6 @@ using namespace plat::dev;
 
 namespace {
 
-BOOL Fail(DWORD e) {
-  SetLastError(e);
-  return FALSE;
-}
-
-bool Failing(const char* call) {
-  CallFailure f;
-  if (!CallFails(call, &f)) return false;
-  SetLastError(f.code);
-  return true;
-}
-
 // A 32-bit program on a 64-bit machine cannot install drivers.
 bool InWow64() { return sizeof(void*) == 4 && MachineSetting("NativeArchitecture", "x64") != "x86"; }
 

@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "files_internal.h"
+#include "files_share.h"
 #include "paths.h"
 #include "process_internal.h"
 
@@ -189,10 +191,10 @@ int InheritedFd(HANDLE h, bool inheritHandles) {
 }
 
 std::vector<std::string> ChildEnvironment(const std::u16string& image, const std::u16string& commandLine,
-                                          const std::u16string& directory, int clockPlace, int show) {
+                                          const std::u16string& directory, int clockPlace, int show, int imageLockFd) {
   std::vector<std::string> env;
-  const std::string ours[] = {kMachineRootVariable, kCommandLineVariable, kImagePathVariable,
-                              kCurrentDirectoryVariable, kClockPlaceVariable, kShowWindowVariable};
+  const std::string ours[] = {kMachineRootVariable, kCommandLineVariable,  kImagePathVariable, kCurrentDirectoryVariable,
+                              kClockPlaceVariable,  kShowWindowVariable,   kImageLockVariable};
   for (char** e = environ; e && *e; ++e) {
     std::string_view v(*e);
     bool skip = false;
@@ -206,10 +208,19 @@ std::vector<std::string> ChildEnvironment(const std::u16string& image, const std
   env.push_back(std::string(kCurrentDirectoryVariable) + "=" + Utf8(directory));
   if (show >= 0) env.push_back(std::string(kShowWindowVariable) + "=" + std::to_string(show));
   if (clockPlace >= 0) env.push_back(std::string(kClockPlaceVariable) + "=" + std::to_string(clockPlace));
+  if (imageLockFd > 2) env.push_back(std::string(kImageLockVariable) + "=" + std::to_string(imageLockFd));
   return env;
 }
 
 }  // namespace
+
+bool IsBatchFileName(std::u16string_view name) {
+  if (name.size() < 4) return false;
+  std::u16string_view ext = name.substr(name.size() - 4);
+  return NameEquals(ext, u".bat") || NameEquals(ext, u".cmd");
+}
+
+std::u16string CommandInterpreterPath() { return JoinPath(SystemFolderPath(CSIDL_SYSTEM), u"cmd.exe"); }
 
 std::u16string FirstExistingFile(const std::vector<std::u16string>& candidates, std::string* linuxPath) {
   for (const auto& c : candidates) {
@@ -262,6 +273,15 @@ bool StartProgram(const StartRequest& req, StartResult* result) {
     return false;
   }
   std::u16string commandLine = req.commandLine.empty() ? QuoteArgument(image) : req.commandLine;
+  // A batch file runs through the command interpreter, as "cmd /c" of its line.
+  if (IsBatchFileName(image)) {
+    image = CommandInterpreterPath();
+    if (!LinuxFileExists(image, &linuxPath)) {
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return false;
+    }
+    commandLine = image + u" /c \"" + commandLine + u"\"";
+  }
 
   std::u16string directory = req.directory;
   if (directory.empty()) {
@@ -286,7 +306,14 @@ bool StartProgram(const StartRequest& req, StartResult* result) {
   for (size_t i = 1; i < split.size(); ++i) args.push_back(Utf8(split[i]));
   // The program counts on the machine's clock from before it runs.
   const int clockPlace = SchedReserveChild();
-  std::vector<std::string> env = ChildEnvironment(image, commandLine, directory, clockPlace, req.show);
+  // The image is in use from before the program runs until it ends: the
+  // program inherits the descriptor that holds the lock.
+  ShareLock imageLock;
+  struct stat imageStat;
+  int imageLockFd = -1;
+  if (stat(linuxPath.c_str(), &imageStat) == 0 && imageLock.AcquireImage(imageStat.st_dev, imageStat.st_ino))
+    imageLockFd = imageLock.Fd();
+  std::vector<std::string> env = ChildEnvironment(image, commandLine, directory, clockPlace, req.show, imageLockFd);
   std::vector<char*> argv, envp;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -315,6 +342,8 @@ bool StartProgram(const StartRequest& req, StartResult* result) {
         posix_spawn_file_actions_addopen(&actions, i, "/dev/null", i == 0 ? O_RDONLY : O_WRONLY, 0);
     }
   }
+  // Duplicating a descriptor onto itself clears its close-on-exec flag.
+  if (imageLockFd > 2) posix_spawn_file_actions_adddup2(&actions, imageLockFd, imageLockFd);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t none, defaults;
@@ -336,6 +365,9 @@ bool StartProgram(const StartRequest& req, StartResult* result) {
     return false;
   }
   SchedBindChild(clockPlace, pid);
+  // The program's copy of the descriptor keeps the lock; ours goes without
+  // releasing it.
+  if (imageLockFd >= 0) close(imageLock.Detach());
 
   auto state = std::make_shared<ProcState>();
   state->pid = pid;

@@ -61,6 +61,13 @@ constexpr const char* kCommandLineVariable = "VX_COMMAND_LINE";
 constexpr const char* kImagePathVariable = "VX_IMAGE_PATH";
 constexpr const char* kCurrentDirectoryVariable = "VX_CURRENT_DIRECTORY";
 constexpr const char* kShowWindowVariable = "VX_SHOW_WINDOW";
+// The descriptor that holds the program's image lock (see ShareLock::AcquireImage).
+constexpr const char* kImageLockVariable = "VX_IMAGE_LOCK_FD";
+
+// A batch file's name (".bat", ".cmd"): such a file runs through "cmd.exe".
+bool IsBatchFileName(std::u16string_view name);
+// The system folder's "cmd.exe".
+std::u16string CommandInterpreterPath();
 
 // ---- Starting programs ---------------------------------------------------------------
 struct StartRequest {

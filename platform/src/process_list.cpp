@@ -5,6 +5,7 @@
 #include <plat/machine.h>
 #include <windows.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -144,6 +145,13 @@ bool ModulePathOf(HANDLE process, HMODULE module, std::u16string* path) {
 // is loaded, and takes the current directory its parent gave it.
 struct ProcessStartup {
   ProcessStartup() {
+    // The descriptor holding this program's image lock stays open for its
+    // whole life, but is not handed on to the programs it starts.
+    if (const char* fd = getenv(kImageLockVariable); fd && *fd) {
+      int n = atoi(fd);
+      if (n > 2) fcntl(n, F_SETFD, FD_CLOEXEC);
+      unsetenv(kImageLockVariable);
+    }
     if (const char* dir = getenv(kCurrentDirectoryVariable); dir && *dir) SetProcessCurrentDirectory(Utf16(dir));
     if (const char* root = getenv(kMachineRootVariable); root && *root) EnsureProcessRegistered();
   }

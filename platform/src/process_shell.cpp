@@ -83,6 +83,19 @@ INT_PTR ShellOpen(const WCHAR* verb, const WCHAR* file, const WCHAR* parameters,
     SetLastError(ERROR_FILE_NOT_FOUND);
     return failure.code <= 32 ? static_cast<INT_PTR>(failure.code) : SE_ERR_NOASSOC;
   }
+  // A batch file opens in the command interpreter.
+  if (open && IsBatchFileName(f)) {
+    std::u16string full;
+    DWORD error;
+    if (!FullWindowsPath(f, &full, &error)) full = f;
+    StartRequest req;
+    req.application = CommandInterpreterPath();
+    req.commandLine = u"\"" + req.application + u"\" /c \"\"" + full + u"\"" + (p.empty() ? u"" : u" " + p) + u"\"";
+    if (directory) req.directory = directory;
+    req.show = show;
+    if (!StartProgram(req, started)) return ShellError(GetLastError());
+    return kShellDone;
+  }
   JournalAdd("shell", Utf8(v) + "|" + Utf8(f) + "|" + Utf8(p) + "|" + std::to_string(show));
   return kShellDone;
 }

@@ -4,6 +4,7 @@
 
 #include <plat/machine.h>
 #include <sqlite3.h>
+#include <win/time.h>
 
 #include <chrono>
 #include <cstring>
@@ -31,11 +32,12 @@ DWORD ErrorOf(int rc) {
 
 [[noreturn]] void Fail(int rc) { throw StoreError{ErrorOf(rc)}; }
 
-// FILETIME of now: 100 ns units since 1601.
+// FILETIME of now on the machine's clock, so that last-write times move with
+// virtual time as every process of the machine sees it.
 uint64_t NowFileTime() {
-  auto since1970 = std::chrono::duration_cast<std::chrono::nanoseconds>(
-      std::chrono::system_clock::now().time_since_epoch());
-  return static_cast<uint64_t>(since1970.count() / 100) + 116444736000000000ull;
+  FILETIME ft;
+  GetSystemTimeAsFileTime(&ft);
+  return (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
 }
 
 // One use of a cached statement; reset when it goes out of scope.

@@ -191,6 +191,72 @@ std::vector<Record> DependentsOf(const std::u16string& name, const std::vector<R
   return order;
 }
 
+// Puts a stopped service in its start: running at once, or start-pending
+// for its transition time.
+void BeginStart(Record& r) {
+  r.def.state = r.def.transitionMs == 0 && !r.def.stuckPending ? SERVICE_RUNNING : SERVICE_START_PENDING;
+  if (r.def.state == SERVICE_RUNNING) ++r.runs;
+  r.since = ClockNowMs();
+  Write(r);
+  JournalAdd("service", "start " + Utf8(r.def.name));
+}
+
+// With g_serviceLock held: the services `name` needs, directly or through
+// others, those furthest away first (the order in which they must start).
+// Returns the error a start reports when one is missing or disabled, or when
+// they need each other in a circle.
+DWORD DependencyOrder(const std::u16string& name, std::vector<std::u16string>* order) {
+  std::set<std::string> done, visiting;
+  std::function<DWORD(const std::u16string&)> visit = [&](const std::u16string& n) -> DWORD {
+    std::optional<Record> r = Load(n);
+    if (!r) return ERROR_SERVICE_DEPENDENCY_FAIL;
+    if (!visiting.insert(Lower(n)).second) return ERROR_CIRCULAR_DEPENDENCY;
+    for (const std::u16string& d : r->def.dependencies) {
+      if (done.count(Lower(d))) continue;
+      std::optional<Record> dep = Load(d);
+      if (!dep || dep->def.startType == SERVICE_DISABLED) return ERROR_SERVICE_DEPENDENCY_FAIL;
+      if (DWORD e = visit(dep->def.name)) return e;
+      done.insert(Lower(d));
+      order->push_back(dep->def.name);
+    }
+    visiting.erase(Lower(n));
+    return 0;
+  };
+  return visit(name);
+}
+
+// Starts a service another one needs, unless it runs already, and waits on
+// the machine clock until it runs. A dependency that refuses to start, stops,
+// or stays pending past its wait hint fails the start of the one that needs it.
+DWORD StartAndWait(const std::u16string& name) {
+  const uint64_t began = ClockNowMs();
+  bool started = false;
+  for (;;) {
+    uint64_t sleepMs = 0;
+    {
+      std::lock_guard<std::mutex> g(g_serviceLock);
+      std::optional<Record> r = Load(name);
+      if (!r) return ERROR_SERVICE_DEPENDENCY_FAIL;
+      if (r->def.state == SERVICE_RUNNING) return 0;
+      if (r->def.state == SERVICE_STOPPED) {
+        if (r->def.refuseStart || started) return ERROR_SERVICE_DEPENDENCY_FAIL;
+        BeginStart(*r);
+        started = true;
+        continue;
+      }
+      if (r->def.state != SERVICE_START_PENDING) return ERROR_SERVICE_DEPENDENCY_FAIL;
+      uint64_t now = ClockNowMs();
+      if (r->def.stuckPending) {
+        if (now - began >= r->def.waitHintMs) return ERROR_SERVICE_DEPENDENCY_FAIL;
+        sleepMs = r->def.waitHintMs - (now - began);
+      } else {
+        sleepMs = r->def.transitionMs - std::min<uint64_t>(now - r->since, r->def.transitionMs);
+      }
+    }
+    Sleep(static_cast<DWORD>(std::max<uint64_t>(sleepMs, 1)));
+  }
+}
+
 bool ElevatedAdministrator() {
   return MachineSetting("UserIsAdmin", "1") == "1" && MachineSetting("Elevated", "1") == "1";
 }
@@ -415,33 +481,45 @@ BOOL WINAPI ControlService(SC_HANDLE h, DWORD control, LPSERVICE_STATUS status) 
 BOOL WINAPI StartServiceW(SC_HANDLE h, DWORD, LPCWSTR*) {
   auto o = LookupSc(h, false, SERVICE_START);
   if (!o) return FALSE;
+  std::vector<std::u16string> needed;
+  {
+    std::lock_guard<std::mutex> g(g_serviceLock);
+    std::optional<Record> r = LoadOpened(*o);
+    if (!r) return FALSE;
+    if (r->def.startType == SERVICE_DISABLED) {
+      SetLastError(ERROR_SERVICE_DISABLED);
+      return FALSE;
+    }
+    if (r->def.state != SERVICE_STOPPED) {
+      SetLastError(ERROR_SERVICE_ALREADY_RUNNING);
+      return FALSE;
+    }
+    DWORD error = DependencyOrder(r->def.name, &needed);
+    if (error) {
+      SetLastError(error);
+      return FALSE;
+    }
+  }
+  // The manager starts what the service needs first and lets each come to
+  // run (on the machine clock) before the next.
+  for (const std::u16string& d : needed) {
+    if (DWORD error = StartAndWait(d)) {
+      SetLastError(error);
+      return FALSE;
+    }
+  }
   std::lock_guard<std::mutex> g(g_serviceLock);
   std::optional<Record> r = LoadOpened(*o);
   if (!r) return FALSE;
-  if (r->def.startType == SERVICE_DISABLED) {
-    SetLastError(ERROR_SERVICE_DISABLED);
-    return FALSE;
-  }
   if (r->def.state != SERVICE_STOPPED) {
     SetLastError(ERROR_SERVICE_ALREADY_RUNNING);
     return FALSE;
-  }
-  for (const std::u16string& d : r->def.dependencies) {
-    std::optional<Record> dep = Load(d);
-    if (!dep || dep->def.startType == SERVICE_DISABLED) {
-      SetLastError(ERROR_SERVICE_DEPENDENCY_FAIL);
-      return FALSE;
-    }
   }
   if (r->def.refuseStart) {
     SetLastError(r->def.refuseStart);
     return FALSE;
   }
-  r->def.state = r->def.transitionMs == 0 && !r->def.stuckPending ? SERVICE_RUNNING : SERVICE_START_PENDING;
-  if (r->def.state == SERVICE_RUNNING) ++r->runs;
-  r->since = ClockNowMs();
-  Write(*r);
-  JournalAdd("service", "start " + Utf8(r->def.name));
+  BeginStart(*r);
   return TRUE;
 }
 

@@ -34,18 +34,6 @@ class DevInfoSet : public KObject {
   std::vector<SetInterface> interfaces;
 };
 
-BOOL Fail(DWORD e) {
-  SetLastError(e);
-  return FALSE;
-}
-
-bool Failing(const char* call) {
-  CallFailure f;
-  if (!CallFails(call, &f)) return false;
-  SetLastError(f.code);
-  return true;
-}
-
 std::shared_ptr<DevInfoSet> SetOf(HDEVINFO h) {
   auto set = std::dynamic_pointer_cast<DevInfoSet>(LookupHandle(h));
   if (!set) SetLastError(ERROR_INVALID_HANDLE);

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include "files_internal.h"
@@ -108,6 +109,31 @@ HRESULT FolderPathOut(int csidl, Char* path, Convert convert) {
   return S_OK;
 }
 
+// The system programs of the layer ("cmd.exe", "rundll32.exe") lie in the
+// system folders of every new machine. Each is a small start script there
+// that runs the built program, so that a machine stays small and a copy of
+// one is cheap.
+#ifdef VX_SYSTEM_PROGRAM_DIR
+void PlaceSystemPrograms(const std::string& root) {
+  static const char* const kPrograms[][2] = {{"cmd.exe", "cmd"}, {"rundll32.exe", "rundll32"}};
+  for (const char* folder : {"/c/Windows/System32/", "/c/Windows/SysWOW64/"}) {
+    for (const auto& program : kPrograms) {
+      std::string built = std::string(VX_SYSTEM_PROGRAM_DIR) + "/" + program[1];
+      std::string target = root + folder + program[0];
+      std::ofstream out(target, std::ios::trunc);
+      out << "#!/bin/sh\nexec '" << built << "' \"$@\"\n";
+      out.close();
+      std::error_code ec;
+      std::filesystem::permissions(target, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                               std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                               std::filesystem::perms::others_exec, ec);
+    }
+  }
+}
+#else
+void PlaceSystemPrograms(const std::string&) {}
+#endif
+
 std::recursive_mutex g_layoutLock;
 std::string* g_layoutRoot = nullptr;  // the root whose layout exists
 
@@ -123,7 +149,10 @@ void EnsureMachineLayout() {
   *g_layoutRoot = root;
   std::error_code ec;
   std::filesystem::create_directories(root + "/c", ec);
+  // A machine whose system folder is new gets the system programs.
+  const bool fresh = !IsFolder(root + "/c/Windows/System32");
   for (const auto& f : kFolders) MakeFolders(Expand(f.path));
+  if (fresh) PlaceSystemPrograms(root);
 }
 
 }  // namespace plat

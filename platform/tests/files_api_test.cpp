@@ -425,3 +425,35 @@ TEST(FilePaths, WfopenUsesTheSameFiles) {
 }
 
 }  // namespace
+
+TEST(DiskSpace, EachDriveReportsWhatTheMachineSetsForIt) {
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Work", nullptr));
+  ULARGE_INTEGER caller{}, total{}, free{};
+  ASSERT_TRUE(GetDiskFreeSpaceExW(u"C:\\Work", &caller, &total, &free));  // the Linux volume's figures
+  EXPECT_GT(total.QuadPart, 0u);
+
+  plat::SetDriveFreeSpace('c', 150ull << 20, 40ull << 30);
+  for (const char* query : {"C:", "C:\\", "c:\\work"}) {
+    ASSERT_TRUE(GetDiskFreeSpaceExA(query, &caller, &total, &free)) << query;
+    EXPECT_EQ(caller.QuadPart, 150ull << 20) << query;
+    EXPECT_EQ(free.QuadPart, 150ull << 20) << query;
+    EXPECT_EQ(total.QuadPart, 40ull << 30) << query;
+  }
+  DWORD sectors = 0, bytes = 0, freeClusters = 0, clusters = 0;
+  ASSERT_TRUE(GetDiskFreeSpaceW(u"C:\\", &sectors, &bytes, &freeClusters, &clusters));
+  EXPECT_EQ(static_cast<ULONGLONG>(sectors) * bytes * freeClusters, 150ull << 20);
+  EXPECT_EQ(static_cast<ULONGLONG>(sectors) * bytes * clusters, 40ull << 30);
+
+  plat::SetDriveSpaceError('C', ERROR_NOT_READY);
+  SetLastError(0);
+  EXPECT_FALSE(GetDiskFreeSpaceExW(u"C:\\", &caller, &total, &free));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_READY));
+  EXPECT_FALSE(GetDiskFreeSpaceW(u"C:\\", &sectors, &bytes, &freeClusters, &clusters));
+
+  // A drive that does not exist fails whatever is set; a cleared one reports its volume again.
+  EXPECT_FALSE(GetDiskFreeSpaceExW(u"Q:\\", &caller, &total, &free));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  plat::ClearDriveSpace('C');
+  ASSERT_TRUE(GetDiskFreeSpaceExW(u"C:\\", &caller, &total, &free));
+  EXPECT_NE(total.QuadPart, 40ull << 30);
+}

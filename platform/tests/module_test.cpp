@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "../src/module_internal.h"
 
@@ -79,14 +80,33 @@ TEST(LoadLibrary, MissingModuleAndProgramModule) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
 }
 
-TEST(LoadLibrary, SystemModuleNamesBindToThePlatformExports) {
-  const char16_t* names[] = {u"kernel32.dll", u"KERNEL32", u"wlanapi.dll", u"newdev.dll",
-                             u"C:\\Windows\\System32\\advapi32.dll"};
-  for (const char16_t* name : names) {
-    HMODULE m = LoadLibraryW(name);
-    ASSERT_NE(m, nullptr) << plat::Utf8(name);
-    EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(m, "GetNativeSystemInfo")),
-              reinterpret_cast<void*>(&GetNativeSystemInfo));
+TEST(LoadLibrary, SystemModulesAnswerOnlyTheirOwnExports) {
+  struct Case {
+    const char16_t* module;
+    const char* name;
+    void* expected;  // null: the module does not export the name
+  };
+  const Case cases[] = {
+      {u"kernel32.dll", "GetNativeSystemInfo", reinterpret_cast<void*>(&GetNativeSystemInfo)},
+      {u"KERNEL32", "GetNativeSystemInfo", reinterpret_cast<void*>(&GetNativeSystemInfo)},
+      {u"C:\\Windows\\System32\\advapi32.dll", "RegOpenKeyExW", reinterpret_cast<void*>(&RegOpenKeyExW)},
+      {u"user32.dll", "MessageBoxW", reinterpret_cast<void*>(&MessageBoxW)},
+      {u"wlanapi.dll", "GetNativeSystemInfo", nullptr},
+      {u"newdev.dll", "GetNativeSystemInfo", nullptr},
+      {u"advapi32.dll", "GetNativeSystemInfo", nullptr},
+      {u"kernel32.dll", "MessageBoxW", nullptr},
+      {u"kernel32.dll", "RegOpenKeyExW", nullptr},
+      {u"user32.dll", "WlanOpenHandle", nullptr},
+      {u"gdi32.dll", "EngBitBlt", nullptr},  // the graphics engine is no user-mode module's
+  };
+  for (const Case& c : cases) {
+    HMODULE m = LoadLibraryW(c.module);
+    ASSERT_NE(m, nullptr) << plat::Utf8(c.module);
+    SetLastError(0);
+    EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(m, c.name)), c.expected) << plat::Utf8(c.module) << "!" << c.name;
+    if (!c.expected) {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+    }
     EXPECT_TRUE(FreeLibrary(m));
   }
   HMODULE k = GetModuleHandleW(u"kernel32.dll");
@@ -153,4 +173,28 @@ TEST(MissingSystemModules, AListedModuleOrExportIsNotThere) {
   HMODULE wlan = LoadLibraryW(u"wlanapi.dll");
   EXPECT_NE(wlan, nullptr);
   FreeLibrary(wlan);
+}
+
+TEST(LoadLibrary, ALoadedModuleCannotBeDeletedUntilFreedAndAFreedHandleIsJournalled) {
+  InstallModule("c/Drivers/ZXLoaded.dll");
+  const char16_t* path = u"C:\\Drivers\\ZXLoaded.dll";
+  HMODULE m = LoadLibraryW(path);
+  ASSERT_NE(m, nullptr) << GetLastError();
+  HMODULE again = LoadLibraryW(path);  // a second reference to the same module
+  EXPECT_EQ(again, m);
+  SetLastError(0);
+  EXPECT_FALSE(DeleteFileW(path));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_TRUE(FreeLibrary(again));
+  EXPECT_FALSE(DeleteFileW(path));  // still loaded once
+  EXPECT_TRUE(FreeLibrary(m));
+
+  plat::JournalClear();
+  SetLastError(0);
+  EXPECT_EQ(GetProcAddress(m, "TestModuleAdd"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+  std::vector<plat::JournalEntry> journal = plat::JournalEntries("module");
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].text, "GetProcAddress through a freed module: TestModuleAdd");
+  EXPECT_TRUE(DeleteFileW(path)) << GetLastError();
 }

@@ -164,4 +164,98 @@ TEST_F(Services, DependentsAreListedAndMustStopFirst) {
   CloseServiceHandle(s);
 }
 
+TEST_F(Services, StartStartsStoppedDependenciesFirstOnTheMachineClock) {
+  plat::ServiceDefinition base, mid, top;
+  base.name = u"alpha";  // already running
+  base.state = SERVICE_RUNNING;
+  mid.name = u"beta";
+  mid.transitionMs = 2000;
+  mid.dependencies = {u"ALPHA"};
+  top.name = u"gamma";
+  top.transitionMs = 1000;
+  top.dependencies = {u"beta", u"alpha"};
+  for (auto* d : {&base, &mid, &top}) plat::DefineService(*d);
+  plat::JournalClear();
+
+  SC_HANDLE s = Open(u"gamma");
+  const uint64_t before = plat::ClockNowMs();
+  ASSERT_TRUE(StartServiceW(s, 0, nullptr)) << GetLastError();
+  // The start returned once beta ran; gamma itself is on its way.
+  EXPECT_EQ(plat::ClockNowMs() - before, 2000u);
+  EXPECT_EQ(plat::ServiceState(u"beta"), static_cast<DWORD>(SERVICE_RUNNING));
+  EXPECT_EQ(State(s), static_cast<DWORD>(SERVICE_START_PENDING));
+  std::vector<std::string> journal;
+  for (const auto& e : plat::JournalEntries("service")) journal.push_back(e.text);
+  EXPECT_EQ(journal, (std::vector<std::string>{"start beta", "start gamma"}));
+  CloseServiceHandle(s);
+}
+
+TEST_F(Services, ADependencyThatCannotStartFailsTheStart) {
+  struct Case {
+    const char* what;
+    plat::ServiceDefinition dependency;
+    DWORD error;
+  };
+  plat::ServiceDefinition refusing, stuck, disabled, circular;
+  refusing.refuseStart = ERROR_ACCESS_DENIED;
+  stuck.stuckPending = true;
+  stuck.waitHintMs = 3000;
+  disabled.startType = SERVICE_DISABLED;
+  circular.dependencies = {u"gamma"};
+  const Case cases[] = {
+      {"refuses", refusing, ERROR_SERVICE_DEPENDENCY_FAIL},
+      {"stays pending", stuck, ERROR_SERVICE_DEPENDENCY_FAIL},
+      {"disabled", disabled, ERROR_SERVICE_DEPENDENCY_FAIL},
+      {"needs the service", circular, ERROR_CIRCULAR_DEPENDENCY},
+  };
+  for (Case c : cases) {
+    c.dependency.name = u"beta";
+    plat::DefineService(c.dependency);
+    plat::ServiceDefinition top;
+    top.name = u"gamma";
+    top.dependencies = {u"beta"};
+    plat::DefineService(top);
+    SC_HANDLE s = Open(u"gamma");
+    SetLastError(0);
+    EXPECT_FALSE(StartServiceW(s, 0, nullptr)) << c.what;
+    EXPECT_EQ(GetLastError(), c.error) << c.what;
+    EXPECT_EQ(State(s), static_cast<DWORD>(SERVICE_STOPPED)) << c.what;
+    CloseServiceHandle(s);
+  }
+  plat::RemoveService(u"beta");
+  plat::ServiceDefinition top;
+  top.name = u"gamma";
+  top.dependencies = {u"beta"};
+  plat::DefineService(top);
+  SC_HANDLE s = Open(u"gamma");
+  EXPECT_FALSE(StartServiceW(s, 0, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SERVICE_DEPENDENCY_FAIL));  // missing
+  CloseServiceHandle(s);
+}
+
+TEST(RegistryClock, LastWriteTimesFollowTheMachineClock) {
+  plat::SetVirtualClock(true);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\VX\\Clock", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  auto stamp = [&] {
+    FILETIME ft{};
+    EXPECT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, &ft),
+              ERROR_SUCCESS);
+    return (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  };
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  const uint64_t created = stamp();
+  EXPECT_EQ(created, (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
+  Sleep(90000);
+  DWORD v = 1;
+  ASSERT_EQ(RegSetValueExW(key, u"v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v), ERROR_SUCCESS);
+  EXPECT_EQ(stamp() - created, 90000ull * 10000);  // 100-ns units
+  RegCloseKey(key);
+  plat::SetVirtualClock(false);
+}
+
 }  // namespace

@@ -1,9 +1,11 @@
 // The simulated machine's file facts that have no Windows call to set them:
-// version records attached to files (by tests and by installs).
+// version records attached to files (by tests and by installs), and the free
+// space each drive reports.
 #pragma once
 
 #include <win/base.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -36,5 +38,25 @@ bool ClearFileVersion(std::u16string_view winPath);
 // their own: the reader is asked for files without an attached record.
 using FileVersionReader = std::function<bool(const std::string& linuxPath, FileVersionRecord* record)>;
 void SetFileVersionReader(FileVersionReader reader);
+
+// ---- Free space per drive ---------------------------------------------------------
+// What GetDiskFreeSpaceExW (and GetDiskFreeSpaceW) report for a drive, kept as
+// the machine setting "DriveSpace.<letter>" so that every program of the
+// machine sees it. Without a setting a drive reports the Linux volume its
+// folder lies on.
+struct DriveSpace {
+  uint64_t freeToCaller = 0;
+  uint64_t total = 0;  // 0 when set: the volume's total, at least the free bytes
+  uint64_t totalFree = 0;
+  DWORD error = 0;  // not 0: the queries fail with this code
+};
+// Free bytes of a drive ('C', 'D', ...): the caller's and the volume's free bytes are both `freeBytes`.
+void SetDriveFreeSpace(char drive, uint64_t freeBytes, uint64_t totalBytes = 0);
+// The drive's queries fail with `error` (ERROR_NOT_READY for an empty drive, ...).
+void SetDriveSpaceError(char drive, DWORD error);
+// The drive reports its Linux volume again.
+void ClearDriveSpace(char drive);
+// The setting of a drive; false when none is set.
+bool DriveSpaceSetting(char drive, DriveSpace* out);
 
 }  // namespace plat

@@ -230,6 +230,13 @@ VX_EXPORT UINT WINAPI GetSystemWow64DirectoryW(LPWSTR lpBuffer, UINT uSize);
 VX_EXPORT BOOL WINAPI GetDiskFreeSpaceExW(LPCWSTR lpDirectoryName, PULARGE_INTEGER lpFreeBytesAvailableToCaller,
                                           PULARGE_INTEGER lpTotalNumberOfBytes,
                                           PULARGE_INTEGER lpTotalNumberOfFreeBytes);
+VX_EXPORT BOOL WINAPI GetDiskFreeSpaceExA(LPCSTR lpDirectoryName, PULARGE_INTEGER lpFreeBytesAvailableToCaller,
+                                          PULARGE_INTEGER lpTotalNumberOfBytes,
+                                          PULARGE_INTEGER lpTotalNumberOfFreeBytes);
+VX_EXPORT BOOL WINAPI GetDiskFreeSpaceW(LPCWSTR lpRootPathName, LPDWORD lpSectorsPerCluster, LPDWORD lpBytesPerSector,
+                                        LPDWORD lpNumberOfFreeClusters, LPDWORD lpTotalNumberOfClusters);
+VX_EXPORT BOOL WINAPI GetDiskFreeSpaceA(LPCSTR lpRootPathName, LPDWORD lpSectorsPerCluster, LPDWORD lpBytesPerSector,
+                                        LPDWORD lpNumberOfFreeClusters, LPDWORD lpTotalNumberOfClusters);
 
 // ---- C runtime over the same translation -------------------------------------------
 VX_EXPORT FILE* _wfopen(const WCHAR* filename, const WCHAR* mode);

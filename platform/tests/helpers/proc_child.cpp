@@ -10,6 +10,8 @@
 //   sleep <ms>    sleeps on the machine clock
 //   ticks         writes "ticks=<GetTickCount64>"
 //   show          writes "show=<wShowWindow>" of its start-up information
+//   shell <file>  opens <file> through the shell, hidden, and writes "shell=<result>"
+//   load <dll>    loads a module (kept loaded) and writes "load=<1 or 0>"
 // Without an exit step it returns 0 from main.
 #include <plat/machine.h>
 #include <windows.h>
@@ -69,6 +71,13 @@ int main() {
       STARTUPINFOW si;
       GetStartupInfoW(&si);
       Put("show=" + std::to_string(si.wShowWindow) + "\n");
+    } else if (step == "shell") {
+      INT_PTR r = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, u"open", argv[i + 1], nullptr, nullptr, SW_HIDE));
+      Put("shell=" + std::to_string(r) + "\n");
+      ++i;
+    } else if (step == "load") {
+      Put(std::string("load=") + (LoadLibraryW(argv[i + 1]) ? "1" : "0") + "\n");
+      ++i;
     } else if (step == "exit") {
       LocalFree(argv);
       ExitProcess(static_cast<UINT>(atoi(arg.c_str())));
