@@ -296,3 +296,94 @@ TEST_F(ReinstallFlag, SetsAndClearsOnlyTheReinstallBitOfEveryDeviceUnderThePath)
 }
 
 }  // namespace
+
+namespace {
+
+// Windows 10: the driver-package library and the driver store.
+class PackageSteps : public PrinterSteps {
+ protected:
+  void SetUp() override {
+    PrinterSteps::SetUp();
+    plat::SetMachineSetting("OsVersion", "10.0.19045");
+    // A printer INF that lists the C7 model's hardware id.
+    std::ofstream(OnDriveC("Program Files/VX/ZX5531C Series/Driver/ZX5531C.inf"), std::ios::binary)
+        << "[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=Printer\r\n"
+           "ClassGuid={4D36E979-E325-11CE-BFC1-08002BE10318}\r\n\r\n"
+           "[Manufacturer]\r\n%Mfg% = Models, NTamd64\r\n\r\n"
+           "[Models.NTamd64]\r\n\"VX ZX5531C7 Series\" = ZX5531C7.Install, USBPRINT\\VXZX5531C7-series5C07\r\n\r\n"
+           "[ZX5531C7.Install]\r\nDriverFile=ZX5531B7dr.dll\r\nConfigFile=prnui.dll\r\nDataFile=ZX5531C.gpd\r\n\r\n"
+           "[Strings]\r\nMfg=\"Veltrix\"\r\n";
+  }
+  int TraceCount(const std::string& text) {
+    int n = 0;
+    for (const plat::JournalEntry& e : plat::JournalEntries("debug")) n += e.text.find(text) != std::string::npos;
+    return n;
+  }
+};
+
+TEST_F(PackageSteps, StoreRouteSkipsEwsInfsAndMissingFiles) {
+  PreinstallPrinterPackage(&page_);
+  EXPECT_EQ(TraceCount(" printer inf.."), 3);
+  plat::JournalClear();
+  InstallPrinterFromStore(&page_, kC7);
+  // "Ews" is not "EWS": every INF of the package goes to the store.
+  EXPECT_EQ(TraceCount("Got the EWS inf in unintall"), 0);
+  EXPECT_EQ(TraceCount("DriverStoreInfPath's inf path!!"), 3);
+  EXPECT_EQ(TraceCount("intall printer return is"), 3);
+
+  // An INF named with "EWS" is never passed to the store; one that is not there is skipped.
+  std::filesystem::copy_file(OnDriveC("Program Files/VX/ZX5531C Series/Ews/ZX5531Cews.inf"),
+                             OnDriveC("Program Files/VX/ZX5531C Series/Ews/ZX5531CEWS2.inf"));
+  ASSERT_TRUE(setup_test::RewriteConfig("mfp", "Ews\\ZX5531Cews.inf", "Ews\\ZX5531CEWS2.inf"));
+  ASSERT_TRUE(setup_test::RewriteConfig("mfp", "Fax\\ZX5531Cfax.inf<", "Fax\\gone.inf<"));
+  plat::JournalClear();
+  InstallPrinterFromStore(&page_, kC7);
+  EXPECT_EQ(TraceCount("Got the EWS inf in unintall"), 1);
+  EXPECT_EQ(TraceCount("DriverStoreInfPath's inf path!!"), 1);
+  // A failing second path query skips that INF.
+  plat::FailCall("DriverPackageGetPathW", plat::CallFailure{ERROR_INVALID_PARAMETER, 2, 1, -1});
+  plat::JournalClear();
+  InstallPrinterFromStore(&page_, kC7);
+  EXPECT_EQ(TraceCount("DriverPackageGetPath step 2 fail !!!"), 1);
+  EXPECT_EQ(TraceCount("intall printer return is"), 0);
+}
+
+TEST_F(PackageSteps, InstallWithoutADeviceMarksTheModelsDevicesForReinstall) {
+  // The C7 printer was connected once: its node stays as a phantom.
+  const std::u16string phantom = u"USBPRINT\\VXZX5531C7-series5C07\\7&1&0&USB001";
+  const std::u16string fax = u"USBPRINT\\VXZX5531C7-series5C07_Fax\\7&1&0&USB001";
+  for (const auto& id : {phantom, fax}) {
+    plat::DeviceNodeSpec node;
+    node.instanceId = id;
+    node.setupClass = plat::kPrinterSetupClass;
+    ASSERT_TRUE(plat::PlugDevice(node));
+    ASSERT_TRUE(plat::UnplugDevice(id));
+  }
+  InstallPrinterByDifx(&page_);
+  InstallFaxByDifx(&page_);
+  for (const auto& id : {phantom, fax}) {
+    HDEVINFO set = SetupDiGetClassDevsW(nullptr, id.c_str(), nullptr, DIGCF_ALLCLASSES);
+    SP_DEVINFO_DATA d{};
+    d.cbSize = sizeof d;
+    DWORD flags = 0;
+    ASSERT_TRUE(SetupDiEnumDeviceInfo(set, 0, &d));
+    SetupDiGetDeviceRegistryPropertyW(set, &d, SPDRP_CONFIGFLAGS, nullptr, reinterpret_cast<BYTE*>(&flags),
+                                      sizeof flags, nullptr);
+    SetupDiDestroyDeviceInfoList(set);
+    EXPECT_EQ(flags & CONFIGFLAG_REINSTALL, CONFIGFLAG_REINSTALL) << plat::Utf8(id);
+  }
+  EXPECT_EQ(TraceCount("正在执行 m_pfnInstallPrinterByDifx ====  INF:"), 3);
+  EXPECT_TRUE(Printers().empty());
+
+  // With the printer plugged, the package install gives it its queue.
+  plat::DeviceNodeSpec printer;
+  printer.instanceId = u"USBPRINT\\VXZX5531C7-series5C07\\7&1&0&USB002";
+  printer.hardwareIds = {u"USBPRINT\\VXZX5531C7-series5C07"};
+  printer.setupClass = plat::kPrinterSetupClass;
+  printer.interfaces.push_back(plat::DeviceInterfaceSpec{});
+  ASSERT_TRUE(plat::PlugDevice(printer));
+  InstallPrinterByDifx(&page_);
+  EXPECT_EQ(Printers().count(kC7), 1u);
+}
+
+}  // namespace
