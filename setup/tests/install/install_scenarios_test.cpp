@@ -11,6 +11,8 @@
 #include <snapshot.h>
 #include <winspool_setup.h>
 
+#include <strings.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -204,6 +206,102 @@ TEST_F(WholeInstall, MultifunctionWindowsXpNetworkWithOneTargetsPortRefused) {
   auto drivers = plat::testing::DiffLines(diff, "driver ");
   EXPECT_TRUE(Contains(drivers, "+ driver VX ZX5531C4 Series"));
   EXPECT_TRUE(Contains(drivers, "+ driver VX ZX5531C7 Series"));
+}
+
+}  // namespace
+
+namespace {
+
+const std::string kMfpInf = PrinterInf(
+    "\"VX ZX5531C4 Series\" = Model.Install, USBPRINT\\VXZX5531C4-series5C04\r\n"
+    "\"VX ZX5531C7 Series\" = Model.Install, USBPRINT\\VXZX5531C7-series5C07\r\n");
+
+TEST_F(WholeInstall, MultifunctionWindowsXpUsbInstallsEwsAndFaxByPlugAndPlay) {
+  UsePackage("mfp", "5.1.2600", kMfpInf);
+  std::ofstream(OnDriveC("Package/mfp/Fax/ZX5531Cfax.inf"), std::ios::binary)
+      << PrinterInf("\"VX ZX5531C7 Fax\" = Model.Install, VXZX5531C7_FAX\r\n");
+  std::ofstream(OnDriveC("Package/mfp/Ews/ZX5531Cews.inf"), std::ios::binary)
+      << PrinterInf("\"VX ZX5531C7 EWS\" = Model.Install, VXZX5531C7_EWS\r\n");
+  plat::DeviceNodeSpec printer;
+  printer.instanceId = u"USB\\VID_2F41&PID_5C07\\SN01";
+  printer.hardwareIds = {u"USB\\VID_2F41&PID_5C07"};
+  plat::DeviceNodeSpec queue;
+  queue.instanceId = u"USBPRINT\\VXZX5531C7-series5C07\\7&1&0&USB001";
+  queue.hardwareIds = {u"USBPRINT\\VXZX5531C7-series5C07"};
+  queue.setupClass = plat::kPrinterSetupClass;
+  queue.parent = printer.instanceId;
+  queue.interfaces.push_back(plat::DeviceInterfaceSpec{});
+  ASSERT_TRUE(plat::PlugDevice(printer));
+  ASSERT_TRUE(plat::PlugDevice(queue));
+  for (const char16_t* id : {u"VXZX5531C7_FAX", u"VXZX5531C7_EWS"}) {
+    plat::DeviceNodeSpec node;
+    node.instanceId = std::u16string(u"SWD\\") + id + u"\\1";
+    node.hardwareIds = {id};
+    node.setupClass = plat::kPrinterSetupClass;
+    node.parent = printer.instanceId;
+    ASSERT_TRUE(plat::PlugDevice(node));
+  }
+  PrinterRecord found{};
+  wcscpy_s(found.modelKey, 260, u"VX ZX5531C7 Series");
+  wcscpy_s(found.portName, 256, u"USB001");
+  setup_test::SetUsbFinds({found});
+  frame_.ConnectionKind = kConnectionUsb;
+  wcscpy_s(frame_.m_ModelKey, 260, u"VX ZX5531C7 Series");
+  wcscpy_s(frame_.m_UsbPortName, 260, u"USB001");
+  frame_.m_bUsbPrinterFound = 1;
+  auto diff = Install();
+  EXPECT_EQ(setup_test::UsbSearches(), 1);
+  auto printers = plat::testing::DiffLines(diff, "printer ");
+  ASSERT_EQ(printers.size(), 1u) << ::testing::PrintToString(diff);
+  EXPECT_EQ(printers[0].rfind("+ printer VX ZX5531C7 Series port=USB001 driver=VX ZX5531C7 Series", 0), 0u);
+  // The fax and web-server interface devices got their drivers from their INFs.
+  auto devices = plat::testing::DiffLines(diff, "device SWD");
+  for (const char* id : {"VXZX5531C7_EWS", "VXZX5531C7_FAX"})
+    EXPECT_TRUE(Contains(devices, std::string("+ device SWD\\") + id + "\\1 ids=" + id +
+                                      " flags=00000000 driver={4D36E979"))
+        << id << ::testing::PrintToString(devices);
+  // Each package INF is in the INF store.
+  std::vector<std::string> stored;
+  for (const auto& folder : std::filesystem::directory_iterator(OnDriveC("Windows"))) {
+    if (strcasecmp(folder.path().filename().c_str(), "inf") != 0) continue;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+      if (entry.path().extension() == ".inf") stored.push_back(setup_test::ReadFileText(entry.path()));
+  }
+  for (const char* inf : {"Driver/ZX5531C.inf", "Fax/ZX5531Cfax.inf", "Ews/ZX5531Cews.inf"})
+    EXPECT_NE(std::find(stored.begin(), stored.end(), setup_test::ReadFileText(OnDriveC(std::string("Package/mfp/") + inf))),
+              stored.end())
+        << inf;
+}
+
+TEST_F(WholeInstall, Windows10NetworkDriverRefusedKeepsTheOldDefault) {
+  UsePackage("mfp", "10.0.19045", kMfpInf);
+  frame_.ConnectionKind = kConnectionNetwork;
+  wcscpy_s(frame_.m_ModelKey, 260, u"VX ZX5531C4 Series");
+  AddTarget(u"VX ZX5531C4 Series", u"192.168.1.21");
+  plat::FailCallFrom("InstallPrinterDriverFromPackageW", ERROR_ACCESS_DENIED, 1);
+  auto diff = Install();
+  EXPECT_TRUE(plat::testing::DiffLines(diff, "printer ").empty()) << ::testing::PrintToString(diff);
+  EXPECT_TRUE(plat::testing::DiffLines(diff, "default ").empty());
+}
+
+TEST_F(WholeInstall, WithoutPackageMonitorAnIpv6TargetGetsAStandardPortWithoutSnmp) {
+  UsePackage("printer", "5.1.2600");
+  ASSERT_TRUE(setup_test::RewriteConfig("printer", "<Nettype>1<", "<Nettype>0<"));
+  ASSERT_TRUE(setup_test::RewriteConfig("printer", "<tcpmonitor>VX TCP Port Monitor</tcpmonitor>", ""));
+  frame_.ConnectionKind = kConnectionNetwork;
+  wcscpy_s(frame_.m_ModelKey, 260, u"VX ZX5531B7 Series");
+  AddTarget(u"VX ZX5531B7 Series", u"fe80::1");
+  AddTarget(u"VX ZX5531B7 Series", u"192.168.1.20");
+  auto diff = Install();
+  auto ports = plat::testing::DiffLines(diff, "port ");
+  EXPECT_TRUE(Contains(ports, "+ port IPP_fe80::1_1 monitor=Standard TCP/IP Port host=fe80::1 ip=fe80::1 protocol=1 "
+                              "number=9100 snmp=0/0 community=0 chars"))
+      << ::testing::PrintToString(ports);
+  EXPECT_TRUE(Contains(ports, "+ port IPP_192.168.1.20_1 monitor=Standard TCP/IP Port host=192.168.1.20 "
+                              "ip=192.168.1.20 protocol=1 number=9100 snmp=1/1 community=6 chars"));
+  auto printers = plat::testing::DiffLines(diff, "printer ");
+  EXPECT_TRUE(Contains(printers, "+ printer VX ZX5531B7 Series 0001 port=IPP_fe80::1_1"));
+  EXPECT_TRUE(Contains(printers, "+ printer VX ZX5531B7 Series 0002 port=IPP_192.168.1.20_1"));
 }
 
 }  // namespace
