@@ -111,17 +111,7 @@ void AddFaxPrinter(CDlg_Install* page) {
     return;
   }
   WCHAR faxName[1024] = {}, empty[] = u"", raw[] = u"RAW";
-  DRIVER_INFO_3W driver{};
-  driver.cVersion = 3;
-  driver.pName = faxName;
-  driver.pEnvironment = const_cast<LPWSTR>(kSpoolerEnvironment);
-  driver.pDriverPath = driverPath;
-  driver.pDataFile = dataPath;
-  driver.pConfigFile = dataPath;
-  driver.pHelpFile = nullptr;
-  driver.pDependentFiles = dependents.data();
-  driver.pMonitorName = empty;
-  driver.pDefaultDataType = raw;
+  DRIVER_INFO_3W driver = DriverRecord(faxName, driverPath, dataPath, dataPath, dependents.data(), empty);
 
   for (const NetInstallTarget& target : frame.m_NetInstallTargets) {
     ReadPackageKeyed("/SERTUP_INFO/FaxName/FaxModel", target.modelKey, faxName, std::size(faxName));

@@ -91,18 +91,8 @@ void InstallPrinterBySpooler(CDlg_Install* page) {
   bool listFits = !depText[0] || dependents[0];
   if (!pathsFit || !listFits) TraceText(u"Driver file paths do not fit; driver not registered: ", driverDir);
 
-  DRIVER_INFO_3W driver{};
   WCHAR raw[] = u"RAW";
-  driver.cVersion = 3;
-  driver.pName = driverName;
-  driver.pEnvironment = const_cast<LPWSTR>(kSpoolerEnvironment);
-  driver.pDriverPath = driverPath;
-  driver.pDataFile = dataPath;
-  driver.pConfigFile = configPath;
-  driver.pHelpFile = nullptr;
-  driver.pDependentFiles = dependents.data();
-  driver.pMonitorName = lmName;
-  driver.pDefaultDataType = raw;
+  DRIVER_INFO_3W driver = DriverRecord(driverName, driverPath, dataPath, configPath, dependents.data(), lmName);
   ReportProgress(page, 40);
 
   if (frame.ConnectionKind == kConnectionNetwork) {

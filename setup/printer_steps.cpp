@@ -49,6 +49,23 @@ std::vector<WCHAR> DependentFileList(LPCWSTR names, size_t width) {
   return list;
 }
 
+DRIVER_INFO_3W DriverRecord(LPWSTR name, LPWSTR driverPath, LPWSTR dataFile, LPWSTR configFile, LPWSTR dependents,
+                            LPWSTR monitor) {
+  static WCHAR raw[] = u"RAW";
+  DRIVER_INFO_3W driver{};
+  driver.cVersion = 3;
+  driver.pName = name;
+  driver.pEnvironment = const_cast<LPWSTR>(kSpoolerEnvironment);
+  driver.pDriverPath = driverPath;
+  driver.pDataFile = dataFile;
+  driver.pConfigFile = configFile;
+  driver.pHelpFile = nullptr;
+  driver.pDependentFiles = dependents;
+  driver.pMonitorName = monitor;
+  driver.pDefaultDataType = raw;
+  return driver;
+}
+
 DriverPackageLibrary::DriverPackageLibrary(const CDlg_MainManage& frame, size_t width) {
   WCHAR relative[1024], path[1024];
   ReadPackageKeyed("/SERTUP_INFO/DLL_NORMAL/source_dll", u"DIFX", relative, std::size(relative));

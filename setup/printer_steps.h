@@ -5,6 +5,7 @@
 
 #include <difxapi.h>
 #include <windows.h>
+#include <winspool.h>
 
 #include <cstddef>
 #include <vector>
@@ -29,6 +30,11 @@ bool DriverDirectory(WCHAR* out /*MAX_PATH*/);
 // second terminator, in a zero-filled buffer of `width` characters. Empty
 // (no names) when the list does not fit.
 std::vector<WCHAR> DependentFileList(LPCWSTR names, size_t width);
+
+// A version-3 driver record of the installer's spooler environment, without
+// a help file, for raw data.
+DRIVER_INFO_3W DriverRecord(LPWSTR name, LPWSTR driverPath, LPWSTR dataFile, LPWSTR configFile, LPWSTR dependents,
+                            LPWSTR monitor);
 
 // The driver-package library the configuration's "DIFX" entry names, loaded
 // from the install folder, with its entry points bound.

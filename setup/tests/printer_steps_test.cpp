@@ -85,11 +85,7 @@ class PrinterSteps : public ::testing::Test {
     plat::SetVirtualClock(false);
   }
   void AddTarget(const char16_t* model, const char16_t* address) {
-    NetInstallTarget& t = frame_.m_NetInstallTargets.emplace_back();
-    wcscpy_s(t.printerName, 256, NextPrinterName(model, static_cast<int>(frame_.m_NetInstallTargets.size()) - 1).c_str());
-    wcscpy_s(t.address, 256, address);
-    ASSERT_TRUE(FindTcpPort(t.portName, 256, u"VNET"));
-    wcscpy_s(t.modelKey, 256, model);
+    ASSERT_TRUE(setup_test::AddNetTarget(frame_, model, address));
   }
   CDlg_MainManage frame_;
   RecordingPage page_{&frame_};
