@@ -21,12 +21,23 @@ void EnsureFlashControl(CDlg_Install* page);
 void PreinstallPrinterPackage(CDlg_Install* page);
 void InstallPrinterByDifx(CDlg_Install* page);
 void InstallPrinterBySpooler(CDlg_Install* page);
-void SetDeviceReinstallFlag(LPCWSTR deviceId, int reinstall);
+// Sets (nonzero) or clears the reinstall flag of every device under the
+// device path; false when the device list or a device's flags could not be
+// read or written (the other devices are still updated).
+bool SetDeviceReinstallFlag(LPCWSTR devicePath, int reinstall);
+// The driver of `driverName` from the driver store, for each package INF.
+void InstallPrinterFromStore(CDlg_Install* page, LPCWSTR driverName);
+// Makes the port of a network target (the target's own standard TCP/IP port
+// for network search type "1", else one of the package's monitor or a
+// standard "IPP_" port). False, traced, when the target gets no port.
+bool MakeNetworkTargetPort(const NetInstallTarget& target, LPCWSTR netType, WCHAR* port /*256*/);
 // Fax printers and the web-server interface driver.
 void InstallEwsInf(CDlg_Install* page);
-void InstallFaxLegacy(CDlg_Install* page);
+int InstallFaxLegacy(CDlg_Install* page);
 void AddFaxPrinter(CDlg_Install* page);
 void InstallFaxByDifx(CDlg_Install* page);
 // Scanner driver package and push-scan.
 void InstallScannerByDifx(CDlg_Install* page);
 void RegisterPushScan(CDlg_Install* page);
+// The fax printer's name for a target printer name; false when it does not fit.
+bool FaxPrinterName(LPCWSTR faxDriver, LPCWSTR printerName, WCHAR* out, size_t width);

@@ -82,16 +82,8 @@ TEST_F(InstallSequence, StepsInOrderForEachFamilyAndConnection) {
                                             "post 1 30"};
   const std::vector<std::string> finish = {"post 1 95", "RegisterUninstallAndShortcuts -->in",
                                            "StartStartupProcess -->in", "post 1 100", "post 2 0"};
-  const std::vector<std::string> reinstall0 = {"Set USB device CONFIGFLAG_REINSTALL",
-                                               "USBPRINT\\VXZX5531B7-series016D",
-                                               "SetDeviceReinstallFlag -->in",
-                                               "USBPRINT\\VXZX5531B7-series016D",
-                                               "0",
-                                               "SetDeviceReinstallFlag -->in",
-                                               "USBPRINT\\VXZX5531B7-series016D_Fax",
-                                               "0"};
-  std::vector<std::string> reinstall1 = reinstall0;
-  reinstall1[4] = reinstall1[7] = "1";
+  // The reinstall flags are changed without traces of their own.
+  const std::vector<std::string> reinstall = {"Set USB device CONFIGFLAG_REINSTALL", "USBPRINT\\VXZX5531B7-series016D"};
   struct Case {
     const char* os;
     int kind;
@@ -99,21 +91,21 @@ TEST_F(InstallSequence, StepsInOrderForEachFamilyAndConnection) {
   } cases[] = {
       {"5.1.2600", kConnectionUsb,
        {"InstallScannerLegacy -->in", "RegisterPushScan -->in", "InstallEwsInf -->in", "InstallPrinterBySpooler -->in",
-        "InstallFaxLegacy -->in"}},
+        "post 1 40", "InstallFaxLegacy -->in", "FAX Start ============"}},
       {"5.1.2600", kConnectionNetwork,
        {"InstallScannerLegacy -->in", "RegisterPushScan -->in", "InstallEwsInf -->in", "InstallPrinterBySpooler -->in",
-        "AddFaxPrinter -->in"}},
+        "post 1 40", "AddFaxPrinter -->in"}},
       {"6.1.7601", kConnectionUsb,
        {"InstallScannerByDifx -->in", "RegisterPushScan -->in", "PreinstallPrinterPackage -->in",
         "InstallPrinterByDifx -->in", "InstallFaxByDifx -->in"}},
       {"6.1.7601", kConnectionNetwork, {"InstallScannerByDifx -->in", "RegisterPushScan -->in"}},
   };
   // Windows 7 over the network: reinstall flags cleared around the printer installation.
-  cases[3].middle.insert(cases[3].middle.end(), reinstall0.begin(), reinstall0.end());
-  for (const char* s : {"PreinstallPrinterPackage -->in", "InstallPrinterBySpooler -->in", "InstallEwsInf -->in",
-                        "AddFaxPrinter -->in"})
+  cases[3].middle.insert(cases[3].middle.end(), reinstall.begin(), reinstall.end());
+  for (const char* s : {"PreinstallPrinterPackage -->in", "InstallPrinterBySpooler -->in", "post 1 40",
+                        "InstallEwsInf -->in", "AddFaxPrinter -->in"})
     cases[3].middle.push_back(s);
-  cases[3].middle.insert(cases[3].middle.end(), reinstall1.begin(), reinstall1.end());
+  cases[3].middle.insert(cases[3].middle.end(), reinstall.begin(), reinstall.end());
 
   for (const Case& c : cases) {
     SetOs(c.os);

@@ -12,6 +12,7 @@
 
 #include "config.h"
 #include "install_page.h"
+#include "printer_names.h"
 
 namespace setup_test {
 
@@ -81,6 +82,17 @@ class RecordingPage : public CDlg_Install {
 inline std::string ReadFileText(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Adds a network target as the wizard does: the printer name numbered past
+// the local printers (and the targets before it), a new "VNET" port name.
+// False when no port name could be made.
+inline bool AddNetTarget(CDlg_MainManage& frame, const char16_t* model, const char16_t* address) {
+  NetInstallTarget& t = frame.m_NetInstallTargets.emplace_back();
+  wcscpy_s(t.printerName, 256, NextPrinterName(model, static_cast<int>(frame.m_NetInstallTargets.size()) - 1).c_str());
+  wcscpy_s(t.address, 256, address);
+  wcscpy_s(t.modelKey, 256, model);
+  return FindTcpPort(t.portName, 256, u"VNET");
 }
 
 }  // namespace setup_test
