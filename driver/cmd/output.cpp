@@ -5,6 +5,7 @@
 #include <winddi.h>
 
 #include <cstring>
+#include <mutex>
 
 #include "jbig_header.h"
 
@@ -83,6 +84,72 @@ HeapBlock::HeapBlock(size_t bytes)
 
 HeapBlock::~HeapBlock() {
   if (data_) HeapFree(GetProcessHeap(), 0, data_);
+}
+
+namespace {
+
+// The blocks kept for the next page; a block in use is not among them.
+struct KeptBlock {
+  BYTE* data;
+  size_t size;
+};
+constexpr size_t kKeptBlocks = 4;
+std::mutex g_keptLock;
+KeptBlock g_kept[kKeptBlocks];
+
+}  // namespace
+
+PageBlock::PageBlock(size_t bytes) : data_(nullptr), size_(0) {
+  if (bytes == 0) bytes = 1;
+  BYTE* tooSmall = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_keptLock);
+    for (KeptBlock& k : g_kept) {
+      if (!k.data) continue;
+      if (k.size >= bytes) {
+        data_ = k.data;
+        size_ = k.size;
+        k = KeptBlock{nullptr, 0};
+        break;
+      }
+      if (!tooSmall) {
+        tooSmall = k.data;
+        k = KeptBlock{nullptr, 0};
+      }
+    }
+  }
+  // A kept block too small for this page makes room for a larger one.
+  if (tooSmall) HeapFree(GetProcessHeap(), 0, tooSmall);
+  if (data_) return;
+  data_ = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, bytes));
+  if (data_) size_ = bytes;
+}
+
+PageBlock::~PageBlock() {
+  if (!data_) return;
+  {
+    std::lock_guard<std::mutex> lock(g_keptLock);
+    for (KeptBlock& k : g_kept) {
+      if (!k.data) {
+        k = KeptBlock{data_, size_};
+        return;
+      }
+    }
+  }
+  HeapFree(GetProcessHeap(), 0, data_);
+}
+
+void ReleasePageBlocks() {
+  KeptBlock free[kKeptBlocks];
+  {
+    std::lock_guard<std::mutex> lock(g_keptLock);
+    for (size_t i = 0; i < kKeptBlocks; ++i) {
+      free[i] = g_kept[i];
+      g_kept[i] = KeptBlock{nullptr, 0};
+    }
+  }
+  for (const KeptBlock& k : free)
+    if (k.data) HeapFree(GetProcessHeap(), 0, k.data);
 }
 
 bool HasRaster(const SendPageInfo* info) {

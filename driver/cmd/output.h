@@ -46,6 +46,29 @@ class HeapBlock {
   size_t size_;
 };
 
+// A page-sized output block kept from page to page: taken from the blocks
+// the module keeps (or obtained when none is large enough) and given back
+// when it goes out of scope, so the pages of a job reuse the same memory.
+// Not cleared: every user writes a byte before it reads it.
+class PageBlock {
+ public:
+  explicit PageBlock(size_t bytes);
+  ~PageBlock();
+  PageBlock(const PageBlock&) = delete;
+  PageBlock& operator=(const PageBlock&) = delete;
+  BYTE* data() const { return data_; }
+  size_t size() const { return size_; }
+  explicit operator bool() const { return data_ != nullptr; }
+
+ private:
+  BYTE* data_;
+  size_t size_;
+};
+
+// Frees the kept blocks no page is using: at the end of each document and
+// when the module is unloaded.
+void ReleasePageBlocks();
+
 // Bytes of one raster row of `bitsPerRow` bits (rows start on a byte).
 inline size_t RowBytes(DWORD bitsPerRow) { return (static_cast<size_t>(bitsPerRow) + 7) / 8; }
 
