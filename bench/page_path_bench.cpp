@@ -295,6 +295,22 @@ bool RunProcess(const std::vector<std::string>& program, double* seconds, double
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Each iteration one run of the program, timed by hand; the largest peak
+// memory of the runs is reported.
+void TimeProcess(benchmark::State& state, const std::vector<std::string>& args) {
+  double peak = 0;
+  for (auto _ : state) {
+    double seconds = 0, mb = 0;
+    if (!RunProcess(args, &seconds, &mb)) {
+      state.SkipWithError((args[0] + " failed").c_str());
+      break;
+    }
+    state.SetIterationTime(seconds);
+    peak = std::max(peak, mb);
+  }
+  state.counters["peak_MB"] = peak;
+}
+
 // Stripe threads for what follows (0: one per processor).
 void SetStripeThreads(int threads) {
   const std::string value = std::to_string(threads);
@@ -314,17 +330,7 @@ void BM_VxprintProcess(benchmark::State& state) {
   for (int i = 0; i < pages; ++i) args.push_back(PageFile(photo, false));
   args.push_back("-o");
   args.push_back(BenchFolder() + "/out.prn");
-  double peak = 0;
-  for (auto _ : state) {
-    double seconds = 0, mb = 0;
-    if (!RunProcess(args, &seconds, &mb)) {
-      state.SkipWithError("vxprint failed");
-      break;
-    }
-    state.SetIterationTime(seconds);
-    peak = std::max(peak, mb);
-  }
-  state.counters["peak_MB"] = peak;
+  TimeProcess(state, args);
   state.counters["s_per_page"] = benchmark::Counter((double)pages, benchmark::Counter::kIsIterationInvariantRate |
                                                                        benchmark::Counter::kInvert);
 }
@@ -333,17 +339,7 @@ void BM_VxprintProcess(benchmark::State& state) {
 void BM_PbmToJbgProcess(benchmark::State& state) {
   const std::vector<std::string> args = {"/usr/bin/pbmtojbg", "-q", "-o", "3", "-p", "88", "-s", "512", "-m", "0",
                                          PageFile(state.range(0) != 0, true), BenchFolder() + "/out.jbg"};
-  double peak = 0;
-  for (auto _ : state) {
-    double seconds = 0, mb = 0;
-    if (!RunProcess(args, &seconds, &mb)) {
-      state.SkipWithError("pbmtojbg failed");
-      break;
-    }
-    state.SetIterationTime(seconds);
-    peak = std::max(peak, mb);
-  }
-  state.counters["peak_MB"] = peak;
+  TimeProcess(state, args);
 }
 
 // A job of N pages through the driver's entry points in this process.

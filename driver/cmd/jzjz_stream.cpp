@@ -184,7 +184,7 @@ BOOL WriteImageHeader(OutputSink* sink, const SendPageInfo* info) {
 
 // Codes the whole page as one JBIG image into `page`. False when it cannot
 // be coded within the buffer.
-bool EncodeWholePage(const SendPageInfo* info, const PageBlock& page, DWORD* codedSize) {
+bool EncodeWholePage(const SendPageInfo* info, const HeapBlock& page, DWORD* codedSize) {
   return CodeJbigImage(info, info->raster, info->rows, page.data(), page.size(), 0, kImageOptions, kStripeRows,
                        codedSize);
 }
@@ -235,7 +235,7 @@ VXAPI BOOL CmdSendPage(SendPageInfo* info) {
   AimSink(sink, kTargetPageFile);
   const size_t bytes = 2 * RowBytes(info->bitsPerRow) * info->rows + kImageOverhead;
   if (bytes > 0xFFFFFFFFu) return FALSE;
-  PageBlock page(bytes);
+  HeapBlock page(bytes, /*kept=*/true);
   HeapBlock last(kDataChunk);
   if (!page || !last) return FALSE;
   DWORD coded = 0;

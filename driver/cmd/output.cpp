@@ -77,15 +77,6 @@ void AimSink(OutputSink* sink, DWORD target, bool toPrinterOnly) {
   if (toPrinterOnly) sink->spool = 0;
 }
 
-HeapBlock::HeapBlock(size_t bytes)
-    : data_(static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes ? bytes : 1))), size_(0) {
-  if (data_) size_ = bytes;
-}
-
-HeapBlock::~HeapBlock() {
-  if (data_) HeapFree(GetProcessHeap(), 0, data_);
-}
-
 namespace {
 
 // The blocks kept for the next page; a block in use is not among them.
@@ -97,18 +88,18 @@ constexpr size_t kKeptBlocks = 4;
 std::mutex g_keptLock;
 KeptBlock g_kept[kKeptBlocks];
 
-}  // namespace
-
-PageBlock::PageBlock(size_t bytes) : data_(nullptr), size_(0) {
-  if (bytes == 0) bytes = 1;
+// A kept block with room for `bytes`, or null when none is kept. A kept
+// block too small for this page goes, to make room for a larger one.
+BYTE* TakeKeptBlock(size_t bytes, size_t* size) {
+  BYTE* taken = nullptr;
   BYTE* tooSmall = nullptr;
   {
     std::lock_guard<std::mutex> lock(g_keptLock);
     for (KeptBlock& k : g_kept) {
       if (!k.data) continue;
       if (k.size >= bytes) {
-        data_ = k.data;
-        size_ = k.size;
+        taken = k.data;
+        *size = k.size;
         k = KeptBlock{nullptr, 0};
         break;
       }
@@ -118,25 +109,34 @@ PageBlock::PageBlock(size_t bytes) : data_(nullptr), size_(0) {
       }
     }
   }
-  // A kept block too small for this page makes room for a larger one.
   if (tooSmall) HeapFree(GetProcessHeap(), 0, tooSmall);
+  return taken;
+}
+
+// Keeps the block for a later page; false when every place is taken.
+bool KeepBlock(BYTE* data, size_t size) {
+  std::lock_guard<std::mutex> lock(g_keptLock);
+  for (KeptBlock& k : g_kept) {
+    if (!k.data) {
+      k = KeptBlock{data, size};
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+HeapBlock::HeapBlock(size_t bytes, bool kept) : data_(nullptr), size_(0), kept_(kept) {
+  if (bytes == 0) bytes = 1;
+  if (kept_) data_ = TakeKeptBlock(bytes, &size_);
   if (data_) return;
-  data_ = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, bytes));
+  data_ = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), kept_ ? 0 : HEAP_ZERO_MEMORY, bytes));
   if (data_) size_ = bytes;
 }
 
-PageBlock::~PageBlock() {
-  if (!data_) return;
-  {
-    std::lock_guard<std::mutex> lock(g_keptLock);
-    for (KeptBlock& k : g_kept) {
-      if (!k.data) {
-        k = KeptBlock{data_, size_};
-        return;
-      }
-    }
-  }
-  HeapFree(GetProcessHeap(), 0, data_);
+HeapBlock::~HeapBlock() {
+  if (data_ && !(kept_ && KeepBlock(data_, size_))) HeapFree(GetProcessHeap(), 0, data_);
 }
 
 void ReleasePageBlocks() {

@@ -380,7 +380,7 @@ size_t StripeRegionBytes(const SendPageInfo* info) {
 // stripes are then closed up in page order, so the bytes are those of a
 // serial pass. False when a stripe cannot be coded within its region;
 // `codedSize` is every byte put into the block.
-bool EncodeStripes(const SendPageInfo* info, const PageBlock& page, DWORD* codedSize) {
+bool EncodeStripes(const SendPageInfo* info, const HeapBlock& page, DWORD* codedSize) {
   auto job = std::make_unique<StripeCoding>();
   job->info = info;
   job->block = page.data();
@@ -460,7 +460,7 @@ VXAPI BOOL CmdSendPage(SendPageInfo* info) {
   const size_t stripes = (info->rows + kStripeRows - 1) / kStripeRows;
   const size_t bytes = stripes * StripeRegionBytes(info);
   if (bytes > 0xFFFFFFFFu) return FALSE;
-  PageBlock page(bytes);
+  HeapBlock page(bytes, /*kept=*/true);
   if (!page) return FALSE;
   DWORD coded = 0;
   if (!EncodeStripes(info, page, &coded)) return FALSE;
