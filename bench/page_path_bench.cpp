@@ -1,4 +1,4 @@
-// The whole page path on one core: an A4 600-dpi gray page screened, coded
+// The page path: an A4 600-dpi gray page screened, coded
 // and framed by the command module (jobcmd_c: PL stripes of 512 rows;
 // jobcmd_m: one JZJZ image in 64 KiB records) into a spool file, side by
 // side with JBIG-KIT alone coding the same screened bitmap with the same
@@ -6,19 +6,28 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <plat/machine.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 extern "C" {
 #include <jbig.h>
 }
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bench_pages.h"
+#include "job_options.h"
+#include "page_draw.h"
 #include "pdev.h"
+#include "print_harness.h"
 #include "screen.h"
+
+extern char** environ;
 
 namespace {
 
@@ -225,6 +234,183 @@ void BM_PlPathFourUp(benchmark::State& s) { FourUpPath(s, Pl(), 600); }
 void BM_PlJbigKitFourUp(benchmark::State& s) { JbigKitAlone(s, FourUpSheet(), 600, true); }
 void BM_JzjzPathFourUp(benchmark::State& s) { FourUpPath(s, Jzjz(), 600); }
 void BM_JzjzJbigKitFourUp(benchmark::State& s) { JbigKitAlone(s, FourUpSheet(), 600, false); }
+
+// ---- The whole path as a user runs it ---------------------------------------------
+// Jobs of PGM pages through the graphics DLL and the real modules: in this
+// process through the driver's entry points (drawing, screening, coding,
+// spooling), and through vxprint as a process of its own, with the peak
+// resident memory of each job. JBIG-KIT alone on the same screened pages
+// (BM_*JbigKit*) and pbmtojbg as a process stand beside them.
+
+const Page& PageOf(bool photo, SHORT quality) {
+  static Page pages[2][2] = {{MakePage(false, 600), MakePage(false, 1200)}, {MakePage(true, 600), MakePage(true, 1200)}};
+  return pages[photo][quality == 1200];
+}
+
+std::string BenchFolder() {
+  static const std::string folder = [] {
+    SpoolFile();  // the machine root
+    std::string f = std::string(VX_BENCH_MACHINE) + "/page_path";
+    std::string command = "mkdir -p '" + f + "'";
+    if (system(command.c_str()) != 0) fprintf(stderr, "page_path_bench: cannot make %s\n", f.c_str());
+    return f;
+  }();
+  return folder;
+}
+
+// The gray page as a PGM file, and its screened 600-dpi bitmap as a PBM.
+std::string PageFile(bool photo, bool bitmap) {
+  const std::string path = BenchFolder() + (photo ? "/photo" : "/text") + (bitmap ? ".pbm" : ".pgm");
+  static bool written[2][2];
+  if (!written[photo][bitmap]) {
+    const Page& p = PageOf(photo, 600);
+    std::ofstream out(path, std::ios::binary);
+    out << (bitmap ? "P4\n" : "P5\n") << kWidth << " " << kHeight << (bitmap ? "\n" : "\n255\n");
+    const std::vector<BYTE>& data = bitmap ? p.screened : p.gray;
+    out.write(reinterpret_cast<const char*>(data.data()), (std::streamsize)data.size());
+    written[photo][bitmap] = true;
+  }
+  return path;
+}
+
+// Runs a program to its end under /usr/bin/time, which reports the
+// program's own peak resident memory (this process's large pages would
+// count in a direct child's): wall seconds and that peak in MB.
+bool RunProcess(const std::vector<std::string>& program, double* seconds, double* peakMb) {
+  const std::string report = BenchFolder() + "/peak.txt";
+  std::vector<std::string> args = {"/usr/bin/time", "-f", "%M", "-o", report};
+  args.insert(args.end(), program.begin(), program.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return false;
+  *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double kb = 0;
+  std::ifstream(report) >> kb;
+  *peakMb = kb / 1024.0;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Each iteration one run of the program, timed by hand; the largest peak
+// memory of the runs is reported.
+void TimeProcess(benchmark::State& state, const std::vector<std::string>& args) {
+  double peak = 0;
+  for (auto _ : state) {
+    double seconds = 0, mb = 0;
+    if (!RunProcess(args, &seconds, &mb)) {
+      state.SkipWithError((args[0] + " failed").c_str());
+      break;
+    }
+    state.SetIterationTime(seconds);
+    peak = std::max(peak, mb);
+  }
+  state.counters["peak_MB"] = peak;
+}
+
+// Stripe threads for what follows (0: one per processor).
+void SetStripeThreads(int threads) {
+  const std::string value = std::to_string(threads);
+  setenv("VX_STRIPE_THREADS", value.c_str(), 1);
+  SetEnvironmentVariableA("VX_STRIPE_THREADS", value.c_str());
+}
+
+// vxprint --quality Q PAGE x N -o OUT as a process. Args: pages, photo,
+// quality, stripe threads.
+void BM_VxprintProcess(benchmark::State& state) {
+  const int pages = (int)state.range(0);
+  const bool photo = state.range(1) != 0;
+  const SHORT quality = (SHORT)state.range(2);
+  SetStripeThreads((int)state.range(3));
+  setenv("VX_MACHINE_ROOT", VX_BENCH_MACHINE, 1);
+  std::vector<std::string> args = {VX_VXPRINT, "--quality", std::to_string(quality)};
+  for (int i = 0; i < pages; ++i) args.push_back(PageFile(photo, false));
+  args.push_back("-o");
+  args.push_back(BenchFolder() + "/out.prn");
+  TimeProcess(state, args);
+  state.counters["s_per_page"] = benchmark::Counter((double)pages, benchmark::Counter::kIsIterationInvariantRate |
+                                                                       benchmark::Counter::kInvert);
+}
+
+// pbmtojbg on the same screened 600-dpi bitmap, as a process. Arg: photo.
+void BM_PbmToJbgProcess(benchmark::State& state) {
+  const std::vector<std::string> args = {"/usr/bin/pbmtojbg", "-q", "-o", "3", "-p", "88", "-s", "512", "-m", "0",
+                                         PageFile(state.range(0) != 0, true), BenchFolder() + "/out.jbg"};
+  TimeProcess(state, args);
+}
+
+// A job of N pages through the driver's entry points in this process.
+// Args: pages, photo, quality, stripe threads.
+void BM_DriverJob(benchmark::State& state) {
+  const int pages = (int)state.range(0);
+  const bool photo = state.range(1) != 0;
+  const SHORT quality = (SHORT)state.range(2);
+  SetStripeThreads((int)state.range(3));
+  static vxharness::PrintHarness* h = [] {
+    SpoolFile();
+    auto* harness = new vxharness::PrintHarness;
+    if (!harness->SetUpPrinter(u"VX ZX5531B7 Series", u"VX ZX5531B7 Series", VX_RENDER_DLL, VX_JOBCMD_C, VX_JOBCMD_M) ||
+        !harness->LoadDriver())
+      fprintf(stderr, "page_path_bench: cannot set up the printer\n");
+    return harness;
+  }();
+  vxprint::JobOptions options;
+  options.quality = quality;
+  DriverDevmode devmode;
+  std::string error;
+  vxprint::GrayImage image;
+  image.width = kWidth;
+  image.height = kHeight;
+  image.pixels = PageOf(photo, 600).gray;
+  vxprint::DrawCalls calls;
+  calls.copyBits = h->Fn<decltype(calls.copyBits)>(INDEX_DrvCopyBits);
+  if (!vxprint::BuildJobDevmode(options, devmode, error) || !calls.copyBits) {
+    state.SkipWithError("no devmode or drawing call");
+    return;
+  }
+  for (auto _ : state) {
+    bool ok = h->OpenDocument(u"page_path_bench") && h->EnablePdev(&devmode.dmPublic) && h->EnableSurface() &&
+              h->StartDoc();
+    for (int i = 0; i < pages && ok; ++i)
+      ok = h->PrintPage([&](SURFOBJ* so, POINTL origin) { return vxprint::DrawPageImage(calls, so, image, origin); });
+    ok = h->EndDoc() && ok;
+    h->DisableSurface();
+    h->DisablePdev();
+    h->CloseDocument();
+    if (!ok) {
+      state.SkipWithError("the job failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * pages);
+}
+
+void BM_PlJbigKit(benchmark::State& s) { JbigKitAlone(s, PageOf(s.range(0) != 0, (SHORT)s.range(1)), (SHORT)s.range(1), true); }
+
+// The PL send-page call alone with the stripe threads of the argument.
+void BM_PlPathThreads(benchmark::State& s) {
+  SetStripeThreads((int)s.range(0));
+  WholePath(s, Pl(), Text(), 600);
+  SetStripeThreads(0);
+}
+
+void ProcessArgs(benchmark::internal::Benchmark* b) {
+  for (int photo : {0, 1})
+    for (int quality : {600, 1200})
+      for (int pages : {1, 10}) b->Args({pages, photo, quality, 1});
+  // The stripe pool on every core, and on two and four.
+  for (int threads : {0, 2, 4}) b->Args({1, 0, 600, threads});
+  b->ArgNames({"pages", "photo", "quality", "threads"});
+}
+
+BENCHMARK(BM_VxprintProcess)->Apply(ProcessArgs)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PbmToJbgProcess)->Arg(0)->Arg(1)->ArgName("photo")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DriverJob)->Apply(ProcessArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlJbigKit)->ArgsProduct({{0, 1}, {600, 1200}})->ArgNames({"photo", "quality"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlPathThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_PlPathText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlJbigKitText)->Unit(benchmark::kMillisecond);

@@ -235,7 +235,7 @@ VXAPI BOOL CmdSendPage(SendPageInfo* info) {
   AimSink(sink, kTargetPageFile);
   const size_t bytes = 2 * RowBytes(info->bitsPerRow) * info->rows + kImageOverhead;
   if (bytes > 0xFFFFFFFFu) return FALSE;
-  HeapBlock page(bytes);
+  HeapBlock page(bytes, /*kept=*/true);
   HeapBlock last(kDataChunk);
   if (!page || !last) return FALSE;
   DWORD coded = 0;
@@ -258,6 +258,7 @@ VXAPI BOOL CmdEndDoc(EndDocInfo* info) {
   if (!info) return FALSE;
   OutputSink* sink = &info->sink;
   AimSink(sink, kTargetHeaderFile, /*toPrinterOnly=*/true);
+  ReleasePageBlocks();
   return WriteEndJob(sink) && WriteUniversalExit(sink);
 }
 

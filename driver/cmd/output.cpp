@@ -5,6 +5,7 @@
 #include <winddi.h>
 
 #include <cstring>
+#include <mutex>
 
 #include "jbig_header.h"
 
@@ -76,13 +77,79 @@ void AimSink(OutputSink* sink, DWORD target, bool toPrinterOnly) {
   if (toPrinterOnly) sink->spool = 0;
 }
 
-HeapBlock::HeapBlock(size_t bytes)
-    : data_(static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes ? bytes : 1))), size_(0) {
+namespace {
+
+// The blocks kept for the next page; a block in use is not among them.
+struct KeptBlock {
+  BYTE* data;
+  size_t size;
+};
+constexpr size_t kKeptBlocks = 4;
+std::mutex g_keptLock;
+KeptBlock g_kept[kKeptBlocks];
+
+// A kept block with room for `bytes`, or null when none is kept. A kept
+// block too small for this page goes, to make room for a larger one.
+BYTE* TakeKeptBlock(size_t bytes, size_t* size) {
+  BYTE* taken = nullptr;
+  BYTE* tooSmall = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_keptLock);
+    for (KeptBlock& k : g_kept) {
+      if (!k.data) continue;
+      if (k.size >= bytes) {
+        taken = k.data;
+        *size = k.size;
+        k = KeptBlock{nullptr, 0};
+        break;
+      }
+      if (!tooSmall) {
+        tooSmall = k.data;
+        k = KeptBlock{nullptr, 0};
+      }
+    }
+  }
+  if (tooSmall) HeapFree(GetProcessHeap(), 0, tooSmall);
+  return taken;
+}
+
+// Keeps the block for a later page; false when every place is taken.
+bool KeepBlock(BYTE* data, size_t size) {
+  std::lock_guard<std::mutex> lock(g_keptLock);
+  for (KeptBlock& k : g_kept) {
+    if (!k.data) {
+      k = KeptBlock{data, size};
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+HeapBlock::HeapBlock(size_t bytes, bool kept) : data_(nullptr), size_(0), kept_(kept) {
+  if (bytes == 0) bytes = 1;
+  if (kept_) data_ = TakeKeptBlock(bytes, &size_);
+  if (data_) return;
+  data_ = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), kept_ ? 0 : HEAP_ZERO_MEMORY, bytes));
   if (data_) size_ = bytes;
 }
 
 HeapBlock::~HeapBlock() {
-  if (data_) HeapFree(GetProcessHeap(), 0, data_);
+  if (data_ && !(kept_ && KeepBlock(data_, size_))) HeapFree(GetProcessHeap(), 0, data_);
+}
+
+void ReleasePageBlocks() {
+  KeptBlock free[kKeptBlocks];
+  {
+    std::lock_guard<std::mutex> lock(g_keptLock);
+    for (size_t i = 0; i < kKeptBlocks; ++i) {
+      free[i] = g_kept[i];
+      g_kept[i] = KeptBlock{nullptr, 0};
+    }
+  }
+  for (const KeptBlock& k : free)
+    if (k.data) HeapFree(GetProcessHeap(), 0, k.data);
 }
 
 bool HasRaster(const SendPageInfo* info) {

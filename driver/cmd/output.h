@@ -28,12 +28,16 @@ BOOL WriteChunk(OutputSink* sink, const void* data, DWORD length);
 // files, as the end of the document does.
 void AimSink(OutputSink* sink, DWORD target, bool toPrinterOnly = false);
 
-// A zeroed block from the process heap, freed when it goes out of scope. The
-// heap (not operator new) is used so that a failed allocation is a result,
-// never an exception across an export.
+// A block from the process heap, freed when it goes out of scope. The heap
+// (not operator new) is used so that a failed allocation is a result, never
+// an exception across an export. A plain block is zeroed. A kept block is a
+// page-sized output block kept from page to page: taken from the blocks the
+// module keeps (or obtained when none is large enough) and given back when
+// it goes out of scope, so the pages of a job reuse the same memory; it is
+// not cleared, as every user writes a byte before it reads it.
 class HeapBlock {
  public:
-  explicit HeapBlock(size_t bytes);
+  explicit HeapBlock(size_t bytes, bool kept = false);
   ~HeapBlock();
   HeapBlock(const HeapBlock&) = delete;
   HeapBlock& operator=(const HeapBlock&) = delete;
@@ -44,7 +48,12 @@ class HeapBlock {
  private:
   BYTE* data_;
   size_t size_;
+  bool kept_;
 };
+
+// Frees the kept blocks no page is using: at the end of each document and
+// when the module is unloaded.
+void ReleasePageBlocks();
 
 // Bytes of one raster row of `bitsPerRow` bits (rows start on a byte).
 inline size_t RowBytes(DWORD bitsPerRow) { return (static_cast<size_t>(bitsPerRow) + 7) / 8; }

@@ -46,8 +46,12 @@
 //   0x18    4  -          0x17  4  -          0x1B  4  -
 #if JOBCMD_FORM_PL
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 #include "jbig_header.h"
 #include "output.h"
@@ -285,8 +289,8 @@ BOOL WriteEndPage(OutputSink* sink) {
 
 constexpr DWORD kStripeRows = 512;
 constexpr BYTE kStripeOptions = 0x58;  // two-line template, typical prediction of both kinds
-// Room beyond twice the raster for each stripe's record and the coder's
-// fixed overhead, so that even a tiny raster fits.
+// Room beyond twice the stripe's raster for the coder's fixed overhead, so
+// that even a tiny raster fits.
 constexpr size_t kStripeOverhead = 1024;
 
 // 0x1A: announces one coded stripe; put in the page buffer in front of it.
@@ -308,22 +312,105 @@ DWORD MakeStripeRecord(BYTE* at, DWORD widthBits, DWORD rows, DWORD codedSize, D
 }
 
 constexpr DWORD kStripeRecordBytes = 48;
+// A page has at most 65535 rows: this many stripes.
+constexpr DWORD kMaxStripes = (0xFFFF + kStripeRows - 1) / kStripeRows;
+
+// Each stripe is a JBIG image of its own, so the stripes of a page are coded
+// at the same time, each into a region of its own in the page block: the
+// stripe's record, then room for twice its raster and the coder's overhead.
+struct StripeCoding {
+  const SendPageInfo* info;
+  BYTE* block;
+  size_t region;    // bytes of each stripe's region
+  size_t stride;    // bytes of a raster row
+  DWORD stripes;
+  std::atomic<DWORD> next{0};
+  std::atomic<bool> failed{false};
+  DWORD coded[kMaxStripes];  // written by the thread that codes the stripe
+};
+
+DWORD StripeRowsOf(const SendPageInfo* info, DWORD stripe) {
+  const DWORD first = stripe * kStripeRows;
+  return info->rows - first < kStripeRows ? info->rows - first : kStripeRows;
+}
+
+// Codes stripes, taking the next uncoded one each time, until all are
+// taken or one has failed.
+void CodeStripes(StripeCoding* job) {
+  for (;;) {
+    const DWORD stripe = job->next.fetch_add(1);
+    if (stripe >= job->stripes || job->failed.load()) return;
+    const DWORD rows = StripeRowsOf(job->info, stripe);
+    BYTE* out = job->block + stripe * job->region + kStripeRecordBytes;
+    DWORD coded = 0;
+    if (!CodeJbigImage(job->info, job->info->raster + (size_t)stripe * kStripeRows * job->stride, rows, out,
+                       job->region - kStripeRecordBytes, -1, kStripeOptions, rows, &coded)) {
+      job->failed.store(true);
+      return;
+    }
+    job->coded[stripe] = coded;
+  }
+}
+
+// How many threads code a page's stripes: one per processor, at most one
+// per stripe. The environment variable VX_STRIPE_THREADS, when it holds a
+// number, sets the count instead; 1 gives the serial path.
+DWORD StripeThreads(DWORD stripes) {
+  DWORD threads = 0;
+  char value[16];
+  const DWORD length = GetEnvironmentVariableA("VX_STRIPE_THREADS", value, sizeof(value));
+  if (length > 0 && length < sizeof(value)) threads = (DWORD)strtoul(value, nullptr, 10);
+  if (threads == 0) {
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    threads = system.dwNumberOfProcessors;
+  }
+  if (threads > stripes) threads = stripes;
+  return threads ? threads : 1;
+}
+
+// Bytes of the page block for a page of `stripes` stripes.
+size_t StripeRegionBytes(const SendPageInfo* info) {
+  return kStripeRecordBytes + 2 * RowBytes(info->bitsPerRow) * kStripeRows + kStripeOverhead;
+}
 
 // Codes the raster in stripes of 512 rows, each a JBIG image of its own
-// behind its 0x1A record, into `page`. False when a stripe cannot be coded
-// within the buffer; `codedSize` is every byte put into it.
+// behind its 0x1A record, into `page` (stripes x the region size), on as many
+// threads as StripeThreads says; the calling thread codes too. The coded
+// stripes are then closed up in page order, so the bytes are those of a
+// serial pass. False when a stripe cannot be coded within its region;
+// `codedSize` is every byte put into the block.
 bool EncodeStripes(const SendPageInfo* info, const HeapBlock& page, DWORD* codedSize) {
-  const size_t stride = RowBytes(info->bitsPerRow);
-  const size_t capacity = page.size();
+  auto job = std::make_unique<StripeCoding>();
+  job->info = info;
+  job->block = page.data();
+  job->region = StripeRegionBytes(info);
+  job->stride = RowBytes(info->bitsPerRow);
+  job->stripes = (info->rows + kStripeRows - 1) / kStripeRows;
+  if (job->stripes > kMaxStripes || page.size() < job->stripes * job->region) return false;
+
+  // Threads that cannot be started leave their share to the others.
+  std::thread helpers[kMaxStripes];
+  const DWORD threads = StripeThreads(job->stripes);
+  DWORD started = 0;
+  for (; started + 1 < threads; ++started) {
+    try {
+      helpers[started] = std::thread(CodeStripes, job.get());
+    } catch (...) {
+      break;
+    }
+  }
+  CodeStripes(job.get());
+  for (DWORD i = 0; i < started; ++i) helpers[i].join();
+  if (job->failed.load()) return false;
+
   size_t used = 0;
-  for (DWORD first = 0; first < info->rows; first += kStripeRows) {
-    const DWORD rows = info->rows - first < kStripeRows ? info->rows - first : kStripeRows;
-    if (capacity - used < kStripeRecordBytes) return false;
-    DWORD coded = 0;
-    if (!CodeJbigImage(info, info->raster + first * stride, rows, page.data() + used + kStripeRecordBytes,
-                       capacity - used - kStripeRecordBytes, -1, kStripeOptions, rows, &coded))
-      return false;
-    used += MakeStripeRecord(page.data() + used, info->bitsPerRow, rows, coded, first);
+  for (DWORD stripe = 0; stripe < job->stripes; ++stripe) {
+    const DWORD coded = job->coded[stripe];
+    // Moves down (or stays): every earlier stripe is smaller than its region.
+    memmove(page.data() + used + kStripeRecordBytes, page.data() + stripe * job->region + kStripeRecordBytes, coded);
+    used += MakeStripeRecord(page.data() + used, info->bitsPerRow, StripeRowsOf(info, stripe), coded,
+                             stripe * kStripeRows);
     used += coded;
   }
   *codedSize = static_cast<DWORD>(used);
@@ -370,11 +457,10 @@ VXAPI BOOL CmdSendPage(SendPageInfo* info) {
   if (!HasRaster(info)) return FALSE;
   OutputSink* sink = &info->sink;
   AimSink(sink, kTargetPageFile);
-  const size_t raster = RowBytes(info->bitsPerRow) * info->rows;
   const size_t stripes = (info->rows + kStripeRows - 1) / kStripeRows;
-  const size_t bytes = 2 * raster + stripes * kStripeOverhead;
+  const size_t bytes = stripes * StripeRegionBytes(info);
   if (bytes > 0xFFFFFFFFu) return FALSE;
-  HeapBlock page(bytes);
+  HeapBlock page(bytes, /*kept=*/true);
   if (!page) return FALSE;
   DWORD coded = 0;
   if (!EncodeStripes(info, page, &coded)) return FALSE;
@@ -400,6 +486,7 @@ VXAPI BOOL CmdEndDoc(EndDocInfo* info) {
   if (!info) return FALSE;
   OutputSink* sink = &info->sink;
   AimSink(sink, kTargetHeaderFile, /*toPrinterOnly=*/true);
+  ReleasePageBlocks();
   return WriteEndJob(sink) && WritePjlEndOfJob(sink);
 }
 

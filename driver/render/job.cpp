@@ -70,7 +70,7 @@ BOOL FinishLogicalPage(PDEV* pdev) {
     ApplyWatermark(pdev);
   if (UsesNup(pdev)) return StoreNupPage(pdev);
   if (pdev->orientation == DMORIENT_LANDSCAPE) {
-    if (!Rotate90(pdev->pageBuffer, pdev->surfaceWidth, pdev->surfaceHeight, 0)) return FALSE;
+    if (!TurnRaster(pdev, pdev->pageBuffer, pdev->surfaceWidth, pdev->surfaceHeight, 0)) return FALSE;
     pdev->workWidth = pdev->surfaceHeight;
     pdev->workHeight = pdev->surfaceWidth;
   }
@@ -104,7 +104,7 @@ void DuplexBackTurn(PDEV* pdev, INT32* rasterWidth, INT32* rasterHeight, INT32* 
       direction = (pdev->duplexMode == 1 && portrait) || (pdev->duplexMode == 2 && !portrait);
     else
       direction = (pdev->nup == 2 && portrait) || (pdev->nup != 2 && !portrait);
-    Rotate90(pdev->workBuffer, *rasterWidth, *rasterHeight, direction);
+    TurnRaster(pdev, pdev->workBuffer, *rasterWidth, *rasterHeight, direction);
     Swap(*rasterWidth, *rasterHeight);
     Swap(*paperWidth, *paperHeight);
   } else if (pdev->duplexMode == 2 && back) {
@@ -123,11 +123,19 @@ BOOL EmitPageRecords(PDEV* pdev, BOOL blank) {
   const WORD copies = pdev->collate ? 1 : pdev->copies;
   if (!blank) ApplyImageFlags(pdev);
 
-  // Turned pages change these copies, never the PDEV's own sizes.
+  // Turned pages change these copies, never the PDEV's own sizes. The paper
+  // is sent as it is fed: a landscape page's paper is turned back.
   INT32 rasterW = pdev->workWidth, rasterH = pdev->workHeight;
   INT32 paperW = pdev->paperWidth, paperH = pdev->paperHeight;
-  DuplexBackTurn(pdev, &rasterW, &rasterH, &paperW, &paperH);
   if (pdev->orientation == DMORIENT_LANDSCAPE) Swap(paperW, paperH);
+  // A two-up sheet has its two pages one above the other, longer than wide;
+  // on a paper wider than long it turns clockwise to lie as the paper does,
+  // so that the sheet, its layout and the sent size agree.
+  if (pdev->nup == 2 && PaperWiderThanLong(pdev) && rasterW < rasterH) {
+    if (!blank && !TurnRaster(pdev, pdev->workBuffer, rasterW, rasterH, 1)) return FALSE;
+    Swap(rasterW, rasterH);
+  }
+  DuplexBackTurn(pdev, &rasterW, &rasterH, &paperW, &paperH);
 
   const bool reduced = pdev->scale < 100;
   const INT32 sentW = reduced ? RoundUp32(paperW - kReducedPageInset) : rasterW;
@@ -162,21 +170,24 @@ BOOL EmitPageRecords(PDEV* pdev, BOOL blank) {
 
   const INT32 screenW = reduced ? sentW : rasterW, screenH = reduced ? sentH : rasterH;
   if (screenW <= 0 || screenH <= 0) return FALSE;
+  // The screened page and the placed page live in the PDEV's kept buffers.
   const SIZE_T screenedBytes = (SIZE_T)screenW * (SIZE_T)screenH * bpp / 8;
-  BYTE* screened = AllocPageBuffer(screenedBytes);
+  BYTE* screened = KeptBuffer(&pdev->screenBuffer, &pdev->screenBufferBytes, screenedBytes);
   if (!screened) return FALSE;
-  BYTE* placed = nullptr;
-  if (reduced) {
-    placed = AllocPageBuffer((SIZE_T)sentW * (SIZE_T)sentH);
-    if (!placed) {
-      HeapFree(GetProcessHeap(), 0, screened);
-      return FALSE;
-    }
-    memset(placed, 255, (SIZE_T)sentW * (SIZE_T)sentH);
-    PlaceReducedPage(pdev, sentW, sentH, rasterW, rasterH, placed);
-  }
   DWORD count = 0;
-  if (!blank) count = ScreenPage(reduced ? placed : pdev->workBuffer, screenW, screenH, screened, pdev->printQuality);
+  if (blank) {
+    memset(screened, 0, screenedBytes);  // no toner
+  } else {
+    const BYTE* gray = pdev->workBuffer;
+    if (reduced) {
+      BYTE* placed = ScratchRaster(pdev, (SIZE_T)sentW * (SIZE_T)sentH);
+      if (!placed) return FALSE;
+      memset(placed, 255, (SIZE_T)sentW * (SIZE_T)sentH);
+      PlaceReducedPage(pdev, sentW, sentH, rasterW, rasterH, placed);
+      gray = placed;
+    }
+    count = ScreenPage(gray, screenW, screenH, screened, pdev->printQuality);
+  }
 
   SendPageInfo send;
   memset(&send, 0, sizeof(send));
@@ -196,8 +207,6 @@ BOOL EmitPageRecords(PDEV* pdev, BOOL blank) {
     FillOutputSink(pdev, &end.sink);
     ok = endPage(&end);
   }
-  if (placed) HeapFree(GetProcessHeap(), 0, placed);
-  HeapFree(GetProcessHeap(), 0, screened);
   if (!ok) return FALSE;
   ++pdev->physicalPages;
   if (spool) ++pdev->spooledPages;

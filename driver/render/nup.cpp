@@ -92,7 +92,10 @@ const NupLayout* ChooseLayout(const PDEV* pdev) {
   const int turn = pdev->nupSlots[0].orientation == DMORIENT_LANDSCAPE ? 1 : 0;
   switch (pdev->nup) {
     case 2:
-      return &kTwoUp[code == 2 ? 1 : 0][turn];
+      // The two-up sheet is laid out as if the paper were longer than wide;
+      // on a paper wider than long the page's shape is the other one's, and
+      // the sheet is turned onto the paper when it is sent.
+      return &kTwoUp[code == 2 ? 1 : 0][PaperWiderThanLong(pdev) ? 1 - turn : turn];
     case 4:
       return &kFourUp[code < 3 ? 0 : code - 3][turn];
     case 9:
@@ -118,22 +121,18 @@ void TurnSheet(PDEV* pdev) {
 }
 
 // A two-up page goes into its half of the sheet, centred, in a white slot
-// buffer of its own. `page` is turned already for layout codes 1 and 2.
+// in the PDEV's scratch raster. `page` is turned already for layout codes 1 and 2.
 BYTE* MakeTwoUpSlot(PDEV* pdev, const BYTE* page, INT32 pageWidth, INT32 pageRows, INT32* rowBytes, INT32* rows) {
   const INT32 S = pdev->workWidth, H = pdev->workHeight;
   const bool centreRows = pdev->nupLayout == 1 || pdev->nupLayout == 4;
   *rowBytes = centreRows ? pageWidth : S;
   *rows = centreRows ? H / 2 : pageRows;
   if (*rowBytes <= 0 || *rows <= 0) return nullptr;
-  auto* slot = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, (SIZE_T)*rowBytes * (SIZE_T)*rows));
+  BYTE* slot = ScratchRaster(pdev, (SIZE_T)*rowBytes * (SIZE_T)*rows);
   if (!slot) return nullptr;
   const BOOL placed = centreRows ? PlaceRowsCentered(page, pageWidth, pageRows, slot, *rows)
                                  : PlaceColsCentered(page, pageWidth, pageRows, slot, *rowBytes);
-  if (!placed) {
-    HeapFree(GetProcessHeap(), 0, slot);
-    return nullptr;
-  }
-  return slot;
+  return placed ? slot : nullptr;
 }
 
 }  // namespace
@@ -159,7 +158,7 @@ BOOL StoreNupPage(PDEV* pdev) {
   INT32 rowBytes = w, rows = h;
   if (pdev->nup == 2) {
     if (pdev->nupLayout == 1 || pdev->nupLayout == 2) {
-      if (!Rotate90(page, w, h, 0)) return FALSE;
+      if (!TurnRaster(pdev, page, w, h, 0)) return FALSE;
       slotBuffer = MakeTwoUpSlot(pdev, page, h, w, &rowBytes, &rows);
     } else {
       TurnSheet(pdev);
@@ -168,7 +167,7 @@ BOOL StoreNupPage(PDEV* pdev) {
     if (!slotBuffer) return FALSE;
     data = slotBuffer;
   } else if (pdev->orientation == DMORIENT_LANDSCAPE) {
-    if (!Rotate90(page, w, h, 0)) return FALSE;
+    if (!TurnRaster(pdev, page, w, h, 0)) return FALSE;
     rowBytes = h;
     rows = w;
     TurnSheet(pdev);
@@ -177,7 +176,6 @@ BOOL StoreNupPage(PDEV* pdev) {
   const ULONGLONG bytes = (ULONGLONG)rowBytes * (ULONGLONG)rows;
   const bool fits = bytes <= (ULONGLONG)INT32_MAX - pdev->nupEndOffset;
   const BOOL written = fits && WriteJobFileAt(pdev->nupFile, pdev->nupEndOffset, data, (DWORD)bytes);
-  if (slotBuffer) HeapFree(GetProcessHeap(), 0, slotBuffer);
   if (!written) return FALSE;
   NupSlot& slot = pdev->nupSlots[pdev->nupCount];
   slot.rowBytes = rowBytes;

@@ -107,6 +107,13 @@ struct PDEV {
   BYTE devmodeCopy[kDriverDevmodeSize];
   DWORD tailSignature;
   HMODULE commandModule;
+  // Page-sized buffers of the emission, kept for every page of the PDEV:
+  // the screened page, and the scratch raster that takes a turned copy or
+  // the placed reduced page.
+  BYTE* screenBuffer;
+  SIZE_T screenBufferBytes;
+  BYTE* scratchBuffer;
+  SIZE_T scratchBufferBytes;
 };
 
 // ---- Entry, PDEV and devmode ---------------------------------------------------------
@@ -138,6 +145,12 @@ BOOL FillGdiInfo(PDEV* pdev, ULONG size, ULONG* capabilities);
 BOOL FillDevInfo(PDEV* pdev, ULONG size, DEVINFO* info);
 
 // ---- N-up ------------------------------------------------------------------------------
+// The paper as it is fed (before the orientation's turn) is wider than long:
+// only a custom size can be.
+inline bool PaperWiderThanLong(const PDEV* pdev) {
+  return pdev->orientation == DMORIENT_LANDSCAPE ? pdev->paperHeight > pdev->paperWidth
+                                                 : pdev->paperWidth > pdev->paperHeight;
+}
 double NupScale(PDEV* pdev, INT32 width, INT32 height);
 double TwoUpLayout(INT32 width, INT32 height, INT32* layoutCode);
 BOOL OpenNupStore(PDEV* pdev);
@@ -149,6 +162,13 @@ BOOL ComposeNupSheet(PDEV* pdev);
 
 // ---- Surface ---------------------------------------------------------------------------
 BYTE* AllocPageBuffer(SIZE_T bytes);
+// One of the PDEV's kept buffers with room for `bytes`: the one it holds, or
+// a larger one in its place (obtained by AllocPageBuffer). Its contents are
+// whatever its last user left. Null when memory cannot be had.
+BYTE* KeptBuffer(BYTE** buffer, SIZE_T* capacity, SIZE_T bytes);
+BYTE* ScratchRaster(PDEV* pdev, SIZE_T bytes);
+// Turns a raster of the PDEV by 90 degrees through its scratch raster.
+BOOL TurnRaster(PDEV* pdev, BYTE* raster, INT32 width, INT32 height, int direction);
 void FreePageBuffers(PDEV* pdev);
 
 // ---- Command module --------------------------------------------------------------------
@@ -196,7 +216,9 @@ BOOL ApplyWatermark(PDEV* pdev);
 
 // ---- Raster transforms -------------------------------------------------------------------
 constexpr int kFrameSolid = 1;
-BOOL Rotate90(BYTE* raster, INT32 width, INT32 height, int direction);
+// Through `scratch` (at least width x height bytes) when given, else
+// through a copy of its own.
+BOOL Rotate90(BYTE* raster, INT32 width, INT32 height, int direction, BYTE* scratch = nullptr);
 BOOL Rotate180(BYTE* raster, INT32 width, INT32 height);
 BOOL MirrorRows(BYTE* raster, INT32 width, INT32 height);
 BOOL InvertGray(BYTE* raster, SIZE_T bytes);

@@ -22,24 +22,48 @@ void DeleteEngineBitmap(PDEV* pdev) {
 
 }  // namespace
 
-// A page-sized block from the process heap, zeroed. Memory may be short
-// for a moment while other jobs render: try again a few times first.
+// A page-sized block from the process heap, not cleared: every user fills
+// it before reading it. Memory may be short for a moment while other jobs
+// render: try again a few times first.
 BYTE* AllocPageBuffer(SIZE_T bytes) {
   if (!bytes) return nullptr;
   for (int attempt = 0; attempt < kAllocAttempts; ++attempt) {
-    if (void* p = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes)) return static_cast<BYTE*>(p);
+    if (void* p = HeapAlloc(GetProcessHeap(), 0, bytes)) return static_cast<BYTE*>(p);
     Sleep(kAllocRetryMs);
   }
   return nullptr;
 }
 
-// Frees the page buffer and a separate work buffer, once: both pointers are
-// cleared, so a later disable call finds nothing left to free.
+BYTE* KeptBuffer(BYTE** buffer, SIZE_T* capacity, SIZE_T bytes) {
+  if (*buffer && *capacity >= bytes) return *buffer;
+  // The old contents are not needed: it goes before the larger one comes.
+  if (*buffer) HeapFree(GetProcessHeap(), 0, *buffer);
+  *buffer = AllocPageBuffer(bytes);
+  *capacity = *buffer ? bytes : 0;
+  return *buffer;
+}
+
+BYTE* ScratchRaster(PDEV* pdev, SIZE_T bytes) {
+  return KeptBuffer(&pdev->scratchBuffer, &pdev->scratchBufferBytes, bytes);
+}
+
+BOOL TurnRaster(PDEV* pdev, BYTE* raster, INT32 width, INT32 height, int direction) {
+  if (!raster || width <= 0 || height <= 0) return FALSE;
+  BYTE* scratch = ScratchRaster(pdev, (SIZE_T)width * (SIZE_T)height);
+  return scratch ? Rotate90(raster, width, height, direction, scratch) : FALSE;
+}
+
+// Frees the page buffer, a separate work buffer and the emission's kept
+// buffers, once: the pointers are cleared, so a later disable call finds
+// nothing left to free.
 void FreePageBuffers(PDEV* pdev) {
   if (pdev->workBuffer && pdev->workBuffer != pdev->pageBuffer) HeapFree(GetProcessHeap(), 0, pdev->workBuffer);
   if (pdev->pageBuffer) HeapFree(GetProcessHeap(), 0, pdev->pageBuffer);
-  pdev->workBuffer = pdev->pageBuffer = nullptr;
+  if (pdev->screenBuffer) HeapFree(GetProcessHeap(), 0, pdev->screenBuffer);
+  if (pdev->scratchBuffer) HeapFree(GetProcessHeap(), 0, pdev->scratchBuffer);
+  pdev->workBuffer = pdev->pageBuffer = pdev->screenBuffer = pdev->scratchBuffer = nullptr;
   pdev->pageBufferBytes = pdev->workBufferBytes = 0;
+  pdev->screenBufferBytes = pdev->scratchBufferBytes = 0;
 }
 
 // Makes the page buffer, the engine bitmap over it and the hooked device

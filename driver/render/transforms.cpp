@@ -19,10 +19,10 @@ SIZE_T RasterBytes(INT32 width, INT32 height) { return (SIZE_T)width * (SIZE_T)h
 
 // Turns by 90 degrees through a copy: the result is `height` wide and
 // `width` high. Direction 1 turns clockwise, direction 0 counter-clockwise.
-BOOL Rotate90(BYTE* raster, INT32 width, INT32 height, int direction) {
+BOOL Rotate90(BYTE* raster, INT32 width, INT32 height, int direction, BYTE* scratch) {
   if (!ValidRaster(raster, width, height)) return FALSE;
   const SIZE_T bytes = RasterBytes(width, height);
-  auto* turned = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, bytes));
+  auto* turned = scratch ? scratch : static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, bytes));
   if (!turned) return FALSE;
   const SIZE_T w = (SIZE_T)width, h = (SIZE_T)height;
   for (SIZE_T j0 = 0; j0 < w; j0 += kTurnTile) {
@@ -41,7 +41,7 @@ BOOL Rotate90(BYTE* raster, INT32 width, INT32 height, int direction) {
     }
   }
   memcpy(raster, turned, bytes);
-  HeapFree(GetProcessHeap(), 0, turned);
+  if (turned != scratch) HeapFree(GetProcessHeap(), 0, turned);
   return TRUE;
 }
 

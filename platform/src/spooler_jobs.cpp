@@ -161,6 +161,20 @@ std::vector<uint8_t> SpoolJobBytes(DWORD jobId) {
   return out;
 }
 
+bool ReadSpoolJobBytes(DWORD jobId, const std::function<bool(const uint8_t*, size_t)>& chunk) {
+  bool stopped = false;
+  const bool read = WithSpoolDb([&](sqlite3* db) {
+    SpoolStmt q(db, "SELECT bytes FROM job_data WHERE job = ? ORDER BY seq");
+    q.Bind(1, (int64_t)jobId);
+    while (!stopped && q.Step()) {
+      const void* data = sqlite3_column_blob(q.st, 0);
+      const int length = sqlite3_column_bytes(q.st, 0);
+      if (data && length > 0) stopped = !chunk(static_cast<const uint8_t*>(data), (size_t)length);
+    }
+  });
+  return read && !stopped;
+}
+
 std::vector<SpoolJob> SpoolJobs(const std::u16string& printerName) {
   std::vector<SpoolJob> jobs;
   WithSpoolDb([&](sqlite3* db) {
@@ -309,6 +323,9 @@ VX_EXTERN_C BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, 
   bool ok = take == 0;
   if (!ok) {
     WithSpoolDb([&](sqlite3* db) {
+      // A chunk is not forced to disk on its own: the job's bytes reach it
+      // with the job's next fully synchronised change (its end of document).
+      sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
       SpoolStmt ins(db, "INSERT INTO job_data(job, bytes) VALUES(?, ?)");
       ins.Bind(1, (int64_t)p->job).BindBlob(2, pBuf, take);
       ok = ins.Run();

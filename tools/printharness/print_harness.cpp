@@ -135,4 +135,8 @@ bool PrintHarness::RunJob(DEVMODEW* devmode, int pages) {
 
 std::vector<uint8_t> PrintHarness::JobBytes() const { return plat::SpoolJobBytes(job); }
 
+bool PrintHarness::ReadJobBytes(const std::function<bool(const uint8_t*, size_t)>& chunk) const {
+  return plat::ReadSpoolJobBytes(job, chunk);
+}
+
 }  // namespace vxharness

@@ -76,6 +76,8 @@ class PrintHarness {
   bool RunJob(DEVMODEW* devmode, int pages);
 
   std::vector<uint8_t> JobBytes() const;
+  // The job's bytes piece by piece, in order (see plat::ReadSpoolJobBytes).
+  bool ReadJobBytes(const std::function<bool(const uint8_t* data, size_t length)>& chunk) const;
 
   HMODULE module = nullptr;
   DRVENABLEDATA enableData{};

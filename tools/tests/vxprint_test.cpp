@@ -6,6 +6,7 @@
 #include <plat/machine.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -51,6 +52,8 @@ TEST(VxprintTool, RefusesBadCommandLinesAndLeavesTheOutputAlone) {
   const std::string dir = Dir(), out = dir + "/kept.prn";
   WriteFile(out, Bytes{'o', 'l', 'd'});
   WriteFile(dir + "/bad.pgm", Bytes{'P', '5', '\n', '9'});
+  WriteFile(dir + "/good.pgm", Pgm(16, 16, std::vector<BYTE>(256, 0)));
+  WriteFile(dir + "/short.pgm", Pgm(100, 100, std::vector<BYTE>(10, 0)));
   const struct {
     std::string args, message;
   } cases[] = {
@@ -59,6 +62,8 @@ TEST(VxprintTool, RefusesBadCommandLinesAndLeavesTheOutputAlone) {
       {"--set NoSuchField=1", "unknown private field: NoSuchField"},
       {"'" + dir + "/missing.pgm'", "cannot read"},
       {"'" + dir + "/bad.pgm'", "bad image size"},
+      // Every page is checked before the first is printed.
+      {"'" + dir + "/good.pgm' '" + dir + "/short.pgm'", "image data is shorter than 100 x 100 pixels"},
   };
   for (const auto& c : cases) {
     ToolRun r = RunTool(std::string(VX_VXPRINT) + " " + c.args + " -o '" + out + "'");
@@ -168,6 +173,38 @@ TEST(VxprintEndToEnd, BuiltInPageIsScreenedAndCodedBitForBit) {
     ASSERT_TRUE(report.errors.empty()) << report.errors[0];
     ASSERT_EQ(report.pages.size(), 1u);
     EXPECT_TRUE(DecodeWithJbgToPbm(report)[0] == ScreenedPage(page, kA4Width, kA4Height, quality));
+  }
+}
+
+// The job from its first page on: its start names the minute and the
+// spooler's job id.
+Bytes FromFirstPage(const Bytes& job) {
+  static const BYTE kPageSetup[] = {0x0B, 0x12, 0x12};  // mark, length, opcode
+  auto at = std::search(job.begin(), job.end(), std::begin(kPageSetup), std::end(kPageSetup));
+  return Bytes(at, job.end());
+}
+
+// PL stripes coded on every core give the file of the serial path for the
+// built-in page and a photo-like page of an awkward size, at both qualities.
+TEST(VxprintEndToEnd, StripePoolAndSerialPathGiveTheSameFile) {
+  std::vector<BYTE> pixels((size_t)1999 * 3001);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = (BYTE)((i % 1999) / 9 + (i / 1999) / 13 + (i * 7919) % 31);
+  const std::string dir = Dir(), photo = dir + "/awkward.pgm";
+  WriteFile(photo, Pgm(1999, 3001, pixels));
+  for (const std::string& page : {std::string(), "'" + photo + "'"}) {
+    for (SHORT quality : {600, 1200}) {
+      SCOPED_TRACE(page + " " + std::to_string(quality));
+      std::vector<Bytes> files;
+      for (const char* threads : {"1", "4"}) {
+        const std::string out = dir + "/pool-" + threads + ".prn";
+        ToolRun r = RunTool(std::string("VX_STRIPE_THREADS=") + threads + " " + VX_VXPRINT + " --quality " +
+                            std::to_string(quality) + " " + page + " -o '" + out + "'");
+        ASSERT_EQ(r.code, 0) << r.out;
+        files.push_back(FromFirstPage(ReadFile(out)));
+      }
+      ASSERT_GT(files[0].size(), 1000u);
+      EXPECT_TRUE(files[0] == files[1]);
+    }
   }
 }
 

@@ -16,8 +16,13 @@ struct GrayImage {
 };
 
 // Reads a "P5" (maxval up to 255, scaled to 0..255) or "P4" file. False with
-// a message when the file cannot be read or is not such an image.
+// a message when the file cannot be read or is not such an image. An image
+// of the same size read before keeps its pixel buffer.
 bool LoadPageImage(const std::string& path, GrayImage& image, std::string& error);
+
+// Reads only the header and checks that the file holds all its pixels: what
+// LoadPageImage would refuse but for a read failure.
+bool CheckPageImage(const std::string& path, std::string& error);
 
 // Parses the same formats from memory.
 bool ParsePageImage(const std::vector<BYTE>& data, GrayImage& image, std::string& error);

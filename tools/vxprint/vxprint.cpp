@@ -33,8 +33,11 @@ int Usage(const std::string& error) {
   return kExitUsage;
 }
 
-// Writes `bytes` to a temporary file in OUT's folder and renames it to OUT.
-bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+// Writes the job's bytes, as the spooler hands them over piece by piece, to
+// a temporary file in OUT's folder and renames it to OUT. `bytes` is the
+// job's size.
+bool WriteWhole(const std::string& path, const vxharness::PrintHarness& h, size_t& bytes, std::string& error) {
+  bytes = 0;
   std::string temp = path + ".XXXXXX";
   std::vector<char> name(temp.begin(), temp.end());
   name.push_back('\0');
@@ -43,14 +46,18 @@ bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes, std:
     error = "cannot create a file beside " + path + ": " + strerror(errno);
     return false;
   }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += (size_t)n;
-  }
-  bool ok = done == bytes.size() && fchmod(fd, 0644) == 0;
+  bool ok = h.ReadJobBytes([&](const uint8_t* data, size_t length) {
+    size_t done = 0;
+    while (done < length) {
+      ssize_t n = write(fd, data + done, length - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += (size_t)n;
+    }
+    bytes += length;
+    return true;
+  });
+  ok = ok && fchmod(fd, 0644) == 0;
   ok = close(fd) == 0 && ok;
   if (ok && rename(name.data(), path.c_str()) == 0) return true;
   error = "cannot write " + path + ": " + strerror(errno);
@@ -69,12 +76,14 @@ int main(int argc, char** argv) {
     fputs(vxprint::UsageText(), stdout);
     return 0;
   }
-  std::vector<vxprint::GrayImage> images(options.pages.size());
-  for (size_t i = 0; i < options.pages.size(); ++i)
-    if (!vxprint::LoadPageImage(options.pages[i], images[i], error)) {
+  // Every page is checked before the job starts; each is read only when it
+  // is drawn, into the one image buffer of the job.
+  for (const std::string& page : options.pages)
+    if (!vxprint::CheckPageImage(page, error)) {
       fprintf(stderr, "vxprint: %s\n", error.c_str());
       return kExitUsage;
     }
+  vxprint::GrayImage image;
   DriverDevmode devmode;
   if (!vxprint::BuildJobDevmode(options, devmode, error)) return Usage(error);
 
@@ -97,13 +106,22 @@ int main(int argc, char** argv) {
     return kExitFailed;
   }
   const bool progress = isatty(STDERR_FILENO);
-  const size_t pages = images.empty() ? 1 : images.size();
+  const bool testPage = options.pages.empty();
+  const size_t pages = testPage ? 1 : options.pages.size();
   bool ok = true;
+  int exitCode = kExitFailed;
   for (size_t i = 0; i < pages && ok; ++i) {
     if (progress) fprintf(stderr, "\rvxprint: page %zu of %zu", i + 1, pages);
+    if (!testPage && !vxprint::LoadPageImage(options.pages[i], image, error)) {
+      if (progress) fputc('\n', stderr);
+      fprintf(stderr, "vxprint: %s\n", error.c_str());
+      exitCode = kExitUsage;
+      ok = false;
+      break;
+    }
     vxharness::PrintHarness::DrawPage draw = [&](SURFOBJ* so, POINTL origin) {
-      if (images.empty()) return vxprint::DrawTestPage(calls, so, SIZEL{(LONG)h.gdi.ulHorzRes, (LONG)h.gdi.ulVertRes}, origin);
-      return vxprint::DrawPageImage(calls, so, images[i], origin);
+      if (testPage) return vxprint::DrawTestPage(calls, so, SIZEL{(LONG)h.gdi.ulHorzRes, (LONG)h.gdi.ulVertRes}, origin);
+      return vxprint::DrawPageImage(calls, so, image, origin);
     };
     if (!h.PrintPage(draw)) {
       if (progress) fputc('\n', stderr);
@@ -112,22 +130,25 @@ int main(int argc, char** argv) {
     }
   }
   if (progress && ok) fputc('\n', stderr);
-  if (!h.EndDoc() && ok) {
+  // A page that could not be read ends the job as an abort: nothing is written.
+  if (exitCode == kExitUsage) {
+    h.EndDoc(ED_ABORTDOC);
+  } else if (!h.EndDoc() && ok) {
     fprintf(stderr, "vxprint: the driver failed the end of the job (error %u)\n", GetLastError());
     ok = false;
   }
   h.DisableSurface();
   h.DisablePdev();
   h.CloseDocument();
-  if (!ok) return kExitFailed;
+  if (!ok) return exitCode;
 
-  const std::vector<uint8_t> bytes = h.JobBytes();
-  if (!WriteWhole(options.output, bytes, error)) {
+  size_t bytes = 0;
+  if (!WriteWhole(options.output, h, bytes, error)) {
     fprintf(stderr, "vxprint: %s\n", error.c_str());
     return kExitFailed;
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  printf("vxprint: %zu page%s, %zu bytes, %.2f s -> %s\n", pages, pages == 1 ? "" : "s", bytes.size(), seconds,
+  printf("vxprint: %zu page%s, %zu bytes, %.2f s -> %s\n", pages, pages == 1 ? "" : "s", bytes, seconds,
          options.output.c_str());
   return 0;
 }

@@ -162,7 +162,12 @@ TEST_F(Output, APageThatCannotBeCodedFailsWithoutWritingAnythingInBothForms) {
       EXPECT_FALSE(m_.sendPage(&bad));
     }
     // The page buffer, then (in the JZJZ form) the 64 KiB staging buffer.
+    // The module keeps a page's block for the next page until the end of a
+    // document: one ended (on no printer) lets the next page obtain its own.
     for (size_t minBytes : {raster.size(), size_t(65536)}) {
+      EndDocInfo end;
+      memset(&end, 0, sizeof(end));
+      m_.endDoc(&end);
       plat::FailAllocations(1, minBytes);
       SendPageInfo noMemory = SendInfo(raster, 4736, 1200);
       EXPECT_FALSE(m_.sendPage(&noMemory)) << minBytes;

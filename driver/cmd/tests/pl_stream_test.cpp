@@ -268,3 +268,113 @@ TEST(PlJob, AJobThroughTheGraphicsDllParsesAndDecodesPageByPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A raster of random bits: dense, sparse and white rows by turns.
+Bytes RandomRaster(DWORD bits, DWORD rows, unsigned seed) {
+  const size_t stride = (bits + 7) / 8;
+  Bytes r(stride * rows);
+  std::mt19937 rng(seed);
+  for (DWORD y = 0; y < rows; ++y) {
+    const unsigned kind = (y / 97) % 3;
+    for (size_t i = 0; i < stride; ++i) {
+      BYTE v = (BYTE)rng();
+      if (kind == 1) v &= (BYTE)rng() & (BYTE)rng();
+      r[y * stride + i] = kind == 2 ? 0 : v;
+    }
+    if (bits % 8) r[y * stride + stride - 1] &= (BYTE)(0xFF << (8 - bits % 8));
+  }
+  return r;
+}
+
+}  // namespace
+
+// The stripes of a page coded on several threads give the bytes of the
+// serial path, for A4 pages at both qualities and for random pages of
+// awkward widths and heights.
+TEST_F(PlStream, StripePoolCodesTheBytesOfTheSerialPath) {
+  struct Case {
+    DWORD bits, rows;
+    BYTE twoBit;
+    bool random;
+  } cases[] = {
+      {4736, 6784, 0, false},      // A4 at 600 dpi
+      {2 * 4736, 6784, 1, false},  // A4 at the 1200 quality
+      {1, 1500, 0, true},   {13, 1025, 0, true},       {1001, 513, 0, true},
+      {4737, 2049, 0, true}, {2 * 2501, 3000, 1, true}, {40, 511, 0, true},
+  };
+  unsigned seed = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bits) + " x " + std::to_string(c.rows));
+    const Bytes raster = c.random ? RandomRaster(c.bits, c.rows, ++seed) : cmdtest::TestRaster(c.bits, c.rows, ++seed);
+    // The bytes one send-page call writes with the stripe threads the switch sets.
+    auto sent = [&](const char* threads) {
+      SetEnvironmentVariableA("VX_STRIPE_THREADS", threads);
+      const size_t before = JobData().size();
+      SendPageInfo info = SendInfo(raster, c.bits, c.rows);
+      info.twoBit = c.twoBit;
+      const BOOL ok = m_.sendPage(&info);
+      SetEnvironmentVariableA("VX_STRIPE_THREADS", nullptr);
+      const Bytes all = JobData();
+      return ok ? Bytes(all.begin() + (long)before, all.end()) : Bytes();
+    };
+    const Bytes serial = sent("1");
+    ASSERT_FALSE(serial.empty());
+    EXPECT_TRUE(sent("0") == serial);  // one thread per processor
+    if (c.random) {
+      EXPECT_TRUE(sent("3") == serial);
+      EXPECT_TRUE(sent("200") == serial);  // more threads than stripes
+    }
+  }
+}
+
+// A failed allocation in the middle of a job fails that page only: it is
+// not sent, the later pages are, and nothing is left behind.
+TEST(PageAllocation, AFailedAllocationFailsOnePageOfTheJob) {
+  for (const char16_t* driver : {u"VX ZX5531B7 Series", u"Another Driver"}) {
+    SCOPED_TRACE(plat::Utf8(driver));
+    static int serial = 0;
+    vxharness::PrintHarness h;
+    ASSERT_TRUE(h.SetUpPrinter(u"AllocPrinter" + plat::Utf16(std::to_string(++serial)), driver, VX_RENDER_DLL,
+                               VX_JOBCMD_C, VX_JOBCMD_M));
+    ASSERT_TRUE(h.LoadDriver());
+    DriverDevmode dm = rendertest::MakeDevmode();
+    dm.dmPublic.dmPaperSize = 70;  // A6
+    ASSERT_TRUE(h.OpenDocument() && h.EnablePdev(&dm.dmPublic) && h.EnableSurface() && h.StartDoc());
+    EXPECT_TRUE(h.PrintPage());
+    plat::FailAllocations(1);
+    EXPECT_FALSE(h.PrintPage());
+    EXPECT_EQ(plat::PendingAllocationFailures(), 0u);
+    plat::FailAllocations(0);
+    EXPECT_TRUE(h.PrintPage());
+    EXPECT_TRUE(h.EndDoc());
+    h.DisableSurface();
+    h.DisablePdev();
+    h.CloseDocument();
+    const Bytes job = [&] {
+      auto v = h.JobBytes();
+      return Bytes(v.begin(), v.end());
+    }();
+    if (plat::Utf8(driver) == "VX ZX5531B7 Series") {
+      cmdtest::PlStream s = cmdtest::ParsePl(job);
+      ASSERT_TRUE(s.error.empty()) << s.error;
+      std::vector<WORD> pages;
+      size_t ends = 0;
+      for (const auto& r : s.records) {
+        if (r.opcode == 0x12) pages.push_back(Le16(&r.bytes[15]));
+        ends += r.opcode == 0x18;
+      }
+      // The failed page's set-up went out before its raster failed; no
+      // raster, end or page number of it did.
+      EXPECT_EQ(ends, 2u);
+      EXPECT_EQ(pages.back(), 2u);
+    } else {
+      cmdtest::JzStream s = cmdtest::ParseJzjz(job);
+      ASSERT_TRUE(s.error.empty()) << s.error;
+      size_t ends = 0;
+      for (const auto& r : s.records) ends += r.type == 0x03;
+      EXPECT_EQ(ends, 2u);
+    }
+  }
+}

@@ -228,6 +228,55 @@ TEST_F(Nup, AFailedSheetLeavesTheNextOneWhite) {
   }
 }
 
+// Two-up on a custom paper wider than long (216 x 148 mm): the sheet is
+// sent as the paper lies, whole, in both orientations. A black first page
+// and a second page with one mark: every black pixel of both reaches the
+// printer, page 1 in the half a reader turning the sheet upright reads first.
+TEST_F(Nup, TwoUpOnAPaperWiderThanLongSendsTheWholeSheet) {
+  for (short orientation : {DMORIENT_PORTRAIT, DMORIENT_LANDSCAPE}) {
+    SCOPED_TRACE(testing::Message() << "orientation " << orientation);
+    SetUpMarked(u"TwoUpWide" + plat::Utf16(std::to_string(orientation)));
+    DriverDevmode dm = MakeDevmode();
+    dm.dmPublic.dmPaperSize = 256;  // a size of the user's own
+    dm.dmPublic.dmPaperWidth = 2160;
+    dm.dmPublic.dmPaperLength = 1480;
+    dm.dmPublic.dmOrientation = orientation;
+    dm.dmPrivate.MultipleUp = 2;
+    dm.dmPrivate.PageOrder = 0;
+    StartJob(dm);
+    const INT32 w = Pdev()->printableWidth, h = Pdev()->printableHeight;
+    ASSERT_TRUE(h_.Fn<vxharness::PFN_DrvSurfaceCall>(INDEX_DrvStartPage)(h_.so));
+    memset(Pdev()->pageBuffer, 0, (size_t)w * h);
+    ASSERT_TRUE(h_.Fn<vxharness::PFN_DrvSurfaceCall>(INDEX_DrvSendPage)(h_.so));
+    ASSERT_TRUE(PrintMarked(1));
+    EXPECT_TRUE(h_.EndDoc());
+    const auto starts = rec_.Records<StartPageInfo>("CmdStartPage");
+    ASSERT_EQ(starts.size(), 1u);
+    const StartPageInfo& start = starts[0];
+    EXPECT_GT(start.paperWidth, start.paperHeight);
+    EXPECT_GT(start.rasterWidth, start.rasterHeight);
+    EXPECT_GT(start.sentWidth, start.sentHeight);
+    PrintedJob job = Printed();
+    ASSERT_EQ(job.pages.size(), 1u);
+    const DecodedPage& sheet = job.pages[0];
+    EXPECT_EQ(sheet.width, start.sentWidth);
+    EXPECT_EQ(sheet.height, start.sentHeight);
+    EXPECT_EQ(sheet.BlackCount(), (size_t)w * h + kMarkPixels);
+    // Portrait pages lie turned clockwise, page 1 on the right; landscape
+    // pages lie upright, page 1 on the left.
+    const unsigned half = sheet.width / 2;
+    const size_t left = sheet.BlackIn(0, 0, half, sheet.height), right = sheet.BlackIn(half, 0, sheet.width, sheet.height);
+    if (orientation == DMORIENT_PORTRAIT) {
+      EXPECT_EQ(right, (size_t)w * h);
+      EXPECT_EQ(left, kMarkPixels);
+    } else {
+      EXPECT_EQ(left, (size_t)w * h);
+      EXPECT_EQ(right, kMarkPixels);
+    }
+    CloseJob();
+  }
+}
+
 // Slots larger than the sheet are cut at its edges.
 TEST(NupCompose, CompositionStaysInsideTheSheet) {
   for (SHORT nup : {2, 4, 9}) {

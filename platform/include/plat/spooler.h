@@ -6,6 +6,7 @@
 #include <win/base.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,6 +89,10 @@ struct SpoolJob {
 };
 std::vector<SpoolJob> SpoolJobs(const std::u16string& printerName = {});
 std::vector<uint8_t> SpoolJobBytes(DWORD jobId);
+// The same bytes chunk by chunk, in order, without holding the whole job:
+// `chunk` gets each piece; false from it stops the reading. False when the
+// spooler cannot be read or `chunk` stopped it.
+bool ReadSpoolJobBytes(DWORD jobId, const std::function<bool(const uint8_t* data, size_t length)>& chunk);
 
 // The next `count` WritePrinter calls fail with ERROR_WRITE_FAULT, taking
 // nothing (0: no more failures). A shorthand for plat::FailCall of
