@@ -208,10 +208,6 @@ BOOL WriteImageData(OutputSink* sink, const BYTE* coded, DWORD size, const HeapB
 
 // ---- Exports ----------------------------------------------------------------------------
 
-// Each record export has the type the graphics DLL calls it through
-// (CmdRecordFn): it takes the record as a plain pointer and reads it as its
-// own record type.
-
 // Start of the document: universal exit, the stream marker and the
 // start-of-job records, to the header spool file (or the printer).
 VXAPI BOOL CmdStartDoc(void* record) {

@@ -334,10 +334,6 @@ bool EncodeStripes(const SendPageInfo* info, const HeapBlock& page, DWORD* coded
 
 // ---- Exports ----------------------------------------------------------------------------
 
-// Each record export has the type the graphics DLL calls it through
-// (CmdRecordFn): it takes the record as a plain pointer and reads it as its
-// own record type.
-
 // Start of the document: the PJL header that enters the PL language and the
 // start-of-job records, to the header spool file (or the printer).
 VXAPI BOOL CmdStartDoc(void* record) {
