@@ -210,7 +210,8 @@ BOOL WriteImageData(OutputSink* sink, const BYTE* coded, DWORD size, const HeapB
 
 // Start of the document: universal exit, the stream marker and the
 // start-of-job records, to the header spool file (or the printer).
-VXAPI BOOL CmdStartDoc(StartDocInfo* info) {
+VXAPI BOOL CmdStartDoc(void* record) {
+  auto* info = static_cast<StartDocInfo*>(record);
   if (!info) return FALSE;
   OutputSink* sink = &info->sink;
   AimSink(sink, kTargetHeaderFile);
@@ -218,7 +219,8 @@ VXAPI BOOL CmdStartDoc(StartDocInfo* info) {
 }
 
 // Start of a physical page: its settings.
-VXAPI BOOL CmdStartPage(StartPageInfo* info) {
+VXAPI BOOL CmdStartPage(void* record) {
+  auto* info = static_cast<StartPageInfo*>(record);
   if (!info) return FALSE;
   OutputSink* sink = &info->sink;
   AimSink(sink, kTargetPageFile);
@@ -229,7 +231,8 @@ VXAPI BOOL CmdStartPage(StartPageInfo* info) {
 // callback before anything is written, so a page that cannot be coded fails
 // without leaving part of itself in the stream. The coded size is stored in
 // the record.
-VXAPI BOOL CmdSendPage(SendPageInfo* info) {
+VXAPI BOOL CmdSendPage(void* record) {
+  auto* info = static_cast<SendPageInfo*>(record);
   if (!HasRaster(info)) return FALSE;
   OutputSink* sink = &info->sink;
   AimSink(sink, kTargetPageFile);
@@ -245,7 +248,8 @@ VXAPI BOOL CmdSendPage(SendPageInfo* info) {
 }
 
 // End of a physical page.
-VXAPI BOOL CmdEndPage(EndPageInfo* info) {
+VXAPI BOOL CmdEndPage(void* record) {
+  auto* info = static_cast<EndPageInfo*>(record);
   if (!info) return FALSE;
   OutputSink* sink = &info->sink;
   AimSink(sink, kTargetPageFile);
@@ -254,7 +258,8 @@ VXAPI BOOL CmdEndPage(EndPageInfo* info) {
 
 // End of the document, straight to the printer (the spool files have been
 // replayed by now).
-VXAPI BOOL CmdEndDoc(EndDocInfo* info) {
+VXAPI BOOL CmdEndDoc(void* record) {
+  auto* info = static_cast<EndDocInfo*>(record);
   if (!info) return FALSE;
   OutputSink* sink = &info->sink;
   AimSink(sink, kTargetHeaderFile, /*toPrinterOnly=*/true);

@@ -5,15 +5,31 @@
 
 #include <windows.h>
 
+#include <type_traits>
+
 #include "cmd_records.h"
 
 // Where the writes of each export go (the sink's target field).
 constexpr DWORD kTargetHeaderFile = 0;
 constexpr DWORD kTargetPageFile = 1;
 
+// The record exports of both modules. The graphics DLL calls each through
+// CmdRecordFn, so each takes its record as a plain pointer and reads it as
+// its own record type; calling a function through a pointer of another type
+// is undefined. A definition with another parameter type does not compile.
+VXAPI BOOL CmdStartDoc(void* record);
+VXAPI BOOL CmdStartPage(void* record);
+VXAPI BOOL CmdSendPage(void* record);
+VXAPI BOOL CmdEndPage(void* record);
+VXAPI BOOL CmdEndDoc(void* record);
+VXAPI BOOL SendDuplexCmd(OutputSink* sink);
+static_assert(std::is_same_v<decltype(&CmdStartDoc), CmdRecordFn> && std::is_same_v<decltype(&CmdEndDoc), CmdRecordFn>);
+static_assert(std::is_same_v<decltype(&SendDuplexCmd), CmdSinkFn>);
+
 // The spooler's printer write, retried while the printer is not taking the
 // bytes; exported under this name for the graphics DLL's spool replay.
 VXAPI BOOL EngWritePrinter_safe(HANDLE hPrinter, LPVOID data, DWORD length, LPDWORD written);
+static_assert(std::is_same_v<decltype(&EngWritePrinter_safe), EngWritePrinterSafeFn>);
 
 // Writes the sink's data and length to the page spool file, the header spool
 // file and/or the printer, as the sink says. Every byte a module produces

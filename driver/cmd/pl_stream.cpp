@@ -423,7 +423,8 @@ bool EncodeStripes(const SendPageInfo* info, const HeapBlock& page, DWORD* coded
 
 // Start of the document: the PJL header that enters the PL language and the
 // start-of-job records, to the header spool file (or the printer).
-VXAPI BOOL CmdStartDoc(StartDocInfo* info) {
+VXAPI BOOL CmdStartDoc(void* record) {
+  auto* info = static_cast<StartDocInfo*>(record);
   if (!info) return FALSE;
   OutputSink* sink = &info->sink;
   AimSink(sink, kTargetHeaderFile);
@@ -437,7 +438,8 @@ VXAPI BOOL CmdStartDoc(StartDocInfo* info) {
 }
 
 // Start of a physical page: its paper and raster set-up.
-VXAPI BOOL CmdStartPage(StartPageInfo* info) {
+VXAPI BOOL CmdStartPage(void* record) {
+  auto* info = static_cast<StartPageInfo*>(record);
   if (!info) return FALSE;
   OutputSink* sink = &info->sink;
   AimSink(sink, kTargetPageFile);
@@ -453,7 +455,8 @@ VXAPI BOOL CmdStartPage(StartPageInfo* info) {
 // callback before anything is written, so a page that cannot be coded fails
 // without leaving part of itself in the stream. The coded size (records and
 // stripes) is stored in the record.
-VXAPI BOOL CmdSendPage(SendPageInfo* info) {
+VXAPI BOOL CmdSendPage(void* record) {
+  auto* info = static_cast<SendPageInfo*>(record);
   if (!HasRaster(info)) return FALSE;
   OutputSink* sink = &info->sink;
   AimSink(sink, kTargetPageFile);
@@ -471,7 +474,8 @@ VXAPI BOOL CmdSendPage(SendPageInfo* info) {
 }
 
 // End of a physical page.
-VXAPI BOOL CmdEndPage(EndPageInfo* info) {
+VXAPI BOOL CmdEndPage(void* record) {
+  auto* info = static_cast<EndPageInfo*>(record);
   if (!info) return FALSE;
   OutputSink* sink = &info->sink;
   AimSink(sink, kTargetPageFile);
@@ -482,7 +486,8 @@ VXAPI BOOL CmdEndPage(EndPageInfo* info) {
 
 // End of the document, straight to the printer (the spool files have been
 // replayed by now): the end-of-job record and the PJL end of job.
-VXAPI BOOL CmdEndDoc(EndDocInfo* info) {
+VXAPI BOOL CmdEndDoc(void* record) {
+  auto* info = static_cast<EndDocInfo*>(record);
   if (!info) return FALSE;
   OutputSink* sink = &info->sink;
   AimSink(sink, kTargetHeaderFile, /*toPrinterOnly=*/true);

@@ -64,7 +64,12 @@ class NetlinkSocket {
         return false;
       }
       int len = static_cast<int>(n);
-      for (auto* h = reinterpret_cast<nlmsghdr*>(buf.data()); NLMSG_OK(h, len); h = NLMSG_NEXT(h, len)) {
+      // NLMSG_OK spelled out: the macro compares the unsigned length with
+      // the signed remainder, which clang reports.
+      for (auto* h = reinterpret_cast<nlmsghdr*>(buf.data());
+           len >= static_cast<int>(sizeof(nlmsghdr)) && h->nlmsg_len >= sizeof(nlmsghdr) &&
+           h->nlmsg_len <= static_cast<unsigned>(len);
+           h = NLMSG_NEXT(h, len)) {
         if (h->nlmsg_seq != seq_) continue;
         if (h->nlmsg_type == NLMSG_DONE) return true;
         if (h->nlmsg_type == NLMSG_ERROR) return false;

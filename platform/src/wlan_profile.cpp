@@ -193,6 +193,22 @@ struct StringWriter : pugi::xml_writer {
   void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
 };
 
+// Text as an XML reader gives it back: line ends ("\r\n" and a lone "\r")
+// become "\n". The writer writes a carriage return as it is, so a name made
+// here from an SSID's bytes is written in the form it reads back in.
+std::string AsReadBack(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      out += text[i];
+    } else {
+      out += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+  }
+  return out;
+}
+
 void AddText(pugi::xml_node parent, const char* name, std::string_view text) {
   parent.append_child(name).append_child(pugi::node_pcdata).set_value(std::string(text).c_str());
 }
@@ -246,7 +262,7 @@ std::string WriteWlanProfile(const WlanProfile& p, WlanKeyForm keyForm) {
   pugi::xml_node config = root.append_child("SSIDConfig");
   pugi::xml_node ssid = config.append_child("SSID");
   AddText(ssid, "hex", HexOf(p.ssid));
-  AddText(ssid, "name", p.ssidName.empty() ? Utf8(Utf16(p.ssid)) : p.ssidName);
+  AddText(ssid, "name", p.ssidName.empty() ? AsReadBack(Utf8(Utf16(p.ssid))) : p.ssidName);
   if (p.nonBroadcast) AddText(config, "nonBroadcast", "true");
   AddText(root, "connectionType", p.bssType == dot11_BSS_type_independent ? "IBSS" : "ESS");
   if (!p.connectionMode.empty()) AddText(root, "connectionMode", p.connectionMode);

@@ -159,6 +159,21 @@ TEST_F(WlanProfiles, ReadBackInNormalForm) {
   EXPECT_EQ(GetProfile(kGuidB, name, 0), "error 1168") << "profiles belong to one interface";
 }
 
+// The name written for an SSID given only in hex reads back as written, so
+// the profile handed back, stored again, is handed back the same.
+TEST_F(WlanProfiles, AnSsidGivenInHexOnlyIsHandedBackTheSameWhenStoredAgain) {
+  for (const char* hex : {"0D41", "410D0A42", "4142"}) {
+    SCOPED_TRACE(hex);
+    ProfileText p;
+    p.ssidHex = hex;
+    p.ssidName.clear();
+    ASSERT_EQ(SetProfile(kGuidA, p.Xml()), static_cast<DWORD>(ERROR_SUCCESS));
+    const std::string first = GetProfile(kGuidA, u"Home", WLAN_PROFILE_GET_PLAINTEXT_KEY);
+    ASSERT_EQ(SetProfile(kGuidA, plat::Utf16(first)), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(GetProfile(kGuidA, u"Home", WLAN_PROFILE_GET_PLAINTEXT_KEY), first);
+  }
+}
+
 TEST_F(WlanProfiles, HexWinsOverName) {
   ProfileText p;
   p.ssidHex = "4142";

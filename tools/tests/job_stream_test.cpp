@@ -198,6 +198,29 @@ TEST(JobStreamPl, DamageIsFound) {
   EXPECT_TRUE(ParseJobStream(noPad).errors.empty());
 }
 
+// An image that claims more rows than its page has left is refused from its
+// header, before the decoder works through what it claims.
+TEST(JobStreamPl, AnImageClaimingMoreRowsThanItsPageIsRefusedFromItsHeader) {
+  const struct {
+    std::vector<uint32_t> imageRows;
+    const char* message;
+  } cases[] = {
+      {{4096}, "image 0 claims 4096 rows, the page has 8 left"},
+      {{8, 1}, "image 1 claims 1 rows, the page has 0 left"},
+  };
+  for (const auto& c : cases) {
+    vxdecode::CodedPage page;
+    page.bitsPerRow = 64;
+    page.rows = 8;
+    for (uint32_t rows : c.imageRows)
+      page.images.push_back(Encode(RandomBitmap(64, rows, rows, true), 64, rows, JBG_TPBON, rows));
+    Bytes bitmap;
+    std::string error;
+    EXPECT_FALSE(vxdecode::DecodePage(page, StreamForm::Pl, bitmap, error));
+    EXPECT_EQ(error, c.message);
+  }
+}
+
 // ---- JZJZ ----------------------------------------------------------------------
 
 Bytes JzHeader(uint32_t size, uint32_t type, uint32_t items) {

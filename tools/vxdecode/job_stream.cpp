@@ -531,6 +531,23 @@ bool DecodePage(const CodedPage& page, StreamForm form, std::vector<uint8_t>& bi
     std::vector<uint8_t> part;
     uint32_t w = 0, h = 0;
     size_t used = 0;
+    // An image may claim neither another width nor more rows than its page
+    // has left: the decoder would work through all it claims (from a few
+    // bytes, billions of pixels) before the checks after it.
+    if (bie.size() >= 20) {
+      const uint32_t xd = (uint32_t)bie[4] << 24 | (uint32_t)bie[5] << 16 | (uint32_t)bie[6] << 8 | bie[7];
+      const uint32_t yd = (uint32_t)bie[8] << 24 | (uint32_t)bie[9] << 16 | (uint32_t)bie[10] << 8 | bie[11];
+      if (xd != page.bitsPerRow) {
+        error = "image " + std::to_string(i) + " is " + std::to_string(xd) + " bits wide, the page " +
+                std::to_string(page.bitsPerRow);
+        return false;
+      }
+      if (yd > page.rows - rowsDone) {
+        error = "image " + std::to_string(i) + " claims " + std::to_string(yd) + " rows, the page has " +
+                std::to_string(page.rows - rowsDone) + " left";
+        return false;
+      }
+    }
     if (!DecodeJbig(bie.data(), bie.size(), part, w, h, used, error)) return false;
     if (w != page.bitsPerRow) {
       error = "image " + std::to_string(i) + " is " + std::to_string(w) + " bits wide, the page " +

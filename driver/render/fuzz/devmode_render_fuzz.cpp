@@ -1,27 +1,167 @@
 // Fuzz target of the graphics DLL's devmode intake: any bytes as a job's
 // devmode (dmSize, dmDriverExtra and the private part are its own bytes),
 // held in one exact allocation of dmSize + dmDriverExtra bytes so that any
-// read or write outside it is caught. The effective devmode the job prints
-// with always passes the driver's own validation unchanged.
+// read or write outside it is caught. The devmode goes the way a job's
+// settings go through the driver: a PDEV is made from it and prints one page
+// band by band, then the application changes its settings to a small card
+// (DrvResetPDEV hands the job to a new PDEV), which prints the job's last page
+// and ends it. The effective devmode the job prints with always passes the
+// driver's own validation unchanged.
 #include <windows.h>
+#include <plat/engine.h>
+#include <plat/spooler.h>
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "drv.h"
 #include "fuzz_support.h"
-#include "pdev.h"
+
+namespace {
+
+constexpr const char16_t* kPrinter = u"Fuzz Printer";
+
+// The engine's side of the driver: its function table, bound to each device.
+DRVENABLEDATA g_driver{};
+
+// A printer of the driver with its command modules, once per process.
+void SetUpPrinter() {
+  static bool done = false;
+  if (done) return;
+  vxfuzz::MachineRoot();
+  vxfuzz::Check(plat::CreateTestPrinter(kPrinter, u"VX ZX5531B7 Series", u"USB001", u"ZX5531B7dr.dll") &&
+                    plat::InstallDriverFile(VX_JOBCMD_C, u"ZX5531B7drjobcmd_c.dll") &&
+                    plat::InstallDriverFile(VX_JOBCMD_M, u"ZX5531B7drjobcmd_m.dll"),
+                "the printer cannot be set up");
+  vxfuzz::Check(DrvEnableDriver(DDI_DRIVER_VERSION_NT5, sizeof(g_driver), &g_driver), "the driver does not enable");
+  done = true;
+}
+
+// A PDEV of the printer from `devmode`, completed and with its surface; null
+// when the driver refuses the devmode or the surface.
+struct Device {
+  DHPDEV pdev = nullptr;
+  HSURF surface = nullptr;
+  SURFOBJ* so = nullptr;
+
+  bool Enable(DEVMODEW* devmode, HANDLE printer) {
+    GDIINFO gdi{};
+    DEVINFO devinfo{};
+    HDEV hdev = plat::EngineCreateDevice();
+    std::u16string name = kPrinter;
+    pdev = DrvEnablePDEV(devmode, nullptr, 0, nullptr, sizeof(gdi), reinterpret_cast<ULONG*>(&gdi), sizeof(devinfo),
+                         &devinfo, hdev, name.data(), printer);
+    if (!pdev) return false;
+    plat::EngineBindDevice(hdev, pdev);
+    plat::EngineBindDriver(hdev, g_driver);
+    DrvCompletePDEV(pdev, hdev);
+    return true;
+  }
+  bool EnableSurface() {
+    surface = DrvEnableSurface(pdev);
+    so = surface ? EngLockSurface(surface) : nullptr;
+    return so != nullptr;
+  }
+  void DisableSurface() {
+    if (so) EngUnlockSurface(so);
+    if (surface) DrvDisableSurface(pdev);
+    so = nullptr;
+    surface = nullptr;
+  }
+  void Disable() {
+    DisableSurface();
+    if (pdev) DrvDisablePDEV(pdev);
+    pdev = nullptr;
+  }
+  ~Device() { Disable(); }
+};
+
+// One white page: the band loop on a banding surface (a poster page has four
+// bands), else start and send page.
+bool PrintPage(SURFOBJ* so, HSURF surface) {
+  if (!plat::EngineSurface(surface).banding) return DrvStartPage(so) && DrvSendPage(so);
+  POINTL origin{0, 0};
+  if (!DrvStartBanding(so, &origin)) return false;
+  for (int band = 0; band < 8; ++band) {
+    if (!DrvNextBand(so, &origin)) return false;
+    if (origin.x == -1 && origin.y == -1) return true;
+  }
+  vxfuzz::Fail("a page does not end its bands");
+}
+
+// The devmode the driver keeps in the PDEV, when it keeps one, passes the
+// driver's validation unchanged.
+void CheckKeptDevmode(DHPDEV dhpdev) {
+  const PDEV* pdev = reinterpret_cast<const PDEV*>(dhpdev);
+  DriverDevmode kept, again;
+  memcpy(&kept, pdev->devmodeCopy, sizeof(kept));
+  if (kept.dmPublic.dmSize == 0) return;  // no devmode of the driver's size was given
+  DriverDevmode copy = kept;
+  ValidateDevmode(&copy.dmPublic, &again);
+  vxfuzz::Check(memcmp(&again, &kept, sizeof(kept)) == 0,
+                "the devmode the PDEV keeps does not pass the driver's validation unchanged");
+}
+
+// The small card the application changes to: a custom size of 75 x 148 mm.
+DriverDevmode CardDevmode() {
+  DriverDevmode dm;
+  DEVMODEW empty{};
+  empty.dmSize = 0;
+  ValidateDevmode(&empty, &dm);  // the driver's defaults
+  dm.dmPublic.dmPaperSize = 256;
+  dm.dmPublic.dmPaperWidth = 750;
+  dm.dmPublic.dmPaperLength = 1480;
+  return dm;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  vxfuzz::MachineRoot();
+  SetUpPrinter();
   std::vector<BYTE> devmode = vxfuzz::DevmodeOf(std::vector<uint8_t>(data, data + size));
 
-  DriverDevmode effective;
-  ValidateDevmode(reinterpret_cast<DEVMODEW*>(devmode.data()), &effective);
-  DriverDevmode again, copy;
-  memcpy(&copy, &effective, sizeof(copy));
-  ValidateDevmode(&copy.dmPublic, &again);
-  vxfuzz::Check(memcmp(&again, &effective, sizeof(effective)) == 0,
-                "the effective devmode does not pass the driver's validation unchanged");
+  // The intake alone: the effective devmode is one the driver keeps as it is.
+  {
+    std::vector<BYTE> scratch = devmode;
+    DriverDevmode effective;
+    ValidateDevmode(reinterpret_cast<DEVMODEW*>(scratch.data()), &effective);
+    DriverDevmode again, copy;
+    memcpy(&copy, &effective, sizeof(copy));
+    ValidateDevmode(&copy.dmPublic, &again);
+    vxfuzz::Check(memcmp(&again, &effective, sizeof(effective)) == 0,
+                  "the effective devmode does not pass the driver's validation unchanged");
+  }
+
+  HANDLE printer = nullptr;
+  std::u16string name = kPrinter;
+  vxfuzz::Check(OpenPrinterW(name.data(), &printer, nullptr), "the printer does not open");
+  std::u16string document = u"Fuzz";
+  DOC_INFO_1W info{document.data(), nullptr, nullptr};
+  const DWORD job = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&info));
+  vxfuzz::Check(job != 0, "the job does not start");
+
+  Device first;
+  if (first.Enable(reinterpret_cast<DEVMODEW*>(devmode.data()), printer)) {
+    CheckKeptDevmode(first.pdev);
+    if (first.EnableSurface() && DrvStartDoc(first.so, document.data(), job)) {
+      bool ok = PrintPage(first.so, first.surface);
+      // The settings change between pages: the job moves to a new PDEV.
+      first.DisableSurface();
+      DriverDevmode card = CardDevmode();
+      Device second;
+      if (ok && second.Enable(&card.dmPublic, printer) && DrvResetPDEV(first.pdev, second.pdev)) {
+        first.Disable();
+        if (second.EnableSurface()) {
+          ok = PrintPage(second.so, second.surface);
+          DrvEndDoc(second.so, ok ? 0 : ED_ABORTDOC);
+        }
+      }
+    }
+  }
+  first.Disable();
+  EndDocPrinter(printer);
+  ClosePrinter(printer);
   return 0;
 }
