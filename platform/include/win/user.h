@@ -1083,6 +1083,8 @@ VX_EXPORT int WINAPI GetWindowTextW(HWND hwnd, LPWSTR text, int maxCount);
 VX_EXPORT int WINAPI GetWindowTextLengthW(HWND hwnd);
 VX_EXPORT BOOL WINAPI SetWindowTextW(HWND hwnd, LPCWSTR text);
 VX_EXPORT UINT WINAPI GetDlgItemTextW(HWND dialog, int id, LPWSTR text, int maxCount);
+VX_EXPORT int WINAPI GetWindowTextA(HWND hwnd, LPSTR text, int maxCount);
+VX_EXPORT UINT WINAPI GetDlgItemTextA(HWND dialog, int id, LPSTR text, int maxCount);
 VX_EXPORT BOOL WINAPI SetDlgItemTextW(HWND dialog, int id, LPCWSTR text);
 VX_EXPORT UINT WINAPI GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned);
 VX_EXPORT BOOL WINAPI SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned);
