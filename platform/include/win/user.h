@@ -1234,6 +1234,17 @@ VX_EXPORT BOOL WINAPI UnionRect(LPRECT dst, const RECT* a, const RECT* b);
 // a * b / c over a 64-bit product, rounded to the nearest integer (halves
 // away from zero); -1 when c is 0 or the result does not fit 32 bits.
 VX_EXPORT int WINAPI MulDiv(int number, int numerator, int denominator);
+// The clipboard (one per machine). Data handles are GMEM_MOVEABLE global
+// memory; the clipboard owns what it is given and what it gives out.
+#define CF_TEXT 1u
+#define CF_OEMTEXT 7u
+#define CF_UNICODETEXT 13u
+VX_EXPORT BOOL WINAPI OpenClipboard(HWND hWndNewOwner);
+VX_EXPORT BOOL WINAPI CloseClipboard(void);
+VX_EXPORT BOOL WINAPI EmptyClipboard(void);
+VX_EXPORT HANDLE WINAPI SetClipboardData(UINT uFormat, HANDLE hMem);
+VX_EXPORT HANDLE WINAPI GetClipboardData(UINT uFormat);
+VX_EXPORT BOOL WINAPI IsClipboardFormatAvailable(UINT format);
 VX_END_C
 
 #define CreateWindowW(cls, name, style, x, y, w, h, parent, menu, inst, param) \
