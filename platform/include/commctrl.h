@@ -30,6 +30,7 @@ typedef struct tagINITCOMMONCONTROLSEX {
 #define TRACKBAR_CLASSW u"msctls_trackbar32"
 #define UPDOWN_CLASSW u"msctls_updown32"
 #define TOOLTIPS_CLASSW u"tooltips_class32"
+#define WC_LINK u"SysLink"
 
 #define CCM_FIRST 0x2000
 #define CCM_SETBKCOLOR (CCM_FIRST + 1)
@@ -48,6 +49,47 @@ typedef struct tagINITCOMMONCONTROLSEX {
 #define NM_KILLFOCUS (NM_FIRST - 8)
 #define NM_CUSTOMDRAW (NM_FIRST - 12)
 #define NM_HOVER (NM_FIRST - 13)
+
+// SysLink: a text whose "<a>" parts are links ("<a href=\"...\" id=\"...\">text</a>").
+#define LWS_TRANSPARENT 0x0001u
+#define LWS_IGNORERETURN 0x0002u
+#define LWS_NOPREFIX 0x0004u
+#define LWS_USEVISUALSTYLE 0x0008u
+#define LWS_USECUSTOMTEXT 0x0010u
+#define LWS_RIGHT 0x0020u
+#define MAX_LINKID_TEXT 48
+#define L_MAX_URL_LENGTH (2048 + 32 + 4)
+#define LIF_ITEMINDEX 0x00000001u
+#define LIF_STATE 0x00000002u
+#define LIF_ITEMID 0x00000004u
+#define LIF_URL 0x00000008u
+#define LIS_FOCUSED 0x00000001u
+#define LIS_ENABLED 0x00000002u
+#define LIS_VISITED 0x00000004u
+#define LIS_HOTTRACK 0x00000008u
+#define LIS_DEFAULTCOLORS 0x00000010u
+typedef struct tagLITEM {
+  UINT mask;
+  int iLink;
+  UINT state;
+  UINT stateMask;
+  WCHAR szID[MAX_LINKID_TEXT];
+  WCHAR szUrl[L_MAX_URL_LENGTH];
+} LITEM, *PLITEM;
+typedef struct tagLHITTESTINFO {
+  POINT pt;
+  LITEM item;
+} LHITTESTINFO, *PLHITTESTINFO;
+typedef struct tagNMLINK {
+  NMHDR hdr;
+  LITEM item;
+} NMLINK, *PNMLINK;
+static_assert(sizeof(LITEM) == 16 + 2 * (MAX_LINKID_TEXT + L_MAX_URL_LENGTH), "LITEM layout");
+#define LM_HITTEST (WM_USER + 0x300)
+#define LM_GETIDEALHEIGHT (WM_USER + 0x301)
+#define LM_SETITEM (WM_USER + 0x302)
+#define LM_GETITEM (WM_USER + 0x303)
+#define LM_GETIDEALSIZE LM_GETIDEALHEIGHT
 
 // Custom draw
 typedef struct tagNMCUSTOMDRAWINFO {

@@ -71,8 +71,49 @@ bool Replace(HWND hwnd, EditState& st, std::u16string_view with, bool undoable, 
   return true;
 }
 
+// The selection onto the clipboard as text; a password field gives nothing.
+void CopySelection(HWND hwnd, const EditState& st) {
+  if (st.password || Lo(st) == Hi(st)) return;
+  std::u16string part = st.text.substr(Lo(st), Hi(st) - Lo(st));
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, (part.size() + 1) * sizeof(WCHAR));
+  if (!mem) return;
+  auto* p = static_cast<WCHAR*>(GlobalLock(mem));
+  memcpy(p, part.c_str(), (part.size() + 1) * sizeof(WCHAR));
+  GlobalUnlock(mem);
+  if (!OpenClipboard(hwnd)) {
+    GlobalFree(mem);
+    return;
+  }
+  EmptyClipboard();
+  if (!SetClipboardData(CF_UNICODETEXT, mem)) GlobalFree(mem);
+  CloseClipboard();
+}
+
+// The clipboard's text in place of the selection; a single-line field
+// takes it up to its first line break.
+void PasteText(HWND hwnd, EditState& st) {
+  if (StyleOf(hwnd) & ES_READONLY) return;
+  if (!OpenClipboard(hwnd)) return;
+  std::u16string text;
+  if (HANDLE mem = GetClipboardData(CF_UNICODETEXT)) {
+    if (auto* p = static_cast<const WCHAR*>(GlobalLock(mem))) {
+      text = p;
+      GlobalUnlock(mem);
+    }
+  }
+  CloseClipboard();
+  if (!(StyleOf(hwnd) & ES_MULTILINE)) text = text.substr(0, text.find_first_of(u"\r\n"));
+  if (text.empty()) return;
+  st.typing = false;
+  Replace(hwnd, st, text, true, false);
+}
+
 void Char(HWND hwnd, EditState& st, WCHAR ch) {
   DWORD style = StyleOf(hwnd);
+  if (ch == 3 || ch == 0x18 || ch == 0x16) {  // Ctrl+C, Ctrl+X, Ctrl+V
+    SendMessageW(hwnd, ch == 3 ? WM_COPY : ch == 0x18 ? WM_CUT : WM_PASTE, 0, 0);
+    return;
+  }
   if (ch == 0x1A) {  // Ctrl+Z
     SendMessageW(hwnd, EM_UNDO, 0, 0);
     return;
@@ -324,6 +365,13 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLEAR:
       if (!(StyleOf(hwnd) & ES_READONLY) && Lo(*st) != Hi(*st)) Replace(hwnd, *st, u"", true, false);
       return 0;
+    case WM_COPY: CopySelection(hwnd, *st); return 0;
+    case WM_CUT:
+      if (st->password || (StyleOf(hwnd) & ES_READONLY)) return 0;
+      CopySelection(hwnd, *st);
+      if (Lo(*st) != Hi(*st)) Replace(hwnd, *st, u"", true, false);
+      return 0;
+    case WM_PASTE: PasteText(hwnd, *st); return 0;
     case WM_SETFONT:
       st->font = reinterpret_cast<HFONT>(wParam);
       if (lParam) InvalidateRect(hwnd, nullptr, TRUE);

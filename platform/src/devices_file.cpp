@@ -20,6 +20,10 @@ std::map<std::u16string, NamedDeviceOpener>& Names() {
   static auto* names = new std::map<std::u16string, NamedDeviceOpener>;
   return *names;
 }
+std::map<std::u16string, PrefixDeviceOpener>& Prefixes() {
+  static auto* prefixes = new std::map<std::u16string, PrefixDeviceOpener>;
+  return *prefixes;
+}
 
 void Complete(OVERLAPPED* ov, BOOL ok, DWORD done, DWORD error) {
   OverlappedComplete(ov, ok ? 0 : error, done);
@@ -144,6 +148,14 @@ void RegisterNamedDevice(const std::u16string& name, NamedDeviceOpener opener) {
     Names().erase(dev::Upper(name));
 }
 
+void RegisterDevicePrefix(const std::u16string& prefix, PrefixDeviceOpener opener) {
+  std::lock_guard<std::mutex> g(g_namesLock);
+  if (opener)
+    Prefixes()[dev::Upper(prefix)] = std::move(opener);
+  else
+    Prefixes().erase(dev::Upper(prefix));
+}
+
 std::shared_ptr<DeviceObject> OpenUsbInterface(const std::u16string& path, DWORD access, DWORD* error);
 
 namespace {
@@ -154,13 +166,19 @@ HANDLE OpenDevice(std::u16string_view name, DWORD access, DWORD share, DWORD, DW
   std::shared_ptr<DeviceObject> device;
   DWORD error = ERROR_FILE_NOT_FOUND;
   NamedDeviceOpener named;
+  PrefixDeviceOpener prefixed;
   {
     std::lock_guard<std::mutex> g(g_namesLock);
-    auto it = Names().find(dev::Upper(name));
+    std::u16string upper = dev::Upper(name);
+    auto it = Names().find(upper);
     if (it != Names().end()) named = it->second;
+    for (const auto& [prefix, opener] : Prefixes())
+      if (!named && upper.compare(0, prefix.size(), prefix) == 0) prefixed = opener;
   }
   if (named)
     device = named(access, share, flags, &error);
+  else if (prefixed)
+    device = prefixed(std::u16string(name), access, share, flags, &error);
   else
     device = OpenUsbInterface(std::u16string(name), access, &error);
   if (!device) return Fail(error);

@@ -53,5 +53,11 @@ using NamedDeviceOpener =
     std::function<std::shared_ptr<DeviceObject>(DWORD access, DWORD share, DWORD flags, DWORD* error)>;
 // Registers `name` (letter case ignored); a null opener removes it.
 void RegisterNamedDevice(const std::u16string& name, NamedDeviceOpener opener);
+// Opens any name that begins with a registered prefix ("\\.\{" for the
+// adapters of the network stack) and no exact name took: null with `*error`
+// set when the name is not one of its devices.
+using PrefixDeviceOpener = std::function<std::shared_ptr<DeviceObject>(
+    const std::u16string& name, DWORD access, DWORD share, DWORD flags, DWORD* error)>;
+void RegisterDevicePrefix(const std::u16string& prefix, PrefixDeviceOpener opener);
 
 }  // namespace plat

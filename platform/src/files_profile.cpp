@@ -1,5 +1,7 @@
 // GetPrivateProfileStringW: reads a value, a section's key list or the
 // section list of an initialisation-file text (INF files among them).
+// WritePrivateProfileStringW: sets or deletes a key or a whole section,
+// keeping every other line as it was and the file's encoding.
 // The file is read as UTF-16 with its byte-order mark, UTF-8 with its mark,
 // or else in the ANSI code page. Names compare without case; a value is the
 // text after the first "=" with surrounding blanks removed and one pair of
@@ -112,6 +114,114 @@ DWORD CopyList(const std::vector<std::u16string>& names, LPWSTR out, DWORD size)
   return static_cast<DWORD>(used);
 }
 
+// A name without a path lies in the Windows folder.
+std::u16string ProfilePath(LPCWSTR fileName) {
+  std::u16string path(fileName);
+  if (path.find_first_of(u"\\/:") == std::u16string::npos) {
+    WCHAR windows[MAX_PATH];
+    UINT n = GetWindowsDirectoryW(windows, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) path = std::u16string(windows) + u"\\" + path;
+  }
+  return path;
+}
+
+bool IsUtf16(const std::string& bytes) {
+  return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE;
+}
+
+// The text in the encoding the file had: UTF-16 with its mark, UTF-8 with
+// its mark, else the ANSI code page (also for a new file).
+std::string Encode(const std::u16string& text, const std::string& original) {
+  if (IsUtf16(original)) {
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : text) {
+      bytes += static_cast<char>(c & 0xFF);
+      bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+  }
+  bool utf8 = original.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  UINT codePage = utf8 ? CP_UTF8 : CP_ACP;
+  std::string bytes = utf8 ? "\xEF\xBB\xBF" : "";
+  if (text.empty()) return bytes;
+  int n = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return bytes;
+  std::string body(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), body.data(), n, nullptr, nullptr);
+  return bytes + body;
+}
+
+// The section a line opens ("" for other lines, with *isSection false).
+std::u16string SectionOf(const std::u16string& line, bool* isSection) {
+  std::u16string t = Trim(line);
+  *isSection = !t.empty() && t[0] == u'[';
+  if (!*isSection) return {};
+  size_t close = t.find(u']');
+  return Trim(std::u16string_view(t).substr(1, close == std::u16string::npos ? t.size() - 1 : close - 1));
+}
+
+std::u16string KeyOf(const std::u16string& line) {
+  std::u16string t = Trim(line);
+  if (t.empty() || t[0] == u';') return {};
+  return Trim(std::u16string_view(t).substr(0, t.find(u'=')));
+}
+
+// Sets key = value in the section (adding the section at the end when it is
+// missing); a null value deletes the key, a null key the whole section.
+std::u16string EditProfileText(const std::u16string& text, LPCWSTR section, LPCWSTR key, LPCWSTR value) {
+  std::vector<std::u16string> lines;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find(u'\n', at);
+    if (end == std::u16string::npos) end = text.size();
+    std::u16string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == u'\r') line.pop_back();
+    lines.push_back(line);
+    at = end + 1;
+  }
+  // The section's header line and the end of its lines.
+  size_t header = lines.size(), end = lines.size();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    bool isSection;
+    std::u16string name = SectionOf(lines[i], &isSection);
+    if (!isSection) continue;
+    if (header != lines.size()) {
+      end = i;
+      break;
+    }
+    if (SameName(name, section)) header = i;
+  }
+  std::u16string entry = key && value ? std::u16string(key) + u"=" + value : std::u16string();
+  if (header == lines.size()) {
+    if (key && value) {
+      lines.push_back(u"[" + std::u16string(section) + u"]");
+      lines.push_back(entry);
+    }
+  } else if (!key) {
+    lines.erase(lines.begin() + static_cast<long>(header), lines.begin() + static_cast<long>(end));
+  } else {
+    size_t found = end;
+    for (size_t i = header + 1; i < end; ++i)
+      if (SameName(KeyOf(lines[i]), key)) {
+        found = i;
+        break;
+      }
+    if (found != end) {
+      if (value)
+        lines[found] = entry;
+      else
+        lines.erase(lines.begin() + static_cast<long>(found));
+    } else if (value) {
+      // After the section's last non-blank line.
+      size_t at = end;
+      while (at > header + 1 && Trim(lines[at - 1]).empty()) --at;
+      lines.insert(lines.begin() + static_cast<long>(at), entry);
+    }
+  }
+  std::u16string out;
+  for (const std::u16string& line : lines) out += line + u"\r\n";
+  return out;
+}
+
 }  // namespace
 
 VX_EXTERN_C DWORD WINAPI GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault,
@@ -120,12 +230,7 @@ VX_EXTERN_C DWORD WINAPI GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpK
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  std::u16string path(lpFileName);
-  if (path.find_first_of(u"\\/:") == std::u16string::npos) {
-    WCHAR windows[MAX_PATH];
-    UINT n = GetWindowsDirectoryW(windows, MAX_PATH);
-    if (n > 0 && n < MAX_PATH) path = std::u16string(windows) + u"\\" + path;
-  }
+  std::u16string path = ProfilePath(lpFileName);
   std::string linux;
   DWORD error = ERROR_SUCCESS;
   std::string bytes;
@@ -157,4 +262,43 @@ VX_EXTERN_C DWORD WINAPI GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpK
   while (!fallback.empty() && fallback.back() == u' ') fallback.pop_back();
   SetLastError(error == ERROR_SUCCESS ? ERROR_FILE_NOT_FOUND : error);
   return CopyValue(fallback, lpReturnedString, nSize);
+}
+
+// The file is opened for reading and writing as any program's write would
+// be, so a read-only file refuses the change with ERROR_ACCESS_DENIED and a
+// missing folder gives ERROR_PATH_NOT_FOUND.
+VX_EXTERN_C BOOL WINAPI WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString,
+                                                   LPCWSTR lpFileName) {
+  if (!lpFileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!lpAppName) {
+    // All three null flushes the profile cache, which does not exist here.
+    if (lpKeyName || lpString) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    return TRUE;
+  }
+  std::u16string path = ProfilePath(lpFileName);
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return FALSE;
+  std::string bytes;
+  char chunk[4096];
+  DWORD got = 0;
+  while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) bytes.append(chunk, got);
+  std::string updated = Encode(EditProfileText(Decode(bytes), lpAppName, lpKeyName, lpString), bytes);
+  BOOL ok = TRUE;
+  if (updated != bytes) {
+    DWORD written = 0;
+    ok = SetFilePointer(file, 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+         WriteFile(file, updated.data(), static_cast<DWORD>(updated.size()), &written, nullptr) &&
+         written == updated.size() && SetEndOfFile(file);
+  }
+  DWORD error = ok ? ERROR_SUCCESS : GetLastError();
+  CloseHandle(file);
+  SetLastError(error);
+  return ok;
 }

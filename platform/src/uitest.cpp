@@ -12,6 +12,7 @@ void ComboUserChoose(HWND hwnd, int index);
 void ListBoxUserChoose(HWND hwnd, int index, bool doubleClick);
 bool ListViewCheckBoxPoint(HWND hwnd, int row, POINT* out);
 bool ListViewCellPoint(HWND hwnd, int row, int column, POINT* out);
+bool LinkItemPoint(HWND hwnd, int index, POINT* out);
 bool ListViewHeaderPoint(HWND hwnd, int column, POINT* out);
 }  // namespace plat::wm
 
@@ -287,6 +288,12 @@ bool ClickListViewCell(HWND listView, int row, int column, bool doubleClick) {
   if (!IsWindowVisible(listView) || !wm::ListViewCellPoint(listView, row, column, &p)) return false;
   PumpUntilIdle();
   return MouseButtonAt(listView, ToScreen(listView, p), doubleClick);
+}
+
+bool ClickLink(HWND link, int index) {
+  POINT p;
+  if (!IsWindowVisible(link) || !wm::LinkItemPoint(link, index, &p)) return false;
+  return MouseButtonAt(link, ToScreen(link, p), false);
 }
 
 bool ClickListViewColumn(HWND listView, int column) {

@@ -106,6 +106,7 @@ void RegisterSystemClasses() {
   c.system.push_back(MakeSystem(TRACKBAR_CLASSW, 0xC008, TrackbarProc, 0, CS_DBLCLKS, -1));
   c.system.push_back(MakeSystem(UPDOWN_CLASSW, 0xC009, UpDownProc, 0, CS_HREDRAW | CS_VREDRAW, -1));
   c.system.push_back(MakeSystem(TOOLTIPS_CLASSW, 0xC00A, ToolTipProc, 0, CS_DBLCLKS | CS_SAVEBITS, -1));
+  c.system.push_back(MakeSystem(WC_LINK, 0xC00B, LinkProc, 0, CS_DBLCLKS | CS_PARENTDC, -1));
   c.nextAtom = 0xC100;
 }
 

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include <plat/machine.h>
+
+#include "text_internal.h"
 #include "wm_window.h"
 
 namespace plat::wm {
@@ -61,6 +64,28 @@ int ClientWidth(const WindowRef& w) {
 int ClientHeight(const WindowRef& w) {
   RECT in = FrameInsets(w->style, w->exStyle);
   return std::max<LONG>(0, (w->rect.bottom - w->rect.top) - in.top - in.bottom);
+}
+
+// "AnimateWindow <title> <time> ms <flags>", the flags by name.
+void JournalAnimation(HWND hwnd, DWORD time, DWORD flags) {
+  static const std::pair<DWORD, const char*> kNames[] = {
+      {AW_HOR_POSITIVE, "AW_HOR_POSITIVE"}, {AW_HOR_NEGATIVE, "AW_HOR_NEGATIVE"},
+      {AW_VER_POSITIVE, "AW_VER_POSITIVE"}, {AW_VER_NEGATIVE, "AW_VER_NEGATIVE"},
+      {AW_CENTER, "AW_CENTER"},             {AW_HIDE, "AW_HIDE"},
+      {AW_ACTIVATE, "AW_ACTIVATE"},         {AW_SLIDE, "AW_SLIDE"},
+      {AW_BLEND, "AW_BLEND"},
+  };
+  std::string names;
+  for (const auto& [bit, name] : kNames)
+    if (flags & bit) names += (names.empty() ? "" : "|") + std::string(name);
+  if (names.empty()) names = "0";
+  WindowRef w = Get(hwnd);
+  std::u16string title;
+  if (w) {
+    WmGuard g(WmLock());
+    title = w->text;
+  }
+  JournalAdd("window", "AnimateWindow \"" + Utf8(title) + "\" " + std::to_string(time) + " ms " + names);
 }
 
 }  // namespace
@@ -732,12 +757,44 @@ UINT WINAPI GetDlgItemTextW(HWND dialog, int id, LPWSTR text, int maxCount) {
   return static_cast<UINT>(GetWindowTextW(item, text, maxCount));
 }
 
+// The window text in the machine's ANSI code page, cut (at a whole
+// character) to maxCount - 1 bytes and terminated; the bytes copied.
+int WINAPI GetWindowTextA(HWND hwnd, LPSTR text, int maxCount) {
+  if (text && maxCount > 0) text[0] = 0;
+  RemoteWindow remote;
+  if (!Get(hwnd) && !RemoteLookup(hwnd, &remote)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (!text || maxCount <= 0) return 0;
+  std::u16string wide(static_cast<size_t>(std::max(0, GetWindowTextLengthW(hwnd))) + 1, u'\0');
+  wide.resize(static_cast<size_t>(GetWindowTextW(hwnd, wide.data(), static_cast<int>(wide.size()))));
+  std::string ansi = plat::text::WideToAnsi(wide);
+  while (ansi.size() > static_cast<size_t>(maxCount - 1)) {
+    wide.pop_back();
+    ansi = plat::text::WideToAnsi(wide);
+  }
+  memcpy(text, ansi.data(), ansi.size());
+  text[ansi.size()] = 0;
+  return static_cast<int>(ansi.size());
+}
+
+UINT WINAPI GetDlgItemTextA(HWND dialog, int id, LPSTR text, int maxCount) {
+  if (text && maxCount > 0) text[0] = 0;
+  HWND item = GetDlgItem(dialog, id);
+  if (!item) return 0;
+  return static_cast<UINT>(GetWindowTextA(item, text, maxCount));
+}
+
 BOOL WINAPI SetDlgItemTextW(HWND dialog, int id, LPCWSTR text) {
   HWND item = GetDlgItem(dialog, id);
   if (!item) return FALSE;
   return SetWindowTextW(item, text);
 }
 
+// The number at the start of the item's text: blanks, an optional minus
+// sign (signed only) and the digits up to the first other character. No digit,
+// or a value out of range, gives 0 with *translated FALSE.
 UINT WINAPI GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) {
   if (translated) *translated = FALSE;
   HWND item = GetDlgItem(dialog, id);
@@ -745,7 +802,7 @@ UINT WINAPI GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) 
   WCHAR buf[64];
   GetWindowTextW(item, buf, 64);
   const WCHAR* p = buf;
-  while (*p == u' ') ++p;
+  while (*p == u' ' || *p == u'\t') ++p;
   bool neg = false;
   if (*p == u'-' && isSigned) {
     neg = true;
@@ -758,8 +815,6 @@ UINT WINAPI GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) 
     if (v > 0xFFFFFFFFull) return 0;
     ++p;
   }
-  while (*p == u' ') ++p;
-  if (*p) return 0;
   if (isSigned) {
     if (neg ? v > 0x80000000ull : v > 0x7FFFFFFFull) return 0;
     if (translated) *translated = TRUE;
@@ -898,16 +953,20 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
   return wasVisible ? TRUE : FALSE;
 }
 
-BOOL WINAPI AnimateWindow(HWND hwnd, DWORD, DWORD flags) {
+// Shows or hides a window with an effect that takes `time` milliseconds of
+// the machine clock; nothing moves on the screen here, but the caller waits
+// as long as on Windows, and the effect is journalled.
+BOOL WINAPI AnimateWindow(HWND hwnd, DWORD time, DWORD flags) {
   if (!GetOrFail(hwnd)) return FALSE;
   bool visible = IsWindowVisible(hwnd) != FALSE;
-  if (flags & AW_HIDE) {
-    if (!visible) return FALSE;
+  if ((flags & AW_HIDE) ? !visible : visible) return FALSE;
+  JournalAnimation(hwnd, time, flags);
+  if (time) Sleep(time);
+  if (!Get(hwnd)) return FALSE;
+  if (flags & AW_HIDE)
     ShowWindow(hwnd, SW_HIDE);
-  } else {
-    if (visible) return FALSE;
+  else
     ShowWindow(hwnd, (flags & AW_ACTIVATE) ? SW_SHOW : SW_SHOWNA);
-  }
   return TRUE;
 }
 

@@ -250,6 +250,7 @@ LRESULT CALLBACK ProgressProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK TrackbarProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK UpDownProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK ToolTipProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK LinkProc(HWND, UINT, WPARAM, LPARAM);
 
 // Modal loops call this when they go idle; true when a test script acted.
 bool ModalIdle(HWND dialog);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -72,6 +73,55 @@ TEST(ProfileFile, ShortBuffersAreCutAndTerminated) {
   EXPECT_EQ(n, 6u);  // size - 2: the list did not fit
   EXPECT_EQ(std::u16string(list, 8), std::u16string(u"key\0ot\0\0", 8));
   EXPECT_EQ(GetPrivateProfileStringW(u"s", u"key", u"", nullptr, 8, u"C:\\cut.ini"), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Bytes(const std::string& relative) {
+  std::ifstream in(std::filesystem::path(plat::MachineRoot()) / "c" / relative, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(ProfileFile, WriteSetsReplacesAndDeletesKeepingOtherLines) {
+  WriteBytes("Users/a/vx.dat", "; settings\r\n[Office]\r\nUserCloseFlipdlg=1\r\nOther = x\r\n\r\n[Home]\r\nA=1\r\n");
+  LPCWSTR file = u"C:\\Users\\a\\vx.dat";
+  ASSERT_TRUE(WritePrivateProfileStringW(u"office", u"usercloseflipdlg", u"0", file));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Office", u"New", u"v", file));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Home", u"A", nullptr, file));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Third", u"K", u"3", file));
+  EXPECT_EQ(Bytes("Users/a/vx.dat"),
+            "; settings\r\n[Office]\r\nusercloseflipdlg=0\r\nOther = x\r\nNew=v\r\n\r\n[Home]\r\n[Third]\r\nK=3\r\n");
+  EXPECT_EQ(Read(u"Office", u"UserCloseFlipdlg", file), u"0");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Office", nullptr, nullptr, file));  // the whole section
+  EXPECT_EQ(Bytes("Users/a/vx.dat"), "; settings\r\n[Home]\r\n[Third]\r\nK=3\r\n");
+
+  // A new file is made in the ANSI code page; a UTF-16 file stays UTF-16.
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"K", u"v", u"C:\\Users\\a\\new.ini"));
+  EXPECT_EQ(Bytes("Users/a/new.ini"), "[S]\r\nK=v\r\n");
+  WriteBytes("Users/a/wide.ini", std::string("\xFF\xFE[\0S\0]\0\r\0\n\0", 12));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"K", u"v", u"C:\\Users\\a\\wide.ini"));
+  EXPECT_EQ(Bytes("Users/a/wide.ini"), std::string("\xFF\xFE[\0S\0]\0\r\0\n\0K\0=\0v\0\r\0\n\0", 22));
+}
+
+TEST(ProfileFile, WriteRefusesAReadOnlyFileUntilTheAttributeIsCleared) {
+  WriteBytes("Users/a/ro.dat", "[P]\r\nUserCloseFlipdlg=1\r\n");
+  LPCWSTR file = u"C:\\Users\\a\\ro.dat";
+  ASSERT_TRUE(SetFileAttributesW(file, FILE_ATTRIBUTE_READONLY));
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    SetLastError(0);
+    EXPECT_FALSE(WritePrivateProfileStringW(u"P", u"UserCloseFlipdlg", u"0", file));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  }
+  EXPECT_EQ(Read(u"P", u"UserCloseFlipdlg", file), u"1");
+  ASSERT_TRUE(SetFileAttributesW(file, FILE_ATTRIBUTE_NORMAL));
+  EXPECT_TRUE(WritePrivateProfileStringW(u"P", u"UserCloseFlipdlg", u"0", file));
+  EXPECT_EQ(Read(u"P", u"UserCloseFlipdlg", file), u"0");
+
+  SetLastError(0);
+  EXPECT_FALSE(WritePrivateProfileStringW(u"P", u"K", u"v", u"C:\\No\\Such\\Folder\\x.ini"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 }
 
 }  // namespace

@@ -294,3 +294,70 @@ TEST(Windows, DragByTheClientAreaMovesTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Windows, DlgItemIntTakesTheLeadingDigits) {
+  HWND top = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND e = CreateWindowExW(0, u"Edit", u"", WS_CHILD, 0, 0, 50, 20, top, reinterpret_cast<HMENU>(7), nullptr, nullptr);
+  struct Case {
+    const char16_t* text;
+    BOOL isSigned;
+    UINT value;
+    BOOL translated;
+  } cases[] = {
+      {u"300", TRUE, 300, TRUE},          {u"  12abc", TRUE, 12, TRUE},        {u"-40x", TRUE, static_cast<UINT>(-40), TRUE},
+      {u"-40", FALSE, 0, FALSE},          {u"abc", TRUE, 0, FALSE},            {u"", TRUE, 0, FALSE},
+      {u"2147483648", TRUE, 0, FALSE},    {u"4294967295", FALSE, 4294967295u, TRUE},
+      {u"4294967296", FALSE, 0, FALSE},   {u"7 8", TRUE, 7, TRUE},
+  };
+  for (const Case& c : cases) {
+    SetWindowTextW(e, c.text);
+    BOOL ok = 2;
+    EXPECT_EQ(GetDlgItemInt(top, 7, &ok, c.isSigned), c.value) << plat::Utf8(c.text);
+    EXPECT_EQ(ok, c.translated) << plat::Utf8(c.text);
+  }
+  DestroyWindow(top);
+}
+
+TEST(Windows, AnsiWindowTextInTheMachineCodePage) {
+  plat::SetMachineSetting("AnsiCodePage", "936");
+  HWND top = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND e = CreateWindowExW(0, u"Edit", u"\u5b89\u88c5A", WS_CHILD, 0, 0, 50, 20, top, reinterpret_cast<HMENU>(7),
+                           nullptr, nullptr);
+  char buf[16];
+  EXPECT_EQ(GetWindowTextA(e, buf, 16), 5);
+  EXPECT_EQ(std::string(buf), "\xB0\xB2\xD7\xB0" "A");
+  EXPECT_EQ(GetDlgItemTextA(top, 7, buf, 4), 2u);  // a double-byte character is never cut in half
+  EXPECT_EQ(std::string(buf), "\xB0\xB2");
+  EXPECT_EQ(GetDlgItemTextA(top, 99, buf, 16), 0u);
+  EXPECT_EQ(buf[0], 0);
+  SetLastError(0);
+  EXPECT_EQ(GetWindowTextA(reinterpret_cast<HWND>(0x7777), buf, 16), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  DestroyWindow(top);
+  plat::SetMachineSetting("AnsiCodePage", "1252");
+}
+
+TEST(Windows, AnimateWindowTakesItsTimeOnTheMachineClock) {
+  plat::SetVirtualClock(true);
+  plat::JournalClear();
+  HWND w = CreateWindowExW(0, u"Static", u"Splash", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  uint64_t start = plat::ClockNowMs();
+  EXPECT_TRUE(AnimateWindow(w, 800, AW_BLEND));
+  EXPECT_TRUE(IsWindowVisible(w));
+  EXPECT_EQ(plat::ClockNowMs() - start, 800u);
+  EXPECT_FALSE(AnimateWindow(w, 300, AW_BLEND));  // already shown: no time passes
+  EXPECT_EQ(plat::ClockNowMs() - start, 800u);
+  EXPECT_TRUE(AnimateWindow(w, 1500, AW_HIDE | AW_BLEND));
+  EXPECT_FALSE(IsWindowVisible(w));
+  EXPECT_EQ(plat::ClockNowMs() - start, 2300u);
+  auto entries = plat::JournalEntries("window");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].text, "AnimateWindow \"Splash\" 800 ms AW_BLEND");
+  EXPECT_EQ(entries[1].text, "AnimateWindow \"Splash\" 1500 ms AW_HIDE|AW_BLEND");
+  DestroyWindow(w);
+  plat::SetVirtualClock(false);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <win/base.h>
+#include <wzcsapi.h>
 
 #include <string>
 #include <string_view>
@@ -79,5 +80,20 @@ WlanConnectionState WlanConnectionOf(const std::string& guid);
 // Buffers the API returned to this process and not yet freed; client handles open in it.
 size_t WlanOutstandingAllocations();
 size_t WlanOpenClientHandles();
+
+// ---- Older interfaces ----------------------------------------------------------------
+// The Wireless Zero Configuration client library is absent from a fresh
+// machine: this copies the library the layer builds into the system folder
+// as "wzcsapi.dll" (false when it cannot). It answers from the same state.
+bool InstallWzcsapi();
+// What the library's entry points do (the library forwards to these).
+DWORD WzcEnumInterfaces(PINTFS_KEY_TABLE table);
+DWORD WzcQueryInterface(DWORD inFlags, PINTF_ENTRY entry, LPDWORD outFlags);
+
+// Replaces the machine's answer to a BSSID list query with raw bytes (empty
+// bytes restore the answer from the state): `what` is "wzc-bssid-list" (the
+// data of a WZC query, the record's length being its size less four) or
+// "ndisuio-bssid-list" (the reply of OID_802_11_BSSID_LIST on any adapter).
+void SetWlanRawReply(std::string_view what, const std::string& bytes);
 
 }  // namespace plat

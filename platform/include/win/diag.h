@@ -50,4 +50,9 @@ VX_EXPORT void WINAPI OutputDebugStringW(LPCWSTR text);
 VX_EXPORT int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 VX_EXPORT int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 VX_EXPORT BOOL WINAPI MessageBeep(UINT type);
+// The return addresses of the calling thread's stack, innermost first, after
+// skipping `framesToSkip` (the caller's own frame is number 0); `hash`, when
+// given, receives a sum of the addresses. Returns the number captured.
+VX_EXPORT USHORT WINAPI RtlCaptureStackBackTrace(ULONG framesToSkip, ULONG framesToCapture, PVOID* backTrace,
+                                                 PULONG hash);
 VX_END_C

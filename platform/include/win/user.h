@@ -1083,6 +1083,8 @@ VX_EXPORT int WINAPI GetWindowTextW(HWND hwnd, LPWSTR text, int maxCount);
 VX_EXPORT int WINAPI GetWindowTextLengthW(HWND hwnd);
 VX_EXPORT BOOL WINAPI SetWindowTextW(HWND hwnd, LPCWSTR text);
 VX_EXPORT UINT WINAPI GetDlgItemTextW(HWND dialog, int id, LPWSTR text, int maxCount);
+VX_EXPORT int WINAPI GetWindowTextA(HWND hwnd, LPSTR text, int maxCount);
+VX_EXPORT UINT WINAPI GetDlgItemTextA(HWND dialog, int id, LPSTR text, int maxCount);
 VX_EXPORT BOOL WINAPI SetDlgItemTextW(HWND dialog, int id, LPCWSTR text);
 VX_EXPORT UINT WINAPI GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned);
 VX_EXPORT BOOL WINAPI SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned);
@@ -1232,6 +1234,17 @@ VX_EXPORT BOOL WINAPI UnionRect(LPRECT dst, const RECT* a, const RECT* b);
 // a * b / c over a 64-bit product, rounded to the nearest integer (halves
 // away from zero); -1 when c is 0 or the result does not fit 32 bits.
 VX_EXPORT int WINAPI MulDiv(int number, int numerator, int denominator);
+// The clipboard (one per machine). Data handles are GMEM_MOVEABLE global
+// memory; the clipboard owns what it is given and what it gives out.
+#define CF_TEXT 1u
+#define CF_OEMTEXT 7u
+#define CF_UNICODETEXT 13u
+VX_EXPORT BOOL WINAPI OpenClipboard(HWND hWndNewOwner);
+VX_EXPORT BOOL WINAPI CloseClipboard(void);
+VX_EXPORT BOOL WINAPI EmptyClipboard(void);
+VX_EXPORT HANDLE WINAPI SetClipboardData(UINT uFormat, HANDLE hMem);
+VX_EXPORT HANDLE WINAPI GetClipboardData(UINT uFormat);
+VX_EXPORT BOOL WINAPI IsClipboardFormatAvailable(UINT format);
 VX_END_C
 
 #define CreateWindowW(cls, name, style, x, y, w, h, parent, menu, inst, param) \
