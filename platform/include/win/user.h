@@ -1232,6 +1232,12 @@ VX_EXPORT BOOL WINAPI UnionRect(LPRECT dst, const RECT* a, const RECT* b);
 // a * b / c over a 64-bit product, rounded to the nearest integer (halves
 // away from zero); -1 when c is 0 or the result does not fit 32 bits.
 VX_EXPORT int WINAPI MulDiv(int number, int numerator, int denominator);
+
+// GDI objects (GR_GDIOBJECTS) the calling process holds; 0 with
+// ERROR_INVALID_PARAMETER for another process or another kind of object.
+#define GR_GDIOBJECTS 0
+#define GR_USEROBJECTS 1
+VX_EXPORT DWORD WINAPI GetGuiResources(HANDLE process, DWORD flags);
 VX_END_C
 
 #define CreateWindowW(cls, name, style, x, y, w, h, parent, menu, inst, param) \
