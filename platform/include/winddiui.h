@@ -6,6 +6,7 @@
 #pragma once
 
 #include <compstui.h>
+#include <win/devmode.h>
 #include <windows.h>
 
 #include <cstddef>
@@ -47,7 +48,7 @@ typedef struct _DEVQUERYPRINT_INFO {
   DWORD cchNeeded;
 } DEVQUERYPRINT_INFO, *PDEVQUERYPRINT_INFO;
 static_assert(sizeof(DEVQUERYPRINT_INFO) == (sizeof(void*) == 8 ? 40 : 24));
-static_assert(offsetof(DEVQUERYPRINT_INFO, cchNeeded) == 4 + 4 * sizeof(void*) + (sizeof(void*) == 8 ? 4 : 0));
+static_assert(offsetof(DEVQUERYPRINT_INFO, cchNeeded) == 8 + 3 * sizeof(void*) + (sizeof(void*) == 8 ? 4 : 0));
 
 // ---- Upgrade ---------------------------------------------------------------------------
 typedef struct _DRIVER_UPGRADE_INFO_1 {
