@@ -1,6 +1,7 @@
 // The document and printer events of the UI DLL and the programs they start.
 #pragma once
 
+#include <win/devmode.h>
 #include <windows.h>
 
 VX_EXTERN_C VX_EXPORT INT WINAPI DrvDocumentEvent(HANDLE printer, HDC dc, INT event, ULONG inputBytes, PVOID input,
