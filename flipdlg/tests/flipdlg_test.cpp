@@ -268,17 +268,22 @@ TEST(FlipPromptProgram, ASecondStartRaisesTheFirstAndEnds) {
   };
   HANDLE first = start(kModelLine);
   HWND shown = nullptr;
+  // The prompt is up once its window carries the property.
   for (int i = 0; i < 400 && !shown; ++i) {
-    shown = FindWindowW(u"Flipdlg", nullptr);
+    EnumWindows(&FindRunningPrompt, reinterpret_cast<LPARAM>(&shown));
     if (!shown) Sleep(50);
   }
   ASSERT_NE(shown, nullptr);
-  EXPECT_EQ(reinterpret_cast<ULONG_PTR>(GetPropW(shown, u"Duplex")), 100u);
+  WCHAR cls[32] = {};
+  GetClassNameW(shown, cls, 32);
+  EXPECT_EQ(std::u16string(cls), u"Flipdlg");
   for (const char16_t* args : {u"Other Series", u""}) {
     HANDLE second = start(args);
     EXPECT_EQ(WaitForSingleObject(second, 30000), WAIT_OBJECT_0);
     CloseHandle(second);
-    EXPECT_EQ(FindWindowW(u"Flipdlg", nullptr), shown);
+    HWND found = nullptr;
+    EnumWindows(&FindRunningPrompt, reinterpret_cast<LPARAM>(&found));
+    EXPECT_EQ(found, shown);
     EXPECT_EQ(WaitForSingleObject(first, 0), (DWORD)WAIT_TIMEOUT);
   }
   PostMessageW(shown, WM_CLOSE_FLIP_PROMPT, 0, 0);
