@@ -56,8 +56,9 @@ inline void RemoveDriverFile(const std::string& fileName) {
   std::remove((plat::PrinterDriverVersionFolder() + "/" + fileName).c_str());
 }
 
-inline void SetLanguage(const WCHAR* value) {
-  std::u16string key = std::u16string(u"Software\\") + kDriver;
+// The driver's "Language" setting; null removes its key.
+inline void SetLanguageSetting(const WCHAR* driver, const WCHAR* value) {
+  std::u16string key = std::u16string(u"Software\\") + driver;
   if (!value) {
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, key.c_str());
     return;
@@ -68,6 +69,7 @@ inline void SetLanguage(const WCHAR* value) {
                  (DWORD)((lstrlenW(value) + 1) * sizeof(WCHAR)));
   RegCloseKey(h);
 }
+inline void SetLanguage(const WCHAR* value) { SetLanguageSetting(kDriver, value); }
 
 // The UI DLL "runs" in the driver folder, where its resource DLLs lie.
 class DriverMachine : public ::testing::Test {
