@@ -3,6 +3,7 @@
 // process-wide state at detach.
 #include <windows.h>
 
+#include "page_framework.h"
 #include "uicontext.h"
 
 VX_EXTERN_C VX_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
@@ -11,6 +12,7 @@ VX_EXTERN_C VX_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVO
       SetUiModuleHandle(instance);
       break;
     case DLL_PROCESS_DETACH:
+      ReleasePageActivationContext();
       ReleaseProcessUiState();
       break;
     default:
@@ -18,3 +20,6 @@ VX_EXTERN_C VX_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVO
   }
   return TRUE;
 }
+
+// The DLL holds no objects that others could still use.
+VX_EXTERN_C VX_EXPORT HRESULT WINAPI DllCanUnloadNow(void) { return S_OK; }

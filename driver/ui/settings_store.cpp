@@ -280,17 +280,24 @@ int WatermarkStore::CheckFile() { return CheckSettingsFile(); }
 int CheckSettingsFile() { return EnsureNodes(true); }
 int EnsureFavoriteNodes() { return EnsureNodes(false); }
 
+int ListCustomPapers(CustomPaperEntry (&out)[kNameTableEntries]) {
+  CustomPaperStore store;
+  std::unique_ptr<NameTable, void (*)(NameTable*)> names(CreateNameTable(), FreeNameTable);
+  int n = store.ListNames(names.get(), kNameTableEntries);
+  int count = 0;
+  for (int i = 0; i < n; ++i)
+    if (store.Load(names->entries[i], &out[count], sizeof(out[count]))) ++count;
+  return count;
+}
+
 int FindCustomPaperByCode(int code, CustomPaperEntry* output) {
   if (!output) return 0;
-  CustomPaperStore store;
-  store.CheckFile();
-  std::unique_ptr<NameTable, void (*)(NameTable*)> names(CreateNameTable(), FreeNameTable);
-  int n = store.ListNames(names.get(), kStoreNameMaxChars);
+  CustomPaperStore().CheckFile();
+  CustomPaperEntry list[kNameTableEntries];
+  int n = ListCustomPapers(list);
   for (int i = 0; i < n; ++i) {
-    CustomPaperEntry entry;
-    if (!store.Load(names->entries[i], &entry, sizeof(entry))) continue;
-    if ((SHORT)entry.PaperCode == (SHORT)code) {
-      *output = entry;
+    if ((SHORT)list[i].PaperCode == (SHORT)code) {
+      *output = list[i];
       return 1;
     }
   }

@@ -92,6 +92,8 @@ class WatermarkStore : public ListStore {
 int CheckSettingsFile();
 // The same without the watermark list.
 int EnsureFavoriteNodes();
+// The saved custom sizes in store order (at most kNameTableEntries); the count.
+int ListCustomPapers(CustomPaperEntry (&out)[kNameTableEntries]);
 // 1 when a saved custom size carries `code` (as a signed 16-bit code).
 int FindCustomPaperByCode(int code, CustomPaperEntry* output);
 // The context's private part, then its standard part, then 512 zero bytes.

@@ -38,7 +38,7 @@ typedef struct _PROPSHEETPAGEW {
   };
 } PROPSHEETPAGEW, *LPPROPSHEETPAGEW;
 typedef const PROPSHEETPAGEW* LPCPROPSHEETPAGEW;
-static_assert(sizeof(PROPSHEETPAGEW) == (sizeof(void*) == 8 ? 104 : 52), "the page record is 104 bytes (52 in 32-bit builds)");
+static_assert(sizeof(PROPSHEETPAGEW) == (sizeof(void*) == 8 ? 104 : 56), "the page record is 104 bytes (56 in 32-bit builds)");
 static_assert(offsetof(PROPSHEETPAGEW, lParam) == 8 + 5 * sizeof(void*), "lParam follows the dialog procedure");
 // The first form of the record ends after pcRefParent.
 #define PROPSHEETPAGEW_V1_SIZE (offsetof(PROPSHEETPAGEW, pcRefParent) + sizeof(UINT*))

@@ -58,6 +58,10 @@ std::string Narrow(std::u16string_view text);
 
 // The machine's user name (machine setting "UserName").
 std::u16string UserName();
+// Whether the calling thread runs as the spooler's own account: between
+// RevertToPrinterSelf and ImpersonatePrinterClient (GetUserNameW says "SYSTEM").
+bool ThreadRunsAsSpooler();
+void SetThreadRunsAsSpooler(bool spooler);
 
 }  // namespace plat
 

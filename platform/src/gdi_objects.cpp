@@ -4,6 +4,9 @@
 
 #include "gdi_surface.h"
 
+#include <win/process.h>
+#include <win/user.h>
+
 #include <cstring>
 #include <unordered_map>
 
@@ -538,3 +541,16 @@ VX_EXPORT BOOL WINAPI DeleteObject(HGDIOBJ ho) {
 }
 
 VX_EXPORT BOOL WINAPI GdiFlush(void) { return TRUE; }
+
+// Only the calling process's own handles are counted: the current-process
+// pseudo handle or a handle naming this process.
+VX_EXPORT DWORD WINAPI GetGuiResources(HANDLE process, DWORD flags) {
+  bool self = process == reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)) ||
+              (process && GetProcessId(process) == GetCurrentProcessId());
+  // Window-manager objects are not counted by this layer.
+  if (!self || flags != GR_GDIOBJECTS) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return static_cast<DWORD>(plat::gdi::LiveObjectCount());
+}

@@ -275,14 +275,43 @@ void ReleasePages(Sheet* s) {
 }
 
 // ---- The Common Property Sheet UI side --------------------------------------------------------
-struct CpsuiSheet : Sheet {
-  PFNPROPSHEETUI provider = nullptr;
+struct CpsuiSheet;
+
+// One page provider of the sheet: the top-level one, or one that another
+// provider added with CPSFUNC_ADD_PFNPROPSHEETUIW. Its handle is the
+// hComPropSheet it calls back with.
+struct Provider {
+  CpsuiSheet* sheet = nullptr;
+  Provider* parent = nullptr;
+  PFNPROPSHEETUI pfn = nullptr;
   PROPSHEETUI_INFO info{};
 };
 
+struct CpsuiSheet : Sheet {
+  Provider root;
+  std::vector<std::unique_ptr<Provider>> children;  // in the order they were added
+};
+
+LONG_PTR CALLBACK ComPropSheet(HANDLE handle, UINT function, LPARAM lParam1, LPARAM lParam2);
+
+LONG CallProvider(Provider* p, WORD reason, LPARAM lParam) {
+  p->info.Reason = reason;
+  return p->pfn(&p->info, lParam);
+}
+
+void InitInfo(Provider* p, LPARAM lParamInit) {
+  p->info.cbSize = sizeof p->info;
+  p->info.Version = PROPSHEETUI_INFO_VERSION;
+  p->info.Flags = PSUIINFO_UNICODE;
+  p->info.hComPropSheet = p;
+  p->info.pfnComPropSheet = &ComPropSheet;
+  p->info.lParamInit = lParamInit;
+}
+
 LONG_PTR CALLBACK ComPropSheet(HANDLE handle, UINT function, LPARAM lParam1, LPARAM lParam2) {
-  auto* s = static_cast<CpsuiSheet*>(handle);
-  if (!s) return 0;
+  auto* caller = static_cast<Provider*>(handle);
+  if (!caller || !caller->sheet) return 0;
+  CpsuiSheet* s = caller->sheet;
   switch (function) {
     case CPSFUNC_ADD_PROPSHEETPAGEW: {
       HPROPSHEETPAGE h = CreatePropertySheetPageW(reinterpret_cast<LPCPROPSHEETPAGEW>(lParam1));
@@ -295,6 +324,24 @@ LONG_PTR CALLBACK ComPropSheet(HANDLE handle, UINT function, LPARAM lParam1, LPA
       if (!h) return 0;
       s->pages.push_back(PageOf(h));
       return lParam1;
+    }
+    case CPSFUNC_ADD_PFNPROPSHEETUIW: {
+      // The added provider is initialised at once with its own information
+      // record; a provider that fails its initialisation is not kept.
+      auto pfn = reinterpret_cast<PFNPROPSHEETUI>(lParam1);
+      if (!pfn) return 0;
+      auto child = std::make_unique<Provider>();
+      child->sheet = s;
+      child->parent = caller;
+      child->pfn = pfn;
+      InitInfo(child.get(), lParam2);
+      Provider* added = child.get();
+      s->children.push_back(std::move(child));
+      if (CallProvider(added, PROPSHEETUI_REASON_INIT, lParam2) <= 0) {
+        s->children.pop_back();
+        return 0;
+      }
+      return reinterpret_cast<LONG_PTR>(added);
     }
     case CPSFUNC_GET_PAGECOUNT: return static_cast<LONG_PTR>(s->pages.size());
     case CPSFUNC_SET_HSTARTPAGE: {
@@ -310,17 +357,23 @@ LONG_PTR CALLBACK ComPropSheet(HANDLE handle, UINT function, LPARAM lParam1, LPA
       s->pages.erase(it);
       return 1;
     }
-    case CPSFUNC_SET_RESULT:
-      // For the top-level sheet the result is the caller's to read.
-      s->setResult = lParam2;
+    case CPSFUNC_SET_RESULT: {
+      // The provider that added the caller hears of the result through its
+      // set-result reason; for the top-level provider the result is the
+      // sheet's caller's to read.
+      if (!caller->parent) {
+        s->setResult = lParam2;
+        return 1;
+      }
+      SETRESULT_INFO result{};
+      result.cbSize = sizeof result;
+      result.hSetResult = caller;
+      result.Result = lParam2;
+      CallProvider(caller->parent, PROPSHEETUI_REASON_SET_RESULT, reinterpret_cast<LPARAM>(&result));
       return 1;
+    }
     default: SetLastError(ERROR_NOT_SUPPORTED); return 0;
   }
-}
-
-LONG CallProvider(CpsuiSheet* s, WORD reason, LPARAM lParam) {
-  s->info.Reason = reason;
-  return s->provider(&s->info, lParam);
 }
 
 }  // namespace
@@ -389,32 +442,32 @@ LONG WINAPI CommonPropertySheetUIW(HWND owner, PFNPROPSHEETUI provider, LPARAM l
     return ERR_CPSUI_GETLASTERROR;
   }
   CpsuiSheet s;
-  s.provider = provider;
-  s.info.cbSize = sizeof s.info;
-  s.info.Version = PROPSHEETUI_INFO_VERSION;
-  s.info.Flags = PSUIINFO_UNICODE;
-  s.info.hComPropSheet = static_cast<Sheet*>(&s);
-  s.info.pfnComPropSheet = &ComPropSheet;
-  s.info.lParamInit = lParam;
+  s.root.sheet = &s;
+  s.root.pfn = provider;
+  InitInfo(&s.root, lParam);
 
   LONG rc = ERR_CPSUI_GETLASTERROR;
-  if (CallProvider(&s, PROPSHEETUI_REASON_INIT, lParam) > 0) {
+  if (CallProvider(&s.root, PROPSHEETUI_REASON_INIT, lParam) > 0) {
     WCHAR title[256] = {};
     PROPSHEETUI_INFO_HEADER hdr{};
     hdr.cbSize = sizeof hdr;
     hdr.hWndParent = owner;
     hdr.pTitle = title;
-    if (CallProvider(&s, PROPSHEETUI_REASON_GET_INFO_HEADER, reinterpret_cast<LPARAM>(&hdr)) > 0) {
+    if (CallProvider(&s.root, PROPSHEETUI_REASON_GET_INFO_HEADER, reinterpret_cast<LPARAM>(&hdr)) > 0) {
       s.caption = hdr.pTitle ? hdr.pTitle : u"";
       if ((hdr.Flags & PSUIHDRF_PROPTITLE) && !(hdr.Flags & PSUIHDRF_EXACT_PTITLE)) s.caption += u" Properties";
       s.noApply = (hdr.Flags & PSUIHDRF_NOAPPLYNOW) != 0;
       if (RunSheet(&s, owner) >= 0) rc = 1;
     }
   }
-  // Pages go first (their release callbacks may still use the provider's
-  // state), then the provider learns the sheet is gone.
+  // Pages go first (their release callbacks may still use the providers'
+  // state), then the added providers, last added first, and the top-level
+  // provider learn the sheet is gone.
   ReleasePages(&s);
-  CallProvider(&s, PROPSHEETUI_REASON_DESTROY, s.outcome != CPSUI_CANCEL);
+  LPARAM ok = s.outcome != CPSUI_CANCEL;
+  for (auto it = s.children.rbegin(); it != s.children.rend(); ++it)
+    CallProvider(it->get(), PROPSHEETUI_REASON_DESTROY, ok);
+  CallProvider(&s.root, PROPSHEETUI_REASON_DESTROY, ok);
   if (result) *result = s.outcome;
   return rc;
 }

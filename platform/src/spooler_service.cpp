@@ -351,9 +351,20 @@ std::shared_ptr<PrinterHandle> LookupPrinter(HANDLE h) {
 
 }  // namespace plat
 
+namespace plat {
+namespace {
+thread_local bool t_runsAsSpooler = false;
+}  // namespace
+bool ThreadRunsAsSpooler() { return t_runsAsSpooler; }
+void SetThreadRunsAsSpooler(bool spooler) { t_runsAsSpooler = spooler; }
+}  // namespace plat
+
+// Until the client is impersonated again the thread runs as the spooler's
+// own account.
 VX_EXTERN_C HANDLE WINAPI RevertToPrinterSelf(void) {
   plat::JournalAdd("spooler", "RevertToPrinterSelf");
   static int token;
+  plat::SetThreadRunsAsSpooler(true);
   return &token;
 }
 
@@ -363,5 +374,6 @@ VX_EXTERN_C BOOL WINAPI ImpersonatePrinterClient(HANDLE hToken) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  plat::SetThreadRunsAsSpooler(false);
   return TRUE;
 }

@@ -248,7 +248,8 @@ BOOL WINAPI GetComputerNameExW(COMPUTER_NAME_FORMAT format, LPWSTR buffer, LPDWO
 }
 
 BOOL WINAPI GetUserNameW(LPWSTR buffer, LPDWORD size) {
-  return plat::CopyNameOut(plat::UserName(), buffer, size, ERROR_INSUFFICIENT_BUFFER, true);
+  std::u16string name = plat::ThreadRunsAsSpooler() ? std::u16string(u"SYSTEM") : plat::UserName();
+  return plat::CopyNameOut(name, buffer, size, ERROR_INSUFFICIENT_BUFFER, true);
 }
 
 BOOL WINAPI GetUserNameA(LPSTR buffer, LPDWORD size) {

@@ -18,6 +18,7 @@
 #include "printer_data.h"
 #include "res_module.h"
 #include "ui_strings.h"
+#include "ui_entry_fixture.h"
 
 namespace {
 
@@ -35,21 +36,10 @@ void RemoveModule(const std::string& fileName) {
   std::remove((plat::PrinterDriverVersionFolder() + "/" + fileName).c_str());
 }
 
-void SetLanguageSetting(const WCHAR* driver, const WCHAR* value) {
-  std::u16string key = std::u16string(u"Software\\") + driver;
-  if (!value) {
-    RegDeleteKeyW(HKEY_LOCAL_MACHINE, key.c_str());
-    return;
-  }
-  HKEY h = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr), 0);
-  RegSetValueExW(h, u"Language", 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
-                 (DWORD)((lstrlenW(value) + 1) * sizeof(WCHAR)));
-  RegCloseKey(h);
-}
+using uitestfix::SetLanguageSetting;
 
-const WCHAR kDriver[] = u"VX ZX5531B7";
-const WCHAR kProgramFolder[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
+using uitestfix::kDriver;
+using uitestfix::kProgramFolder;
 
 class UiContextTest : public ::testing::Test {
  protected:

@@ -1245,6 +1245,12 @@ VX_EXPORT BOOL WINAPI EmptyClipboard(void);
 VX_EXPORT HANDLE WINAPI SetClipboardData(UINT uFormat, HANDLE hMem);
 VX_EXPORT HANDLE WINAPI GetClipboardData(UINT uFormat);
 VX_EXPORT BOOL WINAPI IsClipboardFormatAvailable(UINT format);
+
+// GDI objects (GR_GDIOBJECTS) the calling process holds; 0 with
+// ERROR_INVALID_PARAMETER for another process or another kind of object.
+#define GR_GDIOBJECTS 0
+#define GR_USEROBJECTS 1
+VX_EXPORT DWORD WINAPI GetGuiResources(HANDLE process, DWORD flags);
 VX_END_C
 
 #define CreateWindowW(cls, name, style, x, y, w, h, parent, menu, inst, param) \

@@ -1,0 +1,9 @@
+// The Basic page: the first page: orientation, copies, collation, two-sided printing and resolution. For now the page takes its context
+// and applies the settings; its controls come with the page itself.
+#include "page_framework.h"
+
+INT_PTR CALLBACK BasicPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
+  INT_PTR result = FALSE;
+  if (HandleCommonPageMessage(page, msg, wParam, lParam, &result)) return result;
+  return FALSE;
+}

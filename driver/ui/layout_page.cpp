@@ -1,0 +1,9 @@
+// The Layout page: pages per sheet, order, borders, scaling and poster. For now the page takes its context
+// and applies the settings; its controls come with the page itself.
+#include "page_framework.h"
+
+INT_PTR CALLBACK LayoutPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
+  INT_PTR result = FALSE;
+  if (HandleCommonPageMessage(page, msg, wParam, lParam, &result)) return result;
+  return FALSE;
+}

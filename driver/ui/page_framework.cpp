@@ -1,0 +1,138 @@
+// The page framework shared by the settings pages.
+#include "page_framework.h"
+
+#include <win/actctx.h>
+#include <winddiui.h>
+
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <unordered_map>
+
+#include "devmode_std.h"
+
+namespace {
+
+// Slots by the whole thread identifier: two threads never share one, so a
+// sheet's destruction never reaches another thread's pages.
+struct PageTable {
+  std::mutex lock;
+  std::unordered_map<DWORD, std::array<ScopedObject*, kPageObjectPositions>> slots;
+};
+
+PageTable& Table() {
+  static auto* t = new PageTable();
+  return *t;
+}
+
+std::mutex g_actCtxLock;
+HANDLE g_actCtx = nullptr;  // null: not tried yet
+
+}  // namespace
+
+ScopedObject* PageObjectTable::Get(int position) {
+  if (position < 0 || position >= kPageObjectPositions) return nullptr;
+  std::lock_guard<std::mutex> g(Table().lock);
+  auto it = Table().slots.find(GetCurrentThreadId());
+  return it == Table().slots.end() ? nullptr : it->second[(size_t)position];
+}
+
+void PageObjectTable::Set(int position, ScopedObject* object) {
+  if (position < 0 || position >= kPageObjectPositions) return;
+  std::lock_guard<std::mutex> g(Table().lock);
+  auto [it, added] = Table().slots.try_emplace(GetCurrentThreadId());
+  if (added) it->second.fill(nullptr);
+  it->second[(size_t)position] = object;
+}
+
+void ReleaseThreadPages() {
+  for (int position : {kBasicPageObject, kPaperPageObject, kLayoutPageObject, kWatermarkPageObject,
+                       kAdvancedDialogObject, kCustomPaperDialogObject}) {
+    ScopedObject* object = PageObjectTable::Get(position);
+    PageObjectTable::Set(position, nullptr);
+    delete object;
+  }
+}
+
+int ApplyDocumentSettings(HWND page, DriverUiContext* context) {
+  if (!context) return 0;
+  DEVMODEW& dm = context->workingDevmode.dmPublic;
+  // Manual two-sided printing travels in the private part; the standard
+  // field says one-sided to everyone else.
+  if (dm.dmDuplex == 5) {
+    context->workingDevmode.dmPrivate.Duplex = 5;
+    dm.dmDuplex = DMDUP_SIMPLEX;
+  }
+  context->Applied = 1;
+  if (page) {
+    SetLastError(0);
+    if (SetWindowLongPtrW(page, DWLP_MSGRESULT, PSNRET_NOERROR) == 0 && GetLastError() != 0) return 1;
+    SendMessageW(GetParent(page), PSM_UNCHANGED, reinterpret_cast<WPARAM>(page), 0);
+  }
+  if (context->DeviceSheet) return 1;
+  auto* header = static_cast<DOCUMENTPROPERTYHEADER*>(context->documentHeader);
+  if (header && (header->fMode & (DM_UPDATE | DM_COPY)) && header->pdmOut)
+    CopyDevmodeOut(&context->workingDevmode, header->pdmIn, header->pdmOut, header->cbOut);
+  if (auto callback = reinterpret_cast<PFNCOMPROPSHEET>(context->sheetCallback))
+    callback(context->propertySheet, CPSFUNC_SET_RESULT, 0, CPSUI_OK);
+  return 1;
+}
+
+HANDLE CreatePageActivationContext() {
+  HMODULE language = ProcessLanguageModule();
+  if (!language) return INVALID_HANDLE_VALUE;
+  DWORD capacity = MAX_PATH;
+  WCHAR* path = nullptr;
+  for (int attempt = 0; attempt < 10; ++attempt, capacity *= 2) {
+    delete[] path;
+    path = new (std::nothrow) WCHAR[capacity];
+    if (!path) return INVALID_HANDLE_VALUE;
+    DWORD n = GetModuleFileNameW(language, path, capacity);
+    if (n == 0) break;
+    if (n < capacity) {
+      ACTCTXW request{};
+      request.cbSize = sizeof(request);
+      request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+      request.lpSource = path;
+      request.lpResourceName = MAKEINTRESOURCEW(2);
+      HANDLE context = CreateActCtxW(&request);
+      delete[] path;
+      return context;
+    }
+  }
+  delete[] path;
+  return INVALID_HANDLE_VALUE;
+}
+
+HANDLE PageActivationContext() {
+  std::lock_guard<std::mutex> g(g_actCtxLock);
+  if (!g_actCtx) g_actCtx = CreatePageActivationContext();
+  return g_actCtx;
+}
+
+void ReleasePageActivationContext() {
+  std::lock_guard<std::mutex> g(g_actCtxLock);
+  if (g_actCtx && g_actCtx != INVALID_HANDLE_VALUE) ReleaseActCtx(g_actCtx);
+  g_actCtx = nullptr;
+}
+
+DriverUiContext* PageContext(HWND page) {
+  return reinterpret_cast<DriverUiContext*>(GetWindowLongPtrW(page, DWLP_USER));
+}
+
+bool HandleCommonPageMessage(HWND page, UINT msg, WPARAM, LPARAM lParam, INT_PTR* result) {
+  if (msg == WM_INITDIALOG) {
+    auto* record = reinterpret_cast<PROPSHEETPAGEW*>(lParam);
+    SetWindowLongPtrW(page, DWLP_USER, record ? record->lParam : 0);
+    *result = TRUE;
+    return true;
+  }
+  if (msg == WM_NOTIFY) {
+    auto* header = reinterpret_cast<NMHDR*>(lParam);
+    if (header && header->code == PSN_APPLY) {
+      *result = ApplyDocumentSettings(page, PageContext(page));
+      return true;
+    }
+  }
+  return false;
+}
