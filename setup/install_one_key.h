@@ -27,9 +27,28 @@ class CDlg_InstallOneKey : public CDialog {
   // Starts the USB search thread. False when it cannot be created.
   BOOL CreateSearchUSBThread();
 
+  // Network search: one pass by SLP (IPv4 broadcast, IPv6 group) or by
+  // SNMP as the package selects, the aging of the network lists after it,
+  // the USB printers already on the network and the PC's network state.
+  int SlpSearchIPv4();
+  int SlpSearchIPv6();
+  int SnmpSearch();
+  void SearchNetOnce();
+  void CleanNetPrinterInfo();
+  void ClearRepeatPrinterUsb();
+  bool CheckPcNetState();
+  // Starts the network search thread and the network-change monitor.
+  BOOL CreateSearchNetThread();
+
   CDlg_MainManage* m_pFrame;
   HANDLE m_hPrinterListMutex = nullptr;
   HANDLE m_hSearchUsbThread = nullptr;
+  HANDLE m_hSearchNetThread = nullptr;
+  HANDLE m_hNetMonitorThread = nullptr;
+  BYTE m_bNetworkAlive = 0;
+  BYTE m_bOnWifi = 0;
+  BYTE m_bOnPrinterHotspot = 0;
+  BYTE m_bNetStateKnown = 0;
   BYTE m_bWifiUsbPrinter = 0;
 };
 
@@ -37,3 +56,12 @@ class CDlg_InstallOneKey : public CDialog {
 // flag cleared when the page is hidden by then; WM_USB_SEARCH_DONE posted to
 // the page's window. Returns 0.
 DWORD WINAPI SearchUSBThread(LPVOID page);
+
+// The network search thread (argument: the page): passes while the frame's
+// m_bNetSearchRunning is set, each followed by WM_NET_SEARCH_UPDATE 8, 9, 10.
+DWORD WINAPI SearchNetThread(LPVOID page);
+// The network-change monitor (argument: the page): empties the network lists
+// when the PC loses its network; ends on the frame's m_hStopSearchEvent.
+DWORD WINAPI LocalNetMonitor_THREAD(LPVOID page);
+
+constexpr UINT WM_NET_SEARCH_UPDATE = 0x606;

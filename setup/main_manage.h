@@ -85,6 +85,9 @@ class CDlg_MainManage : public CDialog {
   virtual void ShowPage(int state);
   // The licence page of the UI language; nothing when its file cannot be read.
   void ShowAgreement();
+  // The profile name of the PC's current wireless connection; empty when
+  // the PC is on no wireless network or the query fails.
+  std::u16string GetPcWifiProfileName();
 
   // Start checks: administrator, Windows NT, and for the 32-bit build a
   // 32-bit system. False, after the failed check's message, when one fails.
@@ -156,12 +159,13 @@ class CDlg_MainManage : public CDialog {
   std::vector<PrinterRecord> m_UsbInstallTargets;
   std::vector<PrinterRecord> usbPrintWifi_Vec;
   std::vector<PrinterRecord> m_WifiTargets;
-  std::u16string m_WifiSsid;
+  std::u16string m_WifiSsid;    // the network the printer is to join
+  std::u16string m_PcWifiSsid;  // the PC's own current wireless network
   int m_WifiSecurity = -1;
   std::u16string m_WifiPassword;  // never traced
   CBitmap m_bmpBackground;
   CPicButton m_btnClose;
-  BYTE m_bNetSearchRunning = 0;
+  std::atomic<BYTE> m_bNetSearchRunning{0};  // read by the network search threads
   std::atomic<BYTE> m_bUsbSearchRunning{0};  // cleared by the USB search thread
   CStatic m_stcPageArea;
   int m_WifiSetupMode = 0;
