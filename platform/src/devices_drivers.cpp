@@ -3,6 +3,7 @@
 // makes for a printer, and the driver-package library behind its fixture.
 #include "devices_internal.h"
 #include "files_internal.h"
+#include "spooler_db.h"
 
 #include <difxapi.h>
 #include <plat/failcall.h>
@@ -122,8 +123,6 @@ std::u16string Substitute(const InfSections& inf, const std::u16string& text) {
     if (SameText(l.key, key) && !l.values.empty()) return l.values[0];
   return text;
 }
-
-std::u16string StoreName(unsigned n) { return u"oem" + Utf16(std::to_string(n)) + u".inf"; }
 
 // The stored INFs by number.
 std::vector<std::pair<unsigned, std::u16string>> StoredInfs() {
@@ -259,17 +258,20 @@ std::u16string StoredNameOf(const std::u16string& winPath) {
   return {};
 }
 
-std::u16string StoreInf(const std::u16string& winPath) {
+std::u16string StoreInf(const std::u16string& winPath, DWORD* error) {
+  *error = ERROR_FILE_NOT_FOUND;
   if (!FileExists(winPath)) return {};
   std::u16string known = StoredNameOf(winPath);
+  *error = 0;
   if (!known.empty()) return known;
-  CreateDirectoryW(InfFolder().c_str(), nullptr);
-  unsigned n = 0;
-  for (const auto& [used, name] : StoredInfs())
-    if (used == n) ++n;
-  std::u16string name = StoreName(n);
-  if (!CopyFileW(winPath.c_str(), (InfFolder() + u"\\" + name).c_str(), TRUE)) return {};
-  JournalAdd("device", "store " + Utf8(winPath) + " as " + Utf8(name));
+  // Into the machine's one INF store, staged with the package's files.
+  std::u16string name;
+  bool existed = false;
+  JournalFields fields;
+  *error = PublishInf(winPath, &name, &existed, &fields);
+  if (*error) return {};
+  name = Lower(name);
+  if (!existed) JournalAdd("device", "store " + Utf8(winPath) + " as " + Utf8(name));
   return name;
 }
 
@@ -322,7 +324,8 @@ bool InstallFromStoreLocked(DeviceState& s, NodeRec& node) {
 }
 
 unsigned InstallInfOnDevicesLocked(DeviceState& s, const std::u16string& winPath, const std::u16string& hardwareId) {
-  std::u16string name = StoreInf(winPath);
+  DWORD error = 0;
+  std::u16string name = StoreInf(winPath, &error);
   if (name.empty()) return 0;
   std::vector<InfModel> models = ReadInfModels(winPath);
   unsigned count = 0;
@@ -354,7 +357,9 @@ DWORD DriverPackagePreinstall(const WCHAR* infPath, DWORD) {
   if (!infPath || !*infPath) return ERROR_INVALID_PARAMETER;
   std::u16string path = infPath;
   if (!FileExists(path)) return ERROR_FILE_NOT_FOUND;
-  return StoreInf(path).empty() ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+  DWORD error = 0;
+  StoreInf(path, &error);
+  return error;
 }
 
 DWORD DriverPackageInstall(const WCHAR* infPath, DWORD, BOOL* needReboot) {
@@ -364,7 +369,8 @@ DWORD DriverPackageInstall(const WCHAR* infPath, DWORD, BOOL* needReboot) {
   if (!infPath || !*infPath) return ERROR_INVALID_PARAMETER;
   std::u16string path = infPath;
   if (!FileExists(path)) return ERROR_FILE_NOT_FOUND;
-  if (StoreInf(path).empty()) return ERROR_ACCESS_DENIED;
+  DWORD error = 0;
+  if (StoreInf(path, &error).empty()) return error;
   unsigned installed = 0;
   WithDevices([&](DeviceState& s) { installed = InstallInfOnDevicesLocked(s, path, {}); });
   // The package is in the store either way; no plugged device took it.
@@ -403,8 +409,10 @@ DWORD DriverPackageUninstall(const WCHAR* infPath, DWORD, BOOL* needReboot) {
       }
   });
   std::u16string stored = InfFolder() + u"\\" + name;
-  DeleteFileW(stored.c_str());
-  DeleteFileW((stored.substr(0, stored.size() - 3) + u"pnf").c_str());
+  if (!UnpublishInf(name)) {
+    DeleteFileW(stored.c_str());
+    DeleteFileW((stored.substr(0, stored.size() - 3) + u"pnf").c_str());
+  }
   JournalAdd("device", "unstore " + Utf8(name));
   return ERROR_SUCCESS;
 }

@@ -111,8 +111,9 @@ struct InfModel {
   std::u16string driverFile, dataFile, configFile;  // from the model's install section
 };
 std::vector<InfModel> ReadInfModels(const std::u16string& winPath);
-// Puts an INF in the store (once per content); its store name, empty on failure.
-std::u16string StoreInf(const std::u16string& winPath);
+// Puts an INF in the store (once per content), staged with the files it
+// names; its store name, empty on failure with `*error` set.
+std::u16string StoreInf(const std::u16string& winPath, DWORD* error);
 // The store name of an INF of the same content, empty when not stored.
 std::u16string StoredNameOf(const std::u16string& winPath);
 std::u16string InfFolder();

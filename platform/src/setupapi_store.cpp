@@ -224,6 +224,81 @@ HRESULT InstallFromInf(const std::u16string& infPath, const std::u16string& driv
 
 }  // namespace
 
+DWORD PublishInf(const std::u16string& source, std::u16string* published, bool* existed, JournalFields* fields) {
+  *existed = false;
+  std::string bytes;
+  if (!ReadMachineFile(source, &bytes)) return ERROR_FILE_NOT_FOUND;
+  std::string digest = Digest(bytes);
+  std::vector<Published> same = ReadPublished("WHERE digest = ?", Utf16(digest));
+  if (!same.empty()) {
+    *published = same.front().name;
+    *existed = true;
+    return 0;
+  }
+  InfFile inf = InfFile::Parse(bytes);
+  auto files = SourceFiles(inf, FolderOf(source));
+  for (const auto& [from, name] : files)
+    if (!WindowsFileExists(from)) {
+      fields->push_back({"missing", Utf8(name)});
+      return ERROR_FILE_NOT_FOUND;
+    }
+  // The lowest number neither published nor taken by a file of the folder.
+  int n = 0;
+  for (bool taken = true; taken;) {
+    taken = !ReadPublished("WHERE number = ?", Utf16(std::to_string(n))).empty() ||
+            WindowsFileExists(std::u16string(kInfFolder) + u"\\oem" + Utf16(std::to_string(n)) + u".inf");
+    if (taken) ++n;
+  }
+  std::u16string stem = std::u16string(kInfFolder) + u"\\oem" + Utf16(std::to_string(n));
+  std::u16string infName = FileNameOf(source);
+  std::u16string store = std::u16string(kRepository) + u"\\" + Lower(infName) + u"_amd64_" + Utf16(digest);
+  // A copy that fails (a full disk) takes back what was written before it,
+  // so that no part of the package stays behind.
+  SetLastError(0);
+  bool ok = CopyMachineFile(source, store + u"\\" + infName);
+  for (const auto& [from, name] : files) ok = ok && CopyMachineFile(from, store + u"\\" + name);
+  ok = ok && CopyMachineFile(source, stem + u".inf") &&
+       WriteMachineFile(stem + u".PNF", "PNF\x01" + Utf8(source) + std::string(1, '\0') + Utf8(store));
+  if (ok)
+    WithSpoolDb([&](sqlite3* db) {
+      SpoolStmt ins(db, "INSERT INTO oem_infs(published, number, source, store, digest) VALUES(?, ?, ?, ?, ?)");
+      ok = ins.Bind(1, u"oem" + Utf16(std::to_string(n)) + u".inf")
+               .Bind(2, (int64_t)n)
+               .Bind(3, source)
+               .Bind(4, store)
+               .Bind(5, Utf16(digest))
+               .Run();
+    });
+  if (!ok) {
+    DWORD error = GetLastError() == ERROR_DISK_FULL ? ERROR_DISK_FULL : ERROR_CANTWRITE;
+    RemoveMachinePath(stem + u".inf");
+    RemoveMachinePath(stem + u".PNF");
+    RemoveMachinePath(store);
+    return error;
+  }
+  *published = u"oem" + Utf16(std::to_string(n)) + u".inf";
+  fields->insert(fields->end(), {{"published", Utf8(*published)}, {"files", std::to_string(files.size())}});
+  return 0;
+}
+
+std::u16string StagedInfOf(const std::u16string& published) {
+  std::vector<Published> rows = ReadPublished("WHERE published = ?", FileNameOf(published));
+  if (rows.empty()) return {};
+  return rows.front().store + u"\\" + FileNameOf(rows.front().source);
+}
+
+bool UnpublishInf(const std::u16string& published) {
+  std::vector<Published> rows = ReadPublished("WHERE published = ?", published);
+  if (rows.empty()) return false;
+  const Published& p = rows.front();
+  std::u16string stem = std::u16string(kInfFolder) + u"\\oem" + Utf16(std::to_string(p.number));
+  RemoveMachinePath(stem + u".inf");
+  RemoveMachinePath(stem + u".PNF");
+  RemoveMachinePath(p.store);
+  WithSpoolDb([&](sqlite3* db) { SpoolStmt(db, "DELETE FROM oem_infs WHERE published = ?").Bind(1, p.name).Run(); });
+  return true;
+}
+
 HRESULT InstallDriverFromStore(const std::u16string& driverName) {
   HRESULT last = HRESULT_FROM_WIN32(ERROR_UNKNOWN_PRINTER_DRIVER);
   for (const Published& p : ReadPublished()) {
@@ -254,45 +329,13 @@ VX_EXTERN_C BOOL WINAPI SetupCopyOEMInfW(PCWSTR SourceInfFileName, PCWSTR, DWORD
   DWORD error = 0;
   if (!FullWindowsPath(SourceInfFileName, &source, &error)) return StoreRefuse("SetupCopyOEMInf", SourceInfFileName, error);
   if (!UserIsAdministrator()) return StoreRefuse("SetupCopyOEMInf", source, ERROR_ACCESS_DENIED);
-  std::string bytes;
-  if (!ReadMachineFile(source, &bytes)) return StoreRefuse("SetupCopyOEMInf", source, ERROR_FILE_NOT_FOUND);
-  std::string digest = Digest(bytes);
-  std::vector<Published> same = ReadPublished("WHERE digest = ?", Utf16(digest));
   std::u16string published;
-  DWORD refusal = 0;
-  if (!same.empty()) {
-    published = same.front().name;
-    if (CopyStyle & SP_COPY_NOOVERWRITE) refusal = ERROR_FILE_EXISTS;
-  } else {
-    InfFile inf = InfFile::Parse(bytes);
-    auto files = SourceFiles(inf, FolderOf(source));
-    for (const auto& [from, name] : files)
-      if (!WindowsFileExists(from))
-        return StoreRefuse("SetupCopyOEMInf", source, ERROR_FILE_NOT_FOUND, {{"missing", Utf8(name)}});
-    // The lowest number neither published nor taken by a file of the folder.
-    int n = 0;
-    for (bool taken = true; taken;) {
-      taken = !ReadPublished("WHERE number = ?", Utf16(std::to_string(n))).empty() ||
-              WindowsFileExists(std::u16string(kInfFolder) + u"\\oem" + Utf16(std::to_string(n)) + u".inf");
-      if (taken) ++n;
-    }
-    std::u16string number = Utf16(std::to_string(n));
-    published = u"oem" + number + u".inf";
-    std::u16string infName = FileNameOf(source);
-    std::u16string store = std::u16string(kRepository) + u"\\" + Lower(infName) + u"_amd64_" + Utf16(digest);
-    bool ok = CopyMachineFile(source, std::u16string(kInfFolder) + u"\\" + published) &&
-              CopyMachineFile(source, store + u"\\" + infName);
-    for (const auto& [from, name] : files) ok = ok && CopyMachineFile(from, store + u"\\" + name);
-    ok = ok && WriteMachineFile(std::u16string(kInfFolder) + u"\\oem" + number + u".PNF",
-                                "PNF\x01" + Utf8(source) + std::string(1, '\0') + Utf8(store));
-    if (!ok) return StoreRefuse("SetupCopyOEMInf", source, ERROR_CANTWRITE);
-    WithSpoolDb([&](sqlite3* db) {
-      SpoolStmt ins(db, "INSERT INTO oem_infs(published, number, source, store, digest) VALUES(?, ?, ?, ?, ?)");
-      ins.Bind(1, published).Bind(2, (int64_t)n).Bind(3, source).Bind(4, store).Bind(5, Utf16(digest)).Run();
-    });
-    StoreJournal("SetupCopyOEMInf", source, {{"published", Utf8(published)}, {"files", std::to_string(files.size())}},
-                 0);
-  }
+  bool existed = false;
+  JournalFields fields;
+  if (DWORD refused = PublishInf(source, &published, &existed, &fields))
+    return StoreRefuse("SetupCopyOEMInf", source, refused, fields);
+  if (!existed) StoreJournal("SetupCopyOEMInf", source, fields, 0);
+  DWORD refusal = existed && (CopyStyle & SP_COPY_NOOVERWRITE) ? ERROR_FILE_EXISTS : 0;
   std::u16string destination = std::u16string(kInfFolder) + u"\\" + published;
   DWORD needed = static_cast<DWORD>(destination.size() + 1);
   if (RequiredSize) *RequiredSize = needed;
@@ -326,11 +369,7 @@ VX_EXTERN_C BOOL WINAPI SetupUninstallOEMInfW(PCWSTR InfFileName, DWORD Flags, P
   const Published& p = rows.front();
   if (!(Flags & SUOI_FORCEDELETE) && InfUsedByDevice(p.name))
     return StoreRefuse("SetupUninstallOEMInf", p.name, ERROR_INF_IN_USE_BY_DEVICES);
-  std::u16string stem = std::u16string(kInfFolder) + u"\\oem" + Utf16(std::to_string(p.number));
-  RemoveMachinePath(stem + u".inf");
-  RemoveMachinePath(stem + u".PNF");
-  RemoveMachinePath(p.store);
-  WithSpoolDb([&](sqlite3* db) { SpoolStmt(db, "DELETE FROM oem_infs WHERE published = ?").Bind(1, p.name).Run(); });
+  UnpublishInf(p.name);
   StoreJournal("SetupUninstallOEMInf", p.name, {{"flags", std::to_string(Flags)}}, 0);
   return TRUE;
 }
@@ -344,7 +383,10 @@ VX_EXTERN_C HRESULT WINAPI InstallPrinterDriverFromPackageW(LPCWSTR pszServer, L
   if (!RequireAdministrator("InstallPrinterDriverFromPackage", driver)) return E_ACCESSDENIED;
   std::u16string env = EnvironmentOf(pszEnvironment);
   if (DriverDirectoryFor(env.c_str()).empty()) return HRESULT_FROM_WIN32(ERROR_INVALID_ENVIRONMENT);
-  HRESULT hr = InstallFromInf(pszInfPath, driver, env);
+  // A published "oemN.inf" stands for its staged copy, beside the package's files.
+  std::u16string inf = pszInfPath, staged;
+  if (NameEquals(FolderOf(inf), kInfFolder) && !(staged = StagedInfOf(inf)).empty()) inf = staged;
+  HRESULT hr = InstallFromInf(inf, driver, env);
   if (FAILED(hr))
     SpoolJournal("InstallPrinterDriverFromPackage", driver, {{"inf", Utf8(FileNameOf(pszInfPath))}},
                  static_cast<DWORD>(hr));

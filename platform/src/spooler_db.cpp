@@ -31,6 +31,8 @@ const char* kSchema =
     " command TEXT, bytes BLOB, status INTEGER);"
     "CREATE TABLE IF NOT EXISTS monitor_models(monitor TEXT COLLATE NOCASE, taken TEXT, command TEXT,"
     " status INTEGER);"
+    "CREATE TABLE IF NOT EXISTS monitor_port_models(monitor TEXT COLLATE NOCASE, port TEXT COLLATE NOCASE,"
+    " status INTEGER);"
     "CREATE TABLE IF NOT EXISTS oem_infs(published TEXT PRIMARY KEY COLLATE NOCASE, number INTEGER, source TEXT,"
     " store TEXT, digest TEXT);"
     "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT);";

@@ -93,7 +93,8 @@ void RefreshHeldFiles();
 std::u16string SystemFolder();
 bool WindowsFileExists(const std::u16string& path);
 // Copies a file of the machine beside the target and renames it over, so
-// that a loaded module keeps its old file.
+// that a loaded module keeps its old file. A copy that fails leaves no
+// partial file; the last error is then ERROR_DISK_FULL when the disk filled.
 bool CopyMachineFile(const std::u16string& from, const std::u16string& to);
 std::u16string FileNameOf(const std::u16string& path);
 bool SameText(const std::u16string& a, const std::u16string& b);
@@ -192,6 +193,19 @@ bool PortExists(const std::u16string& port);
 std::string PrinterDevmode(const PrinterRow& row);
 // Adds a driver from the first published INF of the driver store that has it.
 HRESULT InstallDriverFromStore(const std::u16string& driverName);
+// The INF store, shared by the Setup API and the driver-package library:
+// publishes `source` as "C:\Windows\inf\oemN.inf" with its PNF and stages it,
+// with the files its [SourceDisksFiles] sections name, in the driver store.
+// An INF of the same bytes is found again (`*existed`). 0 or the error; a
+// failed copy (ERROR_DISK_FULL, ERROR_CANTWRITE) leaves none of it behind.
+// `fields` gets what the caller journals.
+DWORD PublishInf(const std::u16string& source, std::u16string* published, bool* existed, JournalFields* fields);
+// The staged copy of a published INF ("oemN.inf" or its full path) in the
+// driver store; empty when it is not published.
+std::u16string StagedInfOf(const std::u16string& published);
+// Takes a published INF, its PNF and its staged folder away; false when
+// it is not published.
+bool UnpublishInf(const std::u16string& published);
 bool MonitorExists(const std::u16string& monitor);
 // Takes ended jobs of a printer whose queue is not held out of the queue.
 void ReleaseEndedJobs(const std::u16string& printer);

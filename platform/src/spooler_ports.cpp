@@ -112,6 +112,23 @@ bool ModelStatus(const std::u16string& monitor, const std::u16string& command, D
   return found;
 }
 
+// The model's status for a port the command's data names; 0 when none.
+DWORD PortModelStatus(const std::u16string& monitor, const std::u16string& command, const BYTE* in, DWORD cb) {
+  std::u16string port;
+  if (!in) return 0;
+  if (command == u"AddPort" || command == u"DeletePort")
+    port = Field(reinterpret_cast<const WCHAR*>(in), cb / sizeof(WCHAR));
+  else if (cb >= 128)
+    port = Field(reinterpret_cast<const WCHAR*>(in), 64);
+  if (port.empty()) return 0;
+  DWORD status = 0;
+  WithSpoolDb([&](sqlite3* db) {
+    SpoolStmt q(db, "SELECT status FROM monitor_port_models WHERE monitor = ? AND port = ?");
+    if (q.Bind(1, monitor).Bind(2, port).Step()) status = (DWORD)q.Int(0);
+  });
+  return status;
+}
+
 bool InsertPort(const std::u16string& name, const std::u16string& monitor) {
   bool ok = false;
   WithSpoolDb([&](sqlite3* db) {
@@ -172,6 +189,7 @@ DWORD PackageCommand(const std::u16string& monitor, const std::u16string& comman
   fields->push_back({"bytes", std::to_string(in ? cb : 0)});
   DWORD status = 0;
   if (ModelStatus(monitor, command, &status) && status) return status;
+  if (DWORD portStatus = PortModelStatus(monitor, command, in, cb)) return portStatus;
   if (command == u"AddPort") {
     if (!in || cb < sizeof(WCHAR)) return ERROR_INVALID_PARAMETER;
     std::u16string name = Field(reinterpret_cast<const WCHAR*>(in), cb / sizeof(WCHAR));
@@ -233,6 +251,10 @@ PortState PortOf(const std::u16string& port) {
 void SetPackageMonitorModel(const std::u16string& monitor, const PackageMonitorModel& model) {
   WithSpoolDb([&](sqlite3* db) {
     SpoolStmt(db, "DELETE FROM monitor_models WHERE monitor = ?").Bind(1, monitor).Run();
+    SpoolStmt(db, "DELETE FROM monitor_port_models WHERE monitor = ?").Bind(1, monitor).Run();
+    for (const auto& [port, status] : model.statusByPort)
+      SpoolStmt(db, "INSERT INTO monitor_port_models(monitor, port, status) VALUES(?, ?, ?)")
+          .Bind(1, monitor).Bind(2, port).Bind(3, (int64_t)status).Run();
     for (const auto& name : model.takenNames)
       SpoolStmt(db, "INSERT INTO monitor_models(monitor, taken) VALUES(?, ?)").Bind(1, monitor).Bind(2, name).Run();
     for (const auto& [command, status] : model.statusByCommand)

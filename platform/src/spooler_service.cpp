@@ -8,6 +8,7 @@
 #include <winspool.h>
 #include <winsplp.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "files_internal.h"
@@ -311,7 +312,11 @@ bool CopyMachineFile(const std::u16string& from, const std::u16string& to) {
   std::string temp = dst + ".installing";
   std::filesystem::copy_file(src, temp, std::filesystem::copy_options::overwrite_existing, ec);
   if (!ec) std::filesystem::rename(temp, dst, ec);
-  return !ec;
+  if (!ec) return true;
+  std::error_code ignored;
+  std::filesystem::remove(temp, ignored);
+  SetLastError(ec.value() == ENOSPC ? ERROR_DISK_FULL : ERROR_CANTWRITE);
+  return false;
 }
 
 std::u16string FileNameOf(const std::u16string& path) {

@@ -220,4 +220,34 @@ TEST(SpoolerPorts, PackageMonitorFollowsItsModelAndKeepsRecords) {
   EXPECT_EQ(journal.back(), "XcvData VX Port Monitor command=SetConfigExData bytes=424 status=50");
 }
 
+TEST(SpoolerPorts, PackageMonitorModelAnswersForOnePort) {
+  Touch(u"C:\\Windows\\System32\\vxtcpmon.dll");
+  MONITOR_INFO_2W mi{};
+  std::u16string name = u"VX Port Monitor", dll = u"vxtcpmon.dll";
+  mi.pName = name.data();
+  mi.pDLLName = dll.data();
+  ASSERT_TRUE(AddMonitorW(nullptr, 2, (LPBYTE)&mi));
+  plat::PackageMonitorModel model;
+  model.statusByPort = {{u"IPP_10.1.1.2_1", ERROR_INVALID_PARAMETER}};
+  plat::SetPackageMonitorModel(name, model);
+  Xcv x(name);
+  // Every command naming the refused port gets its status; another port is made.
+  const struct {
+    const char16_t* port;
+    DWORD status;
+  } cases[] = {{u"IPP_10.1.1.2_1", ERROR_INVALID_PARAMETER}, {u"ipp_10.1.1.2_1", ERROR_INVALID_PARAMETER},
+               {u"IPP_10.1.1.1_1", 0}};
+  for (const auto& c : cases) {
+    std::u16string port = c.port;
+    EXPECT_EQ(x.Send(u"AddPort", port.c_str(), (DWORD)(port.size() + 1) * 2), c.status) << plat::Utf8(port);
+    PORT_DATA_1 config = PortData(c.port, u"10.1.1.1");
+    EXPECT_EQ(x.Send(u"ConfigurePort", &config, sizeof config), c.status) << plat::Utf8(port);
+    BYTE ex[424] = {};
+    memcpy(ex, c.port, port.size() * 2);
+    EXPECT_EQ(x.Send(u"SetConfigExData", ex, sizeof ex), c.status) << plat::Utf8(port);
+    EXPECT_EQ(plat::PortOf(c.port).found, c.status == 0) << plat::Utf8(port);
+  }
+  EXPECT_EQ(plat::PortOf(u"IPP_10.1.1.1_1").configEx.size(), 424u);
+}
+
 }  // namespace

@@ -48,10 +48,13 @@ DWORD QueueTestJob(const std::u16string& printerName, const std::u16string& docu
                    size_t bytes);
 
 // A package port monitor's behaviour towards XcvDataW: port names it counts
-// as taken and a status per command that replaces its own answer.
+// as taken, a status per command that replaces its own answer, and a status
+// for every command whose data names a given port (its "AddPort" name, the
+// name that begins its "ConfigurePort" and "SetConfigExData" records).
 struct PackageMonitorModel {
   std::vector<std::u16string> takenNames;
   std::vector<std::pair<std::u16string, DWORD>> statusByCommand;
+  std::vector<std::pair<std::u16string, DWORD>> statusByPort = {};
 };
 void SetPackageMonitorModel(const std::u16string& monitor, const PackageMonitorModel& model);
 struct MonitorCall {

@@ -29,15 +29,21 @@ namespace {
 using setup_test::OnDriveC;
 using setup_test::RecordingPage;
 
-// A printer INF that lists the models' hardware ids and driver files.
-std::string PrinterInf(const std::string& models) {
+// A printer INF that lists the models' hardware ids and driver files;
+// `sourceFiles`, lines of its [SourceDisksFiles], are the files the driver
+// store keeps with it.
+std::string PrinterInf(const std::string& models, const std::string& sourceFiles = {}) {
   return "[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=Printer\r\n"
          "ClassGuid={4D36E979-E325-11CE-BFC1-08002BE10318}\r\n\r\n"
          "[Manufacturer]\r\n%Mfg% = Models, NTamd64\r\n\r\n[Models.NTamd64]\r\n" +
          models +
-         "\r\n[Model.Install]\r\nDriverFile=ZX5531B7dr.dll\r\nConfigFile=prnui.dll\r\n\r\n"
-         "[Strings]\r\nMfg=\"Veltrix\"\r\n";
+         "\r\n[Model.Install]\r\nDriverFile=ZX5531B7dr.dll\r\nConfigFile=prnui.dll\r\n\r\n" +
+         (sourceFiles.empty() ? std::string() : "[SourceDisksNames]\r\n1 = %Disk%\r\n\r\n[SourceDisksFiles]\r\n" + sourceFiles + "\r\n") +
+         "[Strings]\r\nMfg=\"Veltrix\"\r\nDisk=\"Driver disc\"\r\n";
 }
+
+// The driver files both fixture packages carry beside their printer INF.
+const char kDriverFiles[] = "ZX5531B7dr.dll = 1,x64\r\nprnui.dll = 1,x64\r\n";
 
 void Touch(const std::filesystem::path& p) {
   std::filesystem::create_directories(p.parent_path());
@@ -207,9 +213,10 @@ TEST_F(WholeInstall, MultifunctionWindowsXpNetworkWithOneTargetsPortRefused) {
 
 namespace {
 
-const std::string kMfpInf = PrinterInf(
+const char kMfpModels[] =
     "\"VX ZX5531C4 Series\" = Model.Install, USBPRINT\\VXZX5531C4-series5C04\r\n"
-    "\"VX ZX5531C7 Series\" = Model.Install, USBPRINT\\VXZX5531C7-series5C07\r\n");
+    "\"VX ZX5531C7 Series\" = Model.Install, USBPRINT\\VXZX5531C7-series5C07\r\n";
+const std::string kMfpInf = PrinterInf(kMfpModels);
 
 TEST_F(WholeInstall, MultifunctionWindowsXpUsbInstallsEwsAndFaxByPlugAndPlay) {
   UsePackage("mfp", "5.1.2600", kMfpInf);
@@ -271,7 +278,9 @@ TEST_F(WholeInstall, MultifunctionWindowsXpUsbInstallsEwsAndFaxByPlugAndPlay) {
 }
 
 TEST_F(WholeInstall, Windows10NetworkDriverRefusedKeepsTheOldDefault) {
-  UsePackage("mfp", "10.0.19045", kMfpInf);
+  // The package and its files are in the store; only the spooler refuses.
+  UsePackage("mfp", "10.0.19045", PrinterInf(kMfpModels, kDriverFiles));
+  Touch(OnDriveC("Package/mfp/Driver/x64/prnui.dll"));
   frame_.ConnectionKind = kConnectionNetwork;
   wcscpy_s(frame_.m_ModelKey, 260, u"VX ZX5531C4 Series");
   AddTarget(u"VX ZX5531C4 Series", u"192.168.1.21");
@@ -279,6 +288,8 @@ TEST_F(WholeInstall, Windows10NetworkDriverRefusedKeepsTheOldDefault) {
   auto diff = Install();
   EXPECT_TRUE(plat::testing::DiffLines(diff, "printer ").empty()) << ::testing::PrintToString(diff);
   EXPECT_TRUE(plat::testing::DiffLines(diff, "default ").empty());
+  EXPECT_FALSE(Contains(plat::testing::DiffLines(diff, "driver "), "+ driver VX ZX5531C4 Series"));
+  EXPECT_TRUE(Contains(plat::testing::DiffLines(diff, "inf "), "oem0.inf"));
 }
 
 TEST_F(WholeInstall, WithoutPackageMonitorAnIpv6TargetGetsAStandardPortWithoutSnmp) {
@@ -299,6 +310,127 @@ TEST_F(WholeInstall, WithoutPackageMonitorAnIpv6TargetGetsAStandardPortWithoutSn
   auto printers = plat::testing::DiffLines(diff, "printer ");
   EXPECT_TRUE(Contains(printers, "+ printer VX ZX5531B7 Series 0001 port=IPP_fe80::1_1"));
   EXPECT_TRUE(Contains(printers, "+ printer VX ZX5531B7 Series 0002 port=IPP_192.168.1.20_1"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WholeInstall, PrinterOnlyWindows10NetworkStandardPortAndDriverFromTheStore) {
+  UsePackage("printer", "10.0.19045",
+             PrinterInf("\"VX ZX5531B7 Series\" = Model.Install, USBPRINT\\VXZX5531B7-series016D\r\n", kDriverFiles));
+  frame_.ConnectionKind = kConnectionNetwork;
+  wcscpy_s(frame_.m_ModelKey, 260, u"VX ZX5531B7 Series");
+  AddTarget(u"VX ZX5531B7 Series", u"192.168.1.20");
+  ASSERT_EQ(std::u16string(frame_.m_NetInstallTargets[0].portName), u"VNET001");
+  auto diff = Install();
+  auto printers = plat::testing::DiffLines(diff, "printer ");
+  ASSERT_EQ(printers.size(), 1u) << ::testing::PrintToString(diff);
+  EXPECT_EQ(printers[0], "+ printer VX ZX5531B7 Series 0001 port=VNET001 driver=VX ZX5531B7 Series "
+                         "processor=ZX5531B7pp datatype=RAW");
+  EXPECT_TRUE(Contains(diff, "+ default VX ZX5531B7 Series 0001"));
+  EXPECT_TRUE(Contains(diff, "- default Office"));
+  auto ports = plat::testing::DiffLines(diff, "port ");
+  ASSERT_EQ(ports.size(), 1u) << ::testing::PrintToString(ports);
+  EXPECT_EQ(ports[0].rfind("+ port VNET001 monitor=Standard TCP/IP Port host=192.168.1.20 ip=192.168.1.20 protocol=1 "
+                           "number=9100 snmp=0/",
+                           0),
+            0u)
+      << ports[0];
+  // The driver came from the package staged in the driver store.
+  auto drivers = plat::testing::DiffLines(diff, "driver ");
+  ASSERT_EQ(drivers.size(), 1u) << ::testing::PrintToString(drivers);
+  const std::string v3 = "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
+  EXPECT_EQ(drivers[0], "+ driver VX ZX5531B7 Series env=Windows x64 version=3 path=" + v3 + "ZX5531B7dr.dll data= config=" +
+                            v3 + "prnui.dll help= deps= monitor= datatype=RAW");
+  EXPECT_TRUE(Contains(Journal("spooler"), "InstallPrinterDriverFromPackage VX ZX5531B7 Series"));
+  auto staged = plat::testing::DiffLines(diff, "file C:\\Windows\\System32\\DriverStore\\FileRepository\\");
+  for (const char* f : {"zx5531b7.inf", "ZX5531B7dr.dll", "prnui.dll"})
+    EXPECT_TRUE(Contains(staged, f)) << f << ::testing::PrintToString(staged);
+}
+
+// The multifunction package with both models' driver in the store.
+class Windows10MultifunctionNetwork : public WholeInstall {
+ protected:
+  void SetUp() override {
+    WholeInstall::SetUp();
+    UsePackage("mfp", "10.0.19045", PrinterInf(kMfpModels, kDriverFiles));
+    Touch(OnDriveC("Package/mfp/Driver/x64/prnui.dll"));
+    // Both models' printers were connected by USB once.
+    for (const char16_t* id : {u"USBPRINT\\VXZX5531C7-series5C07\\7&1&0&USB001",
+                               u"USBPRINT\\VXZX5531C4-series5C04\\7&1&0&USB002"}) {
+      plat::DeviceNodeSpec node;
+      node.instanceId = id;
+      node.setupClass = plat::kPrinterSetupClass;
+      ASSERT_TRUE(plat::PlugDevice(node));
+      ASSERT_TRUE(plat::UnplugDevice(id));
+    }
+    frame_.ConnectionKind = kConnectionNetwork;
+    wcscpy_s(frame_.m_ModelKey, 260, u"VX ZX5531C7 Series");
+    AddTarget(u"VX ZX5531C7 Series", u"192.168.1.20");
+    AddTarget(u"VX ZX5531C4 Series", u"192.168.1.21");
+  }
+};
+
+TEST_F(Windows10MultifunctionNetwork, BothModelsOnPackageMonitorPortsWithAFaxPrinter) {
+  auto diff = Install();
+  auto printers = plat::testing::DiffLines(diff, "printer ");
+  EXPECT_EQ(printers, (std::vector<std::string>{
+                          "+ printer VX ZX5531C4 Series 0002 port=IPP_192.168.1.21_1 driver=VX ZX5531C4 Series "
+                          "processor=ZX5531Cpp datatype=RAW",
+                          "+ printer VX ZX5531C7 Fax 0001 port=IPP_192.168.1.20_2 driver=VX ZX5531C7 Fax "
+                          "processor=ZX5531Cpp datatype=RAW",
+                          "+ printer VX ZX5531C7 Series 0001 port=IPP_192.168.1.20_1 driver=VX ZX5531C7 Series "
+                          "processor=ZX5531Cpp datatype=RAW"}))
+      << ::testing::PrintToString(diff);
+  EXPECT_TRUE(Contains(diff, "+ default VX ZX5531C7 Series 0001"));
+  auto ports = plat::testing::DiffLines(diff, "port ");
+  ASSERT_EQ(ports.size(), 3u) << ::testing::PrintToString(ports);
+  for (const char* port : {"IPP_192.168.1.20_1", "IPP_192.168.1.20_2", "IPP_192.168.1.21_1"}) {
+    plat::PortState st = plat::PortOf(plat::Utf16(port));
+    EXPECT_EQ(st.monitor, u"VX TCP Port Monitor") << port;
+    // The monitor kept the port's extended record, which begins with its name.
+    ASSERT_EQ(st.configEx.size(), 424u) << port;
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(st.configEx.data())), plat::Utf16(port));
+  }
+  // Both drivers came from the store.
+  auto drivers = plat::testing::DiffLines(diff, "driver ");
+  EXPECT_TRUE(Contains(drivers, "+ driver VX ZX5531C4 Series env=Windows x64"));
+  EXPECT_TRUE(Contains(drivers, "+ driver VX ZX5531C7 Series env=Windows x64"));
+  // The models' devices had their reinstall flag cleared before the printer
+  // steps and set after them.
+  std::vector<std::string> traces = Journal("debug");
+  auto at = [&](const std::string& text, size_t from = 0) {
+    for (size_t i = from; i < traces.size(); ++i)
+      if (traces[i] == text) return i;
+    return traces.size();
+  };
+  size_t cleared = at("Set USB device CONFIGFLAG_REINSTALL"), preinstall = at("PreinstallPrinterPackage -->in"),
+         fax = at("AddFaxPrinter -->in"), set = at("Set USB device CONFIGFLAG_REINSTALL", cleared + 1);
+  EXPECT_LT(cleared, preinstall);
+  EXPECT_LT(fax, set);
+  EXPECT_LT(set, traces.size());
+  auto devices = plat::testing::DiffLines(diff, "device ");
+  for (const char* id : {"USBPRINT\\VXZX5531C7-series5C07\\7&1&0&USB001", "USBPRINT\\VXZX5531C4-series5C04\\7&1&0&USB002"})
+    EXPECT_TRUE(Contains(devices, std::string("+ device ") + id + " ids= flags=00000020")) << id;
+}
+
+TEST_F(Windows10MultifunctionNetwork, OneTargetsPortRefusedByTheMonitor) {
+  plat::PackageMonitorModel model;
+  model.statusByPort = {{u"IPP_192.168.1.20_1", ERROR_INVALID_PARAMETER}, {u"IPP_192.168.1.20_2", ERROR_INVALID_PARAMETER}};
+  plat::SetPackageMonitorModel(u"VX TCP Port Monitor", model);
+  auto diff = Install();
+  // Nothing for the first target, neither its printer nor its fax printer.
+  auto printers = plat::testing::DiffLines(diff, "printer ");
+  EXPECT_EQ(printers, (std::vector<std::string>{
+                          "+ printer VX ZX5531C4 Series 0002 port=IPP_192.168.1.21_1 driver=VX ZX5531C4 Series "
+                          "processor=ZX5531Cpp datatype=RAW"}))
+      << ::testing::PrintToString(diff);
+  // The default stays with the first target's printer, here none: the old one is kept.
+  EXPECT_TRUE(plat::testing::DiffLines(diff, "default ").empty());
+  auto ports = plat::testing::DiffLines(diff, "port ");
+  ASSERT_EQ(ports.size(), 1u) << ::testing::PrintToString(ports);
+  EXPECT_EQ(ports[0].rfind("+ port IPP_192.168.1.21_1 monitor=VX TCP Port Monitor", 0), 0u);
 }
 
 }  // namespace
