@@ -6,6 +6,7 @@
 #include <setupapi.h>
 #include <winspool.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -34,13 +35,23 @@ bool ReadMachineFile(const std::u16string& path, std::string* bytes) {
   return true;
 }
 
+// Written beside the target and renamed over it once whole: a write that
+// fails (a full disk shows only when the file is closed) leaves no file.
 bool WriteMachineFile(const std::u16string& path, const std::string& bytes) {
   std::string linux;
   DWORD error = 0;
   if (!ToLinuxPath(path, &linux, &error)) return false;
-  std::ofstream out(linux, std::ios::binary | std::ios::trunc);
+  std::string temp = linux + ".installing";
+  std::ofstream out(temp, std::ios::binary | std::ios::trunc);
   out << bytes;
-  return static_cast<bool>(out);
+  out.close();
+  bool full = errno == ENOSPC;
+  std::error_code ec;
+  if (!out.fail()) std::filesystem::rename(temp, linux, ec);
+  if (!out.fail() && !ec) return true;
+  std::filesystem::remove(temp, ec);
+  SetLastError(full ? ERROR_DISK_FULL : ERROR_CANTWRITE);
+  return false;
 }
 
 void RemoveMachinePath(const std::u16string& path) {

@@ -1,6 +1,7 @@
 // Whole installations through the install sequence on the virtual clock,
 // with the frame filled as the wizard fills it, compared as machine
 // snapshots against the machine before.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <plat/devices.h>
 #include <plat/failcall.h>
@@ -12,10 +13,16 @@
 #include <winspool_setup.h>
 
 #include <strings.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -432,5 +439,135 @@ TEST_F(Windows10MultifunctionNetwork, OneTargetsPortRefusedByTheMonitor) {
   ASSERT_EQ(ports.size(), 1u) << ::testing::PrintToString(ports);
   EXPECT_EQ(ports[0].rfind("+ port IPP_192.168.1.21_1 monitor=VX TCP Port Monitor", 0), 0u);
 }
+
+// Runs `body` as a death test's child runs it, where the test's own output
+// is silenced: its failures go to standard error for the parent to show, and
+// the exit code says whether there were any.
+template <typename Body>
+[[noreturn]] void RunReportingFailures(Body body) {
+  ::testing::TestPartResultArray failures;
+  {
+    ::testing::ScopedFakeTestPartResultReporter reporter(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
+    body();
+  }
+  for (int i = 0; i < failures.size(); ++i) {
+    const ::testing::TestPartResult& r = failures.GetTestPartResult(i);
+    fprintf(stderr, "%s:%d: %s\n", r.file_name() ? r.file_name() : "?", r.line_number(), r.message());
+  }
+  _exit(failures.size() ? 1 : 0);
+}
+
+// A full disk: the machine's C: folder becomes a small tmpfs holding what it
+// held, with `slackPages` pages free, in a mount namespace of the test's own
+// child process. A write that does not fit fails there as on a real disk.
+class FullDisk : public WholeInstall, public ::testing::WithParamInterface<unsigned> {
+ protected:
+  static void MountSmallDrive(unsigned slackPages) {
+    namespace fs = std::filesystem;
+    fs::path drive = fs::path(plat::MachineRoot()) / "c", saved = fs::path(plat::MachineRoot()) / "c.before-full-disk";
+    // As root a mount namespace is enough; otherwise a user namespace brings the right to mount.
+    ASSERT_EQ(unshare(geteuid() == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS), 0) << errno;
+    ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << errno;
+    fs::rename(drive, saved);
+    fs::create_directory(drive);
+    ASSERT_EQ(mount("tmpfs", drive.c_str(), "tmpfs", 0, "size=64m"), 0) << errno;
+    fs::copy(saved, drive, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    struct statvfs st {};
+    ASSERT_EQ(statvfs(drive.c_str(), &st), 0);
+    uint64_t used = (st.f_blocks - st.f_bfree) * st.f_frsize;
+    std::string size = "size=" + std::to_string(used + uint64_t(slackPages) * 4096);
+    ASSERT_EQ(mount("tmpfs", drive.c_str(), "tmpfs", MS_REMOUNT, size.c_str()), 0) << errno;
+  }
+
+  // Runs the installation on the full disk; what it left, against the machine before.
+  void InstallOnFullDisk() {
+    plat::testing::MachineSnapshot before = plat::testing::TakeSnapshot();
+    MountSmallDrive(GetParam());
+    if (HasFatalFailure()) return;
+    // Staging's copy failure ends the installer once the user confirms it.
+    plat::ScriptMessageBox(IDOK);
+    bool ended = false;
+    try {
+      EXPECT_EQ(RunInstallSequence(&page_), 1);
+    } catch (const plat::ProcessExit& e) {
+      EXPECT_EQ(e.code, 1u);
+      ended = true;
+    }
+    if (!ended) {
+      EXPECT_EQ(page_.posted.back(), (std::pair<WPARAM, LPARAM>{kInstallComplete, 0}));
+    }
+    plat::testing::MachineSnapshot after = plat::testing::TakeSnapshot();
+    std::vector<std::string> diff = plat::testing::SnapshotDiff(before, after);
+    // Every file written is whole: a copy of a package file, or a file of
+    // the installer's own that is not empty.
+    std::map<std::string, std::set<uintmax_t>> packageSizes;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(OnDriveC("Package")))
+      if (e.is_regular_file()) packageSizes[Lower(e.path().filename().string())].insert(e.file_size());
+    for (const std::string& line : diff) {
+      if (line.rfind("+ file ", 0) != 0 && line.rfind("+ inf ", 0) != 0) continue;
+      if (line.find(" folder") != std::string::npos) continue;
+      EXPECT_EQ(line.find(".installing"), std::string::npos) << line;
+      size_t sizeAt = line.rfind(" size=");
+      ASSERT_NE(sizeAt, std::string::npos) << line;
+      uintmax_t size = std::stoull(line.substr(sizeAt + 6));
+      std::string path = line.substr(line.find(' ', 2) + 1, line.find(" attributes=") - line.find(' ', 2) - 1);
+      std::string name = Lower(path.substr(path.rfind('\\') + 1));
+      auto known = packageSizes.find(name);
+      if (known != packageSizes.end()) {
+        EXPECT_TRUE(known->second.count(size)) << line;
+      } else {
+        EXPECT_GT(size, 0u) << line;
+      }
+    }
+    // Nothing half-registered: each published INF has its staged copy, each
+    // driver its files, each printer its driver.
+    for (const std::string& line : plat::testing::DiffLines(diff, "inf ")) {
+      if (line[0] != '+' || line.find(".inf ") == std::string::npos) continue;
+      std::string path = line.substr(6, line.find(" attributes=") - 6);
+      std::string stem = path.substr(0, path.size() - 4);
+      DWORD a = GetFileAttributesW(plat::Utf16(stem + ".PNF").c_str());
+      EXPECT_NE(a, INVALID_FILE_ATTRIBUTES) << line;
+    }
+    for (const std::string& line : plat::testing::DiffLines(diff, "driver ")) {
+      if (line[0] != '+') continue;
+      for (const char* field : {" path=", " config="}) {
+        size_t at = line.find(field) + strlen(field);
+        std::string file = line.substr(at, line.find(' ', at) - at);
+        EXPECT_NE(GetFileAttributesW(plat::Utf16(file).c_str()), INVALID_FILE_ATTRIBUTES) << line;
+      }
+    }
+    for (const std::string& line : plat::testing::DiffLines(diff, "printer ")) {
+      size_t at = line.find(" driver=") + 8;
+      std::string driver = line.substr(at, line.find(" processor=") - at);
+      EXPECT_TRUE(Contains(plat::testing::DiffLines(diff, "driver "), "+ driver " + driver + " ")) << line;
+    }
+  }
+  static std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return s;
+  }
+};
+
+TEST_P(FullDisk, Windows7UsbLeavesOnlyWholeFilesAndNothingHalfRegistered) {
+  UsePackage("printer", "6.1.7601",
+             PrinterInf("\"VX ZX5531B7 Series\" = Model.Install, USBPRINT\\VXZX5531B7-series016D\r\n", kDriverFiles));
+  plat::DeviceNodeSpec device;
+  device.instanceId = u"USBPRINT\\VXZX5531B7-SERIES016D\\7&1&0&USB001";
+  device.hardwareIds = {u"USBPRINT\\VXZX5531B7-series016D"};
+  device.setupClass = plat::kPrinterSetupClass;
+  device.interfaces.push_back(plat::DeviceInterfaceSpec{});
+  ASSERT_TRUE(plat::PlugDevice(device));
+  frame_.ConnectionKind = kConnectionUsb;
+  wcscpy_s(frame_.m_ModelKey, 260, u"VX ZX5531B7 Series");
+  wcscpy_s(frame_.m_UsbPortName, 260, u"USB001");
+  frame_.m_bUsbPrinterFound = 1;
+  // The mount namespace and the small drive belong to a child process.
+  EXPECT_EXIT(RunReportingFailures([this] { InstallOnFullDisk(); }), ::testing::ExitedWithCode(0), "");
+}
+
+// From no room at all, through the disk filling during staging, the driver
+// store's copies and the spooler's, to room for everything.
+INSTANTIATE_TEST_SUITE_P(FreePages, FullDisk, ::testing::Range(0u, 48u, 4u));
 
 }  // namespace
