@@ -5,10 +5,8 @@
 //
 // Text converts both ways: asking for CF_TEXT when only CF_UNICODETEXT was
 // set gives it in the ANSI code page, and the other way round.
-#include <fcntl.h>
 #include <plat/machine.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <unistd.h>
 #include <windows.h>
 
@@ -21,6 +19,7 @@
 #include <sstream>
 #include <vector>
 
+#include "lock_file.h"
 #include "kobject.h"
 #include "text_internal.h"
 
@@ -33,25 +32,9 @@ namespace {
 
 std::string Folder() { return MachineRoot() + "/clipboard"; }
 std::string OwnerPath() { return Folder() + "/open"; }
+// Keeps the processes' steps apart.
+std::string LockPath() { return Folder() + "/lock"; }
 std::string DataPath(UINT format) { return Folder() + "/" + std::to_string(format) + ".bin"; }
-
-class ClipLock {
- public:
-  ClipLock() {
-    std::error_code ec;
-    std::filesystem::create_directories(Folder(), ec);
-    fd_ = open((Folder() + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0) flock(fd_, LOCK_EX);
-  }
-  ~ClipLock() {
-    if (fd_ >= 0) close(fd_);
-  }
-  ClipLock(const ClipLock&) = delete;
-  ClipLock& operator=(const ClipLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
 
 struct Opener {
   DWORD pid = 0;
@@ -130,7 +113,7 @@ using namespace plat;
 extern "C" {
 
 BOOL WINAPI OpenClipboard(HWND) {
-  ClipLock lock;
+  LockFile lock(LockPath());
   Opener o;
   if (ReadOpener(&o) && !o.Mine()) return Fail(ERROR_ACCESS_DENIED);
   FreeOwned();
@@ -139,7 +122,7 @@ BOOL WINAPI OpenClipboard(HWND) {
 }
 
 BOOL WINAPI CloseClipboard(void) {
-  ClipLock lock;
+  LockFile lock(LockPath());
   if (!OpenedHere()) return Fail(ERROR_CLIPBOARD_NOT_OPEN);
   std::error_code ec;
   std::filesystem::remove(OwnerPath(), ec);
@@ -147,7 +130,7 @@ BOOL WINAPI CloseClipboard(void) {
 }
 
 BOOL WINAPI EmptyClipboard(void) {
-  ClipLock lock;
+  LockFile lock(LockPath());
   if (!OpenedHere()) return Fail(ERROR_CLIPBOARD_NOT_OPEN);
   std::error_code ec;
   for (auto it = std::filesystem::directory_iterator(Folder(), ec); !ec && it != std::filesystem::directory_iterator();
@@ -157,7 +140,7 @@ BOOL WINAPI EmptyClipboard(void) {
 }
 
 HANDLE WINAPI SetClipboardData(UINT format, HANDLE mem) {
-  ClipLock lock;
+  LockFile lock(LockPath());
   if (!OpenedHere()) {
     SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
     return nullptr;
@@ -184,7 +167,7 @@ HANDLE WINAPI SetClipboardData(UINT format, HANDLE mem) {
 }
 
 HANDLE WINAPI GetClipboardData(UINT format) {
-  ClipLock lock;
+  LockFile lock(LockPath());
   if (!OpenedHere()) {
     SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
     return nullptr;
@@ -204,7 +187,7 @@ HANDLE WINAPI GetClipboardData(UINT format) {
 }
 
 BOOL WINAPI IsClipboardFormatAvailable(UINT format) {
-  ClipLock lock;
+  LockFile lock(LockPath());
   std::string bytes;
   return FormatBytes(format, &bytes) ? TRUE : FALSE;
 }

@@ -3,6 +3,7 @@
 // makes for a printer, and the driver-package library behind its fixture.
 #include "devices_internal.h"
 #include "files_internal.h"
+#include "setupapi_inf.h"
 #include "spooler_db.h"
 
 #include <difxapi.h>
@@ -32,96 +33,6 @@ std::string FileBytes(const std::u16string& winPath) {
 bool FileExists(const std::u16string& winPath) {
   DWORD a = GetFileAttributesW(winPath.c_str());
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// INF text: UTF-16 with its byte-order mark, else UTF-8 (or plain ASCII).
-std::u16string InfText(const std::string& bytes) {
-  if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xFE) {
-    std::u16string out;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-      out += static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8));
-    return out;
-  }
-  if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return Utf16(bytes.substr(3));
-  return Utf16(bytes);
-}
-
-std::u16string Trim(std::u16string_view t) {
-  size_t b = 0, e = t.size();
-  while (b < e && (t[b] == u' ' || t[b] == u'\t' || t[b] == u'\r')) ++b;
-  while (e > b && (t[e - 1] == u' ' || t[e - 1] == u'\t' || t[e - 1] == u'\r')) --e;
-  return std::u16string(t.substr(b, e - b));
-}
-
-struct InfLine {
-  std::u16string key;
-  std::vector<std::u16string> values;
-};
-using InfSections = std::map<std::u16string, std::vector<InfLine>>;  // by upper-case name
-
-// Splits at commas outside quotes, drops quotes and the comment after ';'.
-std::vector<std::u16string> Fields(std::u16string_view text) {
-  std::vector<std::u16string> out(1);
-  bool quoted = false;
-  for (char16_t c : text) {
-    if (c == u'"') {
-      quoted = !quoted;
-    } else if (!quoted && c == u';') {
-      break;
-    } else if (!quoted && c == u',') {
-      out.push_back({});
-    } else {
-      out.back() += c;
-    }
-  }
-  for (std::u16string& f : out) f = Trim(f);
-  return out;
-}
-
-InfSections ParseInf(const std::u16string& text) {
-  InfSections sections;
-  std::vector<InfLine>* current = nullptr;
-  size_t at = 0;
-  while (at <= text.size()) {
-    size_t end = text.find(u'\n', at);
-    if (end == std::u16string::npos) end = text.size();
-    std::u16string line = Trim(std::u16string_view(text).substr(at, end - at));
-    at = end + 1;
-    if (line.empty() || line[0] == u';') continue;
-    if (line[0] == u'[') {
-      size_t close = line.find(u']');
-      current = &sections[Upper(Trim(line.substr(1, close == std::u16string::npos ? line.size() : close - 1)))];
-      continue;
-    }
-    if (!current) continue;
-    InfLine l;
-    size_t eq = std::u16string::npos;
-    bool quoted = false;
-    for (size_t i = 0; i < line.size() && eq == std::u16string::npos; ++i) {
-      if (line[i] == u'"') quoted = !quoted;
-      if (!quoted && line[i] == u'=') eq = i;
-    }
-    if (eq == std::u16string::npos) {
-      l.values = Fields(line);
-    } else {
-      std::vector<std::u16string> k = Fields(line.substr(0, eq));
-      l.key = k.empty() ? std::u16string() : k[0];
-      l.values = Fields(line.substr(eq + 1));
-    }
-    current->push_back(std::move(l));
-  }
-  return sections;
-}
-
-// "%Name%" from the [Strings] section.
-std::u16string Substitute(const InfSections& inf, const std::u16string& text) {
-  if (text.size() < 3 || text.front() != u'%' || text.back() != u'%') return text;
-  auto strings = inf.find(u"STRINGS");
-  if (strings == inf.end()) return text;
-  std::u16string key = text.substr(1, text.size() - 2);
-  for (const InfLine& l : strings->second)
-    if (SameText(l.key, key) && !l.values.empty()) return l.values[0];
-  return text;
 }
 
 // The stored INFs by number.
@@ -220,32 +131,22 @@ std::u16string InfFolder() {
 
 std::vector<InfModel> ReadInfModels(const std::u16string& winPath) {
   std::vector<InfModel> out;
-  InfSections inf = ParseInf(InfText(FileBytes(winPath)));
-  auto mfg = inf.find(u"MANUFACTURER");
-  if (mfg == inf.end()) return out;
-  for (const InfLine& l : mfg->second) {
-    if (l.values.empty()) continue;
-    std::vector<std::u16string> sections{Upper(l.values[0])};
-    for (size_t d = 1; d < l.values.size(); ++d) sections.push_back(Upper(l.values[0] + u"." + l.values[d]));
-    for (const std::u16string& sec : sections) {
-      auto models = inf.find(sec);
-      if (models == inf.end()) continue;
-      for (const InfLine& m : models->second) {
-        if (m.values.size() < 2) continue;
+  InfFile inf = InfFile::Parse(FileBytes(winPath));
+  for (const InfLine& l : inf.Section(u"Manufacturer")) {
+    if (l.fields.empty()) continue;
+    std::vector<std::u16string> sections{l.fields[0]};
+    for (size_t d = 1; d < l.fields.size(); ++d) sections.push_back(l.fields[0] + u"." + l.fields[d]);
+    for (const std::u16string& sec : sections)
+      for (const InfLine& m : inf.Section(sec)) {
+        if (m.fields.size() < 2) continue;
         InfModel model;
-        model.name = Substitute(inf, m.key);
-        model.ids.assign(m.values.begin() + 1, m.values.end());
-        auto install = inf.find(Upper(m.values[0]));
-        if (install != inf.end())
-          for (const InfLine& k : install->second) {
-            if (k.values.empty()) continue;
-            if (SameText(k.key, u"DriverFile")) model.driverFile = k.values[0];
-            if (SameText(k.key, u"DataFile")) model.dataFile = k.values[0];
-            if (SameText(k.key, u"ConfigFile")) model.configFile = k.values[0];
-          }
+        model.name = m.key;
+        model.ids.assign(m.fields.begin() + 1, m.fields.end());
+        model.driverFile = inf.Value(m.fields[0], u"DriverFile");
+        model.dataFile = inf.Value(m.fields[0], u"DataFile");
+        model.configFile = inf.Value(m.fields[0], u"ConfigFile");
         out.push_back(std::move(model));
       }
-    }
   }
   return out;
 }

@@ -2,6 +2,7 @@
 // under the lock file beside it, so that every process of the machine sees
 // one tree. Fields are written in one order by one function for both ways.
 #include "devices_internal.h"
+#include "lock_file.h"
 
 #include <plat/machine.h>
 #include <windows.h>
@@ -224,8 +225,7 @@ void WithDevices(const std::function<void(DeviceState&)>& fn) {
   unsigned changes = 0;
   {
     std::lock_guard<std::mutex> g(g_processLock);
-    int fd = open((Folder() + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0) flock(fd, LOCK_EX);
+    LockFile lock(Folder() + "/lock");
     DeviceState s = Load();
     t_current = &s;
     fn(s);
@@ -235,10 +235,6 @@ void WithDevices(const std::function<void(DeviceState&)>& fn) {
     changes = s.changes;
     s.changes = 0;
     Store(s);
-    if (fd >= 0) {
-      flock(fd, LOCK_UN);
-      close(fd);
-    }
   }
   // Windows tells every top-level window once per node that came or went.
   if (changes) EnumWindows(PostDeviceChange, static_cast<LPARAM>(changes));

@@ -5,8 +5,6 @@
 #include <plat/failcall.h>
 #include <plat/machine.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +15,8 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+
+#include "lock_file.h"
 
 namespace plat {
 namespace {
@@ -33,26 +33,8 @@ struct Request {
 std::mutex g_lock;
 
 std::string RequestsPath() { return MachineRoot() + "/failcalls.conf"; }
-
-// Holds the machine-wide lock for as long as it lives.
-class MachineLock {
- public:
-  MachineLock() {
-    fd_ = open((MachineRoot() + "/failcalls.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0) flock(fd_, LOCK_EX);
-  }
-  ~MachineLock() {
-    if (fd_ >= 0) {
-      flock(fd_, LOCK_UN);
-      close(fd_);
-    }
-  }
-  MachineLock(const MachineLock&) = delete;
-  MachineLock& operator=(const MachineLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
+// Keeps the counting of two processes apart.
+std::string LockPath() { return MachineRoot() + "/failcalls.lock"; }
 
 std::map<std::string, Request> ReadRequests() {
   std::map<std::string, Request> out;
@@ -93,7 +75,7 @@ bool RequestsExist() {
 void FailCall(std::string_view call, const CallFailure& failure) {
   if (call.empty() || call.find_first_of(" \t\r\n") != std::string_view::npos) return;
   std::lock_guard<std::mutex> g(g_lock);
-  MachineLock lock;
+  LockFile lock(LockPath());
   auto all = ReadRequests();
   Request r;
   r.code = failure.code;
@@ -106,7 +88,7 @@ void FailCall(std::string_view call, const CallFailure& failure) {
 
 void ClearCallFailures(std::string_view call) {
   std::lock_guard<std::mutex> g(g_lock);
-  MachineLock lock;
+  LockFile lock(LockPath());
   if (call.empty()) {
     WriteRequests({});
     return;
@@ -119,7 +101,7 @@ void ClearCallFailures(std::string_view call) {
 bool CallFails(std::string_view call, CallFailure* out) {
   if (!RequestsExist()) return false;
   std::lock_guard<std::mutex> g(g_lock);
-  MachineLock lock;
+  LockFile lock(LockPath());
   auto all = ReadRequests();
   auto it = all.find(std::string(call));
   if (it == all.end()) return false;
@@ -143,7 +125,7 @@ bool CallFails(std::string_view call, CallFailure* out) {
 unsigned PendingCallFailures(std::string_view call) {
   if (!RequestsExist()) return 0;
   std::lock_guard<std::mutex> g(g_lock);
-  MachineLock lock;
+  LockFile lock(LockPath());
   auto all = ReadRequests();
   auto it = all.find(std::string(call));
   if (it == all.end()) return 0;

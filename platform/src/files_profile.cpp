@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ini_lines.h"
 #include "paths.h"
 
 namespace {
@@ -39,12 +40,8 @@ std::u16string Decode(const std::string& bytes) {
   return text;
 }
 
-std::u16string Trim(std::u16string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && (s[b] == u' ' || s[b] == u'\t' || s[b] == u'\r')) ++b;
-  while (e > b && (s[e - 1] == u' ' || s[e - 1] == u'\t' || s[e - 1] == u'\r')) --e;
-  return std::u16string(s.substr(b, e - b));
-}
+using plat::ForEachSectionLine;
+std::u16string Trim(std::u16string_view s) { return plat::TrimBlanks(s); }
 
 bool SameName(const std::u16string& a, LPCWSTR b) { return lstrcmpiW(a.c_str(), b) == 0; }
 
@@ -56,26 +53,21 @@ struct Entry {
 std::vector<Entry> Parse(const std::u16string& text) {
   std::vector<Entry> entries;
   std::u16string section;
-  size_t at = 0;
-  while (at <= text.size()) {
-    size_t end = text.find(u'\n', at);
-    if (end == std::u16string::npos) end = text.size();
-    std::u16string line = Trim(std::u16string_view(text).substr(at, end - at));
-    at = end + 1;
-    if (line.empty() || line[0] == u';') continue;
-    if (line[0] == u'[') {
-      size_t close = line.find(u']');
-      section = Trim(std::u16string_view(line).substr(1, close == std::u16string::npos ? line.size() - 1 : close - 1));
-      entries.push_back({section, {}, {}, true});
-      continue;
-    }
-    size_t eq = line.find(u'=');
-    std::u16string key = Trim(std::u16string_view(line).substr(0, eq));
-    std::u16string value = eq == std::u16string::npos ? std::u16string() : Trim(std::u16string_view(line).substr(eq + 1));
-    if (value.size() >= 2 && (value[0] == u'"' || value[0] == u'\'') && value.back() == value[0])
-      value = value.substr(1, value.size() - 2);
-    entries.push_back({section, key, value, false});
-  }
+  ForEachSectionLine(
+      text, false,
+      [&](const std::u16string& name) {
+        section = name;
+        entries.push_back({section, {}, {}, true});
+      },
+      [&](const std::u16string& line) {
+        size_t eq = line.find(u'=');
+        std::u16string key = Trim(std::u16string_view(line).substr(0, eq));
+        std::u16string value =
+            eq == std::u16string::npos ? std::u16string() : Trim(std::u16string_view(line).substr(eq + 1));
+        if (value.size() >= 2 && (value[0] == u'"' || value[0] == u'\'') && value.back() == value[0])
+          value = value.substr(1, value.size() - 2);
+        entries.push_back({section, key, value, false});
+      });
   return entries;
 }
 

@@ -4,8 +4,6 @@
 #include <win/diag.h>
 #include <win/process.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +12,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "lock_file.h"
 #include "files_internal.h"
 #include "json_line.h"
 #include "process_internal.h"
@@ -33,20 +32,8 @@ Boxes& B() {
 }
 
 std::string ScriptPath() { return MachineRoot() + "/msgbox-script.jsonl"; }
-
-// Holds the script's lock file for a read-modify-write of the script.
-class ScriptLock {
- public:
-  ScriptLock() : fd_(open((MachineRoot() + "/msgbox-script.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
-    if (fd_ >= 0) flock(fd_, LOCK_EX);
-  }
-  ~ScriptLock() {
-    if (fd_ >= 0) close(fd_);  // closing releases the lock
-  }
-
- private:
-  int fd_;
-};
+// Held for a read-modify-write of the script.
+std::string ScriptLockPath() { return MachineRoot() + "/msgbox-script.lock"; }
 
 std::vector<std::string> ReadScriptLines() {
   std::vector<std::string> lines;
@@ -79,7 +66,7 @@ bool ProgramMatches(const std::string& wanted, const std::u16string& program) {
 // Takes the first script entry that matches the box; false when none does.
 bool TakeScripted(const std::u16string& text, int* answer) {
   std::u16string program = PathBaseName(ProgramImagePath());
-  ScriptLock lock;
+  LockFile lock(ScriptLockPath(), 0644);
   std::vector<std::string> lines = ReadScriptLines();
   for (size_t i = 0; i < lines.size(); ++i) {
     std::map<std::string, std::string> m;
@@ -118,7 +105,7 @@ bool StartedByTheMachine() { return getenv(kCommandLineVariable) != nullptr; }
 }  // namespace
 
 void ScriptMessageBox(int answer, std::u16string expectText, std::u16string program) {
-  ScriptLock lock;
+  LockFile lock(ScriptLockPath(), 0644);
   std::vector<std::string> lines = ReadScriptLines();
   lines.push_back("{\"answer\":" + std::to_string(answer) + ",\"text\":" + JsonQuote(Utf8(expectText)) +
                   ",\"program\":" + JsonQuote(Utf8(program)) + "}");
@@ -126,7 +113,7 @@ void ScriptMessageBox(int answer, std::u16string expectText, std::u16string prog
 }
 
 size_t PendingMessageBoxScript() {
-  ScriptLock lock;
+  LockFile lock(ScriptLockPath(), 0644);
   return ReadScriptLines().size();
 }
 

@@ -4,6 +4,7 @@
 #include <plat/machine.h>
 
 #include "files_internal.h"
+#include "ini_lines.h"
 
 namespace plat {
 namespace {
@@ -13,12 +14,7 @@ std::u16string Upper(std::u16string s) {
   return s;
 }
 
-std::u16string Trim(const std::u16string& s) {
-  size_t a = s.find_first_not_of(u" \t\r");
-  if (a == std::u16string::npos) return {};
-  size_t b = s.find_last_not_of(u" \t\r");
-  return s.substr(a, b - a + 1);
-}
+std::u16string Trim(const std::u16string& s) { return TrimBlanks(s); }
 
 std::u16string Decode(const std::string& bytes) {
   if (bytes.size() >= 2 && (unsigned char)bytes[0] == 0xFF && (unsigned char)bytes[1] == 0xFE) {
@@ -93,29 +89,16 @@ InfFile InfFile::Parse(const std::string& bytes) {
   InfFile inf;
   std::u16string text = Decode(bytes);
   std::vector<std::pair<std::u16string, std::u16string>> raw;  // section, line
-  std::u16string section, pending;
-  size_t at = 0;
-  while (at <= text.size()) {
-    size_t nl = text.find(u'\n', at);
-    if (nl == std::u16string::npos) nl = text.size();
-    std::u16string line = Trim(text.substr(at, nl - at));
-    at = nl + 1;
-    // A backslash at the end continues the line.
-    if (!line.empty() && line.back() == u'\\') {
-      pending += line.substr(0, line.size() - 1);
-      continue;
-    }
-    line = Trim(pending + line);
-    pending.clear();
-    if (line.empty() || line[0] == u';') continue;
-    if (line[0] == u'[') {
-      size_t close = line.find(u']');
-      section = Upper(Trim(line.substr(1, close == std::u16string::npos ? std::u16string::npos : close - 1)));
-      inf.sections_[section];
-      continue;
-    }
-    if (!section.empty()) raw.emplace_back(section, line);
-  }
+  std::u16string section;
+  ForEachSectionLine(
+      text, true,
+      [&](const std::u16string& name) {
+        section = Upper(name);
+        inf.sections_[section];
+      },
+      [&](const std::u16string& line) {
+        if (!section.empty()) raw.emplace_back(section, line);
+      });
   std::map<std::u16string, std::u16string> strings;
   for (const auto& [sec, line] : raw) {
     if (sec.rfind(u"STRINGS", 0) != 0) continue;

@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <plat/devices.h>
 #include <plat/machine.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wlanapi.h>
@@ -22,6 +21,7 @@
 #include <pugixml.hpp>
 #include <sstream>
 
+#include "lock_file.h"
 #include "kobject.h"
 #include "wlan_internal.h"
 
@@ -34,24 +34,6 @@ std::mutex g_lock;
 
 std::string Folder() { return MachineRoot() + "/wlan"; }
 std::string StatePath() { return Folder() + "/state.xml"; }
-
-class FileLock {
- public:
-  FileLock() {
-    std::error_code ec;
-    std::filesystem::create_directories(Folder(), ec);
-    fd_ = open((Folder() + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0) flock(fd_, LOCK_EX);
-  }
-  ~FileLock() {
-    if (fd_ >= 0) close(fd_);
-  }
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
 
 template <class T>
 std::string JoinNumbers(const std::vector<T>& values) {
@@ -281,7 +263,7 @@ WlanAdapterState* WlanMachine::Find(const std::string& guid) {
 
 void WithWlanMachineImpl(const std::function<bool(WlanMachine&)>& work) {
   std::lock_guard<std::mutex> g(g_lock);
-  FileLock lock;
+  LockFile lock(Folder() + "/lock");
   WlanMachine m = Load();
   bool changed = SettleDue(m);
   if (work(m)) changed = true;

@@ -14,7 +14,6 @@
 // Sending works for messages whose parameters are plain numbers.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -30,6 +29,7 @@
 
 #include <plat/machine.h>
 
+#include "lock_file.h"
 #include "wm_window.h"
 
 namespace plat::wm {
@@ -103,25 +103,6 @@ bool ProcessAlive(DWORD pid) {
   if (close != std::string::npos && close + 2 < line.size()) return line[close + 2] != 'Z';
   return true;
 }
-
-// Machine-wide counters and lists live in small files locked with flock.
-class FileLock {
- public:
-  explicit FileLock(const std::string& path) {
-    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ >= 0) flock(fd_, LOCK_EX);
-  }
-  ~FileLock() {
-    if (fd_ >= 0) {
-      flock(fd_, LOCK_UN);
-      close(fd_);
-    }
-  }
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 std::string ReadAll(int fd) {
   std::string s;
@@ -315,7 +296,7 @@ bool Deliver(HWND hwnd, FrameKind kind, UINT msg, WPARAM wParam, LPARAM lParam, 
 HWND AllocateHwnd() {
   std::lock_guard<std::mutex> g(g_lock);
   if (!g_blockBase || g_blockNext >= kBlockSize) {
-    FileLock lock(Dir() + "/hwnd-blocks");
+    LockFile lock(Dir() + "/hwnd-blocks", 0644);
     uintptr_t block = 0;
     if (lock.fd() >= 0) {
       std::string s = ReadAll(lock.fd());
@@ -432,7 +413,7 @@ BOOL RemoteShow(HWND hwnd, int cmd) {
 BOOL RemoteForeground(HWND hwnd) { return Deliver(hwnd, kForeground, 0, 0, 0, nullptr) ? TRUE : FALSE; }
 
 UINT MachineMessageAtom(std::u16string_view name) {
-  FileLock lock(Dir() + "/messages");
+  LockFile lock(Dir() + "/messages", 0644);
   if (lock.fd() < 0) return 0;
   std::string all = ReadAll(lock.fd());
   std::istringstream in(all);
