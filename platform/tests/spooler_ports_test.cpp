@@ -189,13 +189,19 @@ TEST(SpoolerPorts, StandardMonitorCommands) {
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PRINTER_NAME);
 }
 
-TEST(SpoolerPorts, PackageMonitorFollowsItsModelAndKeepsRecords) {
+// Adds a package port monitor with its DLL in the system folder.
+bool AddPackageMonitor(const std::u16string& name) {
   Touch(u"C:\\Windows\\System32\\vxtcpmon.dll");
   MONITOR_INFO_2W mi{};
-  std::u16string name = u"VX Port Monitor", dll = u"vxtcpmon.dll";
-  mi.pName = name.data();
+  std::u16string monitor = name, dll = u"vxtcpmon.dll";
+  mi.pName = monitor.data();
   mi.pDLLName = dll.data();
-  ASSERT_TRUE(AddMonitorW(nullptr, 2, (LPBYTE)&mi));
+  return AddMonitorW(nullptr, 2, (LPBYTE)&mi) != FALSE;
+}
+
+TEST(SpoolerPorts, PackageMonitorFollowsItsModelAndKeepsRecords) {
+  std::u16string name = u"VX Port Monitor";
+  ASSERT_TRUE(AddPackageMonitor(name));
   plat::SetPackageMonitorModel(name, {{u"IPP_A_1"}, {{u"SetConfigExData", ERROR_NOT_SUPPORTED}}});
   Xcv x(name);
   std::u16string taken = u"IPP_A_1", free = u"IPP_A_2";
@@ -221,12 +227,8 @@ TEST(SpoolerPorts, PackageMonitorFollowsItsModelAndKeepsRecords) {
 }
 
 TEST(SpoolerPorts, PackageMonitorModelAnswersForOnePort) {
-  Touch(u"C:\\Windows\\System32\\vxtcpmon.dll");
-  MONITOR_INFO_2W mi{};
-  std::u16string name = u"VX Port Monitor", dll = u"vxtcpmon.dll";
-  mi.pName = name.data();
-  mi.pDLLName = dll.data();
-  ASSERT_TRUE(AddMonitorW(nullptr, 2, (LPBYTE)&mi));
+  std::u16string name = u"VX Port Monitor";
+  ASSERT_TRUE(AddPackageMonitor(name));
   plat::PackageMonitorModel model;
   model.statusByPort = {{u"IPP_10.1.1.2_1", ERROR_INVALID_PARAMETER}};
   plat::SetPackageMonitorModel(name, model);

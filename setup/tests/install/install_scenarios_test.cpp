@@ -112,6 +112,19 @@ class WholeInstall : public ::testing::Test {
       wcscpy_s(e.text, 256, m.text);
     }
   }
+  // The printer-only model plugged on USB001, found by the wizard's search.
+  void PlugPrinterOnUsb001() {
+    plat::DeviceNodeSpec device;
+    device.instanceId = u"USBPRINT\\VXZX5531B7-SERIES016D\\7&1&0&USB001";
+    device.hardwareIds = {u"USBPRINT\\VXZX5531B7-series016D"};
+    device.setupClass = plat::kPrinterSetupClass;
+    device.interfaces.push_back(plat::DeviceInterfaceSpec{});
+    ASSERT_TRUE(plat::PlugDevice(device));
+    frame_.ConnectionKind = kConnectionUsb;
+    wcscpy_s(frame_.m_ModelKey, 260, u"VX ZX5531B7 Series");
+    wcscpy_s(frame_.m_UsbPortName, 260, u"USB001");
+    frame_.m_bUsbPrinterFound = 1;
+  }
   void AddTarget(const char16_t* model, const char16_t* address) {
     ASSERT_TRUE(setup_test::AddNetTarget(frame_, model, address));
   }
@@ -142,16 +155,7 @@ class WholeInstall : public ::testing::Test {
 TEST_F(WholeInstall, PrinterOnlyWindows7UsbDeviceOnUsb001) {
   UsePackage("printer", "6.1.7601",
              PrinterInf("\"VX ZX5531B7 Series\" = Model.Install, USBPRINT\\VXZX5531B7-series016D\r\n"));
-  plat::DeviceNodeSpec device;
-  device.instanceId = u"USBPRINT\\VXZX5531B7-SERIES016D\\7&1&0&USB001";
-  device.hardwareIds = {u"USBPRINT\\VXZX5531B7-series016D"};
-  device.setupClass = plat::kPrinterSetupClass;
-  device.interfaces.push_back(plat::DeviceInterfaceSpec{});
-  ASSERT_TRUE(plat::PlugDevice(device));
-  frame_.ConnectionKind = kConnectionUsb;
-  wcscpy_s(frame_.m_ModelKey, 260, u"VX ZX5531B7 Series");
-  wcscpy_s(frame_.m_UsbPortName, 260, u"USB001");
-  frame_.m_bUsbPrinterFound = 1;
+  PlugPrinterOnUsb001();
   auto diff = Install();
   auto printers = plat::testing::DiffLines(diff, "printer ");
   ASSERT_EQ(printers.size(), 1u) << ::testing::PrintToString(diff);
@@ -552,16 +556,7 @@ class FullDisk : public WholeInstall, public ::testing::WithParamInterface<unsig
 TEST_P(FullDisk, Windows7UsbLeavesOnlyWholeFilesAndNothingHalfRegistered) {
   UsePackage("printer", "6.1.7601",
              PrinterInf("\"VX ZX5531B7 Series\" = Model.Install, USBPRINT\\VXZX5531B7-series016D\r\n", kDriverFiles));
-  plat::DeviceNodeSpec device;
-  device.instanceId = u"USBPRINT\\VXZX5531B7-SERIES016D\\7&1&0&USB001";
-  device.hardwareIds = {u"USBPRINT\\VXZX5531B7-series016D"};
-  device.setupClass = plat::kPrinterSetupClass;
-  device.interfaces.push_back(plat::DeviceInterfaceSpec{});
-  ASSERT_TRUE(plat::PlugDevice(device));
-  frame_.ConnectionKind = kConnectionUsb;
-  wcscpy_s(frame_.m_ModelKey, 260, u"VX ZX5531B7 Series");
-  wcscpy_s(frame_.m_UsbPortName, 260, u"USB001");
-  frame_.m_bUsbPrinterFound = 1;
+  PlugPrinterOnUsb001();
   // The mount namespace and the small drive belong to a child process.
   EXPECT_EXIT(RunReportingFailures([this] { InstallOnFullDisk(); }), ::testing::ExitedWithCode(0), "");
 }
