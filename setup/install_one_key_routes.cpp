@@ -18,13 +18,19 @@ void CopyModelKey(CDlg_MainManage& frame, const WCHAR* key) {
   StringCchCopyNW(frame.m_ModelKey, std::size(frame.m_ModelKey), key, kModelKeyChars);
 }
 
+// Every route starts without the wireless tool and without network targets
+// of an earlier press, so that a printer is never queued twice.
+CDlg_MainManage& BeginRoute(CDlg_MainManage* frame) {
+  frame->m_bWifiToolUsed = 0;
+  frame->m_NetInstallTargets.clear();
+  return *frame;
+}
+
 }  // namespace
 
 void CDlg_InstallOneKey::OnBnClickedButtonUsb() {
   PrinterListLock lock(m_hPrinterListMutex, "CDlg_InstallOneKey::OnBnClickedButtonUsb");
-  CDlg_MainManage& f = *m_pFrame;
-  f.m_bWifiToolUsed = 0;
-  f.m_NetInstallTargets.clear();
+  CDlg_MainManage& f = BeginRoute(m_pFrame);
   if (f.m_UsbPrinters.empty()) return;
   f.m_UsbInstallTargets = f.m_UsbPrinters;
   CopyModelKey(f, f.m_UsbPrinters.front().modelKey);
@@ -39,9 +45,7 @@ void CDlg_InstallOneKey::OnBnClickedButtonUsb() {
 
 void CDlg_InstallOneKey::OnBnClickedButtonNet() {
   PrinterListLock lock(m_hPrinterListMutex, "CDlg_InstallOneKey::OnBnClickedButtonNet");
-  CDlg_MainManage& f = *m_pFrame;
-  f.m_bWifiToolUsed = 0;
-  f.m_NetInstallTargets.clear();
+  CDlg_MainManage& f = BeginRoute(m_pFrame);
   if (f.m_NetIPInfo.empty()) return;
   f.ConnectionKind = kConnectionNetwork;
   if (f.m_NetIPInfo.size() == 1) {
@@ -55,9 +59,7 @@ void CDlg_InstallOneKey::OnBnClickedButtonNet() {
 
 void CDlg_InstallOneKey::OnBnClickedButtonWifi() {
   PrinterListLock lock(m_hPrinterListMutex, "CDlg_InstallOneKey::OnBnClickedButtonWifi");
-  CDlg_MainManage& f = *m_pFrame;
-  f.m_bWifiToolUsed = 0;
-  f.m_NetInstallTargets.clear();
+  CDlg_MainManage& f = BeginRoute(m_pFrame);
   const size_t usb = f.usbPrintWifi_Vec.size(), net = f.m_WifiIPInfo.size();
   if (usb + net == 0) {
     if (!IsWindowVisible()) ShowWindow(SW_SHOW);

@@ -108,27 +108,27 @@ class ConnectionPageTest : public WizardTest {
   // Runs `body` on the one-click page as the licence's agree leaves it,
   // after its first USB search; then closes the frame.
   void OnOneClick(RecordingFrame& frame, const std::function<void(CDlg_InstallOneKey&, HWND)>& body) {
-    plat::uitest::OnModalIdle([&](HWND dialog) {
-      frame.m_pAgreement->ShowWindow(SW_HIDE);
-      frame.WizardState = kStateOneClick;
-      frame.ShowPage(kStateOneClick);
+    OnPage(frame, kStateOneClick, [&](HWND dialog) {
       ASSERT_TRUE(frame.m_pInstallOneKey);
       WaitForUsbSearch(frame);
       body(*frame.m_pInstallOneKey, dialog);
-      frame.WizardState = kStateFinished;
-      SendMessageW(dialog, WM_CLOSE, 0, 0);
     });
-    frame.DoModal();
   }
   // The same on the connection-type page.
   void OnConnectionType(RecordingFrame& frame, const std::function<void(CDlg_InstallForAll&, HWND)>& body) {
-    plat::uitest::OnModalIdle([&](HWND dialog) {
-      frame.m_pAgreement->ShowWindow(SW_HIDE);
-      frame.WizardState = kStateConnectionType;
-      frame.ShowPage(kStateConnectionType);
+    OnPage(frame, kStateConnectionType, [&](HWND dialog) {
       ASSERT_TRUE(frame.m_pInstallForAll);
       plat::uitest::PumpUntilIdle();
       body(*frame.m_pInstallForAll, dialog);
+    });
+  }
+  // Leaves the licence page for the page of `state`, runs `body`, closes the frame.
+  void OnPage(RecordingFrame& frame, int state, const std::function<void(HWND)>& body) {
+    plat::uitest::OnModalIdle([&](HWND dialog) {
+      frame.m_pAgreement->ShowWindow(SW_HIDE);
+      frame.WizardState = state;
+      frame.ShowPage(state);
+      body(dialog);
       frame.WizardState = kStateFinished;
       SendMessageW(dialog, WM_CLOSE, 0, 0);
     });
