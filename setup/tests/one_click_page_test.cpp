@@ -397,6 +397,39 @@ TEST_F(ConnectionPageTest, PassEndAfterAStopCollectsBothNetworkThreadsOnce) {
   });
 }
 
+TEST_F(ConnectionPageTest, ShowingAgainBeforeAStoppedPassEndsKeepsOneThreadOfEachSearch) {
+  RecordingFrame frame(nullptr, u"English");
+  OnOneClick(frame, [&](CDlg_InstallOneKey& page, HWND) {
+    // A route stopped the network search; its thread has not posted its pass end yet.
+    page.m_hSearchNetThread = CreateThread(nullptr, 0, EndAtOnce, nullptr, 0, nullptr);
+    page.m_hNetMonitorThread = CreateThread(nullptr, 0, EndAtOnce, nullptr, 0, nullptr);
+    frame.StopNetworkSearch();
+    page.ShowWindow(SW_HIDE);
+    page.ShowWindow(SW_SHOW);
+    EXPECT_EQ(CountTraces("CDlg_InstallOneKey::Close Search_Net_Printer_Thread."), 1u);
+    EXPECT_FALSE(StopSignalled(frame)) << "the new search starts with the stop event reset";
+    // The late pass end then finds nothing more to collect.
+    Announce(page, WM_NET_SEARCH_UPDATE, 10);
+    EXPECT_EQ(CountTraces("CDlg_InstallOneKey::Close Search_Net_Printer_Thread."), 1u);
+    WaitForUsbSearch(frame);
+
+    // A USB search that ends while the page is hidden, then a showing before
+    // its result is handled: each result closes the handle of its own thread.
+    page.ShowWindow(SW_HIDE);
+    frame.m_bUsbSearchRunning = 1;
+    ASSERT_TRUE(page.CreateSearchUSBThread());
+    HANDLE first = page.m_hSearchUsbThread;
+    EXPECT_EQ(WaitForSingleObject(first, 60000), WAIT_OBJECT_0);
+    EXPECT_EQ(frame.m_bUsbSearchRunning, 0);
+    page.ShowWindow(SW_SHOW);
+    EXPECT_NE(page.m_hSearchUsbThread, first);
+    ASSERT_EQ(page.m_OlderUsbThreads, std::vector<HANDLE>{first});
+    EXPECT_TRUE(plat::uitest::PumpUntil(
+        [&] { return page.m_hSearchUsbThread == nullptr && page.m_OlderUsbThreads.empty(); }, 60000));
+    EXPECT_EQ(frame.m_bUsbSearchRunning, 0);
+  });
+}
+
 // A network search thread as the search module runs it: passes while the
 // run flag is set, reading the page and the frame's lists.
 DWORD WINAPI PassesWhileRunning(LPVOID argument) {
