@@ -269,6 +269,12 @@ void CDlg_MainManage::ShowPage(int state) {
   }
 }
 
+void CDlg_MainManage::OpenSelectPrinterPage(int mode) {
+  if (CDlg_SelectPrinter* page = OpenPage(m_pSelectPrinter, 156)) page->m_nMode = mode;
+}
+
+void CDlg_MainManage::OpenWifiInputDialog() { OpenPage(m_pWifiInput, 203); }
+
 void CDlg_MainManage::ShowAgreement() {
   WCHAR relative[1024] = {}, path[1024];
   ReadConfigAttr("/SERTUP_INFO/LICENCE/source_txt", m_UiLanguage, relative, std::size(relative));
@@ -366,13 +372,6 @@ HCURSOR CDlg_MainManage::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(m_
 HBRUSH CDlg_MainManage::OnCtlColor(CDC*, CWnd*, UINT) {
   if (!m_WhiteBrush.m_hObject) m_WhiteBrush.CreateSolidBrush(RGB(0xFF, 0xFF, 0xFF));
   return m_WhiteBrush;
-}
-
-BOOL CDlg_MainManage::OnDeviceChange(UINT eventType, DWORD_PTR) {
-  WCHAR line[40];
-  StringCchPrintfW(line, std::size(line), u"nEventType %x", eventType);
-  OutputDebugStringW(line);
-  return TRUE;
 }
 
 // ---- Licence text files ----------------------------------------------------------

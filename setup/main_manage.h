@@ -89,6 +89,26 @@ class CDlg_MainManage : public CDialog {
   // the PC is on no wireless network or the query fails.
   std::u16string GetPcWifiProfileName();
 
+  // The select-printer page with `mode` (1 network printers, 2 wireless
+  // printers) and the Wi-Fi input page, made on first use and placed; the
+  // state does not change.
+  void OpenSelectPrinterPage(int mode);
+  void OpenWifiInputDialog();
+  // Runs the connection guide modally with GIF `image` and `kind` (0 USB,
+  // 1 wired, 2 wireless); CloseGifGuide ends an open guide.
+  INT_PTR ShowGifGuide(UINT image, int kind);
+  void CloseGifGuide();
+  // The manual-install link: the USB-only page for one known USB printer,
+  // else the connection-type page with the found model preselected.
+  void StartManualInstall();
+  // The driver files and the disk space before an installation: false after
+  // its message when the space is short; a missing INF ends the process (1).
+  bool CheckInstallPrerequisites();
+  bool CheckDiskSpace();
+  // Clears the network search's run flag, then sets the stop event; the
+  // threads end after their pass and the one-click page collects them.
+  void StopNetworkSearch();
+
   // Start checks: administrator, Windows NT, and for the 32-bit build a
   // 32-bit system. False, after the failed check's message, when one fails.
   bool CheckAdminAndOs();
@@ -175,6 +195,9 @@ class CDlg_MainManage : public CDialog {
   int m_bWifiToolUsed = 0;
   GifShowDialog* m_pGifDialog = nullptr;
   HANDLE m_hStopSearchEvent = nullptr;
+  // What the open or next connection guide shows.
+  UINT m_nGifGuideImage = 0;
+  int m_nGifGuideKind = 0;
 
  private:
   // Creates `page` from dialog `id` as a child of the frame unless it

@@ -8,6 +8,7 @@
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <plat/failcall.h>
 #include <windows.h>
 
 #include "kobject.h"
@@ -117,6 +118,12 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES sa, SIZE_T stackSize, LPTHREAD_
                            DWORD flags, LPDWORD threadId) {
   if (!start) {
     SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  // A test may have the machine refuse the next threads (out of memory, ...).
+  plat::CallFailure failure;
+  if (plat::CallFails("CreateThread", &failure)) {
+    SetLastError(failure.code);
     return nullptr;
   }
   auto t = std::make_shared<plat::ThreadObject>();
