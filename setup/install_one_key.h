@@ -65,3 +65,9 @@ DWORD WINAPI SearchNetThread(LPVOID page);
 DWORD WINAPI LocalNetMonitor_THREAD(LPVOID page);
 
 constexpr UINT WM_NET_SEARCH_UPDATE = 0x606;
+
+// Before an installation starts: the package's printer INF (and, for a
+// multifunction package, the scanner INF of m_ModelKey) must be there, which
+// otherwise ends the process with code 1, and the Windows drive must have
+// room. True when the installation may start.
+bool CheckInstallPrerequisites(CDlg_MainManage* frame);

@@ -88,6 +88,12 @@ class CDlg_MainManage : public CDialog {
   // The profile name of the PC's current wireless connection; empty when
   // the PC is on no wireless network or the query fails.
   std::u16string GetPcWifiProfileName();
+  // Runs a new connection guide for GIF resource `gif` and guide `kind`
+  // modally and frees it afterwards; its result (0 when closed). -1 while
+  // another guide is open.
+  INT_PTR ShowGifGuide(WORD gif, int kind);
+  // Ends the open guide's run, if one is open, and forgets it.
+  void CloseGifGuide();
 
   // Start checks: administrator, Windows NT, and for the 32-bit build a
   // 32-bit system. False, after the failed check's message, when one fails.
