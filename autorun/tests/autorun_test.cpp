@@ -189,43 +189,44 @@ TEST_F(Splash, PaintsTheSplashStretchedOverTheClientArea) {
   EXPECT_TRUE(Started().empty());
 }
 
-TEST(SplashProgram, ASecondStartWhileTheFirstShowsEndsAtOnce) {
+// The real program: a start while a splash shows (a window of this process
+// with the splash property) raises it and ends at once; a start alone shows
+// the splash and starts the installer once.
+TEST(SplashProgram, AStartWhileASplashShowsEndsAtOnceAndAloneStartsTheInstaller) {
   CopyInto(VX_AUTORUN_PROGRAM, OnDrive('d', "autorun.exe"));
   CopyInto(VX_AUTORUN_RESOURCES, OnDrive('d', "autorun.exe.vxres"));
   CopyInto(VX_PROCESS_HELPER, OnDrive('d', "SETUP/Setup64.exe"));
   plat::SetMachineSetting("NativeArchitecture", "x64");
   plat::SetVirtualClock(true);
-  auto start = [] {
+  // Runs the program to its end, handling what it asks of this process's windows meanwhile.
+  auto run = [] {
     std::u16string line = u"\"D:\\autorun.exe\"";
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    EXPECT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
     CloseHandle(pi.hThread);
-    return pi.hProcess;
+    EXPECT_TRUE(plat::uitest::PumpUntil([&] { return WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0; }, 600000));
+    CloseHandle(pi.hProcess);
   };
-  HANDLE first = start();
-  HWND shown = nullptr;
-  for (int i = 0; i < 400 && !shown; ++i) {
-    EnumWindows(&FindRunningSplash, reinterpret_cast<LPARAM>(&shown));
-    if (!shown) Sleep(20);
-  }
-  ASSERT_NE(shown, nullptr);
-  HANDLE second = start();
-  EXPECT_EQ(WaitForSingleObject(second, 60000), WAIT_OBJECT_0);
-  CloseHandle(second);
-  EXPECT_EQ(WaitForSingleObject(first, 60000), WAIT_OBJECT_0);
-  CloseHandle(first);
-  plat::SetVirtualClock(false);
-  int setupStarts = 0, splashStarts = 0;
-  for (const std::string& s : Started()) {
-    setupStarts += s.rfind("D:\\SETUP\\Setup64.exe|\"D:\\SETUP\\Setup64.exe\"|1|", 0) == 0;
-    splashStarts += s.rfind("D:\\autorun.exe|", 0) == 0;
-  }
-  EXPECT_EQ(splashStarts, 2);
-  EXPECT_EQ(setupStarts, 1);
-  // Only the first splash animated.
+  auto setupStarts = [] {
+    int n = 0;
+    for (const std::string& s : Started()) n += s.rfind("D:\\SETUP\\Setup64.exe|\"D:\\SETUP\\Setup64.exe\"|1|", 0) == 0;
+    return n;
+  };
+
+  HWND running = CreateWindowExW(0, u"Static", u"splash", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(running, nullptr);
+  SetPropW(running, kSplashProperty, reinterpret_cast<HANDLE>(kSplashPropertyValue));
+  run();
+  EXPECT_EQ(setupStarts(), 0);
+  EXPECT_TRUE(Animations().empty());
+  DestroyWindow(running);
+
+  run();
+  EXPECT_EQ(setupStarts(), 1);
   EXPECT_EQ(Animations().size(), 2u);
+  plat::SetVirtualClock(false);
 }
 
 }  // namespace
