@@ -1,10 +1,57 @@
 // CDlg_InstallComplete (dialog 134): the install finished page of state 7.
-// Until its own behaviour comes it is a plain page of its template.
+// It names the installed printers, tells what to do next (remove the USB
+// cable after a wireless set-up, connect the printer after an installation
+// without one), prints a test page on each installed printer, and on Finish
+// records the package version and ends the wizard.
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "static_trans.h"
 #include "wizard_page.h"
+
+constexpr UINT IDD_INSTALL_COMPLETE = 134;
+constexpr int IDC_DONE_TITLE = 1043;
+constexpr int IDC_DONE_CONGRATULATION = 1110;
+constexpr int IDC_DONE_CABLE_HINT = 1111;
+constexpr int IDC_DONE_TEST_HINT = 1112;
+constexpr int IDC_DONE_PICTURE = 1113;
+constexpr int IDC_DONE_FINISH = 1093;
+constexpr int IDC_DONE_TEST_PAGE = 1107;
+constexpr UINT IDB_DONE_USB = 12033;
+constexpr UINT IDB_DONE_WIFI = 12034;
+// The cable hint's red.
+constexpr COLORREF kCableHintColour = RGB(200, 0, 0);
+
+// The parameters that make the system's printer UI print a test page on
+// `printer`; false (nothing built) for a name the quoted switch cannot carry.
+bool TestPageParameters(const std::u16string& printer, std::u16string* parameters);
 
 class CDlg_InstallComplete : public CWizardPage {
  public:
-  explicit CDlg_InstallComplete(CDlg_MainManage* frame) : CWizardPage(134, frame) {}
+  explicit CDlg_InstallComplete(CDlg_MainManage* frame) : CWizardPage(IDD_INSTALL_COMPLETE, frame) {}
+
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* dx) override;
+  // The names of the installed printers: of the USB targets as the spooler
+  // has them under the model's driver and the target's port, else of the
+  // network targets.
+  void GetPrintNameArr();
+  void PrintTestPage();
+  void FinishInstallation();
+  HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT ctlColor);
+
+  CBitmap m_bmpPicture;
+  CStatic m_stcPicture;
+  std::vector<std::u16string> m_PrinterNames;
+  CStaticTrans m_stcTitle;
+  CStaticTrans m_stcCongratulation;
+  CStaticTrans m_stcCableHint;
+  CStaticTrans m_stcTestHint;
+  CButton m_btnFinish;
+  CButton m_btnTestPage;
+  CBrush m_WhiteBrush;
+
+  DECLARE_MESSAGE_MAP()
 };

@@ -154,3 +154,4 @@ DWORD WINAPI SearchNetThread(LPVOID page);
 DWORD WINAPI LocalNetMonitor_THREAD(LPVOID page);
 
 constexpr UINT WM_NET_SEARCH_UPDATE = 0x606;
+

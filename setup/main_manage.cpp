@@ -294,6 +294,28 @@ void CDlg_MainManage::ShowAgreement() {
   PlacePageInFrame(this, m_pAgreement);
 }
 
+INT_PTR CDlg_MainManage::ShowGifGuide(WORD gif, int kind) {
+  if (m_pGifDialog) return -1;
+  m_nGifGuideImage = gif;
+  m_nGifGuideKind = kind;
+  // A guide of its own for every run: it is set up from these values when
+  // it shows and freed once its run is over.
+  auto* guide = new GifShowDialog(this);
+  guide->m_nGifId = gif;
+  guide->m_nGuideKind = kind;
+  m_pGifDialog = guide;
+  INT_PTR result = guide->DoModal();
+  if (m_pGifDialog == guide) m_pGifDialog = nullptr;
+  delete guide;
+  return result;
+}
+
+void CDlg_MainManage::CloseGifGuide() {
+  if (!m_pGifDialog) return;
+  if (m_pGifDialog->m_hWnd) m_pGifDialog->EndDialog(0);
+  m_pGifDialog = nullptr;
+}
+
 BOOL CDlg_MainManage::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_WIFI_TOOL_DONE) {
     // Only the ask-Wi-Fi page waits for the tool; anywhere else a late or

@@ -88,16 +88,18 @@ class CDlg_MainManage : public CDialog {
   // The profile name of the PC's current wireless connection; empty when
   // the PC is on no wireless network or the query fails.
   std::u16string GetPcWifiProfileName();
+  // Runs a new connection guide for GIF resource `gif` and guide `kind`
+  // modally and frees it afterwards; its result (0 when closed). -1 while
+  // another guide is open.
+  INT_PTR ShowGifGuide(WORD gif, int kind);
+  // Ends the open guide's run, if one is open, and forgets it.
+  void CloseGifGuide();
 
   // The select-printer page with `mode` (1 network printers, 2 wireless
   // printers) and the Wi-Fi input page, made on first use and placed; the
   // state does not change.
   void OpenSelectPrinterPage(int mode);
   void OpenWifiInputDialog();
-  // Runs the connection guide modally with GIF `image` and `kind` (0 USB,
-  // 1 wired, 2 wireless); CloseGifGuide ends an open guide.
-  INT_PTR ShowGifGuide(UINT image, int kind);
-  void CloseGifGuide();
   // The manual-install link: the USB-only page for one known USB printer,
   // else the connection-type page with the found model preselected.
   void StartManualInstall();

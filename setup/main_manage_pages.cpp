@@ -63,22 +63,6 @@ BOOL CDlg_MainManage::OnDeviceChange(UINT eventType, DWORD_PTR) {
   return TRUE;
 }
 
-INT_PTR CDlg_MainManage::ShowGifGuide(UINT image, int kind) {
-  m_nGifGuideImage = image;
-  m_nGifGuideKind = kind;
-  if (!m_pGifDialog) m_pGifDialog = new GifShowDialog(this);
-  GifShowDialog* guide = m_pGifDialog;
-  INT_PTR result = guide->DoModal();
-  // The next guide is a new dialog object.
-  if (m_pGifDialog == guide) m_pGifDialog = nullptr;
-  delete guide;
-  return result;
-}
-
-void CDlg_MainManage::CloseGifGuide() {
-  if (m_pGifDialog && m_pGifDialog->m_hWnd) m_pGifDialog->EndDialog(IDCANCEL);
-}
-
 void CDlg_MainManage::StartManualInstall() {
   std::vector<PrinterRecord> found;
   SearchUSBPrint(found, FALSE);

@@ -121,7 +121,7 @@ TEST_F(ConnectionPageTest, UsbAndNetworkButtonsFollowTheFinds) {
       UINT picture;
       const char* png;
     } usbCases[] = {
-        {{}, u"English: Not connected", u"English: Connect the printer with a USB cable", 12063, "usb_none"},
+        {{}, u"English: Not connected", u"Connect the computer and the printer with a USB cable", 12063, "usb_none"},
         {{UsbFind(u"VX ZX5531B7 Series", u"USB001")}, u"English: One-click install", u"VX ZX5531B7 Series(USB)", 12062,
          "usb_one"},
         {{UsbFind(u"VX ZX5531B7 Series", u"USB001"), UsbFind(u"VX ZX2200 Series", u"USB002")},
@@ -146,9 +146,9 @@ TEST_F(ConnectionPageTest, UsbAndNetworkButtonsFollowTheFinds) {
       std::u16string text, tip;
       UINT picture;
     } netCases[] = {
-        {{}, 0, 0, u"English: Not connected", u"English: Connect the printer to the router", 12056},
-        {{}, 0, 1, u"English: Not connected", u"English: Connect the printer to the router", 12047},
-        {{}, 1, 1, u"English: Not connected", u"English: Connect the printer to the router", 12054},
+        {{}, 0, 0, u"English: Not connected", u"1. Connect the computer to the router\r\n2. Connect the printer to the same router", 12056},
+        {{}, 0, 1, u"English: Not connected", u"1. Connect the computer to the router\r\n2. Connect the printer to the same router", 12047},
+        {{}, 1, 1, u"English: Not connected", u"1. Connect the computer to the router\r\n2. Connect the printer to the same router", 12054},
         {{NetFind(u"VX ZX5531B7 Series", u"192.168.1.20")}, 0, 1, u"English: One-click install",
          u"VX ZX5531B7 Series(192.168.1.20)\r\nEnglish: Click to install", 12045},
         {{NetFind(u"VX ZX5531B7 Series", u"192.168.1.20"), NetFind(u"VX ZX2200 Series", u"192.168.1.21")}, 1, 1,
@@ -180,7 +180,7 @@ TEST_F(ConnectionPageTest, WifiButtonSearchesUntilTheFirstPassEnds) {
     EXPECT_EQ(page.m_bNetPassDone, 1);
     Announce(page, WM_NET_SEARCH_UPDATE, 9);
     EXPECT_EQ(Text(page.m_btnWifi.m_hWnd), u"English: Not connected");
-    EXPECT_EQ(plat::uitest::HoverForToolTip(page.m_btnWifi.m_hWnd), u"English: Connect the printer by USB to set its Wi-Fi");
+    EXPECT_EQ(plat::uitest::HoverForToolTip(page.m_btnWifi.m_hWnd), u"1. Connect the computer to the router\r\n2. Connect the printer by USB to set up its Wi-Fi");
     EXPECT_TRUE(plat::gdi::SaveWindowPng(page.m_hWnd, Png("one_click_not_connected")));
 
     const struct {

@@ -1,0 +1,6 @@
+// The program "autorun.exe" of the installation disc.
+#include "autorun.h"
+
+CAutorunApp theApp;
+
+int main() { return AfxWinMain(); }

@@ -1,0 +1,232 @@
+// The disc start splash, run in the test's process as the program runs it
+// and driven on the machine clock, and the real program started twice.
+#include "autorun.h"
+
+#include <gtest/gtest.h>
+#include <plat/gditest.h>
+#include <plat/machine.h>
+#include <plat/process.h>
+#include <plat/uitest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path OnDrive(char drive, const std::string& relative) {
+  return fs::path(plat::MachineRoot()) / std::string(1, drive) / relative;
+}
+
+void CopyInto(const std::string& from, const fs::path& to) {
+  fs::create_directories(to.parent_path());
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+}
+
+std::vector<std::string> Started() {
+  std::vector<std::string> out;
+  for (const auto& e : plat::JournalEntries("process")) out.push_back(e.text);
+  return out;
+}
+
+std::vector<plat::JournalEntry> Animations() { return plat::JournalEntries("window"); }
+
+// The disc: the splash at D:\autorun.exe, both installer builds in
+// D:\SETUP, and a Setup.exe in the current folder and on PATH as well.
+class Splash : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WCHAR image[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, image, MAX_PATH);
+    image_ = image;
+    CopyInto(VX_AUTORUN_RESOURCES, OnDrive('c', "splash.vxres"));
+    resources_ = LoadLibraryExW(u"C:\\splash.vxres", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(resources_, nullptr);
+    AfxSetResourceHandle(resources_);
+    CopyInto(VX_PROCESS_HELPER, OnDrive('d', "SETUP/Setup64.exe"));
+    CopyInto(VX_PROCESS_HELPER, OnDrive('d', "SETUP/Setup.exe"));
+    plat::SetProgramImagePath(u"D:\\autorun.exe");
+    plat::SetVirtualClock(true);
+  }
+  void TearDown() override {
+    plat::uitest::PumpUntilIdle();
+    plat::SetVirtualClock(false);
+    plat::SetProgramImagePath(image_);
+    AfxSetResourceHandle(nullptr);
+    if (resources_) FreeLibrary(resources_);
+  }
+  static void RunProgram() {
+    CAutorunApp app;
+    AfxWinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
+  }
+  std::u16string image_;
+  HMODULE resources_ = nullptr;
+};
+
+TEST_F(Splash, StartsTheBuildThatFitsTheMachineOnceAfterTheFades) {
+  struct {
+    const char* architecture;
+    const char* missing;
+    const char* program;
+  } cases[] = {
+      {"x64", "", "D:\\SETUP\\Setup64.exe"},
+      {"x86", "", "D:\\SETUP\\Setup.exe"},
+      {"x64", "kernel32.dll!GetNativeSystemInfo", "D:\\SETUP\\Setup.exe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program + std::string(" ") + c.architecture);
+    plat::SetMachineSetting("NativeArchitecture", c.architecture);
+    plat::SetMissingModules(c.missing);
+    size_t startsBefore = Started().size(), animationsBefore = Animations().size();
+    RunProgram();
+    std::vector<std::string> started = Started();
+    ASSERT_EQ(started.size(), startsBefore + 1);
+    EXPECT_EQ(started.back().rfind(std::string(c.program) + "|\"" + c.program + "\"|1|", 0), 0u) << started.back();
+    std::vector<plat::JournalEntry> animations = Animations();
+    ASSERT_EQ(animations.size(), animationsBefore + 2);
+    const plat::JournalEntry& in = animations[animationsBefore];
+    const plat::JournalEntry& out = animations[animationsBefore + 1];
+    EXPECT_NE(in.text.find("800 ms AW_BLEND"), std::string::npos) << in.text;
+    EXPECT_NE(out.text.find("1500 ms AW_HIDE|AW_BLEND"), std::string::npos) << out.text;
+    // After the fade-in: the pause, then the whole fade-out, then the start.
+    const plat::JournalEntry start = plat::JournalEntries("process").back();
+    EXPECT_GE(out.timeMs, in.timeMs + kFadeInMs + kLaunchPauseMs);
+    EXPECT_GE(start.timeMs, out.timeMs + kFadeOutMs);
+  }
+  plat::SetMissingModules("");
+}
+
+TEST_F(Splash, AMissingInstallerStartsNothingFromTheCurrentFolderOrPath) {
+  fs::remove_all(OnDrive('d', "SETUP"));
+  CopyInto(VX_PROCESS_HELPER, OnDrive('c', "Work/Setup.exe"));
+  CopyInto(VX_PROCESS_HELPER, OnDrive('c', "Work/SETUP/Setup.exe"));
+  CopyInto(VX_PROCESS_HELPER, OnDrive('c', "Windows/System32/SETUP/Setup.exe"));
+  ASSERT_TRUE(SetCurrentDirectoryW(u"C:\\Work"));
+  plat::SetMachineSetting("NativeArchitecture", "x86");
+  RunProgram();
+  EXPECT_TRUE(Started().empty());
+  EXPECT_EQ(Animations().size(), 2u);
+}
+
+// A splash that gets input before its first paint, as a user's keys or a
+// closing would come while it fades in.
+class EarlyInputSplash : public CAutorunDlg {
+ public:
+  explicit EarlyInputSplash(std::vector<MSG> input) : m_Input(std::move(input)) {}
+  BOOL OnInitDialog() override {
+    BOOL result = CAutorunDlg::OnInitDialog();
+    for (const MSG& m : m_Input) PostMessageW(m_hWnd, m.message, m.wParam, m.lParam);
+    return result;
+  }
+  std::vector<MSG> m_Input;
+};
+
+TEST_F(Splash, KeysDoNothingAndClosingBeforeTheLaunchStartsNothing) {
+  auto key = [](UINT message, WPARAM vk, LPARAM lParam = 1) { return MSG{nullptr, message, vk, lParam, 0, {}}; };
+  const LPARAM altDown = 1 | (1 << 29);
+  struct {
+    const char* name;
+    std::vector<MSG> input;
+    bool launched;
+  } cases[] = {
+      {"Enter, Escape, Space",
+       {key(WM_KEYDOWN, VK_RETURN), key(WM_KEYDOWN, VK_ESCAPE), key(WM_KEYDOWN, VK_SPACE)},
+       true},
+      {"WM_CLOSE", {key(WM_CLOSE, 0, 0)}, false},
+      {"Alt+F4", {key(WM_SYSKEYDOWN, VK_F4, altDown)}, false},
+  };
+  plat::SetMachineSetting("NativeArchitecture", "x64");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    size_t startsBefore = Started().size(), animationsBefore = Animations().size();
+    EarlyInputSplash dialog(c.input);
+    dialog.DoModal();
+    EXPECT_EQ(dialog.m_hWnd, nullptr);
+    EXPECT_EQ(Started().size(), startsBefore + (c.launched ? 1 : 0));
+    std::vector<plat::JournalEntry> animations = Animations();
+    ASSERT_EQ(animations.size(), animationsBefore + 2);
+    EXPECT_NE(animations.back().text.find("1500 ms AW_HIDE|AW_BLEND"), std::string::npos);
+  }
+}
+
+TEST_F(Splash, ASecondStartRaisesTheRunningSplashAndEnds) {
+  // A running splash of another start: a window with the splash property.
+  HWND running = CreateWindowExW(0, u"Static", u"splash", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(running, nullptr);
+  SetPropW(running, kSplashProperty, reinterpret_cast<HANDLE>(kSplashPropertyValue));
+  HWND found = nullptr;
+  EnumWindows(&FindRunningSplash, reinterpret_cast<LPARAM>(&found));
+  EXPECT_EQ(found, running);
+  RunProgram();
+  EXPECT_TRUE(Started().empty());
+  EXPECT_TRUE(Animations().empty());
+  EXPECT_TRUE(IsWindowVisible(running));
+  EXPECT_EQ(GetForegroundWindow(), running);
+  DestroyWindow(running);
+}
+
+TEST_F(Splash, PaintsTheSplashStretchedOverTheClientArea) {
+  CAutorunDlg dialog;
+  ASSERT_TRUE(dialog.Create(IDD_AUTORUN_DIALOG));
+  EXPECT_EQ(reinterpret_cast<ULONG_PTR>(GetPropW(dialog.m_hWnd, kSplashProperty)), kSplashPropertyValue);
+  RECT client;
+  GetClientRect(dialog.m_hWnd, &client);
+  ASSERT_GT(client.right, 720 / 2);
+  HDC dc = GetDC(dialog.m_hWnd);
+  ASSERT_TRUE(SendMessageW(dialog.m_hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0));
+  // Four bands from the top, each a quarter of the client height, between
+  // dark margins of 40 of 720 columns.
+  const COLORREF bands[4] = {RGB(0xC8, 0x32, 0x32), RGB(0x32, 0xC8, 0x32), RGB(0x32, 0x32, 0xC8), RGB(0xF0, 0xF0, 0xF0)};
+  for (int b = 0; b < 4; ++b)
+    EXPECT_EQ(GetPixel(dc, client.right / 2, client.bottom * (2 * b + 1) / 8), bands[b]) << b;
+  EXPECT_EQ(GetPixel(dc, client.right * 20 / 720, client.bottom / 2), RGB(0x20, 0x20, 0x20));
+  EXPECT_EQ(GetPixel(dc, client.right - 1 - client.right * 20 / 720, client.bottom / 2), RGB(0x20, 0x20, 0x20));
+  ReleaseDC(dialog.m_hWnd, dc);
+  EXPECT_TRUE(plat::gdi::SaveWindowPng(dialog.m_hWnd, plat::MachineRoot() + "/splash.png"));
+  dialog.DestroyWindow();
+  EXPECT_TRUE(Started().empty());
+}
+
+// The real program: a start while a splash shows (a window of this process
+// with the splash property) raises it and ends at once; a start alone shows
+// the splash and starts the installer once.
+TEST(SplashProgram, AStartWhileASplashShowsEndsAtOnceAndAloneStartsTheInstaller) {
+  CopyInto(VX_AUTORUN_PROGRAM, OnDrive('d', "autorun.exe"));
+  CopyInto(VX_AUTORUN_RESOURCES, OnDrive('d', "autorun.exe.vxres"));
+  CopyInto(VX_PROCESS_HELPER, OnDrive('d', "SETUP/Setup64.exe"));
+  plat::SetMachineSetting("NativeArchitecture", "x64");
+  plat::SetVirtualClock(true);
+  // Runs the program to its end, handling what it asks of this process's windows meanwhile.
+  auto run = [] {
+    std::u16string line = u"\"D:\\autorun.exe\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    CloseHandle(pi.hThread);
+    EXPECT_TRUE(plat::uitest::PumpUntil([&] { return WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0; }, 600000));
+    CloseHandle(pi.hProcess);
+  };
+  auto setupStarts = [] {
+    int n = 0;
+    for (const std::string& s : Started()) n += s.rfind("D:\\SETUP\\Setup64.exe|\"D:\\SETUP\\Setup64.exe\"|1|", 0) == 0;
+    return n;
+  };
+
+  HWND running = CreateWindowExW(0, u"Static", u"splash", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(running, nullptr);
+  SetPropW(running, kSplashProperty, reinterpret_cast<HANDLE>(kSplashPropertyValue));
+  run();
+  EXPECT_EQ(setupStarts(), 0);
+  EXPECT_TRUE(Animations().empty());
+  DestroyWindow(running);
+
+  run();
+  EXPECT_EQ(setupStarts(), 1);
+  EXPECT_EQ(Animations().size(), 2u);
+  plat::SetVirtualClock(false);
+}
+
+}  // namespace
