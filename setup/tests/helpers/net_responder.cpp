@@ -1,12 +1,13 @@
 // A scripted UDP peer of the network search tests, run inside a test
 // namespace: the package's printers as the tests need them (SLP agents,
 // SNMP hosts with answers snmpd does not give, many hosts at once).
-//   net_responder PORT [join IFNAME] [from ADDR,ADDR,...] [MATCH=REPLY ...]
+//   net_responder PORT [once] [join IFNAME] [from ADDR,ADDR,...] [MATCH=REPLY ...]
 // MATCH and REPLY are hex; a datagram that contains MATCH (empty: any) is
 // answered with REPLY, once per rule that matches. "from" answers from each
 // of those local addresses (a broadcast from all of them, a datagram to one
 // of them from that one); otherwise from the port's wildcard socket. "join"
-// also listens on the IPv6 group ff02::116 of that link. Prints "ready",
+// also listens on the IPv6 group ff02::116 of that link; "once" answers only
+// the first datagram that a rule matches. Prints "ready",
 // then "got FROM LENGTH HEX" per datagram.
 #include <arpa/inet.h>
 #include <net/if.h>
@@ -73,12 +74,16 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   int port = atoi(argv[1]);
   std::vector<std::pair<std::string, std::string>> rules;
+  std::vector<bool> used;
+  bool once = false;
   std::vector<int> fromSockets;
   std::vector<pollfd> fds;
   fds.push_back({Bound(AF_INET, "0.0.0.0", port), POLLIN, 0});
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "join" && i + 1 < argc) {
+    if (a == "once") {
+      once = true;
+    } else if (a == "join" && i + 1 < argc) {
       int s = Bound(AF_INET6, "", port);
       ipv6_mreq m{};
       inet_pton(AF_INET6, "ff02::116", &m.ipv6mr_multiaddr);
@@ -119,8 +124,11 @@ int main(int argc, char** argv) {
         senders = fromSockets;
       else
         senders = {fds[k].fd};
-      for (const auto& [match, reply] : rules) {
-        if (request.find(match) == std::string::npos) continue;
+      used.resize(rules.size());
+      for (size_t r = 0; r < rules.size(); ++r) {
+        const auto& [match, reply] = rules[r];
+        if (request.find(match) == std::string::npos || (once && used[r])) continue;
+        used[r] = true;
         for (int s : senders) sendto(s, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLen);
       }
       char text[64] = "?";
