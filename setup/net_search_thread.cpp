@@ -140,26 +140,46 @@ BOOL CDlg_InstallOneKey::CreateSearchNetThread() {
 
 namespace {
 
-// A fresh address-change event with the notification armed on it.
-HANDLE ArmAddrChange(OVERLAPPED* ov) {
-  HANDLE event = CreateEventW(nullptr, FALSE, FALSE, kAddrChangeEventName);
-  memset(ov, 0, sizeof *ov);
-  ov->hEvent = event;
-  OutputDebugStringA("Set Notify Addr Change\r\n");
-  HANDLE handle = nullptr;
-  NotifyAddrChange(&handle, ov);
-  return event;
-}
+// One armed address-change notification. The request may complete into its
+// OVERLAPPED until it has finished, also after a cancel: Disarm waits for that.
+struct AddrChangeRequest {
+  OVERLAPPED ov{};
+  HANDLE event = nullptr;
+  HANDLE done = nullptr;  // signalled when the request has finished
+
+  // A fresh event of the name, with the notification armed on it.
+  void Arm() {
+    event = CreateEventW(nullptr, FALSE, FALSE, kAddrChangeEventName);
+    memset(&ov, 0, sizeof ov);
+    ov.hEvent = event;
+    OutputDebugStringA("Set Notify Addr Change\r\n");
+    done = nullptr;
+    if (NotifyAddrChange(&done, &ov) != ERROR_IO_PENDING && done) {
+      CloseHandle(done);
+      done = nullptr;
+    }
+  }
+  void Disarm() {
+    if (done) {
+      CancelIPChangeNotify(&ov);
+      WaitForSingleObject(done, INFINITE);
+      CloseHandle(done);
+      done = nullptr;
+    }
+    if (event) CloseHandle(event);
+    event = nullptr;
+  }
+};
 
 }  // namespace
 
 DWORD WINAPI LocalNetMonitor_THREAD(LPVOID argument) {
   auto* page = static_cast<CDlg_InstallOneKey*>(argument);
   CDlg_MainManage* frame = page->m_pFrame;
-  OVERLAPPED ov;
-  HANDLE event = ArmAddrChange(&ov);
+  AddrChangeRequest request;
+  request.Arm();
   for (;;) {
-    HANDLE waits[2] = {event, frame->m_hStopSearchEvent};
+    HANDLE waits[2] = {request.event, frame->m_hStopSearchEvent};
     DWORD r = WaitForMultipleObjectsEx(2, waits, FALSE, INFINITE, TRUE);
     if (r != WAIT_OBJECT_0) break;
     OutputDebugStringA("PC Network Has Changed.\n");
@@ -175,11 +195,9 @@ DWORD WINAPI LocalNetMonitor_THREAD(LPVOID argument) {
       ::PostMessageW(page->m_hWnd, WM_NET_SEARCH_UPDATE, 8, 0);
       ::PostMessageW(page->m_hWnd, WM_NET_SEARCH_UPDATE, 9, 0);
     }
-    CancelIPChangeNotify(&ov);
-    if (event) CloseHandle(event);
-    event = ArmAddrChange(&ov);
+    request.Disarm();
+    request.Arm();
   }
-  CancelIPChangeNotify(&ov);
-  if (event) CloseHandle(event);
+  request.Disarm();
   return 0;
 }

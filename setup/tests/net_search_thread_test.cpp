@@ -140,8 +140,12 @@ TEST_F(NetThreads, FailedSnmpPassesPauseTwoSeconds) {
   ASSERT_EQ(WaitForSingleObject(threads_[0], INFINITE), WAIT_OBJECT_0);
   auto starts = Lines("Start IPV4 Search.....");
   ASSERT_GE(starts.size(), 3u);
-  for (size_t i = 1; i < starts.size(); ++i)
-    EXPECT_EQ(starts[i].timeMs - starts[i - 1].timeMs, 2000u + 100u) << "the pause, then the 100 ms between passes";
+  // The pause and the 100 ms between passes; the test's own polling may add
+  // a few of its 10 ms steps, never a second pause.
+  for (size_t i = 1; i < starts.size(); ++i) {
+    EXPECT_GE(starts[i].timeMs - starts[i - 1].timeMs, 2000u + 100u);
+    EXPECT_LT(starts[i].timeMs - starts[i - 1].timeMs, 2000u + 100u + 1000u);
+  }
   std::vector<WPARAM> posted = Posted();
   ASSERT_EQ(posted.size(), 3 * starts.size());
   for (size_t i = 0; i < posted.size(); ++i) EXPECT_EQ(posted[i], 8 + i % 3);
