@@ -89,6 +89,14 @@ class CDlg_InstallOneKey : public CDialog {
   void CleanNetPrinterInfo();
   void ClearRepeatPrinterUsb();
   bool CheckPcNetState();
+  // The model filter and naming of a network find: true, with the printer's
+  // name and model key in the record, when its model is a network model.
+  bool IsSupportedNetModel(NetPrintInfo& record);
+  // Files an accepted SLP find in m_NetIPInfo or m_WifiIPInfo by its MAC.
+  void HandleNetPrinterInfo(const NetPrintInfo& record);
+  // Files an SNMP find when the reply (sysName.0 with its length, sysDescr.0
+  // with length 0) names a network model; true when it does.
+  bool HandleSNMPPrinterInfo(NetPrintInfo& record, const BYTE* reply, size_t length);
   // Starts the network search thread and the network-change monitor.
   BOOL CreateSearchNetThread();
 

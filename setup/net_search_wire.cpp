@@ -1,0 +1,307 @@
+// The network search's wire formats: the SLP request and the reply fields,
+// the SNMP probes and reply tests, the settings they use, and the address
+// texts.
+#include <iphlpapi.h>
+#include <strsafe.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "net_search.h"
+
+namespace {
+
+std::mutex g_settingsLock;
+NetSearchSettings g_settings;
+
+}  // namespace
+
+NetSearchSettings GetNetSearchSettings() {
+  std::lock_guard<std::mutex> g(g_settingsLock);
+  return g_settings;
+}
+
+void SetNetSearchSettings(const NetSearchSettings& settings) {
+  std::lock_guard<std::mutex> g(g_settingsLock);
+  g_settings = settings;
+}
+
+// ---- SLP --------------------------------------------------------------------------------
+const BYTE SlpAttrRequest[kSlpAttrRequestSize] = {
+    0x02,                    // SLP version 2
+    0x06,                    // function: attribute request
+    0x00, 0x00, 0x38,        // message length 56
+    0x20, 0x00,              // flags: request multicast
+    0x00, 0x00, 0x00,        // next extension offset: none
+    0x31, 0xCC,              // transaction identifier
+    0x00, 0x02, 'e', 'n',    // language tag "en"
+    0x00, 0x00,              // previous-responder list: empty
+    0x00, 0x17,              // URL length 23
+    's', 'e', 'r', 'v', 'i', 'c', 'e', ':', 'p', 'r', 'i', 'n', 't', 'e', 'r', ':', 'r', 'a', 'w', '-', 't', 'c', 'p',
+    0x00, 0x07,              // scope list length 7
+    'D', 'E', 'F', 'A', 'U', 'L', 'T',
+    0x00, 0x00,              // tag list: empty, every attribute
+    0x00, 0x00,              // SLP SPI: none
+};
+
+bool IsSlpAttrReply(const BYTE* bytes, size_t length) {
+  // Header: version, function, length(3), flags(2), extension(3), XID(2),
+  // language tag length(2) and tag; then the error code.
+  if (length < 14) return false;
+  if (bytes[0] != 2 || bytes[1] != 7) return false;
+  if ((bytes[10] << 8 | bytes[11]) != kSlpXid) return false;
+  size_t tagLength = static_cast<size_t>(bytes[12] << 8 | bytes[13]);
+  size_t errorAt = 14 + tagLength;
+  if (length < errorAt + 2) return false;
+  return bytes[errorAt] == 0 && bytes[errorAt + 1] == 0;
+}
+
+const std::regex& SlpFieldPattern(SlpField field) {
+  // A hyphen inside a class is escaped: written bare between \w and a blank
+  // it would be a range, which the ECMAScript grammar refuses.
+  static const std::regex patterns[] = {
+      std::regex(R"(MDL:([\w\- ]+)[;)])"),
+      std::regex(R"(printer-name=([\w\- ]+)[;)])"),
+      std::regex(R"(x-ip-addr=([\w.:]+)[;)])"),
+      std::regex(R"(x-mac-addr=([\w\- ]+)[;)])"),
+  };
+  return patterns[field];
+}
+
+bool RegexFirstCapture(const BYTE* bytes, size_t length, const std::regex& pattern, char (&out)[kCaptureSize]) {
+  out[0] = 0;
+  if (!bytes) return false;
+  const char* begin = reinterpret_cast<const char*>(bytes);
+  std::cmatch m;
+  if (!std::regex_search(begin, begin + length, m, pattern) || m.size() < 2) return false;
+  size_t n = std::min<size_t>(static_cast<size_t>(m[1].length()), kCaptureSize - 1);
+  memcpy(out, m[1].first, n);
+  out[n] = 0;
+  return true;
+}
+
+namespace {
+
+// A capture in the system code page into a field of `width` characters.
+void CaptureToField(const std::regex& pattern, const BYTE* bytes, size_t length, WCHAR* field, size_t width) {
+  char capture[kCaptureSize];
+  RegexFirstCapture(bytes, length, pattern, capture);
+  WCHAR wide[kCaptureSize] = {};
+  MultiByteToWideChar(CP_ACP, 0, capture, -1, wide, static_cast<int>(std::size(wide)));
+  wide[kCaptureSize - 1] = 0;
+  StringCchCopyW(field, width, wide);
+}
+
+}  // namespace
+
+int ParseSlpAttributes(NetPrintInfo& record, const BYTE* bytes, size_t length) {
+  CaptureToField(SlpFieldPattern(kSlpModel), bytes, length, record.printerModel, std::size(record.printerModel));
+  CaptureToField(SlpFieldPattern(kSlpPrinterName), bytes, length, record.hostName, std::size(record.hostName));
+  char ip[kCaptureSize];
+  RegexFirstCapture(bytes, length, SlpFieldPattern(kSlpIpAddress), ip);
+  char line[kCaptureSize + 32];
+  snprintf(line, sizeof line, "x-ip-addr:%s\r\n", ip);
+  OutputDebugStringA(line);
+  CaptureToField(SlpFieldPattern(kSlpMacAddress), bytes, length, record.macText, std::size(record.macText));
+  record.seen = 1;
+  return 1;
+}
+
+bool IsMakerMac(const WCHAR* macText) {
+  if (!macText) return false;
+  NetSearchSettings s = GetNetSearchSettings();
+  for (const char* prefix : s.macPrefixes) {
+    for (bool upper : {false, true}) {
+      bool same = true;
+      for (size_t i = 0; i < 6 && same; ++i) {
+        char c = prefix[i];
+        if (c >= 'a' && c <= 'z' && upper) c = static_cast<char>(c - 'a' + 'A');
+        if (c >= 'A' && c <= 'Z' && !upper) c = static_cast<char>(c - 'A' + 'a');
+        same = macText[i] == static_cast<WCHAR>(c);  // a shorter text stops at its NUL
+      }
+      if (same) return true;
+    }
+  }
+  return false;
+}
+
+// ---- Addresses --------------------------------------------------------------------------
+std::string Ipv4Text(const IN_ADDR& address) {
+  const BYTE* b = reinterpret_cast<const BYTE*>(&address);
+  char text[16];
+  snprintf(text, sizeof text, "%d.%d.%d.%d", b[0], b[1], b[2], b[3]);
+  return text;
+}
+
+int ListLocalIPv4(char (&slots)[kMaxLocalIPv4][16]) {
+  ULONG size = 0;
+  if (GetIpAddrTable(nullptr, &size, TRUE) != ERROR_INSUFFICIENT_BUFFER || size == 0) return 0;
+  std::vector<BYTE> buffer(size);
+  auto* table = reinterpret_cast<PMIB_IPADDRTABLE>(buffer.data());
+  if (GetIpAddrTable(table, &size, TRUE) != NO_ERROR) return 0;
+  int used = 0;
+  DWORD rows = std::min<DWORD>(table->dwNumEntries, kMaxLocalIPv4);
+  for (DWORD i = 0; i < rows; ++i) {
+    IN_ADDR a;
+    a.s_addr = table->table[i].dwAddr;
+    std::string text = Ipv4Text(a);
+    if (text == "127.0.0.1") continue;
+    StringCchCopyA(slots[used++], 16, text.c_str());
+  }
+  return used;
+}
+
+void FormatIpv6Text(const IN6_ADDR& address, WCHAR* out, size_t width) {
+  unsigned groups[8];
+  for (int i = 0; i < 8; ++i) groups[i] = static_cast<unsigned>(address.s6_addr[2 * i] << 8 | address.s6_addr[2 * i + 1]);
+  int bestStart = -1, bestLength = 0;
+  for (int i = 0; i < 8;) {
+    if (groups[i] != 0) {
+      ++i;
+      continue;
+    }
+    int j = i;
+    while (j < 8 && groups[j] == 0) ++j;
+    if (j - i > bestLength) {
+      bestStart = i;
+      bestLength = j - i;
+    }
+    i = j;
+  }
+  std::string text;
+  char part[8];
+  for (int i = 0; i < 8; ++i) {
+    if (i == bestStart) {
+      text += "::";
+      i += bestLength - 1;
+      continue;
+    }
+    if (!text.empty() && text.back() != ':') text += ':';
+    snprintf(part, sizeof part, "%x", groups[i]);
+    text += part;
+  }
+  WCHAR wide[64] = {};
+  for (size_t i = 0; i < text.size() && i + 1 < std::size(wide); ++i) wide[i] = static_cast<WCHAR>(text[i]);
+  StringCchCopyW(out, width, wide);
+}
+
+// ---- SNMP -------------------------------------------------------------------------------
+void BuildSnmpProbe(BYTE (&probe)[kSnmpProbeSize], SnmpObject object) {
+  static const BYTE kTemplate[kSnmpProbeSize] = {
+      0x30, 0x26,                    // message SEQUENCE, length 38
+      0x02, 0x01, 0x00,              // version: SNMPv1
+      0x04, 0x06, 0, 0, 0, 0, 0, 0,  // community, six bytes (filled below)
+      0xA0, 0x19,                    // GetRequest PDU, length 25
+      0x02, 0x01, 0x00,              // request-id 0
+      0x02, 0x01, 0x00,              // error-status 0
+      0x02, 0x01, 0x00,              // error-index 0
+      0x30, 0x0E,                    // variable-bindings, length 14
+      0x30, 0x0C,                    // variable-binding, length 12
+      0x06, 0x08,                    // OBJECT IDENTIFIER, 8 bytes
+      0x2B, 0x06, 0x01, 0x02, 0x01, 0x01, 0x00, 0x00,  // 1.3.6.1.2.1.1.<object>.0
+      0x05, 0x00,                    // value NULL
+  };
+  memcpy(probe, kTemplate, sizeof probe);
+  NetSearchSettings s = GetNetSearchSettings();
+  memcpy(probe + 7, s.community, 6);
+  probe[36] = object;
+}
+
+namespace {
+
+constexpr BYTE kSysObjectOid[] = {0x06, 0x08, 0x2B, 0x06, 0x01, 0x02, 0x01, 0x01, 0x02, 0x00};
+
+}  // namespace
+
+bool IsSnmpSysObjectReply(const BYTE* b, size_t length) {
+  if (!b || length < 57) return false;
+  NetSearchSettings s = GetNetSearchSettings();
+  return b[0] == 0x30 && b[1] == 0x82 && memcmp(b + 9, s.community, 6) == 0 && b[15] == 0xA2 && b[16] == 0x82 &&
+         b[28] == 0x30 && b[29] == 0x82 && b[33] == 0x82 && memcmp(b + 36, kSysObjectOid, sizeof kSysObjectOid) == 0 &&
+         b[46] == 0x06 && memcmp(b + 48, s.enterprisePrefix, 9) == 0;
+}
+
+bool IsSnmpShortSysObjectReply(const BYTE* b, size_t length) {
+  if (!b || length < 38) return false;
+  NetSearchSettings s = GetNetSearchSettings();
+  return memcmp(b + 7, s.community, 6) == 0 && memcmp(b + 28, kSysObjectOid, sizeof kSysObjectOid) == 0;
+}
+
+namespace {
+
+// One BER element at `*at` within [0, end): its tag, and where its content
+// begins and ends. Lengths of one byte or of the long form with up to two
+// length bytes.
+bool ReadElement(const BYTE* b, size_t end, size_t* at, BYTE* tag, size_t* contentStart, size_t* contentEnd) {
+  size_t p = *at;
+  if (p + 2 > end) return false;
+  *tag = b[p++];
+  size_t len = b[p++];
+  if (len & 0x80) {
+    size_t count = len & 0x7F;
+    if (count == 0 || count > 2 || p + count > end) return false;
+    len = 0;
+    for (size_t i = 0; i < count; ++i) len = len << 8 | b[p++];
+  }
+  if (len > end - p) return false;
+  *contentStart = p;
+  *contentEnd = p + len;
+  *at = p + len;
+  return true;
+}
+
+}  // namespace
+
+bool SnmpReplyValue(const BYTE* b, size_t length, const BYTE** value, size_t* valueLength) {
+  *value = nullptr;
+  *valueLength = 0;
+  if (!b) return false;
+  BYTE tag;
+  size_t at = 0, start, end;
+  if (!ReadElement(b, length, &at, &tag, &start, &end) || tag != 0x30) return false;
+  size_t messageEnd = end;
+  at = start;
+  if (!ReadElement(b, messageEnd, &at, &tag, &start, &end) || tag != 0x02) return false;  // version
+  if (!ReadElement(b, messageEnd, &at, &tag, &start, &end) || tag != 0x04) return false;  // community
+  NetSearchSettings s = GetNetSearchSettings();
+  if (end - start != 6 || memcmp(b + start, s.community, 6) != 0) return false;
+  if (!ReadElement(b, messageEnd, &at, &tag, &start, &end)) return false;  // the PDU
+  size_t pduEnd = end;
+  at = start;
+  for (int i = 0; i < 3; ++i)  // request-id, error-status, error-index
+    if (!ReadElement(b, pduEnd, &at, &tag, &start, &end)) return true;
+  if (!ReadElement(b, pduEnd, &at, &tag, &start, &end) || tag != 0x30) return true;  // bindings
+  at = start;
+  size_t listEnd = end;
+  if (!ReadElement(b, listEnd, &at, &tag, &start, &end) || tag != 0x30) return true;  // first binding
+  at = start;
+  size_t bindingEnd = end;
+  if (!ReadElement(b, bindingEnd, &at, &tag, &start, &end) || tag != 0x06) return true;  // name
+  if (!ReadElement(b, bindingEnd, &at, &tag, &start, &end)) return true;  // value
+  *value = b + start;
+  *valueLength = end - start;
+  return true;
+}
+
+std::u16string SnmpDescrText(const BYTE* bytes, size_t length) {
+  const BYTE* value;
+  size_t valueLength;
+  if (!SnmpReplyValue(bytes, length, &value, &valueLength) || !value) return {};
+  size_t n = 0;
+  while (n < valueLength && value[n] != 0) ++n;
+  if (n == 0) return {};
+  std::u16string wide(n, u'\0');
+  int got = MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(value), static_cast<int>(n), wide.data(),
+                                static_cast<int>(n));
+  wide.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return wide;
+}
+
+std::string TraceText(const WCHAR* text) {
+  char out[1024] = {};
+  if (text) WideCharToMultiByte(CP_ACP, 0, text, -1, out, sizeof out - 1, nullptr, nullptr);
+  out[sizeof out - 1] = 0;
+  return out;
+}
