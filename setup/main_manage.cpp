@@ -11,6 +11,7 @@
 #include "ask_show_wifi.h"
 #include "build_constants.h"
 #include "config.h"
+#include "frame_paint.h"
 #include "gif_show_dialog.h"
 #include "install_complete.h"
 #include "install_for_all.h"
@@ -333,33 +334,11 @@ void CDlg_MainManage::OnClickedClose() { SendMessage(WM_CLOSE); }
 void CDlg_MainManage::OnLButtonDown(UINT, CPoint) { SendMessage(WM_SYSCOMMAND, kMoveByCaption, 0); }
 
 BOOL CDlg_MainManage::OnEraseBkgnd(CDC* dc) {
-  RECT client;
-  GetClientRect(&client);
-  BITMAP info{};
-  if (m_bmpBackground.m_hObject && m_bmpBackground.GetBitmap(&info)) {
-    CDC memory;
-    memory.CreateCompatibleDC(dc);
-    HGDIOBJ old = memory.SelectObject(m_bmpBackground.m_hObject);
-    dc->SetStretchBltMode(COLORONCOLOR);
-    dc->StretchBlt(0, 0, client.right, client.bottom, &memory, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
-    memory.SelectObject(old);
-  }
+  StretchFrameBackground(this, dc, m_bmpBackground);
   return TRUE;
 }
 
-void CDlg_MainManage::OnPaint() {
-  if (!IsIconic()) {
-    CDialog::OnPaint();
-    return;
-  }
-  CPaintDC dc(this);
-  SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.m_hDC), 0);
-  RECT client;
-  GetClientRect(&client);
-  int x = (client.right - GetSystemMetrics(SM_CXICON) + 1) / 2;
-  int y = (client.bottom - GetSystemMetrics(SM_CYICON) + 1) / 2;
-  dc.DrawIcon(x, y, m_hIcon);
-}
+void CDlg_MainManage::OnPaint() { PaintFrameOrIcon(this, m_hIcon); }
 
 HCURSOR CDlg_MainManage::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(m_hIcon); }
 

@@ -8,6 +8,7 @@
 #include "skin_button.h"
 #include "static_trans.h"
 #include "uninst_main_manage.h"
+#include "uninst_page.h"
 
 constexpr int IDC_UNINSTALL_DONE_TEXT = 1048;
 // The finished page's text when everything was removed, and when something
@@ -15,22 +16,17 @@ constexpr int IDC_UNINSTALL_DONE_TEXT = 1048;
 constexpr UINT IDS_UNINSTALL_DONE = 311;
 constexpr UINT IDS_UNINSTALL_INCOMPLETE = 370;
 
-class Cdlg_UnistallComplete : public CDialog {
+class Cdlg_UnistallComplete : public CUninstallPage {
  public:
-  explicit Cdlg_UnistallComplete(CDlg_UnistallMainManage* frame) : CDialog(IDD_UNINSTALL_DONE), m_pFrame(frame) {}
-  ~Cdlg_UnistallComplete() override;
+  explicit Cdlg_UnistallComplete(CDlg_UnistallMainManage* frame) : CUninstallPage(IDD_UNINSTALL_DONE, frame) {}
 
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* dx) override;
-  BOOL PreTranslateMessage(MSG* msg) override;
 
   void OnFinish();
-  HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT ctlColor);
 
-  CDlg_UnistallMainManage* m_pFrame;
   CStaticTrans m_Message;
   CxSkinButton m_btnFinish;
-  HBRUSH m_WhiteBrush = nullptr;
 
  private:
   DECLARE_MESSAGE_MAP()

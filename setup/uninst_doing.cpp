@@ -15,9 +15,8 @@
 #include "uninst_steps.h"
 #include "wizard_page.h"
 
-BEGIN_MESSAGE_MAP(CDlg_UinstallDoing, CDialog)
+BEGIN_MESSAGE_MAP(CDlg_UinstallDoing, CUninstallPage)
 ON_MESSAGE(WM_UNINSTALL_PROGRESS, &CDlg_UinstallDoing::OnUninstallProgress)
-ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 namespace {
@@ -71,7 +70,6 @@ CDlg_UinstallDoing::~CDlg_UinstallDoing() {
     WaitForSingleObject(m_hRemovalThread, INFINITE);
     CloseHandle(m_hRemovalThread);
   }
-  if (m_WhiteBrush) DeleteObject(m_WhiteBrush);
 }
 
 void CDlg_UinstallDoing::DoDataExchange(CDataExchange* dx) {
@@ -80,18 +78,12 @@ void CDlg_UinstallDoing::DoDataExchange(CDataExchange* dx) {
   DDX_Control(dx, IDC_UNINSTALL_STATUS, m_Status);
 }
 
-BOOL CDlg_UinstallDoing::PreTranslateMessage(MSG* msg) {
-  static const std::vector<WPARAM> kKeys = kSharedPageKeys;
-  return PageKeyFilter(msg, kKeys) || CDialog::PreTranslateMessage(msg);
-}
-
 void CDlg_UinstallDoing::PostUninstallMessage(WPARAM wParam, LPARAM lParam) {
   PostMessageW(m_hWnd, WM_UNINSTALL_PROGRESS, wParam, lParam);
 }
 
 BOOL CDlg_UinstallDoing::OnInitDialog() {
-  CDialog::OnInitDialog();
-  m_WhiteBrush = CreateSolidBrush(RGB(0xFF, 0xFF, 0xFF));
+  CUninstallPage::OnInitDialog();
   AfxSetResourceHandle(m_pFrame->m_hLanguageDll);
   const ControlText texts[] = {{&m_Status, 310}};
   ApplyControlTexts(texts, 1);
@@ -202,9 +194,4 @@ LRESULT CDlg_UinstallDoing::OnUninstallProgress(WPARAM wParam, LPARAM lParam) {
     m_pFrame->ShowUninstallDonePage();
   }
   return 0;
-}
-
-HBRUSH CDlg_UinstallDoing::OnCtlColor(CDC* dc, CWnd*, UINT ctlColor) {
-  if (ctlColor == CTLCOLOR_STATIC) dc->SetTextColor(RGB(0, 0, 0));
-  return m_WhiteBrush;
 }

@@ -12,6 +12,7 @@
 
 #include "static_trans.h"
 #include "uninst_main_manage.h"
+#include "uninst_page.h"
 
 // Posted, never sent, by the removal thread to the removing page.
 constexpr UINT WM_UNINSTALL_PROGRESS = 0x847;
@@ -24,14 +25,13 @@ constexpr WPARAM kUninstallEnded = 0x212;
 constexpr int IDC_UNINSTALL_PROGRESS = 1027;
 constexpr int IDC_UNINSTALL_STATUS = 1047;
 
-class CDlg_UinstallDoing : public CDialog {
+class CDlg_UinstallDoing : public CUninstallPage {
  public:
-  explicit CDlg_UinstallDoing(CDlg_UnistallMainManage* frame) : CDialog(IDD_UNINSTALL_DOING), m_pFrame(frame) {}
+  explicit CDlg_UinstallDoing(CDlg_UnistallMainManage* frame) : CUninstallPage(IDD_UNINSTALL_DOING, frame) {}
   ~CDlg_UinstallDoing() override;
 
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* dx) override;
-  BOOL PreTranslateMessage(MSG* msg) override;
 
   // Posts WM_UNINSTALL_PROGRESS to the page's window.
   virtual void PostUninstallMessage(WPARAM wParam, LPARAM lParam);
@@ -49,16 +49,13 @@ class CDlg_UinstallDoing : public CDialog {
   int SomethingLeftInstalled() const;
 
   LRESULT OnUninstallProgress(WPARAM wParam, LPARAM lParam);
-  HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT ctlColor);
 
   HANDLE m_hRemovalThread = nullptr;
-  CDlg_UnistallMainManage* m_pFrame;
   CProgressCtrl m_ProgressBar;
   WCHAR m_CommonProgramsPath[1024] = {};
   CStaticTrans m_Status;
   FARPROC m_pfnDriverPackageGetPath = nullptr;
   FARPROC m_pfnDriverPackageUninstall = nullptr;
-  HBRUSH m_WhiteBrush = nullptr;
 
  private:
   DECLARE_MESSAGE_MAP()

@@ -17,17 +17,12 @@
 #include "uninst_doing.h"
 #include "wizard_page.h"
 
-BEGIN_MESSAGE_MAP(CDlg_Unistall, CDialog)
+BEGIN_MESSAGE_MAP(CDlg_Unistall, CUninstallPage)
 ON_BN_CLICKED(IDOK, &CDlg_Unistall::OnDeleteAll)
 ON_BN_CLICKED(IDCANCEL, &CDlg_Unistall::OnExit)
 ON_BN_CLICKED(IDC_UNINSTALL_DELETE_ONE, &CDlg_Unistall::OnDeleteOne)
 ON_NOTIFY(NM_CLICK, IDC_UNINSTALL_PRINTERS, &CDlg_Unistall::OnClickList)
-ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
-
-CDlg_Unistall::~CDlg_Unistall() {
-  if (m_WhiteBrush) DeleteObject(m_WhiteBrush);
-}
 
 void CDlg_Unistall::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
@@ -38,14 +33,8 @@ void CDlg_Unistall::DoDataExchange(CDataExchange* dx) {
   DDX_Control(dx, IDC_UNINSTALL_PRINTERS, m_PrinterList);
 }
 
-BOOL CDlg_Unistall::PreTranslateMessage(MSG* msg) {
-  static const std::vector<WPARAM> kKeys = kUninstallListKeys;
-  return PageKeyFilter(msg, kKeys) || CDialog::PreTranslateMessage(msg);
-}
-
 BOOL CDlg_Unistall::OnInitDialog() {
-  CDialog::OnInitDialog();
-  m_WhiteBrush = CreateSolidBrush(RGB(0xFF, 0xFF, 0xFF));
+  CUninstallPage::OnInitDialog();
   for (CxSkinButton* b : {&m_btnDeleteAll, &m_btnExit, &m_btnDeleteOne}) m_pFrame->LoadSkinFaces(*b);
   const ControlText texts[] = {
       {&m_Welcome, 239}, {&m_btnDeleteAll, 177}, {&m_btnDeleteOne, 176}, {&m_btnExit, 160}};
@@ -159,11 +148,6 @@ void CDlg_Unistall::OnDeleteOne() {
 void CDlg_Unistall::OnClickList(NMHDR*, LRESULT* result) {
   m_btnDeleteOne.EnableWindow(m_InstalledPrinters.size() > 1 && m_PrinterList.GetSelectedCount() == 1);
   *result = 0;
-}
-
-HBRUSH CDlg_Unistall::OnCtlColor(CDC* dc, CWnd*, UINT ctlColor) {
-  if (ctlColor == CTLCOLOR_STATIC) dc->SetTextColor(RGB(0, 0, 0));
-  return m_WhiteBrush;
 }
 
 int IsPrinterBusy(LPCWSTR printerName) {

@@ -14,6 +14,7 @@
 #include "skin_button.h"
 #include "static_trans.h"
 #include "uninst_main_manage.h"
+#include "uninst_page.h"
 
 constexpr int IDC_UNINSTALL_WELCOME = 1046;
 constexpr int IDC_UNINSTALL_DELETE_ONE = 1051;
@@ -22,14 +23,13 @@ constexpr int IDC_UNINSTALL_PRINTERS = 1052;
 // The list page's key set: the shared one with the Up and Down arrows.
 inline constexpr std::initializer_list<WPARAM> kUninstallListKeys = {3, 32, 38, 40, 45, 109, 115};
 
-class CDlg_Unistall : public CDialog {
+class CDlg_Unistall : public CUninstallPage {
  public:
-  explicit CDlg_Unistall(CDlg_UnistallMainManage* frame) : CDialog(IDD_UNINSTALL_LIST), m_pFrame(frame) {}
-  ~CDlg_Unistall() override;
+  explicit CDlg_Unistall(CDlg_UnistallMainManage* frame)
+      : CUninstallPage(IDD_UNINSTALL_LIST, frame, kUninstallListKeys) {}
 
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* dx) override;
-  BOOL PreTranslateMessage(MSG* msg) override;
 
   // The package's printers, in enumeration order, that open with full access.
   void CollectInstalledPrinters();
@@ -43,16 +43,13 @@ class CDlg_Unistall : public CDialog {
   void OnExit();
   void OnDeleteOne();
   void OnClickList(NMHDR* header, LRESULT* result);
-  HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT ctlColor);
 
-  CDlg_UnistallMainManage* m_pFrame;
   CxSkinButton m_btnDeleteAll;
   CxSkinButton m_btnExit;
   CxSkinButton m_btnDeleteOne;
   CStaticTrans m_Welcome;
   CListCtrl m_PrinterList;
   std::vector<PrinterRecord> m_InstalledPrinters;
-  HBRUSH m_WhiteBrush = nullptr;
 
  private:
   DECLARE_MESSAGE_MAP()

@@ -9,6 +9,7 @@
 
 #include "build_constants.h"
 #include "config.h"
+#include "frame_paint.h"
 #include "install_page.h"
 #include "paths.h"
 #include "quikinst_app.h"
@@ -397,32 +398,10 @@ void CDlg_UnistallMainManage::OnClickedClose() { SendMessage(WM_CLOSE); }
 void CDlg_UnistallMainManage::OnLButtonDown(UINT, CPoint) { SendMessage(WM_SYSCOMMAND, kMoveByCaption, 0); }
 
 BOOL CDlg_UnistallMainManage::OnEraseBkgnd(CDC* dc) {
-  RECT client;
-  GetClientRect(&client);
-  BITMAP info{};
-  if (m_bmpBackground.m_hObject && m_bmpBackground.GetBitmap(&info)) {
-    CDC memory;
-    memory.CreateCompatibleDC(dc);
-    HGDIOBJ old = memory.SelectObject(m_bmpBackground.m_hObject);
-    dc->SetStretchBltMode(COLORONCOLOR);
-    dc->StretchBlt(0, 0, client.right, client.bottom, &memory, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
-    memory.SelectObject(old);
-  }
+  StretchFrameBackground(this, dc, m_bmpBackground);
   return TRUE;
 }
 
-void CDlg_UnistallMainManage::OnPaint() {
-  if (!IsIconic()) {
-    CDialog::OnPaint();
-    return;
-  }
-  CPaintDC dc(this);
-  SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.m_hDC), 0);
-  RECT client;
-  GetClientRect(&client);
-  int x = (client.right - GetSystemMetrics(SM_CXICON) + 1) / 2;
-  int y = (client.bottom - GetSystemMetrics(SM_CYICON) + 1) / 2;
-  dc.DrawIcon(x, y, m_hIcon);
-}
+void CDlg_UnistallMainManage::OnPaint() { PaintFrameOrIcon(this, m_hIcon); }
 
 HCURSOR CDlg_UnistallMainManage::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(m_hIcon); }

@@ -5,42 +5,28 @@
 // each test.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <plat/gditest.h>
-#include <plat/machine.h>
-#include <plat/process.h>
 #include <plat/spooler.h>
-#include <plat/uitest.h>
 #include <winspool.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
-#include "quikinst_app.h"
 #include "uninst_main_manage.h"
+#include "wizard_fixture.h"
 
 namespace uninst_test {
 
-namespace fs = std::filesystem;
+using namespace wizard_test;
 
 inline constexpr char16_t kProgram[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\setup.exe";
 inline constexpr char16_t kModelA[] = u"VX K7120 Series";
 inline constexpr char16_t kModelB[] = u"VX K7150 Series";
 
-inline fs::path OnDriveC(const std::string& relative) { return fs::path(plat::MachineRoot()) / "c" / relative; }
-inline fs::path ProgramFolder() { return OnDriveC("Windows/System32/spool/drivers/x64"); }
-
-inline void WriteBytes(const fs::path& p, const std::string& bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-inline std::string ModuleBytes(const std::string& name) {
-  std::ifstream in(std::string(VX_SETUP_TEST_MODULES) + "/" + name + ".vxres", std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+inline fs::path ProgramFolder() { return OnDrive('c', "Windows/System32/spool/drivers/x64"); }
+inline fs::path OnDriveC(const std::string& relative) { return OnDrive('c', relative); }
 
 // The package configuration; `multiFunc` "1" makes it a multifunction package.
 inline std::string UninstallConfig(const std::string& multiFunc = "1", const std::string& languages =
@@ -81,55 +67,31 @@ inline void WriteInstalledCopy(const std::string& config = UninstallConfig()) {
   WriteBytes(ProgramFolder() / "Bmprcx64.dll", ModuleBytes("image"));
 }
 
-// Every test: virtual time, the exit hook, the installed copy, and the
-// program playing it; what it changed of the process is put back.
-class UninstallTest : public ::testing::Test {
+// Every test: the install wizard's test machine (virtual time, the exit
+// hook), with the installed copy that the program plays.
+class UninstallTest : public WizardTest {
  protected:
   void SetUp() override {
-    WCHAR image[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, image, MAX_PATH);
-    image_ = image;
-    commandLine_ = GetCommandLineW();
-    plat::SetVirtualClock(true);
-    plat::SetExitProcessHook(plat::ThrowProcessExit);
+    WizardTest::SetUp();
     plat::SetMachineSetting("AnsiCodePage", "1252");
-    // The machine's layout (with its system programs) before any file of the test.
+    // The machine's layout (with its system programs) before any file on C:.
     GetFileAttributesW(u"C:\\Windows");
     WriteInstalledCopy();
     plat::SetProgramImagePath(kProgram);
-    g_bAlreadyRunning = 0;
     g_pfnMakeUninstallFrame = &MakeUninstallFrame;
-  }
-  void TearDown() override {
-    plat::uitest::PumpUntilIdle();
-    plat::SetExitProcessHook(nullptr);
-    AfxSetResourceHandle(nullptr);
-    ReleaseSingleInstance();
-    g_bAlreadyRunning = 0;
-    plat::SetProgramImagePath(image_);
-    plat::SetProgramCommandLine(commandLine_);
-    plat::SetVirtualClock(false);
   }
   // Runs start-up in uninstall mode; `atIdle` runs once the frame's modal
   // loop is idle. The exit code.
   int RunUninstall(std::function<void(HWND)> atIdle = nullptr) {
-    plat::SetProgramCommandLine(u"setup.exe -uninstall");
-    if (atIdle) plat::uitest::OnModalIdle(std::move(atIdle));
-    CQuikinstApp app;
-    return AfxWinMain();
+    return RunProgram(u"setup.exe -uninstall", std::move(atIdle));
   }
   static CDlg_UnistallMainManage* FrameOf(HWND dialog) {
     return dynamic_cast<CDlg_UnistallMainManage*>(CWnd::FromHandlePermanent(dialog));
   }
-  static std::vector<std::string> Boxes() {
+  static std::vector<std::string> BoxTexts() {
     std::vector<std::string> out;
-    for (const auto& e : plat::JournalEntries("msgbox")) out.push_back(e.text);
+    for (const auto& e : Boxes()) out.push_back(e.text);
     return out;
-  }
-  static bool Traced(const std::string& text) {
-    for (const auto& e : plat::JournalEntries("debug"))
-      if (e.text == text) return true;
-    return false;
   }
   static bool PrinterExists(const std::u16string& name) {
     HANDLE h = nullptr;
@@ -145,8 +107,6 @@ class UninstallTest : public ::testing::Test {
   static bool WindowsFileExists(const std::u16string& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
   }
-
-  std::u16string image_, commandLine_;
 };
 
 }  // namespace uninst_test

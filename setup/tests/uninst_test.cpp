@@ -76,7 +76,7 @@ TEST_F(UninstallTest, StartChecksRefuseBeforeAnyPage) {
     g_bStartChecks32Bit = c.as32;
     plat::ScriptMessageBox(IDOK);
     EXPECT_EQ(RunUninstall(), 0) << c.box;
-    EXPECT_EQ(Boxes(), std::vector<std::string>{c.box});
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.box});
     // Nothing was removed: no program ran and the printer stays.
     EXPECT_TRUE(plat::JournalEntries("process").empty());
     EXPECT_TRUE(PrinterExists(u"Office K7120"));
@@ -96,7 +96,7 @@ TEST_F(UninstallTest, SecondInstanceSaysSoAndEndsWithZero) {
     EXPECT_EQ(e.code, 0u);
   }
   // The constructor had run: the box speaks the module's language.
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"|English: already running|00000030"});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"|English: already running|00000030"});
   CloseHandle(first);
 }
 
@@ -180,7 +180,7 @@ TEST_F(UninstallTest, ListShowsThePackagePrintersTheUserMayAdminister) {
                 EXPECT_EQ(ListView_GetNextItem(list, -1, LVNI_SELECTED), 1) << vk;
               }
               EXPECT_EQ(frame->UninstallPage, kUninstallListPage);
-              EXPECT_TRUE(Boxes().empty());
+              EXPECT_TRUE(BoxTexts().empty());
               // Ctrl+click on the other row leaves two selected; its click
               // notification disables delete one.
               ListView_SetItemState(list, 0, LVIS_SELECTED, LVIS_SELECTED);
@@ -199,7 +199,7 @@ TEST_F(UninstallTest, ListShowsThePackagePrintersTheUserMayAdminister) {
               ASSERT_TRUE(plat::uitest::Click(page->m_btnExit.m_hWnd));
             }),
             0);
-  EXPECT_EQ(Boxes(), (std::vector<std::string>{"English: Title|English: quit the uninstaller?|00000001",
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"English: Title|English: quit the uninstaller?|00000001",
                                                "English: Title|English: quit the uninstaller?|00000001"}));
   EXPECT_TRUE(plat::JournalEntries("process").empty());
 }
@@ -241,7 +241,7 @@ TEST_F(UninstallTest, BusyPrinterOrScannerKeepsThePage) {
               CloseAnsweringOk(dialog);
             }),
             0);
-  EXPECT_EQ(Boxes().size(), 4u);
+  EXPECT_EQ(BoxTexts().size(), 4u);
   EXPECT_TRUE(PrinterExists(u"Office K7120"));
   EXPECT_TRUE(Started("rundll32").empty());
 }
@@ -361,7 +361,7 @@ TEST_F(UninstallTest, DeleteOneRunsForwardAndClosesAtOnce) {
               plat::uitest::PressKeyWith(VK_MENU, VK_F4);
               plat::uitest::Click(frame->m_btnClose.m_hWnd);
               EXPECT_TRUE(IsWindowVisible(dialog));
-              EXPECT_TRUE(Boxes().empty());
+              EXPECT_TRUE(BoxTexts().empty());
 
               ASSERT_TRUE(plat::uitest::PumpUntil([&] { return frame->UninstallPage == kUninstallDonePage; }, 60000));
               EXPECT_EQ(frame->m_pRemovingPage->m_ProgressBar.GetPos(), 100);
@@ -376,7 +376,7 @@ TEST_F(UninstallTest, DeleteOneRunsForwardAndClosesAtOnce) {
               ASSERT_TRUE(plat::uitest::Click(frame->m_pDonePage->m_btnFinish.m_hWnd));
             }),
             0);
-  EXPECT_TRUE(Boxes().empty());
+  EXPECT_TRUE(BoxTexts().empty());
   EXPECT_FALSE(PrinterExists(u"Office K7120"));
   EXPECT_TRUE(PrinterExists(u"Hall K7120"));
   EXPECT_TRUE(PrinterExists(u"Foreign"));
@@ -416,7 +416,7 @@ TEST_F(UninstallTest, DeleteAllOffersARestartAndLeavesTheBatch) {
               }),
               0)
         << c.name;
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"English: Title|English: restart now?|00000001"}) << c.name;
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"English: Title|English: restart now?|00000001"}) << c.name;
     EXPECT_TRUE(Traced("DeleteFolderTree -->in C:\\Windows\\System32\\Veltrix\\K7120")) << c.name;
     EXPECT_TRUE(Traced("RemoveEmptyFolders -->in C:\\Windows\\System32\\Veltrix\\K7120")) << c.name;
     auto restarts = plat::JournalEntries("shutdown");
