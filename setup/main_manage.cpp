@@ -11,7 +11,7 @@
 #include "ask_show_wifi.h"
 #include "build_constants.h"
 #include "config.h"
-#include "frame_paint.h"
+#include "frame_common.h"
 #include "gif_show_dialog.h"
 #include "install_complete.h"
 #include "install_for_all.h"
@@ -125,21 +125,9 @@ void CDlg_MainManage::ShowBox(UINT textId, UINT flags) {
 
 BOOL CDlg_MainManage::OnInitDialog() {
   CDialog::OnInitDialog();
-  if (g_bAlreadyRunning) {
-    WCHAR text[kUiTextWidth] = {};
-    LoadUiText(346, text);
-    MessageBoxW(m_hWnd, text, u"", MB_ICONEXCLAMATION | BoxDirection());
-    ExitProcess(0);
-  }
+  EndIfAlreadyRunning(m_hWnd, BoxDirection());
   Gdiplus::GdiplusStartup(&m_GdiplusToken, &m_GdiplusStartupInput, nullptr);
-
-  m_btnClose.m_nImageKind = CPicButton::kPngImages;
-  m_btnClose.m_nNormalImage = IDP_CLOSE_NORMAL;
-  m_btnClose.m_nHoverImage = IDP_CLOSE_HOVER;
-  m_btnClose.m_nPressedImage = IDP_CLOSE_HOVER;
-  UINT width = 0, height = 0;
-  m_btnClose.GetResourceImageSize(IDP_CLOSE_NORMAL, width, height, CPicButton::kPngImages);
-  if (width && height) m_btnClose.ResizeToImage(static_cast<int>(width), static_cast<int>(height));
+  SetUpFrameCloseButton(m_btnClose);
 
   // The background comes from the image module for the languages that use
   // one; the module current before stays current.
@@ -170,21 +158,8 @@ BOOL CDlg_MainManage::OnInitDialog() {
 }
 
 bool CDlg_MainManage::CheckAdminAndOs() {
-  if (!IsUserAdmin()) {
-    ShowBox(172, MB_OK | BoxDirection());
-    return false;
-  }
-  OSVERSIONINFOW version{};
-  version.dwOSVersionInfoSize = sizeof version;
-  if (!GetVersionExW(&version) || version.dwPlatformId != VER_PLATFORM_WIN32_NT) {
-    ShowBox(168, MB_OK);
-    return false;
-  }
-  if (g_bStartChecks32Bit && Is64BitOs()) {
-    ShowBox(170, MB_OK | BoxDirection());
-    return false;
-  }
-  return true;
+  auto box = [](void* frame, UINT text, UINT flags) { static_cast<CDlg_MainManage*>(frame)->ShowBox(text, flags); };
+  return CheckAdminAndNt(172, 170, BoxDirection(), box, this);
 }
 
 void CDlg_MainManage::LoadModelLists() {

@@ -9,7 +9,7 @@
 
 #include "build_constants.h"
 #include "config.h"
-#include "frame_paint.h"
+#include "frame_common.h"
 #include "install_page.h"
 #include "paths.h"
 #include "quikinst_app.h"
@@ -37,8 +37,6 @@ namespace {
 
 constexpr UINT kIconId = 128;
 constexpr UINT kBackgroundBitmap = 12024;
-constexpr UINT kCloseHoverImage = 12034;
-constexpr UINT kCloseNormalImage = 12035;
 constexpr int kCloseButton = 1109;
 constexpr WPARAM kMoveByCaption = 0xF012;
 // Tries of the self-delete batch, one a second, before it gives up.
@@ -232,20 +230,9 @@ void CDlg_UnistallMainManage::LoadSkinFaces(CxSkinButton& button) {
 
 BOOL CDlg_UnistallMainManage::OnInitDialog() {
   CDialog::OnInitDialog();
-  if (g_bAlreadyRunning) {
-    WCHAR text[kUiTextWidth] = {};
-    LoadUiText(346, text);
-    MessageBoxW(m_hWnd, text, u"", MB_ICONEXCLAMATION | BoxDirection());
-    ExitProcess(0);
-  }
+  EndIfAlreadyRunning(m_hWnd, BoxDirection());
   Gdiplus::GdiplusStartup(&m_GdiplusToken, &m_GdiplusStartupInput, nullptr);
-  m_btnClose.m_nImageKind = CPicButton::kPngImages;
-  m_btnClose.m_nNormalImage = kCloseNormalImage;
-  m_btnClose.m_nHoverImage = kCloseHoverImage;
-  m_btnClose.m_nPressedImage = kCloseHoverImage;
-  UINT width = 0, height = 0;
-  m_btnClose.GetResourceImageSize(kCloseNormalImage, width, height, CPicButton::kPngImages);
-  if (width && height) m_btnClose.ResizeToImage(static_cast<int>(width), static_cast<int>(height));
+  SetUpFrameCloseButton(m_btnClose);
 
   if (!CheckAdminAndOsUninstall()) {
     EndDialog(IDOK);
@@ -262,21 +249,11 @@ BOOL CDlg_UnistallMainManage::OnInitDialog() {
 }
 
 int CDlg_UnistallMainManage::CheckAdminAndOsUninstall() {
-  if (!IsUserAdmin()) {
-    ShowUninstallBox(m_hWnd, 308, MB_OK | BoxDirection());
-    return 0;
-  }
-  OSVERSIONINFOW version{};
-  version.dwOSVersionInfoSize = sizeof version;
-  if (!GetVersionExW(&version) || version.dwPlatformId != VER_PLATFORM_WIN32_NT) {
-    ShowUninstallBox(m_hWnd, 168, MB_OK);
-    return 0;
-  }
-  if (g_bStartChecks32Bit && Is64BitOs()) {
-    ShowUninstallBox(m_hWnd, 301, MB_OK | BoxDirection());
-    return 0;
-  }
-  return 1;
+  auto box = [](void* frame, UINT text, UINT flags) {
+    auto* self = static_cast<CDlg_UnistallMainManage*>(frame);
+    self->ShowUninstallBox(self->m_hWnd, text, flags);
+  };
+  return CheckAdminAndNt(308, 301, BoxDirection(), box, this) ? 1 : 0;
 }
 
 template <class Page>
