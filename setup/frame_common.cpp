@@ -44,6 +44,11 @@ bool CheckAdminAndNt(UINT adminText, UINT sixtyFourText, UINT boxDirection, void
   return true;
 }
 
+void EnableSystemClose(CWnd* frame, bool enabled) {
+  if (CMenu* menu = frame->GetSystemMenu(FALSE))
+    menu->EnableMenuItem(SC_CLOSE, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+}
+
 void StretchFrameBackground(CWnd* wnd, CDC* dc, CBitmap& background) {
   RECT client;
   wnd->GetClientRect(&client);

@@ -6,6 +6,7 @@
 #include <afxwin.h>
 
 #include "pic_button.h"
+#include "ui_text.h"
 
 // When another installer runs: text 346 in a box owned by `frame` with an
 // empty title, then the process ends with exit code 0.
@@ -19,6 +20,24 @@ void SetUpFrameCloseButton(CPicButton& button);
 // check's box.
 bool CheckAdminAndNt(UINT adminText, UINT sixtyFourText, UINT boxDirection,
                      void (*box)(void* owner, UINT text, UINT flags), void* owner);
+
+// Creates `page` from dialog `id` as a child of `frame` unless it exists,
+// then places it over the page area. Null when the template cannot be made.
+template <class Page, class Frame>
+Page* OpenFramePage(Frame* frame, Page*& page, UINT id) {
+  if (!page) {
+    page = new Page(frame);
+    if (!page->Create(id, frame)) {
+      delete page;
+      page = nullptr;
+      return nullptr;
+    }
+  }
+  PlacePageInFrame(frame, page);
+  return page;
+}
+// Enables or greys the Close command of the frame's system menu.
+void EnableSystemClose(CWnd* frame, bool enabled);
 
 // Stretches `background` over `wnd`'s client area; nothing when it holds no bitmap.
 void StretchFrameBackground(CWnd* wnd, CDC* dc, CBitmap& background);

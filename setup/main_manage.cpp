@@ -183,21 +183,10 @@ void CDlg_MainManage::LoadModelLists() {
 
 template <class Page>
 Page* CDlg_MainManage::OpenPage(Page*& page, UINT id) {
-  if (!page) {
-    page = new Page(this);
-    if (!page->Create(id, this)) {
-      delete page;
-      page = nullptr;
-      return nullptr;
-    }
-  }
-  PlacePageInFrame(this, page);
-  return page;
+  return OpenFramePage(this, page, id);
 }
 
-void CDlg_MainManage::SetSystemClose(bool enabled) {
-  if (CMenu* menu = GetSystemMenu(FALSE)) menu->EnableMenuItem(SC_CLOSE, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
-}
+void CDlg_MainManage::SetSystemClose(bool enabled) { EnableSystemClose(this, enabled); }
 
 void CDlg_MainManage::ShowPage(int state) {
   switch (state) {

@@ -258,22 +258,10 @@ int CDlg_UnistallMainManage::CheckAdminAndOsUninstall() {
 
 template <class Page>
 Page* CDlg_UnistallMainManage::OpenPage(Page*& page, UINT id) {
-  if (!page) {
-    page = new Page(this);
-    if (!page->Create(id, this)) {
-      delete page;
-      page = nullptr;
-      return nullptr;
-    }
-  }
-  PlacePageInFrame(this, page);
-  return page;
+  return OpenFramePage(this, page, id);
 }
 
-void CDlg_UnistallMainManage::SetSystemClose(bool enabled) {
-  if (CMenu* menu = GetSystemMenu(FALSE))
-    menu->EnableMenuItem(SC_CLOSE, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
-}
+void CDlg_UnistallMainManage::SetSystemClose(bool enabled) { EnableSystemClose(this, enabled); }
 
 void CDlg_UnistallMainManage::ShowRemovingPage() {
   SetSystemClose(false);
