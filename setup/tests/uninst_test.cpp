@@ -501,3 +501,57 @@ TEST_F(UninstallTest, BatchDeletesTheProgramOnceItIsFreeAndGivesUpInTime) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace uninst_test;
+
+TEST_F(UninstallTest, MissingTextsAndEntriesShowWhatThereIsAndNeverFail) {
+  const std::string kNoEntries = R"(<?xml version="1.0" encoding="utf-8"?>
+<SERTUP_INFO><Headingline><Content>Veltrix K7120</Content></Headingline><MultiFunc><Type>1</Type></MultiFunc></SERTUP_INFO>
+)";
+  struct {
+    const char* name;
+    std::string config;
+    bool bareModule;
+    std::u16string welcome, done;
+    std::string question;
+  } cases[] = {
+      {"module without texts", UninstallConfig(), true, u"Load String Error!", u"Load String Error!", "||00000001"},
+      {"configuration without entries", kNoEntries, false,
+       u"欢迎您使用Veltrix K7120-K7150-K7160系列打印机卸载向导，要删除一台打印机请在列表中选择一台后单击“删除一台”，"
+       u"删除全部驱动和打印机请直接单击“全部删除”。",
+       u"已成功卸载Veltrix K7120-K7150-K7160系列打印机驱动，感谢您的使用。",
+       "Veltrix K7120-K7150-K7160 Series|为了不影响您下次使用，完成Veltrix K7150-K7160系列驱动软件的卸载需要重启电脑。"
+       "\n\n您确定要执行重启电脑的操作吗？|00000001"},
+  };
+  plat::CreateTestPrinter(u"Office K7120", kModelA, u"USB001");
+  for (const auto& c : cases) {
+    plat::JournalClear();
+    WriteInstalledCopy(c.config);
+    if (c.bareModule) WriteBytes(ProgramFolder() / "UnsetupEN.dll", ModuleBytes("uninst_bare"));
+    EXPECT_EQ(RunUninstall([&](HWND dialog) {
+                CDlg_UnistallMainManage* frame = FrameOf(dialog);
+                CDlg_Unistall* list = frame->m_pListPage;
+                ASSERT_TRUE(list) << c.name;
+                EXPECT_EQ(WindowText(list->m_Welcome.m_hWnd), c.welcome) << c.name;
+                EXPECT_EQ(ListView_GetItemCount(list->m_PrinterList.m_hWnd), c.bareModule ? 1 : 0) << c.name;
+                Paint(dialog, std::string("uninstall-list-") + (c.bareModule ? "bare" : "builtin"));
+                ASSERT_TRUE(plat::uitest::Click(list->m_btnDeleteAll.m_hWnd));
+                ASSERT_TRUE(plat::uitest::PumpUntil([&] { return frame->UninstallPage == kUninstallDonePage; }, 60000));
+                if (!c.bareModule) {
+                  EXPECT_EQ(WindowText(frame->m_pDonePage->m_Message.m_hWnd), c.done) << c.name;
+                }
+                plat::ScriptMessageBox(IDCANCEL);
+                ASSERT_TRUE(plat::uitest::Click(frame->m_pDonePage->m_btnFinish.m_hWnd));
+              }),
+              0)
+        << c.name;
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.question}) << c.name;
+    EXPECT_EQ(Started("cmd.exe").size(), 1u) << c.name;
+  }
+  // Without folder entries there is no install folder to remove.
+  EXPECT_FALSE(Traced("DeleteFolderTree -->in C:\\Windows\\System32"));
+}
+
+}  // namespace
