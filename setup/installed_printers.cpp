@@ -7,11 +7,8 @@
 #include <vector>
 
 #include "config.h"
+#include "local_printers.h"
 
-namespace {
-
-// Runs `visit` for each local printer until it returns true. False when the
-// printers cannot be listed.
 bool ForEachLocalPrinter(const std::function<bool(const PRINTER_INFO_2W&)>& visit) {
   DWORD needed = 0, returned = 0;
   std::vector<BYTE> buffer;
@@ -30,6 +27,8 @@ bool ForEachLocalPrinter(const std::function<bool(const PRINTER_INFO_2W&)>& visi
     if (visit(printers[i])) break;
   return true;
 }
+
+namespace {
 
 bool Equal(LPCWSTR a, LPCWSTR b) { return a && b && wcscmp(a, b) == 0; }
 

@@ -1,6 +1,10 @@
 // The installer program: its one application object.
 #include "quikinst_app.h"
+#include "uninst_main_manage.h"
 
 CQuikinstApp theApp;
 
-int main() { return AfxWinMain(); }
+int main() {
+  g_pfnMakeUninstallFrame = &MakeUninstallFrame;
+  return AfxWinMain();
+}

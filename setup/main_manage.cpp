@@ -11,6 +11,7 @@
 #include "ask_show_wifi.h"
 #include "build_constants.h"
 #include "config.h"
+#include "frame_common.h"
 #include "gif_show_dialog.h"
 #include "install_complete.h"
 #include "install_for_all.h"
@@ -124,21 +125,9 @@ void CDlg_MainManage::ShowBox(UINT textId, UINT flags) {
 
 BOOL CDlg_MainManage::OnInitDialog() {
   CDialog::OnInitDialog();
-  if (g_bAlreadyRunning) {
-    WCHAR text[kUiTextWidth] = {};
-    LoadUiText(346, text);
-    MessageBoxW(m_hWnd, text, u"", MB_ICONEXCLAMATION | BoxDirection());
-    ExitProcess(0);
-  }
+  EndIfAlreadyRunning(m_hWnd, BoxDirection());
   Gdiplus::GdiplusStartup(&m_GdiplusToken, &m_GdiplusStartupInput, nullptr);
-
-  m_btnClose.m_nImageKind = CPicButton::kPngImages;
-  m_btnClose.m_nNormalImage = IDP_CLOSE_NORMAL;
-  m_btnClose.m_nHoverImage = IDP_CLOSE_HOVER;
-  m_btnClose.m_nPressedImage = IDP_CLOSE_HOVER;
-  UINT width = 0, height = 0;
-  m_btnClose.GetResourceImageSize(IDP_CLOSE_NORMAL, width, height, CPicButton::kPngImages);
-  if (width && height) m_btnClose.ResizeToImage(static_cast<int>(width), static_cast<int>(height));
+  SetUpFrameCloseButton(m_btnClose);
 
   // The background comes from the image module for the languages that use
   // one; the module current before stays current.
@@ -169,21 +158,8 @@ BOOL CDlg_MainManage::OnInitDialog() {
 }
 
 bool CDlg_MainManage::CheckAdminAndOs() {
-  if (!IsUserAdmin()) {
-    ShowBox(172, MB_OK | BoxDirection());
-    return false;
-  }
-  OSVERSIONINFOW version{};
-  version.dwOSVersionInfoSize = sizeof version;
-  if (!GetVersionExW(&version) || version.dwPlatformId != VER_PLATFORM_WIN32_NT) {
-    ShowBox(168, MB_OK);
-    return false;
-  }
-  if (g_bStartChecks32Bit && Is64BitOs()) {
-    ShowBox(170, MB_OK | BoxDirection());
-    return false;
-  }
-  return true;
+  auto box = [](void* frame, UINT text, UINT flags) { static_cast<CDlg_MainManage*>(frame)->ShowBox(text, flags); };
+  return CheckAdminAndNt(172, 170, BoxDirection(), box, this);
 }
 
 void CDlg_MainManage::LoadModelLists() {
@@ -207,21 +183,10 @@ void CDlg_MainManage::LoadModelLists() {
 
 template <class Page>
 Page* CDlg_MainManage::OpenPage(Page*& page, UINT id) {
-  if (!page) {
-    page = new Page(this);
-    if (!page->Create(id, this)) {
-      delete page;
-      page = nullptr;
-      return nullptr;
-    }
-  }
-  PlacePageInFrame(this, page);
-  return page;
+  return OpenFramePage(this, page, id);
 }
 
-void CDlg_MainManage::SetSystemClose(bool enabled) {
-  if (CMenu* menu = GetSystemMenu(FALSE)) menu->EnableMenuItem(SC_CLOSE, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
-}
+void CDlg_MainManage::SetSystemClose(bool enabled) { EnableSystemClose(this, enabled); }
 
 void CDlg_MainManage::ShowPage(int state) {
   switch (state) {
@@ -361,33 +326,11 @@ void CDlg_MainManage::OnClickedClose() { SendMessage(WM_CLOSE); }
 void CDlg_MainManage::OnLButtonDown(UINT, CPoint) { SendMessage(WM_SYSCOMMAND, kMoveByCaption, 0); }
 
 BOOL CDlg_MainManage::OnEraseBkgnd(CDC* dc) {
-  RECT client;
-  GetClientRect(&client);
-  BITMAP info{};
-  if (m_bmpBackground.m_hObject && m_bmpBackground.GetBitmap(&info)) {
-    CDC memory;
-    memory.CreateCompatibleDC(dc);
-    HGDIOBJ old = memory.SelectObject(m_bmpBackground.m_hObject);
-    dc->SetStretchBltMode(COLORONCOLOR);
-    dc->StretchBlt(0, 0, client.right, client.bottom, &memory, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
-    memory.SelectObject(old);
-  }
+  StretchFrameBackground(this, dc, m_bmpBackground);
   return TRUE;
 }
 
-void CDlg_MainManage::OnPaint() {
-  if (!IsIconic()) {
-    CDialog::OnPaint();
-    return;
-  }
-  CPaintDC dc(this);
-  SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.m_hDC), 0);
-  RECT client;
-  GetClientRect(&client);
-  int x = (client.right - GetSystemMetrics(SM_CXICON) + 1) / 2;
-  int y = (client.bottom - GetSystemMetrics(SM_CYICON) + 1) / 2;
-  dc.DrawIcon(x, y, m_hIcon);
-}
+void CDlg_MainManage::OnPaint() { PaintFrameOrIcon(this, m_hIcon); }
 
 HCURSOR CDlg_MainManage::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(m_hIcon); }
 

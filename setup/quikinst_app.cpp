@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <strsafe.h>
 
+#include <memory>
 #include <string>
 
 #include "main_manage.h"
@@ -134,11 +135,11 @@ BOOL CQuikinstApp::InitInstance() {
     frame.DoModal();
     m_pMainWnd = nullptr;
   } else if (g_pfnMakeUninstallFrame) {
-    if (CDialog* frame = g_pfnMakeUninstallFrame()) {
-      m_pMainWnd = frame;
+    // Owned here, so that the frame goes however its modal run ends.
+    if (std::unique_ptr<CDialog> frame(g_pfnMakeUninstallFrame()); frame) {
+      m_pMainWnd = frame.get();
       frame->DoModal();
       m_pMainWnd = nullptr;
-      delete frame;
     }
   } else {
     OutputDebugStringW(u"uninstall frame not available");
