@@ -89,6 +89,9 @@ class CDlg_MainManage : public CDialog {
   // the PC is on no wireless network or the query fails.
   std::u16string GetPcWifiProfileName();
 
+  // Opens the Wi-Fi input dialog so that the user types the network and key.
+  void OpenWifiInputDialog();
+
   // Start checks: administrator, Windows NT, and for the 32-bit build a
   // 32-bit system. False, after the failed check's message, when one fails.
   bool CheckAdminAndOs();

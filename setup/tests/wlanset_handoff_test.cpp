@@ -18,18 +18,14 @@
 #include "main_manage.h"
 #include "package_fixture.h"
 #include "snmp_agent.h"
+#include "wifi_auto_result.h"
 #include "wlanset_handoff.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The tool's result record as the installer reads it.
-struct Record {
-  int32_t result, reachability;
-  char ipv4[16], ipv6[64];
-};
-static_assert(sizeof(Record) == 88, "the tool's record is 88 bytes");
+using Record = WifiAutoResult;
 
 PrinterRecord UsbTarget(const char16_t* port, const char16_t* host = u"") {
   PrinterRecord r;
