@@ -181,4 +181,20 @@ TEST_F(AutomaticRun, ResultRecordOfEachOutcome) {
   }
 }
 
+TEST_F(AutomaticRun, AProgramFolderWithABlankStillStartsTheTool) {
+  fs::path tool = setup_test::OnDriveC("Pkg Dir/Wlan/x64");
+  fs::create_directories(tool);
+  fs::copy_file(VX_WLANSET_PROGRAM, tool / "wlanset.exe", fs::copy_options::overwrite_existing);
+  memcpy(PackageRoot, u"C:\\Pkg Dir\\", 24);
+  CDlg_MainManage frame;
+  memcpy(frame.m_ModelKey, u"ZX5531B7", 18);
+  Record r{};
+  ASSERT_TRUE(Run(frame, &r));
+  EXPECT_EQ(r.result, 4) << "no network given and none of the computer's";
+  bool started = false;
+  for (const auto& e : plat::JournalEntries("process"))
+    started |= e.text.find("\"C:\\Pkg Dir\\Wlan\\x64\\wlanset.exe\" \"ZX5531B7\"") != std::string::npos;
+  EXPECT_TRUE(started);
+}
+
 }  // namespace
