@@ -149,14 +149,6 @@ void SearchUSBPrint(std::vector<PrinterRecord>& found, BOOL query) {
   if (plain.ok()) SearchPlainPrinters(plain.get(), found, query);
 }
 
-bool IsSupportIPPOverUSB() {
-  PresentInterfaceSet set(GUID_DEVINTERFACE_IPPUSB_PRINT);
-  if (!set.ok()) return false;
-  SP_DEVICE_INTERFACE_DATA iface{};
-  iface.cbSize = sizeof iface;
-  return SetupDiEnumDeviceInterfaces(set.get(), nullptr, &GUID_DEVINTERFACE_IPPUSB_PRINT, 0, &iface) != FALSE;
-}
-
 void JudgeCurrentPrinterCode() {
   TraceA("JudgeCurrentPrinterCode -->in\r\n");
   PresentInterfaceSet set(GUID_DEVINTERFACE_IPPUSB_PRINT);
@@ -199,19 +191,6 @@ void JudgeCurrentPrinterCode() {
     }
     CloseHandle(h);
   }
-}
-
-bool IsPrinterIdle(const WCHAR* port) {
-  DWORD needed = 0, count = 0;
-  const DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
-  EnumPrintersW(flags, nullptr, 2, nullptr, 0, &needed, &count);
-  if (!needed) return true;
-  std::vector<BYTE> buffer(needed);
-  if (!EnumPrintersW(flags, nullptr, 2, buffer.data(), needed, &needed, &count)) return true;
-  auto* printers = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
-  for (DWORD i = 0; i < count; ++i)
-    if (printers[i].pPortName && wcscmp(printers[i].pPortName, port) == 0) return printers[i].cJobs == 0;
-  return true;
 }
 
 void SetPrinterOfflineReset(const WCHAR* printerName) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "printer_records.h"
+#include "usb_printer_state.h"
 
 // Posted to the one-click page at the end of every USB search pass, found or
 // not; wParam 0, lParam 0.
@@ -20,14 +21,9 @@ void SearchUSBPrint(std::vector<PrinterRecord>& found, BOOL query);
 // device instance identifier matches a /SERTUP_INFO/USB/USB_Info entry.
 bool CheckPrintHardIdGetName(const WCHAR* instanceId, WCHAR* modelKey);
 
-// True when a present device exposes the IPP-over-USB printer interface.
-bool IsSupportIPPOverUSB();
 // Switches the package's IPP-over-USB interfaces that report the IPP
 // protocol to the bidirectional printer protocol and asks each package
 // printer on that class to add its printing child device.
 void JudgeCurrentPrinterCode();
-// False when the first printer on `port` (exact name) has jobs queued; true
-// otherwise, also when no printer uses the port.
-bool IsPrinterIdle(const WCHAR* port);
 // Takes the printer out of the spooler's work-offline state.
 void SetPrinterOfflineReset(const WCHAR* printerName);

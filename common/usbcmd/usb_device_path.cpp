@@ -20,12 +20,11 @@ void Trace(const WCHAR* format, const WCHAR* text) {
   OutputDebugStringW(line);
 }
 
-// True for an interface of a composite device other than interface 00.
-bool IsLaterInterface(const WCHAR* path) {
+}  // namespace
+
+bool IsLaterCompositeInterface(const WCHAR* path) {
   return TextContainsNoCase(path, u"&mi_") && !TextContainsNoCase(path, u"&mi_00");
 }
-
-}  // namespace
 
 PresentInterfaceSet::PresentInterfaceSet(const GUID& interfaceClass)
     : set_(SetupDiGetClassDevsW(&interfaceClass, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE)) {}
@@ -127,7 +126,7 @@ bool GetPrinterDeviceName_IPP(const WCHAR* port, WCHAR* path) {
     Trace(u"functionClassDeviceData->DevicePath = %s\r\n", devicePath);
     // A non-composite printer has no interface part and is taken like
     // interface 00 of a composite one.
-    if (TextContainsNoCase(devicePath, u"pi_") || IsLaterInterface(devicePath)) {
+    if (TextContainsNoCase(devicePath, u"pi_") || IsLaterCompositeInterface(devicePath)) {
       OutputDebugStringW(u"functionClassDeviceData->DevicePath PI_ Or Not Find MI_00 continue\r\n");
       return true;
     }

@@ -39,6 +39,11 @@ bool InterfaceDevicePath(HDEVINFO set, SP_DEVICE_INTERFACE_DATA* iface, WCHAR* p
 // the key opened for reading only. False when the key or the value cannot be read.
 bool ReadUsbPortName(const GUID& interfaceClass, const WCHAR* devicePath, WCHAR* port, size_t portCount);
 
+// True for the path or instance id of an interface of a composite device
+// other than interface 00 (an "&MI_xx" part, letter case ignored, that is
+// not "&MI_00").
+bool IsLaterCompositeInterface(const WCHAR* pathOrId);
+
 // True when `text` contains `part`, letter case ignored.
 bool TextContainsNoCase(const WCHAR* text, const WCHAR* part);
 

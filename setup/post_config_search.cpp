@@ -1,0 +1,284 @@
+// Post-configuration searches: after the wireless tool has put a printer on
+// the network, the installer looks for the printers of one model key, by
+// SNMP or SLP broadcast from every local IPv4 address, or by SLP to the IPv6
+// group. They fill the caller's list only.
+#include "post_config_search.h"
+
+#include <iphlpapi.h>
+#include <strsafe.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "config.h"
+#include "net_probe_bytes.h"
+
+namespace {
+
+constexpr int kDatagramBytes = 1024;
+constexpr DWORD kReceiveWindowMs = 5000;   // a receive loop ends this long after it began
+constexpr DWORD kFollowUpWaitMs = 2000;    // one sysName.0 or sysDescr.0 answer
+constexpr size_t kMaxResponders = 128;
+constexpr size_t kMaxLocalAddresses = 8;
+constexpr size_t kMinSlpReplyV4 = 100;
+constexpr size_t kMinSlpReplyV6 = 70;
+constexpr size_t kSysDescrValueAt = 40;    // where a short-form answer carries its value
+constexpr DWORD kIPv6RequestDelayMs = 7000;
+constexpr USHORT kSnmpPort = 161;
+constexpr USHORT kSlpPort = 427;
+
+// The model name of a model key: the NETMDL entry keyed by it.
+std::u16string ModelName(const WCHAR* modelKey) {
+  WCHAR name[260] = {};
+  ReadConfigAttr("/SERTUP_INFO/NETMDL/MDL", modelKey, name, 260);
+  return name;
+}
+
+std::u16string FromAnsi(const char* bytes, size_t size) {
+  if (!size) return {};
+  int n = MultiByteToWideChar(CP_ACP, 0, bytes, static_cast<int>(size), nullptr, 0);
+  if (n <= 0) return {};
+  std::u16string out(static_cast<size_t>(n), u'\0');
+  MultiByteToWideChar(CP_ACP, 0, bytes, static_cast<int>(size), out.data(), n);
+  return out;
+}
+
+std::string ToAnsi(const std::u16string& text) {
+  if (text.empty()) return {};
+  int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return {};
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+std::u16string Dotted(const SOCKADDR_IN& a) {
+  const BYTE* b = reinterpret_cast<const BYTE*>(&a.sin_addr);
+  WCHAR text[16];
+  StringCchPrintfW(text, 16, u"%d.%d.%d.%d", b[0], b[1], b[2], b[3]);
+  return text;
+}
+
+NetPrintInfo Entry(const WCHAR* modelKey, const std::u16string& address, const std::u16string& hostName) {
+  NetPrintInfo e;
+  StringCchCopyW(e.printerModel, 256, modelKey);
+  StringCchCopyW(e.modelKey, 256, modelKey);
+  StringCchCopyW(e.address, 256, address.c_str());
+  StringCchCopyW(e.hostName, 256, hostName.c_str());
+  return e;
+}
+
+// The computer's IPv4 addresses, loopback and unset ones left out.
+std::vector<DWORD> LocalIPv4Addresses() {
+  std::vector<DWORD> out;
+  ULONG size = 0;
+  if (GetIpAddrTable(nullptr, &size, FALSE) != ERROR_INSUFFICIENT_BUFFER || !size) return out;
+  std::vector<BYTE> buffer(size);
+  auto* table = reinterpret_cast<MIB_IPADDRTABLE*>(buffer.data());
+  if (GetIpAddrTable(table, &size, FALSE) != NO_ERROR) return out;
+  for (DWORD i = 0; i < table->dwNumEntries && out.size() < kMaxLocalAddresses; ++i) {
+    DWORD a = table->table[i].dwAddr;
+    const BYTE first = reinterpret_cast<const BYTE*>(&a)[0];
+    if (a != 0 && first != 127) out.push_back(a);
+  }
+  return out;
+}
+
+// A receive loop bounded by a window that began at `start`: the next
+// datagram, waiting at most `wait` and never past the window. 0 when none came.
+int ReceiveWithin(SOCKET s, char* buffer, DWORD start, DWORD window, DWORD wait, sockaddr* from, int* fromLength) {
+  DWORD spent = GetTickCount() - start;
+  if (spent >= window) return 0;
+  DWORD left = window - spent;
+  if (wait < left) left = wait;
+  if (setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&left), sizeof left) != 0) return 0;
+  int got = recvfrom(s, buffer, kDatagramBytes, 0, from, fromLength);
+  return got > 0 ? got : 0;
+}
+
+// The model and printer name of an SLP reply; false when either is missing
+// or the model is not `modelName` (letter case ignored).
+bool SlpNamesModel(const BYTE* reply, size_t length, const std::u16string& modelName, std::u16string* printerName) {
+  char model[256], name[256];
+  ExtractSlpToken(reply, length, "MDL:", model);
+  ExtractSlpToken(reply, length, "(printer-name=", name);
+  if (!model[0] || !name[0]) return false;
+  std::u16string reported = FromAnsi(model, strlen(model));
+  if (modelName.empty() || _wcsicmp(reported.c_str(), modelName.c_str()) != 0) return false;
+  *printerName = FromAnsi(name, strlen(name));
+  return true;
+}
+
+// The text of a sysName.0 answer ends with the model name.
+bool SysNameNamesModel(const char* d, int got, const std::string& modelAnsi, const std::u16string& modelName) {
+  if (modelAnsi.empty() || modelAnsi.size() > static_cast<size_t>(got)) return false;
+  std::u16string tail = FromAnsi(d + got - modelAnsi.size(), modelAnsi.size());
+  return tail.find(modelName) != std::u16string::npos;
+}
+
+// The value of a sysDescr.0 answer (from byte 40 up to its first NUL) holds the model name.
+bool SysDescrNamesModel(const char* d, int got, const std::u16string& modelName) {
+  if (static_cast<size_t>(got) <= kSysDescrValueAt) return false;
+  size_t n = 0;
+  while (kSysDescrValueAt + n < static_cast<size_t>(got) && d[kSysDescrValueAt + n]) ++n;
+  return FromAnsi(d + kSysDescrValueAt, n).find(modelName) != std::u16string::npos;
+}
+
+void SendProbe(SOCKET s, uint8_t object, const SOCKADDR_IN& to) {
+  std::array<uint8_t, 40> probe = SnmpProbe(object);
+  sendto(s, reinterpret_cast<const char*>(probe.data()), static_cast<int>(probe.size()), 0,
+         reinterpret_cast<const sockaddr*>(&to), sizeof to);
+}
+
+// The sysName.0 and sysDescr.0 follow-ups of one responder.
+void AskResponder(SOCKET s, const SOCKADDR_IN& responder, const WCHAR* modelKey, const std::u16string& modelName,
+                  std::vector<NetPrintInfo>& found) {
+  const std::string modelAnsi = ToAnsi(modelName);
+  SOCKADDR_IN to = responder;
+  to.sin_port = htons(kSnmpPort);
+  SendProbe(s, kSysName, to);
+  const DWORD start = GetTickCount();
+  char d[kDatagramBytes];
+  for (;;) {
+    SOCKADDR_IN from{};
+    int fromLength = sizeof from;
+    int got = ReceiveWithin(s, d, start, kReceiveWindowMs, kFollowUpWaitMs, reinterpret_cast<sockaddr*>(&from),
+                            &fromLength);
+    if (!got) return;
+    if (SysNameNamesModel(d, got, modelAnsi, modelName)) {
+      found.push_back(Entry(modelKey, Dotted(from), {}));
+    } else {
+      SOCKADDR_IN back = from;
+      back.sin_port = htons(kSnmpPort);
+      SendProbe(s, kSysDescr, back);
+      char descr[kDatagramBytes];
+      int n = ReceiveWithin(s, descr, start, kReceiveWindowMs, kFollowUpWaitMs, nullptr, nullptr);
+      if (n && SysDescrNamesModel(descr, n, modelName)) found.push_back(Entry(modelKey, Dotted(from), {}));
+    }
+  }
+}
+
+void SearchFromAddress(DWORD local, bool snmp, const WCHAR* modelKey, const std::u16string& modelName,
+                       std::vector<NetPrintInfo>& found) {
+  SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  if (s == INVALID_SOCKET) return;
+  BOOL on = TRUE;
+  setsockopt(s, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof on);
+  SOCKADDR_IN bindTo{};
+  bindTo.sin_family = AF_INET;
+  bindTo.sin_addr.s_addr = local;
+  if (bind(s, reinterpret_cast<const sockaddr*>(&bindTo), sizeof bindTo) != 0) {
+    closesocket(s);
+    return;
+  }
+  SOCKADDR_IN to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(snmp ? kSnmpPort : kSlpPort);
+  to.sin_addr.s_addr = INADDR_BROADCAST;
+  // Send failures only mean that less is found.
+  if (snmp) {
+    SendProbe(s, kSysObjectId, to);
+  } else {
+    for (DWORD pause : {0u, 1000u, 500u, 1000u}) {
+      if (pause) Sleep(pause);
+      sendto(s, reinterpret_cast<const char*>(kSlpAttrRequest.data()), static_cast<int>(kSlpAttrRequest.size()), 0,
+             reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
+  }
+  std::vector<SOCKADDR_IN> responders;
+  const DWORD start = GetTickCount();
+  char d[kDatagramBytes];
+  for (;;) {
+    SOCKADDR_IN from{};
+    int fromLength = sizeof from;
+    int got = ReceiveWithin(s, d, start, kReceiveWindowMs, kReceiveWindowMs, reinterpret_cast<sockaddr*>(&from),
+                            &fromLength);
+    if (!got) break;
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(d);
+    if (snmp) {
+      if (IsPackageSysObjectAnswer(bytes, static_cast<size_t>(got)) && responders.size() < kMaxResponders)
+        responders.push_back(from);
+      continue;
+    }
+    std::u16string printerName;
+    if (static_cast<size_t>(got) >= kMinSlpReplyV4 && SlpNamesModel(bytes, static_cast<size_t>(got), modelName,
+                                                                     &printerName))
+      found.push_back(Entry(modelKey, Dotted(from), printerName));
+  }
+  for (const SOCKADDR_IN& r : responders) AskResponder(s, r, modelKey, modelName, found);
+  closesocket(s);
+}
+
+}  // namespace
+
+void ExtractSlpToken(const BYTE* reply, size_t length, const char* key, char* out) {
+  const char terminator = strcmp(key, "MDL:") == 0 ? ';' : ')';
+  SlpValueAfterKey(reply, length, key, terminator, out, kSlpValueMax + 1);
+}
+
+void SearchNetPrintersIPv4(std::vector<NetPrintInfo>& found, const WCHAR* modelKey, const WCHAR* platform) {
+  found.clear();
+  const std::u16string modelName = ModelName(modelKey);
+  const bool snmp = platform && wcscmp(platform, u"1") == 0;
+  WSADATA data;
+  if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return;
+  for (DWORD local : LocalIPv4Addresses()) SearchFromAddress(local, snmp, modelKey, modelName, found);
+  WSACleanup();
+}
+
+void SearchNetPrintersIPv6(std::vector<NetPrintInfo>& found, const WCHAR* modelKey) {
+  found.clear();
+  const std::u16string modelName = ModelName(modelKey);
+  WSADATA data;
+  if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return;
+  addrinfo hints{};
+  hints.ai_family = AF_INET6;
+  hints.ai_socktype = SOCK_DGRAM;
+  hints.ai_protocol = IPPROTO_UDP;
+  hints.ai_flags = AI_NUMERICHOST;
+  addrinfo* group = nullptr;
+  if (getaddrinfo("FF02::116", "427", &hints, &group) != 0 || !group) {
+    WSACleanup();
+    return;
+  }
+  SOCKET s = socket(group->ai_family, group->ai_socktype, group->ai_protocol);
+  if (s != INVALID_SOCKET) {
+    Sleep(kIPv6RequestDelayMs);
+    sendto(s, reinterpret_cast<const char*>(kSlpAttrRequest.data()), static_cast<int>(kSlpAttrRequest.size()), 0,
+           group->ai_addr, static_cast<int>(group->ai_addrlen));
+    const DWORD start = GetTickCount();
+    char d[kDatagramBytes];
+    for (;;) {
+      SOCKADDR_IN6 from{};
+      int fromLength = sizeof from;
+      int got = ReceiveWithin(s, d, start, kReceiveWindowMs, kReceiveWindowMs, reinterpret_cast<sockaddr*>(&from),
+                              &fromLength);
+      if (!got) break;
+      const BYTE* bytes = reinterpret_cast<const BYTE*>(d);
+      std::u16string printerName;
+      if (static_cast<size_t>(got) < kMinSlpReplyV6 ||
+          !SlpNamesModel(bytes, static_cast<size_t>(got), modelName, &printerName))
+        continue;
+      char address[256];
+      ExtractSlpToken(bytes, static_cast<size_t>(got), "x-ip-addr=", address);
+      // Without its own address the printer cannot be matched.
+      if (!address[0]) continue;
+      std::u16string own = FromAnsi(address, strlen(address));
+      // The reported name stands for the printer only when the reply came
+      // from the address the printer reports.
+      char sender[INET6_ADDRSTRLEN] = {};
+      inet_ntop(AF_INET6, &from.sin6_addr, sender, sizeof sender);
+      std::u16string senderText = FromAnsi(sender, strlen(sender));
+      if (_wcsicmp(senderText.c_str(), own.c_str()) != 0) printerName.clear();
+      found.push_back(Entry(modelKey, own, printerName));
+    }
+    Sleep(1);
+    closesocket(s);
+  }
+  freeaddrinfo(group);
+  WSACleanup();
+}

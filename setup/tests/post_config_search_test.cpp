@@ -1,0 +1,140 @@
+// The post-configuration searches against a printer's agent in a test
+// namespace: SLP over IPv4 broadcast, SNMP with its sysName.0 and sysDescr.0
+// follow-ups, and SLP to the IPv6 group.
+#include <gtest/gtest.h>
+#include <plat/machine.h>
+#include <testnet.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "group_warmup.h"
+#include "net_probe_bytes.h"
+#include "package_fixture.h"
+#include "post_config_search.h"
+
+namespace {
+
+using plat::testnet::LinkSpec;
+using plat::testnet::Network;
+
+std::string Hex(const std::string& bytes) {
+  std::string out = "hex:";
+  char two[3];
+  for (unsigned char c : bytes) snprintf(two, sizeof two, "%02X", c), out += two;
+  return out;
+}
+
+// An SLP attribute reply carrying `attributes`, padded to at least 100 bytes.
+std::string SlpReply(const std::string& attributes) {
+  std::string r = std::string("\x02\x07\x00\x00\x00\x00\x00\x00\x00\x00\x31\xCC\x00\x02", 14) + "en" + attributes;
+  if (r.size() < 100) r += std::string(100 - r.size(), ' ');
+  return r;
+}
+
+// The sysObjectID probe echoed in short form, followed by `tail`.
+std::string SnmpReply(const std::string& tail) {
+  std::array<uint8_t, 40> probe = SnmpProbe(kSysObjectId);
+  return std::string(probe.begin(), probe.end()) + tail;
+}
+
+std::vector<std::string> Entries(const std::vector<NetPrintInfo>& found) {
+  std::vector<std::string> out;
+  for (const NetPrintInfo& e : found)
+    out.push_back(plat::Utf8(e.modelKey) + "|" + plat::Utf8(e.address) + "|" + plat::Utf8(e.hostName));
+  return out;
+}
+
+// The PC and the printer on one link, the printer's agent on `port`, and
+// the test's thread in the PC's namespace on virtual time.
+void StartAgent(Network& net, plat::testnet::Peer* agent, const std::string& port, const std::string& reply,
+                bool ipv6 = false) {
+  ASSERT_TRUE(net.ok());
+  ASSERT_TRUE(net.AddNamespace("pc"));
+  ASSERT_TRUE(net.AddNamespace("printer"));
+  ASSERT_TRUE(net.AddLink(LinkSpec{"pc", "eth0", {"10.36.1.2/24", "fd36:1::2/64"}, "printer", "eth0",
+                                   {"10.36.1.1/24", "fd36:1::1/64"}, "02:00:00:00:00:02", "02:00:00:00:00:01"}));
+  std::vector<std::string> argv = {VX_SLP_RESPONDER, ipv6 ? "::" : "0.0.0.0", port, Hex(reply)};
+  if (ipv6) argv.insert(argv.end(), {"join", "ff02::116", "eth0"});
+  *agent = net.Start("printer", argv);
+  std::string line;
+  ASSERT_TRUE(agent->ReadLine(&line, 5000));
+  ASSERT_EQ(line, "ready");
+  ASSERT_TRUE(net.Enter("pc"));
+  if (ipv6) {
+    ASSERT_TRUE(wltest::WarmUpSlpGroup(*agent));
+  }
+  plat::SetVirtualClock(true);
+}
+
+class PostConfigSearch : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(setup_test::InstallFixturePackage("printer").empty()); }
+  void Start(const std::string& port, const std::string& reply) { StartAgent(net_, &agent_, port, reply); }
+  void TearDown() override {
+    plat::SetVirtualClock(false);
+    net_.Leave();
+  }
+  Network net_;
+  plat::testnet::Peer agent_;
+};
+
+TEST_F(PostConfigSearch, SlpOverIPv4AnswersEachOfTheFourRequests) {
+  Start("427", SlpReply("(MDL:zx5531b7;),(printer-name=VXHOST),(x-mac-addr=00-11-22-33-44-55)"));
+  std::vector<NetPrintInfo> found(3);
+  SearchNetPrintersIPv4(found, u"VX ZX5531B7 Series", u"0");
+  const std::string entry = "VX ZX5531B7 Series|10.36.1.1|VXHOST";
+  EXPECT_EQ(Entries(found), std::vector<std::string>(4, entry)) << "the model compared without letter case";
+}
+
+TEST_F(PostConfigSearch, SlpRepliesOfAnotherModelAreIgnored) {
+  Start("427", SlpReply("(MDL:ZX9999;),(printer-name=VXHOST)"));
+  std::vector<NetPrintInfo> found(2);
+  SearchNetPrintersIPv4(found, u"VX ZX5531B7 Series", u"0");
+  EXPECT_TRUE(found.empty());
+}
+
+TEST_F(PostConfigSearch, SnmpResponderNamedBySysName) {
+  Start("161", (SnmpReply("printer ZX5531B7")));
+  std::vector<NetPrintInfo> found;
+  SearchNetPrintersIPv4(found, u"VX ZX5531B7 Series", u"1");
+  EXPECT_EQ(Entries(found), std::vector<std::string>{"VX ZX5531B7 Series|10.36.1.1|"});
+}
+
+TEST_F(PostConfigSearch, SnmpResponderNamedBySysDescr) {
+  Start("161", (SnmpReply(std::string("VX ZX5531B7 laser\0pad", 21))));
+  std::vector<NetPrintInfo> found;
+  SearchNetPrintersIPv4(found, u"VX ZX5531B7 Series", u"1");
+  EXPECT_EQ(Entries(found), std::vector<std::string>{"VX ZX5531B7 Series|10.36.1.1|"});
+}
+
+TEST(PostConfigSearchIPv6, SearchTakesThePrintersOwnAddress) {
+  ASSERT_FALSE(setup_test::InstallFixturePackage("printer").empty());
+  struct Case {
+    const char* name;
+    std::string attributes;
+    std::vector<std::string> entries;
+  };
+  const Case cases[] = {
+      {"the reply comes from another address than it names: no name",
+       "(MDL:ZX5531B7;),(printer-name=VXHOST),(x-ip-addr=fd36:1::1)", {"VX ZX5531B7 Series|fd36:1::1|"}},
+      {"the reply comes from the address it names",
+       "(MDL:ZX5531B7;),(printer-name=VXHOST),(x-ip-addr=fe80::ff:fe00:1)",
+       {"VX ZX5531B7 Series|fe80::ff:fe00:1|VXHOST"}},
+      {"no address: dropped", "(MDL:ZX5531B7;),(printer-name=VXHOST)", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Network net;
+    plat::testnet::Peer agent;
+    StartAgent(net, &agent, "427", SlpReply(c.attributes), true);
+    std::vector<NetPrintInfo> found;
+    SearchNetPrintersIPv6(found, u"VX ZX5531B7 Series");
+    EXPECT_EQ(Entries(found), c.entries);
+    plat::SetVirtualClock(false);
+    net.Leave();
+  }
+}
+
+}  // namespace

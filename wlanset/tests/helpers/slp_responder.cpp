@@ -1,0 +1,65 @@
+// A printer's SLP agent for the network tests, run inside a test namespace:
+// answers every datagram with the reply text it is given, and reports each
+// one on standard output after a first line "ready".
+//   slp_responder ADDRESS PORT REPLY [join GROUP INTERFACE]
+// A REPLY that begins with "hex:" is given as hexadecimal bytes.
+#include <arpa/inet.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+int main(int argc, char** argv) {
+  if (argc < 4) return 2;
+  std::string address = argv[1];
+  int port = atoi(argv[2]);
+  std::string reply = argv[3];
+  if (reply.rfind("hex:", 0) == 0) {
+    std::string bytes;
+    for (size_t i = 4; i + 1 < reply.size(); i += 2) bytes += static_cast<char>(std::stoi(reply.substr(i, 2), nullptr, 16));
+    reply = bytes;
+  }
+  bool v6 = address.find(':') != std::string::npos;
+  int s = socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM, 0);
+  int on = 1;
+  setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  setsockopt(s, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+  sockaddr_storage a{};
+  socklen_t len;
+  if (v6) {
+    auto* a6 = reinterpret_cast<sockaddr_in6*>(&a);
+    a6->sin6_family = AF_INET6;
+    a6->sin6_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET6, address.c_str(), &a6->sin6_addr);
+    len = sizeof *a6;
+  } else {
+    auto* a4 = reinterpret_cast<sockaddr_in*>(&a);
+    a4->sin_family = AF_INET;
+    a4->sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, address.c_str(), &a4->sin_addr);
+    len = sizeof *a4;
+  }
+  if (bind(s, reinterpret_cast<sockaddr*>(&a), len) != 0) return perror("bind"), 1;
+  if (argc >= 7 && !strcmp(argv[4], "join")) {
+    ipv6_mreq m{};
+    inet_pton(AF_INET6, argv[5], &m.ipv6mr_multiaddr);
+    m.ipv6mr_interface = if_nametoindex(argv[6]);
+    if (setsockopt(s, IPPROTO_IPV6, IPV6_JOIN_GROUP, &m, sizeof m) != 0) return perror("join"), 1;
+  }
+  printf("ready\n");
+  fflush(stdout);
+  for (;;) {
+    char buf[2048];
+    sockaddr_storage from{};
+    socklen_t fromLen = sizeof from;
+    ssize_t n = recvfrom(s, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+    if (n < 0) return 1;
+    sendto(s, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLen);
+    printf("got %zd\n", n);
+    fflush(stdout);
+  }
+}

@@ -1,0 +1,119 @@
+// The tool's start-up.
+#include "wlanset_app.h"
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <string>
+
+#include "auto_wlanset.h"
+#include "language.h"
+#include "settings_file.h"
+#include "tool_state.h"
+#include "wizard.h"
+
+namespace {
+
+constexpr DWORD kAllControlClasses = 0xFF;
+constexpr DWORD kMaxPasswordBytes = 256;
+constexpr int kFullFormArguments = 7;  // the program and six arguments
+
+void Trace(const char* text) { OutputDebugStringA(text); }
+
+int ModeOf(const std::u16string& text) {
+  if (text == u"0") return 0;
+  if (text == u"1") return 1;
+  if (text == u"3") return 3;
+  return -1;
+}
+
+}  // namespace
+
+bool ParseToolArguments(LPCWSTR commandLine, ToolArguments* out) {
+  int count = 0;
+  LPWSTR* args = CommandLineToArgvW(commandLine, &count);
+  if (!args) return false;
+  *out = ToolArguments();
+  auto at = [&](int i) { return std::u16string(i < count && args[i] ? args[i] : u""); };
+  if (count > 1) out->caption = at(1);
+  if (count > 2) out->language = at(2);
+  if (count > 3) out->automatic = at(3) == u"1";
+  if (count > 4 && at(4) != u"EMPTY") out->port = at(4);
+  if (count > 5) out->ssid = at(5);
+  if (count > 6) out->mode = ModeOf(at(6));
+  if (count > 7) out->password = at(7);
+  out->passwordOnInput = count == kFullFormArguments;
+  LocalFree(args);
+  return true;
+}
+
+std::u16string ReadPasswordFromInput(HANDLE input) {
+  if (!input || input == INVALID_HANDLE_VALUE) return {};
+  std::string bytes;
+  char buffer[128];
+  DWORD got = 0;
+  while (bytes.size() < kMaxPasswordBytes && ReadFile(input, buffer, sizeof buffer, &got, nullptr) && got)
+    bytes.append(buffer, got);
+  if (bytes.size() > kMaxPasswordBytes) bytes.resize(kMaxPasswordBytes);
+  std::u16string password;
+  int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  if (n > 0) {
+    password.resize(static_cast<size_t>(n));
+    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), password.data(), n);
+  }
+  for (char& c : bytes) c = 0;
+  return password;
+}
+
+void RunWlanset() {
+  LoadSupportedDeviceIds(SettingsFilePath());
+  CMyWizard wizard;
+  ToolArguments args;
+  if (!ParseToolArguments(GetCommandLineW(), &args)) {
+    Trace("CommandLineToArgvW error");
+    return;
+  }
+  if (!args.caption.empty()) wizard.SetCaption(args.caption);
+  UiLanguageIndex = LanguageFromName(args.language.c_str());
+  AutomaticMode = args.automatic;
+  std::string traced = "Language: " + std::string(args.language.begin(), args.language.end()) +
+                       (AutomaticMode ? " , mode: 1\r\n" : " , mode: 0\r\n");
+  Trace(traced.c_str());
+
+  if (AutomaticMode) {
+    std::u16string password = args.password;
+    if (args.passwordOnInput) password = ReadPasswordFromInput(GetStdHandle(STD_INPUT_HANDLE));
+    g_WifiAutoResult.result = AutoWlanset(args.mode, args.port, args.ssid, password);
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (output)
+      WriteAutoResult(output);
+    else
+      Trace("GetStdHandle(STD_OUTPUT_HANDLE) = NULL");
+    return;
+  }
+  wizard.DoModal();
+}
+
+BOOL CWlansetApp::InitInstance() {
+  m_hMutex = CreateMutexW(nullptr, FALSE, kWlansetMutex);
+  if (GetLastError() == ERROR_ALREADY_EXISTS) return FALSE;
+  INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), kAllControlClasses};
+  InitCommonControlsEx(&controls);
+  CWinApp::InitInstance();
+  AfxEnableControlContainer();
+  SetRegistryKey(u"Wi-Fi Configuration");
+  RunWlanset();
+  return FALSE;
+}
+
+int CWlansetApp::ExitInstance() {
+  if (m_hMutex) CloseHandle(m_hMutex);
+  m_hMutex = nullptr;
+  return CWinApp::ExitInstance();
+}
+
+BOOL CWlansetApp::PreTranslateMessage(MSG* msg) {
+  // No help is ever asked for.
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_F1) return TRUE;
+  return CWinApp::PreTranslateMessage(msg);
+}
