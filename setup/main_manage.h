@@ -111,9 +111,6 @@ class CDlg_MainManage : public CDialog {
   // threads end after their pass and the one-click page collects them.
   void StopNetworkSearch();
 
-  // Opens the Wi-Fi input dialog so that the user types the network and key.
-  void OpenWifiInputDialog();
-
   // Start checks: administrator, Windows NT, and for the 32-bit build a
   // 32-bit system. False, after the failed check's message, when one fails.
   bool CheckAdminAndOs();

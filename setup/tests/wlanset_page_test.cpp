@@ -3,6 +3,8 @@
 // page, the search for the configured printer, the not-found question and
 // the moving bar.
 #include <gtest/gtest.h>
+
+#include "wifi_input.h"
 #include <plat/devices.h>
 #include <plat/machine.h>
 #include <plat/uitest.h>
@@ -251,9 +253,8 @@ TEST_F(WlansetPage, EachResultShowsItsMessageAndReturnsToTheOneClickPage) {
   key.SendMessage(WM_INSTALL_PROGRESS, kWlansetFailed, 0);
   EXPECT_TRUE(frame_.shown.empty());
   EXPECT_EQ(frame_.m_WifiTargets.size(), 1u);
-  bool opened = false;
-  for (const auto& e : plat::JournalEntries("debug")) opened |= e.text.find("OpenWifiInputDialog") == 0;
-  EXPECT_TRUE(opened);
+  ASSERT_NE(frame_.m_pWifiInput, nullptr) << "the Wi-Fi input page is made";
+  EXPECT_NE(frame_.m_pWifiInput->m_hWnd, nullptr);
 }
 
 TEST_F(WlansetPage, TwoFailedSetsOfSearchesAskOnceThenGiveUp) {
