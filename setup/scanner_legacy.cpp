@@ -4,6 +4,9 @@
 #include <newdev.h>
 #include <setupapi.h>
 
+#include <algorithm>
+#include <string>
+
 #include "config.h"
 #include "install_page.h"
 #include "paths.h"
@@ -16,10 +19,10 @@
 ConfigList DistinctScannerInfs() {
   ConfigList all, distinct;
   ReadConfigList("/SERTUP_INFO/SCINF/InfPath", "ID", all);
+  std::vector<std::u16string> seen;
   for (ConfigListEntry& entry : all) {
-    bool repeated = false;
-    for (const ConfigListEntry& kept : distinct) repeated = repeated || wcscmp(kept.text, entry.text) == 0;
-    if (repeated) continue;
+    if (std::find(seen.begin(), seen.end(), entry.text) != seen.end()) continue;
+    seen.push_back(entry.text);
     ReplaceSystembit(entry.text, std::size(entry.text));
     distinct.push_back(entry);
   }
