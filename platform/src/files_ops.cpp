@@ -15,6 +15,7 @@
 #include "files_internal.h"
 #include "files_share.h"
 #include "paths.h"
+#include "plat/failcall.h"
 #include "plat/machine.h"
 
 namespace plat {
@@ -107,6 +108,11 @@ BOOL CopyOne(const Target& from, const Target& to, LPPROGRESS_ROUTINE progress, 
       break;
     }
     if (n == 0) break;
+    if (CallFailure full; CallFails("DiskWrite", &full)) {
+      ok = false;
+      err = full.code;
+      break;
+    }
     for (ssize_t w = 0; w < n;) {
       ssize_t k = write(out, buf.data() + w, n - w);
       if (k < 0 && errno == EINTR) continue;

@@ -688,3 +688,15 @@ TEST_F(ShortcutStep, RegistrationLibraryPathThatDoesNotFitLoadsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ShortcutStep, DesktopLinkOnAFullDiskFailsAndLeavesNoFile) {
+  plat::FailCall("DiskWrite", plat::CallFailure{ERROR_DISK_FULL, 1, 0, 10});
+  bool saved = CreateDesktopShotCut(u"Scan", u"C:\\Program Files\\VX\\Series\\\\ScanApp\\", u"VX A");
+  plat::ClearCallFailures();
+  EXPECT_FALSE(saved);
+  EXPECT_FALSE(fs::exists(OnDriveC("Users/User/Desktop/Scan VX A.lnk")));
+}
+
+}  // namespace
