@@ -79,6 +79,9 @@ BOOL CopyOne(const Target& from, const Target& to, LPPROGRESS_ROUTINE progress, 
   }
   struct stat ost;
   fstat(out, &ost);
+  // A copied program stays runnable.
+  if ((from.st.st_mode & 0111) && (ost.st_mode & 0111) != (from.st.st_mode & 0111))
+    fchmod(out, (ost.st_mode & 07777) | (from.st.st_mode & 0111));
   if (!outShare.Acquire(ost.st_dev, ost.st_ino, GENERIC_WRITE | DELETE, 0)) {
     DWORD e = GetLastError();
     close(in);
