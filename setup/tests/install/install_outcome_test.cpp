@@ -12,39 +12,28 @@
 #include <snapshot.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "config.h"
 #include "install_page.h"
 #include "package_fixture.h"
+#include "install_helpers.h"
 #include "product_registry.h"
 
 namespace {
 
+using setup_test::EndMonitors;
+using setup_test::Journal;
 using setup_test::OnDriveC;
+using setup_test::RegText;
+using setup_test::WaitForMonitors;
 namespace fs = std::filesystem;
 
 constexpr char16_t kUninstall[] = u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 const std::u16string kPrograms = u"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\VX\\";
-
-std::u16string RegText(HKEY root, const std::u16string& path, const char16_t* name) {
-  WCHAR value[1024] = {};
-  DWORD size = sizeof value;
-  if (RegGetValueW(root, path.c_str(), name, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS) return u"<none>";
-  return value;
-}
-
-std::vector<std::string> Journal(const std::string& kind, const std::string& prefix = {}) {
-  std::vector<std::string> out;
-  for (const plat::JournalEntry& e : plat::JournalEntries(kind))
-    if (e.text.rfind(prefix, 0) == 0) out.push_back(e.text);
-  return out;
-}
 
 bool Exists(const std::u16string& windowsPath) { return GetFileAttributesW(windowsPath.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -138,23 +127,6 @@ class InstallOutcome : public ::testing::Test {
       ADD_FAILURE() << "installer ended with " << e.code;
     }
     plat::testing::KeepSnapshot(plat::testing::TakeSnapshot(), "after");
-  }
-  // Ends every push-scan monitor that said it runs, by its id.
-  static size_t EndMonitors() {
-    size_t ended = 0;
-    for (const std::string& line : Journal("debug", "pushmon ")) {
-      HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(std::stoul(line.substr(8))));
-      if (!process) continue;
-      if (TerminateProcess(process, 0)) ++ended;
-      WaitForSingleObject(process, INFINITE);
-      CloseHandle(process);
-    }
-    return ended;
-  }
-  static std::vector<std::string> WaitForMonitors(size_t count) {
-    for (int i = 0; i < 2000 && Journal("debug", "pushmon ").size() < count; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return Journal("debug", "pushmon ");
   }
   // What every installation leaves: the uninstall entry and program group of
   // each model, with every link opening a file that exists.

@@ -11,24 +11,25 @@
 #include <snapshot.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "config.h"
 #include "flash_check.h"
 #include "install_page.h"
 #include "package_fixture.h"
+#include "install_helpers.h"
 #include "product_registry.h"
 #include "shortcuts.h"
 #include "steps.h"
 
 namespace {
 
+using setup_test::Journal;
 using setup_test::OnDriveC;
+using setup_test::RegText;
 namespace fs = std::filesystem;
 
 void Put(const fs::path& p, const std::string& bytes = "x") {
@@ -36,25 +37,11 @@ void Put(const fs::path& p, const std::string& bytes = "x") {
   std::ofstream(p, std::ios::binary) << bytes;
 }
 
-std::u16string RegText(HKEY root, const char16_t* path, const char16_t* name) {
-  WCHAR value[1024] = {};
-  DWORD size = sizeof value;
-  if (RegGetValueW(root, path, name, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS) return u"<none>";
-  return value;
-}
-
 bool KeyExists(HKEY root, const char16_t* path) {
   HKEY key = nullptr;
   if (RegOpenKeyExW(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
   RegCloseKey(key);
   return true;
-}
-
-std::vector<std::string> Journal(const std::string& kind, const std::string& prefix = {}) {
-  std::vector<std::string> out;
-  for (const plat::JournalEntry& e : plat::JournalEntries(kind))
-    if (e.text.rfind(prefix, 0) == 0) out.push_back(e.text);
-  return out;
 }
 
 // The link files saved, in order: the link's path, a "|", then its target.
@@ -67,17 +54,8 @@ std::vector<std::string> SavedLinks() {
 // Waits until `count` monitors have said they run, then ends each by its
 // id; how many were ended.
 size_t EndMonitors(size_t count) {
-  for (int i = 0; i < 2000 && Journal("debug", "pushmon ").size() < count; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  size_t ended = 0;
-  for (const std::string& line : Journal("debug", "pushmon ")) {
-    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(std::stoul(line.substr(8))));
-    if (!process) continue;
-    if (TerminateProcess(process, 0)) ++ended;
-    WaitForSingleObject(process, INFINITE);
-    CloseHandle(process);
-  }
-  return ended;
+  setup_test::WaitForMonitors(count);
+  return setup_test::EndMonitors();
 }
 
 constexpr char16_t kUninstall[] = u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
