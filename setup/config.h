@@ -73,7 +73,3 @@ bool CheckPrinterInf();
 bool CheckScannerInf(LPCWSTR modelKey);
 bool IsPackagePrinterInstalled();
 int FindInstalledPrinterName(WCHAR* name /*260*/, LPCWSTR modelKey, LPCWSTR portName);
-// Records the package version (/SERTUP_INFO/DrvPackageVer) as "CurrentVersion"
-// under HKCU "Software\Noviqo\" + `model`. 3 when the package names no version
-// (nothing written) or the value cannot be set; 0 otherwise.
-int WriteDriverPackageVersion(LPCWSTR model);

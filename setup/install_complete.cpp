@@ -7,6 +7,7 @@
 #include "config.h"
 #include "main_manage.h"
 #include "page_images.h"
+#include "product_registry.h"
 #include "ui_text.h"
 
 BEGIN_MESSAGE_MAP(CDlg_InstallComplete, CWizardPage)
