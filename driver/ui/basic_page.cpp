@@ -552,6 +552,8 @@ void ToolTipText(DriverUiContext* c, int icon, WCHAR (&text)[1024]) {
 
 INT_PTR CopiesCheck(BasicPageObject* o, HWND page, DriverUiContext* c) {
   if (o->Tracker) o->Tracker->page = 0;
+  // A template without the copies edit has nothing to check.
+  if (!GetDlgItem(page, kCopiesEdit)) return 0;
   char narrow[256] = {};
   GetDlgItemTextA(page, kCopiesEdit, narrow, 256);
   if (!narrow[0]) {

@@ -226,8 +226,11 @@ void InitFavorites(BasicPageObject*, DriverUiContext* context) {
     auto defaults = std::make_unique<DriverUiContext>();
     if (CopyProcessUiContext(defaults.get())) store->Save(def, defaults.get(), sizeof(DriverUiContext));
   }
-  if (!store->Load(p.FavoriteName, scratch.get(), sizeof(DriverUiContext)) && !SameText(p.FavoriteName, untitled))
-    store->Save(p.FavoriteName, context, sizeof(DriverUiContext));
+  if (!store->Load(p.FavoriteName, scratch.get(), sizeof(DriverUiContext)) && !SameText(p.FavoriteName, untitled) &&
+      store->Save(p.FavoriteName, context, sizeof(DriverUiContext))) {
+    // The store keeps 31 characters: the name becomes the one it lists.
+    p.FavoriteName[kStoreNameKeptChars] = 0;
+  }
 }
 
 void FillFavoritesList(BasicPageObject* o) {
