@@ -8,7 +8,13 @@
 #include <plat/propsheet.h>
 #include <plat/uitest.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -515,3 +521,99 @@ TEST_F(BasicPage, ASecondSheetOnTheThreadGetsFreshObjects) {
 }
 
 }  // namespace
+
+// ---- The returned devmode printed -------------------------------------------------------------
+
+namespace {
+
+std::string RunProgram(const std::string& command, int* code) {
+  std::string full = "VX_MACHINE_ROOT='" + plat::MachineRoot() + "' " + command + " 2>&1";
+  std::string out;
+  FILE* p = popen(full.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int status = pclose(p);
+  *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+// Five white pages, page k with a black bar at a height of its own.
+std::string FivePages() {
+  std::string args;
+  for (int k = 1; k <= 5; ++k) {
+    std::string path = plat::MachineRoot() + "/page" + std::to_string(k) + ".pgm";
+    std::ofstream out(path, std::ios::binary);
+    const int w = 800, h = 1200;
+    out << "P5\n" << w << " " << h << "\n255\n";
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) out.put(y >= 100 * k && y < 100 * k + 60 && x > 100 && x < 700 ? 0 : (char)255);
+    args += " '" + path + "'";
+  }
+  return args;
+}
+
+}  // namespace
+
+TEST_F(BasicPage, TheReturnedDevmodePrintsAsTheOptionsWould) {
+  Run([&](HWND, HWND page) {
+    SetEditText(Item(page, 1019), u"3");
+    plat::uitest::LeaveField(Item(page, 1019));
+    if (!Checked(page, 1008)) Click(Item(page, 1008));
+    Click(Item(page, 1243));
+    Click(Item(page, 1414));
+    PumpUntilIdle();
+  });
+  ASSERT_EQ(Out().dmPrivate.Duplex, 5);
+  const std::string dir = plat::MachineRoot();
+  std::ofstream(dir + "/sheet.devmode", std::ios::binary)
+      .write(reinterpret_cast<const char*>(output_.data()), (std::streamsize)sizeof(DriverDevmode));
+  const std::string pages = FivePages();
+  int code = -1;
+  std::string out = RunProgram(std::string(VX_VXPRINT) + " --devmode '" + dir + "/sheet.devmode'" + pages + " -o '" +
+                                   dir + "/sheet.prn'",
+                               &code);
+  ASSERT_EQ(code, 0) << out;
+  // The sheet's paper is the country's (Letter here).
+  out = RunProgram(std::string(VX_VXPRINT) + " --paper " + std::to_string(Out().dmPublic.dmPaperSize) +
+                       " --copies 3 --collate --quality 1200 --duplex manual" + pages + " -o '" +
+                       dir + "/options.prn'",
+                   &code);
+  ASSERT_EQ(code, 0) << out;
+  // Both jobs' sheets, decoded, are the same (the jobs differ only in the
+  // job's id and time).
+  std::string decoded = RunProgram(std::string(VX_VXDECODE) + " '" + dir + "/options.prn' --quiet --pages '" + dir +
+                                       "/options'",
+                                   &code);
+  ASSERT_EQ(code, 0) << decoded;
+  decoded = RunProgram(std::string(VX_VXDECODE) + " '" + dir + "/sheet.prn' --quiet --pages '" + dir + "/sheet'", &code);
+  EXPECT_EQ(code, 0) << decoded;
+  // Three copies of the odd sides, the turn, then of the even sides after the blank that backs 5.
+  EXPECT_NE(decoded.find("18 pages, 1 paper turn, all checks passed"), std::string::npos) << decoded;
+  for (int sheet = 1; sheet <= 18; ++sheet) {
+    char name[32];
+    snprintf(name, sizeof(name), "/page-%03d.pbm", sheet);
+    std::ifstream a(dir + "/sheet" + name, std::ios::binary), b(dir + "/options" + name, std::ios::binary);
+    std::string x((std::istreambuf_iterator<char>(a)), {}), y((std::istreambuf_iterator<char>(b)), {});
+    EXPECT_FALSE(x.empty()) << name;
+    EXPECT_TRUE(x == y) << name;
+  }
+
+  // Unchecked, the job prints one-sided.
+  Reopen();
+  Run([&](HWND, HWND page) { Click(Item(page, 1414)); });
+  std::ofstream(dir + "/plain.devmode", std::ios::binary)
+      .write(reinterpret_cast<const char*>(output_.data()), (std::streamsize)sizeof(DriverDevmode));
+  out = RunProgram(std::string(VX_VXPRINT) + " --devmode '" + dir + "/plain.devmode'" + pages + " -o '" + dir +
+                       "/plain.prn'",
+                   &code);
+  ASSERT_EQ(code, 0) << out;
+  decoded = RunProgram(std::string(VX_VXDECODE) + " '" + dir + "/plain.prn' --quiet", &code);
+  EXPECT_NE(decoded.find("15 pages, 0 paper turns, all checks passed"), std::string::npos) << decoded;
+
+  // A file that is not a whole devmode of this driver is refused.
+  std::ofstream(dir + "/short.devmode", std::ios::binary).write(reinterpret_cast<const char*>(output_.data()), 220);
+  out = RunProgram(std::string(VX_VXPRINT) + " --devmode '" + dir + "/short.devmode' -o '" + dir + "/x.prn'", &code);
+  EXPECT_EQ(code, 2) << out;
+}
