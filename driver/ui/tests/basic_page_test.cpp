@@ -617,3 +617,94 @@ TEST_F(BasicPage, TheReturnedDevmodePrintsAsTheOptionsWould) {
   out = RunProgram(std::string(VX_VXPRINT) + " --devmode '" + dir + "/short.devmode' -o '" + dir + "/x.prn'", &code);
   EXPECT_EQ(code, 2) << out;
 }
+
+// ---- Languages, missing strings and broken files ------------------------------------------------
+
+TEST_F(BasicPage, RightToLeftBoxesAndHelpOfTheLanguage) {
+  basicfix::WriteBasicPageDlls({}, "0x0401", "ZX5531B7ar.dll");
+  uitestfix::SetLanguage(u"Arabic");
+  ReleaseProcessUiState();
+  std::string helpFile = plat::PrinterDriverVersionFolder() + "/ZX5531B7ar.chm";
+  std::ofstream(helpFile) << "help";
+  Run([&](HWND, HWND page) {
+    plat::ScriptMessageBox(IDOK, u"Empty name");
+    // A chosen entry whose text is blank.
+    HWND box = Item(page, 1009);
+    SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"  "));
+    int blank = (int)SendMessageW(box, CB_GETCOUNT, 0, 0) - 1;
+    ASSERT_TRUE(plat::uitest::ChooseComboItem(box, blank));
+    NMHDR help{nullptr, 0, PSN_HELP};
+    SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&help));
+  }, false);
+  auto boxes = plat::JournalEntries("msgbox");
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().text, "Favorites|Empty name|00180000");  // MB_RTLREADING | MB_RIGHT, OK
+  auto help = plat::JournalEntries("help");
+  ASSERT_FALSE(help.empty());
+  EXPECT_EQ(help.back().text.rfind("context 500|", 0), 0u) << help.back().text;
+  EXPECT_NE(help.back().text.find("ZX5531B7ar.chm"), std::string::npos) << help.back().text;
+}
+
+TEST_F(BasicPage, AModuleWithoutTheNamesGivesTheirFallbacks) {
+  basicfix::WriteBasicPageDlls({202, 5005, 2001});
+  ReleaseProcessUiState();
+  Run([&](HWND sheet, HWND page) {
+    EXPECT_EQ(BoxEntries(Item(page, 1009)), std::vector<std::u16string>{u"id:202 missing!"});
+    SetWindowTextW(Item(page, 1019), u"");
+    plat::ScriptMessageBox(IDOK, u"id:2001 missing!");
+    EXPECT_FALSE(PropSheet_SetCurSel(sheet, nullptr, 1));
+    // Text the edit refuses while typing never reaches the check.
+    SetWindowTextW(Item(page, 1019), u"12a");
+    EXPECT_TRUE(PropSheet_SetCurSel(sheet, nullptr, 1));
+    EXPECT_TRUE(PropSheet_SetCurSel(sheet, nullptr, 0));
+    SetEditText(Item(page, 1019), u"12");
+    EXPECT_TRUE(PropSheet_SetCurSel(sheet, nullptr, 1));
+    EXPECT_EQ(Ctx(page)->workingDevmode.dmPublic.dmCopies, 12);
+    EXPECT_TRUE(PropSheet_SetCurSel(sheet, nullptr, 0));
+    Click(Item(page, 1008));
+    PumpUntilIdle();
+    EXPECT_EQ(Text(Item(page, 1009)), u"id:5005 missing!");
+  });
+  EXPECT_EQ(StoredFavorites(), std::vector<std::u16string>{u"id:202 missing!"});
+  EXPECT_EQ(Out().dmPublic.dmCopies, 12);
+}
+
+TEST_F(BasicPage, BrokenSettingsFileAndAModuleWithoutStrings) {
+  WCHAR path[MAX_PATH];
+  ASSERT_TRUE(SettingsFilePath(path, MAX_PATH));
+  ASSERT_TRUE(WriteWholeFile(path, "<object:cfgobj,type:x,len:-5,childobjs:3>garbage"));
+  Run([&](HWND sheet, HWND page) {
+    Click(Item(page, 1243));
+    PropSheet_Apply(sheet);
+  });
+  EXPECT_EQ(Out().dmPublic.dmPrintQuality, 1200);
+
+  std::vector<int> every;
+  for (int id = 0; id < 7000; ++id) every.push_back(id);
+  basicfix::WriteBasicPageDlls(every);
+  ReleaseProcessUiState();
+  Run([&](HWND sheet, HWND page) {
+    Click(Item(page, 1414));
+    PropSheet_Apply(sheet);
+    plat::ScriptMessageBox(IDOK);
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(1182, BN_CLICKED), 0);
+  });
+  EXPECT_EQ(Out().dmPrivate.Duplex, 5);
+}
+
+TEST_F(BasicPage, SelectionCancelledOnTheDefaultFavoriteDisablesBothButtons) {
+  Run([&](HWND, HWND page) {
+    SetEditText(ComboEdit(Item(page, 1009)), u"Other");
+    Click(Item(page, 1181));
+    PumpUntilIdle();
+    SendMessageW(Item(page, 1009), CB_SETCURSEL, 0, 0);
+    EXPECT_TRUE(Enabled(page, 1182));
+    // Without a context the process-wide language DLL names the default favorite.
+    LONG_PTR context = GetWindowLongPtrW(page, DWLP_USER);
+    SetWindowLongPtrW(page, DWLP_USER, 0);
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(1009, CBN_SELENDCANCEL), reinterpret_cast<LPARAM>(Item(page, 1009)));
+    EXPECT_FALSE(Enabled(page, 1181));
+    EXPECT_FALSE(Enabled(page, 1182));
+    SetWindowLongPtrW(page, DWLP_USER, context);
+  }, false);
+}
