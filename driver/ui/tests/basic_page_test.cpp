@@ -708,3 +708,43 @@ TEST_F(BasicPage, SelectionCancelledOnTheDefaultFavoriteDisablesBothButtons) {
     SetWindowLongPtrW(page, DWLP_USER, context);
   }, false);
 }
+
+constexpr SHORT kPaperA5 = 11;
+
+TEST_F(BasicPage, ChoosingTheStandardPaperFavoriteAndOneWhoseWatermarkIsGone) {
+  ASSERT_TRUE(CheckSettingsFile());
+  WatermarkRecord kept{};
+  kept.Index = 7;
+  kept.Type = 1;
+  lstrcpynW(kept.Text, u"KEPT", 65);
+  ASSERT_TRUE(WatermarkStore().Save(u"Kept", &kept, sizeof(kept)));
+  auto stored = std::make_unique<DriverUiContext>();
+  AimContextParts(stored.get());
+  InitDefaultDevmode(&stored->workingDevmode, uitestfix::kDriver);
+  stored->workingDevmode.dmPublic.dmPaperSize = kPaperA5;
+  stored->workingDevmode.dmPrivate.WatermarkData.Index = 3;
+  ASSERT_TRUE(FavoriteStore().Save(u"Plain A4", stored.get(), sizeof(DriverUiContext)));
+  ASSERT_TRUE(FavoriteStore().Save(u"Marked", stored.get(), sizeof(DriverUiContext)));
+  Run([&](HWND, HWND page) {
+    HWND box = Item(page, 1009);
+    for (const char16_t* name : {u"Marked", u"Plain A4"}) {
+      int at = (int)SendMessageW(box, CB_FINDSTRINGEXACT, (WPARAM)-1, reinterpret_cast<LPARAM>(name));
+      ASSERT_GE(at, 0);
+      ASSERT_TRUE(plat::uitest::ChooseComboItem(box, at));
+      PumpUntilIdle();
+      const DriverDevmode& dm = Ctx(page)->workingDevmode;
+      EXPECT_EQ(dm.dmPrivate.WatermarkData.Index, 7);
+      EXPECT_EQ(std::u16string(dm.dmPrivate.WatermarkData.Text), u"KEPT");
+      if (name[0] == u'P') {
+        const bool a4 = IsMetricCountry();
+        EXPECT_EQ(dm.dmPublic.dmPaperSize, a4 ? DMPAPER_A4 : DMPAPER_LETTER);
+        EXPECT_EQ(dm.dmPublic.dmPaperWidth, a4 ? 2100 : 2159);
+        EXPECT_EQ(dm.dmPublic.dmPaperLength, a4 ? 2970 : 2794);
+        EXPECT_FALSE(Enabled(page, 1181));
+        EXPECT_FALSE(Enabled(page, 1182));
+      } else {
+        EXPECT_EQ(dm.dmPublic.dmPaperSize, kPaperA5);
+      }
+    }
+  });
+}
