@@ -648,6 +648,8 @@ TEST_F(BasicPage, RightToLeftBoxesAndHelpOfTheLanguage) {
 TEST_F(BasicPage, AModuleWithoutTheNamesGivesTheirFallbacks) {
   basicfix::WriteBasicPageDlls({202, 5005, 2001});
   ReleaseProcessUiState();
+  // An incoming devmode without a favorite name: the default one is the module's.
+  input_->dmPrivate.FavoriteName[0] = 0;
   Run([&](HWND sheet, HWND page) {
     EXPECT_EQ(BoxEntries(Item(page, 1009)), std::vector<std::u16string>{u"id:202 missing!"});
     SetWindowTextW(Item(page, 1019), u"");
