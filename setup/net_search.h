@@ -15,15 +15,17 @@
 #include <regex>
 #include <string>
 
+#include "net_probe_bytes.h"
 #include "printer_records.h"
 
 // ---- Settings ---------------------------------------------------------------------------
 // What marks the package's own printers on the network, and the community
 // they answer. Process-wide; the defaults are the package's values.
 struct NetSearchSettings {
-  char community[7] = "rdcomm";                       // exactly six characters; never traced
-  char macPrefixes[2][7] = {"02A0C6", "02A0C7"};       // six hexadecimal digits each
-  BYTE enterprisePrefix[9] = {0x2B, 0x06, 0x01, 0x04, 0x01, 0x81, 0x98, 0xCB, 0x20};  // 1.3.6.1.4.1.2500000
+  NetSearchSettings();
+  char community[7] = {};                        // exactly six characters; never traced
+  char macPrefixes[2][7] = {"02A0C6", "02A0C7"};  // six hexadecimal digits each
+  BYTE enterprisePrefix[9] = {};
 };
 NetSearchSettings GetNetSearchSettings();
 void SetNetSearchSettings(const NetSearchSettings& settings);
@@ -33,7 +35,8 @@ constexpr USHORT kSlpPort = 427;
 constexpr size_t kSlpAttrRequestSize = 56;
 constexpr USHORT kSlpXid = 0x31CC;
 // The SLPv2 attribute request for "service:printer:raw-tcp" in scope "DEFAULT".
-extern const BYTE SlpAttrRequest[kSlpAttrRequestSize];
+inline const BYTE* const SlpAttrRequest = kSlpAttrRequest.data();
+static_assert(kSlpAttrRequest.size() == kSlpAttrRequestSize);
 
 // True when the datagram is an SLPv2 attribute reply (function 7) to our
 // request (XID 0x31CC) without error.
@@ -77,7 +80,8 @@ bool LookupMacText(int family, const WCHAR* address, WCHAR* out, size_t width);
 // ---- SNMP -------------------------------------------------------------------------------
 constexpr USHORT kSnmpPort = 161;
 constexpr size_t kSnmpProbeSize = 40;
-enum SnmpObject : BYTE { kSysDescr = 0x01, kSysObjectId = 0x02, kSysName = 0x05 };
+// The system-group objects asked (kSysDescr, kSysObjectId, kSysName).
+using SnmpObject = uint8_t;
 // The SNMPv1 GetRequest of 1.3.6.1.2.1.1.<object>.0 with the configured community.
 void BuildSnmpProbe(BYTE (&probe)[kSnmpProbeSize], SnmpObject object);
 // The sysObjectID.0 answer of a package printer in the form with two-byte lengths.

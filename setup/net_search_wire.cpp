@@ -18,6 +18,11 @@ NetSearchSettings g_settings;
 
 }  // namespace
 
+NetSearchSettings::NetSearchSettings() {
+  memcpy(community, kSnmpReadCommunity, sizeof community);
+  memcpy(enterprisePrefix, kSnmpEnterprisePrefix.data(), sizeof enterprisePrefix);
+}
+
 NetSearchSettings GetNetSearchSettings() {
   std::lock_guard<std::mutex> g(g_settingsLock);
   return g_settings;
@@ -29,22 +34,6 @@ void SetNetSearchSettings(const NetSearchSettings& settings) {
 }
 
 // ---- SLP --------------------------------------------------------------------------------
-const BYTE SlpAttrRequest[kSlpAttrRequestSize] = {
-    0x02,                    // SLP version 2
-    0x06,                    // function: attribute request
-    0x00, 0x00, 0x38,        // message length 56
-    0x20, 0x00,              // flags: request multicast
-    0x00, 0x00, 0x00,        // next extension offset: none
-    0x31, 0xCC,              // transaction identifier
-    0x00, 0x02, 'e', 'n',    // language tag "en"
-    0x00, 0x00,              // previous-responder list: empty
-    0x00, 0x17,              // URL length 23
-    's', 'e', 'r', 'v', 'i', 'c', 'e', ':', 'p', 'r', 'i', 'n', 't', 'e', 'r', ':', 'r', 'a', 'w', '-', 't', 'c', 'p',
-    0x00, 0x07,              // scope list length 7
-    'D', 'E', 'F', 'A', 'U', 'L', 'T',
-    0x00, 0x00,              // tag list: empty, every attribute
-    0x00, 0x00,              // SLP SPI: none
-};
 
 bool IsSlpAttrReply(const BYTE* bytes, size_t length) {
   // Header: version, function, length(3), flags(2), extension(3), XID(2),
@@ -189,24 +178,11 @@ void FormatIpv6Text(const IN6_ADDR& address, WCHAR* out, size_t width) {
 
 // ---- SNMP -------------------------------------------------------------------------------
 void BuildSnmpProbe(BYTE (&probe)[kSnmpProbeSize], SnmpObject object) {
-  static const BYTE kTemplate[kSnmpProbeSize] = {
-      0x30, 0x26,                    // message SEQUENCE, length 38
-      0x02, 0x01, 0x00,              // version: SNMPv1
-      0x04, 0x06, 0, 0, 0, 0, 0, 0,  // community, six bytes (filled below)
-      0xA0, 0x19,                    // GetRequest PDU, length 25
-      0x02, 0x01, 0x00,              // request-id 0
-      0x02, 0x01, 0x00,              // error-status 0
-      0x02, 0x01, 0x00,              // error-index 0
-      0x30, 0x0E,                    // variable-bindings, length 14
-      0x30, 0x0C,                    // variable-binding, length 12
-      0x06, 0x08,                    // OBJECT IDENTIFIER, 8 bytes
-      0x2B, 0x06, 0x01, 0x02, 0x01, 0x01, 0x00, 0x00,  // 1.3.6.1.2.1.1.<object>.0
-      0x05, 0x00,                    // value NULL
-  };
-  memcpy(probe, kTemplate, sizeof probe);
+  const std::array<uint8_t, 40> bytes = SnmpProbe(object);
+  static_assert(sizeof probe == bytes.size());
+  memcpy(probe, bytes.data(), sizeof probe);
   NetSearchSettings s = GetNetSearchSettings();
   memcpy(probe + 7, s.community, 6);
-  probe[36] = object;
 }
 
 namespace {

@@ -525,7 +525,7 @@ TEST_F(WizardTest, UiTextsFromTheCurrentModule) {
   EXPECT_EQ(std::u16string(text), u"English: Veltrix K7120 and Veltrix K7120");
   // No fallback to the installer's own table.
   WCHAR missing[kUiTextWidth] = {u'x', 0};
-  EXPECT_FALSE(LoadUiText(201, missing));
+  EXPECT_FALSE(LoadUiText(399, missing));
   EXPECT_EQ(std::u16string(missing), u"x");
   EXPECT_FALSE(LoadUiText(1, nullptr));
   CStatic a, b;

@@ -81,6 +81,9 @@ inline std::string ObjectId(const std::string& enterprise) {
   std::string content = std::string("\x2b\x06\x01\x04\x01", 5) + enterprise + "\x01\x01";
   return "\x06" + std::string(1, static_cast<char>(content.size())) + content;
 }
-inline const std::string kOurEnterprise = std::string("\x81\x98\xcb\x20", 4);
+// The enterprise number of the package's printers: the configured prefix
+// without its arc 1.3.6.1.4.1 and without the ".1" after the number.
+inline const std::string kOurEnterprise =
+    std::string(reinterpret_cast<const char*>(kSnmpEnterprisePrefix.data()) + 5, kSnmpEnterprisePrefix.size() - 6);
 
 }  // namespace nstest

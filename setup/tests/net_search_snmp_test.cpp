@@ -116,7 +116,7 @@ TEST_F(SnmpSearch, AgainstSnmpd) {
     std::filesystem::path conf = dir / "snmpd.conf";
     std::ofstream(conf) << "agentaddress udp:161\n"
                         << "rocommunity rdcomm\n"
-                        << "sysobjectid .1.3.6.1.4.1.2500000.1.1\n"
+                        << "sysobjectid .1.3.6.1.4.1.45869.1.1\n"
                         << "sysname " << c.sysName << "\n"
                         << "sysdescr " << c.sysDescr << "\n";
     Peer snmpd = net_.Start("peer", {"env", "SNMP_PERSISTENT_DIR=" + dir.string(), "SNMPCONFPATH=" + dir.string(),

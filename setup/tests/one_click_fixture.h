@@ -97,8 +97,12 @@ class ConnectionPageTest : public WizardTest {
     plat::SetPrinterScript(u"P2", {});
     plat::JournalClear();
   }
+  // The stop event was set: it is still signalled, or the network-change
+  // monitor, which waits on it, took it and ended.
   static bool StopSignalled(CDlg_MainManage& frame) {
-    return WaitForSingleObject(frame.m_hStopSearchEvent, 0) == WAIT_OBJECT_0;
+    if (WaitForSingleObject(frame.m_hStopSearchEvent, 0) == WAIT_OBJECT_0) return true;
+    CDlg_InstallOneKey* page = frame.m_pInstallOneKey;
+    return page && page->m_hNetMonitorThread && WaitForSingleObject(page->m_hNetMonitorThread, 5000) == WAIT_OBJECT_0;
   }
   // Waits for the USB search that showing the one-click page started.
   static void WaitForUsbSearch(CDlg_MainManage& frame) {

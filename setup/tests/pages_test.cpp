@@ -28,6 +28,7 @@ using namespace wizard_test;
 std::string PagesConfig(bool withVersion = true) {
   std::string config = WizardConfig();
   std::string extra = R"(  <USB><USB_Info ID="ZX5531B7">USBPRINT\VXZX5531B7</USB_Info></USB>
+  <INF><Infinpackage ID="PRINTER">Driver\%Systembit%\printer.inf</Infinpackage></INF>
 )";
   if (withVersion) extra += "  <DrvPackageVer>1.0.2.5</DrvPackageVer>\n";
   config.insert(config.rfind("</SERTUP_INFO>"), extra);
@@ -96,6 +97,7 @@ class Pages : public WizardTest {
   void SetUp() override {
     WizardTest::SetUp();
     WritePackage(PagesConfig());
+    WriteBytes(OnDrive('d', "Driver/x64/printer.inf"), "[Version]\r\n");
     plat::JournalClear();
   }
 };
