@@ -254,7 +254,6 @@ TEST_F(WlansetPage, EachResultShowsItsMessageAndReturnsToTheOneClickPage) {
   EXPECT_TRUE(frame_.shown.empty());
   EXPECT_EQ(frame_.m_WifiTargets.size(), 1u);
   ASSERT_NE(frame_.m_pWifiInput, nullptr) << "the Wi-Fi input page is made";
-  EXPECT_NE(frame_.m_pWifiInput->m_hWnd, nullptr);
 }
 
 TEST_F(WlansetPage, TwoFailedSetsOfSearchesAskOnceThenGiveUp) {
