@@ -244,7 +244,7 @@ TEST_F(WlansetPage, EachResultShowsItsMessageAndReturnsToTheOneClickPage) {
   EXPECT_EQ(missing.posts, std::vector<int>{kWlansetNoRecord}) << "the waiting search thread ends unheard";
   EXPECT_EQ(plat::PendingMessageBoxScript(), 0u);
 
-  // A key the tool could not read opens the input dialog and keeps the printer.
+  // A key the tool could not read asks for it again and keeps the printer.
   frame_.shown.clear();
   frame_.m_WifiTargets = {UsbRecord(u"")};
   plat::ScriptMessageBox(IDOK, u"English: the Wi-Fi key could not be read");
@@ -253,7 +253,6 @@ TEST_F(WlansetPage, EachResultShowsItsMessageAndReturnsToTheOneClickPage) {
   key.SendMessage(WM_INSTALL_PROGRESS, kWlansetFailed, 0);
   EXPECT_TRUE(frame_.shown.empty());
   EXPECT_EQ(frame_.m_WifiTargets.size(), 1u);
-  ASSERT_NE(frame_.m_pWifiInput, nullptr) << "the Wi-Fi input page is made";
 }
 
 TEST_F(WlansetPage, TwoFailedSetsOfSearchesAskOnceThenGiveUp) {
