@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 namespace wltest {
@@ -86,6 +87,9 @@ SnmpAgent::~SnmpAgent() {
 }
 
 void SnmpAgent::Serve() {
+  // The library sends a request again, byte for byte, when an answer is
+  // late: only new requests count.
+  std::set<std::vector<uint8_t>> seen;
   while (!stop_) {
     pollfd p{fd_, POLLIN, 0};
     if (poll(&p, 1, 50) <= 0) continue;
@@ -95,7 +99,7 @@ void SnmpAgent::Serve() {
     ssize_t got = recvfrom(fd_, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (got <= 0) continue;
     d.resize(static_cast<size_t>(got));
-    ++requests_;
+    if (seen.insert(d).second) ++requests_;
     if (Respond(d, answer_ == Answer::kNoSuchName))
       sendto(fd_, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLength);
   }
