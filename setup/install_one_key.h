@@ -99,6 +99,8 @@ class CDlg_InstallOneKey : public CDialog {
   bool HandleSNMPPrinterInfo(NetPrintInfo& record, const BYTE* reply, size_t length);
   // Starts the network search thread and the network-change monitor.
   BOOL CreateSearchNetThread();
+  // Ends the network threads after their pass: both handles closed once.
+  void CollectNetThreads();
 
   CDlg_MainManage* m_pFrame;
   HANDLE m_hPrinterListMutex = nullptr;
@@ -140,8 +142,6 @@ class CDlg_InstallOneKey : public CDialog {
   static std::u16string UiText(UINT id);
   // Runs the guide of a help picture, noting first which finds were missing.
   void OpenHelp(UINT image, int kind);
-  // Ends the network threads after their pass: both handles closed once.
-  void CollectNetThreads();
   DECLARE_MESSAGE_MAP()
 };
 

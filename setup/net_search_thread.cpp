@@ -121,12 +121,12 @@ bool CDlg_InstallOneKey::CheckPcNetState() {
 BOOL CDlg_InstallOneKey::CreateSearchNetThread() {
   // The readers are bound before the thread that uses them starts.
   BindNeighbourTableReaders();
+  // Threads of an earlier showing end before new ones take their handles.
+  CollectNetThreads();
   DWORD searchId = 0, monitorId = 0;
   HANDLE search = CreateThread(nullptr, 0, SearchNetThread, this, 0, &searchId);
   if (!search) return FALSE;
   HANDLE monitor = CreateThread(nullptr, 0, LocalNetMonitor_THREAD, this, 0, &monitorId);
-  if (m_hSearchNetThread) CloseHandle(m_hSearchNetThread);
-  if (m_hNetMonitorThread) CloseHandle(m_hNetMonitorThread);
   m_hSearchNetThread = search;
   m_hNetMonitorThread = monitor;
   char line[128];

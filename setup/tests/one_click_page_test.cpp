@@ -400,6 +400,10 @@ TEST_F(ConnectionPageTest, PassEndAfterAStopCollectsBothNetworkThreadsOnce) {
 TEST_F(ConnectionPageTest, ShowingAgainBeforeAStoppedPassEndsKeepsOneThreadOfEachSearch) {
   RecordingFrame frame(nullptr, u"English");
   OnOneClick(frame, [&](CDlg_InstallOneKey& page, HWND) {
+    // The threads this showing started end first; stand-ins take their place.
+    frame.StopNetworkSearch();
+    page.CollectNetThreads();
+    plat::JournalClear();
     // A route stopped the network search; its thread has not posted its pass end yet.
     page.m_hSearchNetThread = CreateThread(nullptr, 0, EndAtOnce, nullptr, 0, nullptr);
     page.m_hNetMonitorThread = CreateThread(nullptr, 0, EndAtOnce, nullptr, 0, nullptr);
