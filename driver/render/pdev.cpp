@@ -209,6 +209,9 @@ BOOL ReadDevmodeSettings(PDEV* pdev, DEVMODEW* devmode) {
   pdev->copies = dm.dmCopies >= 1 ? (WORD)dm.dmCopies : 1;
   pdev->paperSource = dm.dmDefaultSource == DMBIN_UPPER ? 2 : dm.dmDefaultSource == DMBIN_MANUAL ? 1 : 0;
   pdev->duplexMode = dm.dmDuplex == DMDUP_HORIZONTAL ? 1 : dm.dmDuplex == DMDUP_VERTICAL ? 2 : 0;
+  // Manual two-sided printing travels as one-sided with the private mark 5
+  // (as the settings pages leave it); it prints long-edge bound.
+  if (pdev->duplexMode == 0 && p.Duplex == 5) pdev->duplexMode = 2;
   pdev->collate = dm.dmCollate == DMCOLLATE_TRUE ? 1 : 0;
   pdev->mediaType = (SHORT)dm.dmMediaType;
   if (p.MultipleUp == 22) {

@@ -55,9 +55,11 @@ bool JobNeedsFlipPrompt(const BYTE* block, DWORD blockBytes, const DEVMODEW* dev
   if (devmode->dmSize != kStandardDevmodeSize || devmode->dmDriverExtra != kPrivateDevmodeSize ||
       memcmp(at + kStandardDevmodeSize, "PRIV", 4) != 0)
     return false;
-  SHORT prompt = 0;
+  SHORT prompt = 0, manual = 0;
   memcpy(&prompt, at + kStandardDevmodeSize + offsetof(PrivateDevmode, DuplexPrompt), sizeof(prompt));
-  return devmode->dmDuplex != DMDUP_SIMPLEX || prompt == 1;
+  // Manual two-sided printing: one-sided in the standard part, 5 in the private one.
+  memcpy(&manual, at + kStandardDevmodeSize + offsetof(PrivateDevmode, Duplex), sizeof(manual));
+  return devmode->dmDuplex != DMDUP_SIMPLEX || prompt == 1 || manual == 5;
 }
 
 void ExecutePrinterMonitor(const WCHAR* printerName) {

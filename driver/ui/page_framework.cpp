@@ -9,7 +9,9 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "basic_page.h"
 #include "devmode_std.h"
+#include "paper_page.h"
 
 namespace {
 
@@ -54,8 +56,19 @@ void ReleaseThreadPages() {
   }
 }
 
+BasicPageObject* GetBasicPageObject() { return PageObjectTable::GetOrMake<BasicPageObject>(kBasicPageObject); }
+PaperPageObject* GetPaperPageObject() { return PageObjectTable::GetOrMake<PaperPageObject>(kPaperPageObject); }
+
 int ApplyDocumentSettings(HWND page, DriverUiContext* context) {
   if (!context) return 0;
+  auto* basic = static_cast<BasicPageObject*>(PageObjectTable::Get(kBasicPageObject));
+  if (basic && basic->Tracker) {
+    basic->Tracker->page = (INT32)context->ActivePage;
+    if (CheckSettingsChanged(basic->Tracker, (int)context->ActivePage, context) == 4) {
+      MarkSettingsUntitled(basic);
+      RefreshSnapshot(basic->Tracker->snapshot, context);
+    }
+  }
   DEVMODEW& dm = context->workingDevmode.dmPublic;
   // Manual two-sided printing travels in the private part; the standard
   // field says one-sided to everyone else.

@@ -6,6 +6,8 @@
 #include <windows.h>
 #include <prsht.h>
 
+#include <vector>
+
 #include "scoped_object.h"
 #include "uicontext.h"
 
@@ -65,6 +67,86 @@ DriverUiContext* PageContext(HWND page);
 // context of the page record goes into the window; at PSN_APPLY the settings
 // are applied. True when the message was handled, with *result the answer.
 bool HandleCommonPageMessage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR* result);
+
+// ---- Page objects of the calling thread ---------------------------------------
+class BasicPageObject;
+class PaperPageObject;
+BasicPageObject* GetBasicPageObject();
+PaperPageObject* GetPaperPageObject();
+
+// ---- Stores shared for one operation ---------------------------------------------
+// A holder of one object whose owners count their references through the
+// process-wide map; the last release destroys the object.
+struct SharedRef {
+  ScopedObject* object = nullptr;
+};
+void AddSharedRef(SharedRef& holder);
+void ReleaseSharedRef(SharedRef& holder);
+// The count the map holds for `object` (0 when absent).
+int SharedRefCount(const ScopedObject* object);
+
+// ---- Texts, help and devmode fields ------------------------------------------------
+// String 5005, the name of unsaved settings (its fallback text when missing),
+// or "Untitled" without a context. The characters written (at most 259).
+int LoadUntitledName(WCHAR (&buffer)[260], const DriverUiContext* context);
+// The language DLL of the context, else the process-wide one.
+HMODULE PageLanguageModule(const DriverUiContext* context);
+// Opens the help of `contextId` in the driver's help file of the UI language. Always 1.
+int ShowPageHelp(HWND window, DWORD contextId);
+// Writes one standard field (a DM_ bit, or kStandardFieldReverseOrder); 0, or
+// E_FAIL for a selector without a field.
+HRESULT SetStandardField(DriverUiContext* context, DWORD selector, SHORT value);
+// Private SourceTray 0/1/2 into dmDefaultSource 7/4/1.
+void SourceTrayToDefaultSource(SHORT sourceTray, DriverUiContext* context);
+struct PaperNameRecord {
+  SHORT paperCode;
+  UINT stringId;
+};
+// Position of `paperCode` in the table (saved custom sizes 288 to 319 after
+// it); `count` when it is not there.
+int FindPaperIndex(const PaperNameRecord* table, int count, int paperCode);
+
+// True when two-sided printing is on in the devmode: standard dmDuplex 2, 3
+// or 5 (manual, while the sheet is open), or the private manual mark 5.
+bool IsTwoSidedOn(const DriverUiContext* context);
+// True when manual two-sided printing is chosen (standard 5 or private 5).
+bool IsManualDuplexOn(const DriverUiContext* context);
+
+// ---- Info icons, tooltips, bitmaps ---------------------------------------------------
+// Puts the info icon (icon 1077 of the bitmap DLL) into static `staticId`, hidden.
+void ShowInfoIcon(HWND dialog, int staticId);
+// A tooltip for control `controlId` whose text the dialog gives on TTN_GETDISPINFOW.
+HWND CreateInfoToolTip(HWND dialog, int controlId);
+// Asks the tooltip for its text again (only while the control is enabled).
+void RefreshToolTip(HWND dialog, HWND tooltip, int controlId);
+// Stretches the whole bitmap into the rectangle.
+void DrawBitmapInRect(HDC dc, HBITMAP bitmap, const RECT& rect);
+// The bitmap's pixels as a bottom-up 24-bit DIB; false when it cannot be read.
+bool GetDib24(HDC dc, HBITMAP bitmap, SIZE* size, std::vector<BYTE>* pixels, BITMAPINFOHEADER* header);
+// Lightened (level 0 or less), as it is (1) or darkened (2 or more): inner
+// pixels that are not white only.
+void DrawShadedBitmap(HDC dc, HBITMAP bitmap, const RECT& rect, int level);
+void ShadeDib24(std::vector<BYTE>* pixels, const BITMAPINFOHEADER& header, int level);
+
+// ---- Message boxes --------------------------------------------------------------------
+// A box owned by `owner` with the texts of the context's language DLL, read
+// right to left for a right-to-left UI language. The button pressed.
+int ShowPageBox(HWND owner, const DriverUiContext* context, UINT textId, UINT captionId, UINT style);
+// The same with literal texts.
+int ShowPageBoxText(HWND owner, const WCHAR* text, const WCHAR* caption, UINT style);
+void ShowWarning5032(HWND owner, const DriverUiContext* context);
+struct PageMessage {
+  HWND window;  // a page: its context is in DWLP_USER
+  UINT textId;
+};
+void WarnById(const PageMessage& message);
+void ErrorById(const PageMessage& message);
+int AskById(const PageMessage& message);
+
+// ---- Pieces of the later pages used here ----------------------------------------------
+// The saved custom sizes (at most 16) and watermarks (at most 32); the counts.
+int LoadAllCustomPapers(CustomPaperEntry (&out)[16]);
+int LoadAllWatermarks(std::vector<WatermarkRecord>* out);
 
 // The page procedures (each in its own file).
 INT_PTR CALLBACK BasicPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -4,11 +4,14 @@
 #include <field_table.h>
 #include <plat/machine.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace vxprint {
 
@@ -153,6 +156,9 @@ const char* UsageText() {
          "  --duplex none|long|short|manual   two-sided printing (printed by hand; manual = long)\n"
          "  --quality 600|1200\n"
          "  --nup 1|2|4|9        pages per sheet\n"
+         "  --devmode FILE       the job's devmode from FILE (the bytes a settings sheet\n"
+         "                       returned, a whole devmode of this driver); the options\n"
+         "                       given go over it\n"
          "  --set Field=Value    any private devmode field by name, and the members of the\n"
          "                       watermark as WatermarkData.Member=Value (texts as text)\n"
          "  -h, --help\n";
@@ -171,7 +177,10 @@ bool ParseJobOptions(const std::vector<std::string>& args, JobOptions& options, 
     };
     std::string v;
     long long n;
-    if (a == "-h" || a == "--help") {
+    if (a.size() > 2 && a[0] == '-' && a[1] == '-') options.given.push_back(a);
+    if (a == "--devmode") {
+      if (!value(options.devmodeFile)) return false;
+    } else if (a == "-h" || a == "--help") {
       options.help = true;
     } else if (a == "-o" || a == "--output") {
       if (!value(options.output)) return false;
@@ -256,7 +265,52 @@ bool ParseJobOptions(const std::vector<std::string>& args, JobOptions& options, 
   return true;
 }
 
+// The --set fields over the devmode.
+bool ApplyPrivateFields(const JobOptions& options, DriverDevmode& dm, std::string& error);
+
+namespace {
+
+bool Given(const JobOptions& options, const char* name) {
+  return std::find(options.given.begin(), options.given.end(), name) != options.given.end();
+}
+
+// The devmode file: exactly one devmode of this driver, private part included.
+bool ReadDevmodeFile(const std::string& path, DriverDevmode& dm, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) bytes.clear();
+  if (bytes.size() != sizeof(DriverDevmode)) {
+    error = "--devmode: " + path + " is not a devmode of this driver (" + std::to_string(bytes.size()) + " bytes)";
+    return false;
+  }
+  memcpy(&dm, bytes.data(), sizeof(dm));
+  if (dm.dmPublic.dmSize != kStandardDevmodeSize || dm.dmPublic.dmDriverExtra != kPrivateDevmodeSize ||
+      dm.dmPrivate.signature != kPrivateSignature) {
+    error = "--devmode: " + path + " is not a devmode of this driver";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool BuildJobDevmode(const JobOptions& options, DriverDevmode& dm, std::string& error) {
+  if (!options.devmodeFile.empty()) {
+    if (!ReadDevmodeFile(options.devmodeFile, dm, error)) return false;
+    DEVMODEW& pub = dm.dmPublic;
+    if (Given(options, "--orientation")) pub.dmOrientation = options.orientation;
+    if (Given(options, "--paper")) pub.dmPaperSize = options.paper;
+    if (Given(options, "--copies")) pub.dmCopies = options.copies;
+    if (Given(options, "--collate")) pub.dmCollate = DMCOLLATE_TRUE;
+    if (Given(options, "--reverse")) dm.dmPrivate.ReverseOrder = 1;
+    if (Given(options, "--duplex")) {
+      pub.dmDuplex = options.duplex;
+      dm.dmPrivate.Duplex = options.duplex;
+    }
+    if (Given(options, "--quality")) pub.dmPrintQuality = options.quality;
+    if (Given(options, "--nup")) dm.dmPrivate.MultipleUp = options.nup;
+    return ApplyPrivateFields(options, dm, error);
+  }
   memset(&dm, 0, sizeof(dm));
   DEVMODEW& pub = dm.dmPublic;
   pub.dmSpecVersion = kDevmodeSpecVersion;
@@ -280,7 +334,10 @@ bool BuildJobDevmode(const JobOptions& options, DriverDevmode& dm, std::string& 
   InitPrivateDevmodeNumeric(&dm.dmPrivate);
   dm.dmPrivate.MultipleUp = options.nup;
   dm.dmPrivate.ReverseOrder = options.reverse ? 1 : 0;
+  return ApplyPrivateFields(options, dm, error);
+}
 
+bool ApplyPrivateFields(const JobOptions& options, DriverDevmode& dm, std::string& error) {
   UiContext context;
   memset(&context, 0, sizeof(context));
   context.devmode = &dm;

@@ -22,6 +22,8 @@ struct JobOptions {
   SHORT quality = 600;
   SHORT nup = 1;
   std::vector<std::pair<std::string, std::string>> fields;  // --set Field=Value, in order
+  std::string devmodeFile;          // --devmode: the job's devmode as a settings sheet returned it
+  std::vector<std::string> given;   // the job options given, by name ("--copies"), for --devmode
   std::vector<std::string> pages;
   std::string output;
   bool help = false;
@@ -32,8 +34,9 @@ struct JobOptions {
 // out of its range.
 bool ParseJobOptions(const std::vector<std::string>& args, JobOptions& options, std::string& error);
 
-// The job's devmode: the driver's defaults with the options applied, private
-// fields through the named field table. False with a message when a field is
+// The job's devmode: the driver's defaults (or the --devmode file's devmode,
+// which must be a whole devmode of this driver) with the options applied,
+// private fields through the named field table. False with a message when a field is
 // unknown or its value does not fit the field.
 bool BuildJobDevmode(const JobOptions& options, DriverDevmode& devmode, std::string& error);
 

@@ -169,4 +169,21 @@ TEST(Geometry, SettingsReadFromTheDevmode) {
   EXPECT_EQ(pdev->pageOrder, 1);
 }
 
+TEST(Geometry, ManualTwoSidedMarkPrintsLongEdge) {
+  // {dmDuplex, private Duplex} -> duplex mode (0 none, 1 short edge, 2 long edge)
+  struct Case {
+    SHORT standard, mark;
+    BYTE mode;
+  } cases[] = {{DMDUP_SIMPLEX, 5, 2}, {DMDUP_SIMPLEX, 1, 0}, {DMDUP_HORIZONTAL, 5, 1}, {DMDUP_VERTICAL, 1, 2},
+               {DMDUP_SIMPLEX, 3, 0}};
+  for (const Case& c : cases) {
+    DriverDevmode dm = MakeDevmode();
+    dm.dmPublic.dmDuplex = c.standard;
+    dm.dmPrivate.Duplex = c.mark;
+    Pdev pdev;
+    ASSERT_TRUE(pdev.Read(dm));
+    EXPECT_EQ(pdev->duplexMode, c.mode) << c.standard << "/" << c.mark;
+  }
+}
+
 }  // namespace

@@ -124,9 +124,11 @@ TEST_F(DocumentEvents, AfterStartOfDocumentStartsThePromptForTwoSidedJobs) {
     SHORT duplex;
     SHORT prompt;
     bool started;
+    SHORT privateDuplex = 1;  // 5: manual two-sided as the settings pages leave it
   } cases[] = {
       {false, 2, 1, false}, {false, 1, 1, false}, {true, 1, 0, false}, {true, 1, 1, true},
-      {true, 2, 0, true},   {true, 3, 0, true},   {true, 3, 1, true},
+      {true, 2, 0, true},   {true, 3, 0, true},   {true, 3, 1, true},  {true, 1, 0, true, 5},
+      {false, 1, 0, false, 5},
   };
   for (const Case& c : cases) {
     plat::JournalClear();
@@ -134,6 +136,7 @@ TEST_F(DocumentEvents, AfterStartOfDocumentStartsThePromptForTwoSidedJobs) {
     InitDefaultDevmode(dm.get(), kDriver);
     dm->dmPublic.dmDuplex = c.duplex;
     dm->dmPrivate.DuplexPrompt = c.prompt;
+    dm->dmPrivate.Duplex = c.privateDuplex;
     if (!c.privatePart) dm->dmPublic.dmDriverExtra = 0;
     DWORD job = StartJob(dm.get(), c.privatePart ? kDriverDevmodeSize : kStandardDevmodeSize);
     ASSERT_NE(job, 0u);
@@ -141,7 +144,7 @@ TEST_F(DocumentEvents, AfterStartOfDocumentStartsThePromptForTwoSidedJobs) {
     EndJob();
     std::vector<std::string> expected;
     if (c.started) expected.push_back(std::string(kPrompt) + "|\"" + kPrompt + "\" VX ZX5531B7|1");
-    EXPECT_EQ(Started(), expected) << c.privatePart << " " << c.duplex << " " << c.prompt;
+    EXPECT_EQ(Started(), expected) << c.privatePart << " " << c.duplex << " " << c.prompt << " " << c.privateDuplex;
   }
   // No job, a short input or none: nothing, and still success.
   plat::JournalClear();
