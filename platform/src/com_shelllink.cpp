@@ -291,7 +291,11 @@ HRESULT LinkFile::Save(LPCOLESTR name, BOOL remember) {
   BOOL ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
   DWORD error = GetLastError();
   CloseHandle(h);
-  if (!ok || done != bytes.size()) return HRESULT_FROM_WIN32(ok ? ERROR_WRITE_FAULT : error);
+  if (!ok || done != bytes.size()) {
+    // A link cut short would open nothing: no file is left behind.
+    DeleteFileW(path.c_str());
+    return HRESULT_FROM_WIN32(ok ? ERROR_WRITE_FAULT : error);
+  }
   if (remember || !name) {
     owner_->current = path;
     owner_->dirty = false;

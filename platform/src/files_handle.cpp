@@ -14,6 +14,7 @@
 #include "files_share.h"
 #include "kobject.h"
 #include "paths.h"
+#include "plat/failcall.h"
 #include "plat/machine.h"
 
 namespace plat {
@@ -75,6 +76,13 @@ class FileObject : public KObject {
       lseek(fd_, 0, SEEK_END);
     }
     DWORD total = 0;
+    // A test's full drive: the bytes it takes, then the failure.
+    CallFailure full;
+    bool failing = CallFails("DiskWrite", &full);
+    if (failing && full.bytesTaken >= 0 && static_cast<uint64_t>(full.bytesTaken) < bytes)
+      bytes = static_cast<DWORD>(full.bytesTaken);
+    else if (failing)
+      bytes = 0;
     while (total < bytes) {
       const char* p = static_cast<const char*>(buffer) + total;
       ssize_t n = offset < 0 ? write(fd_, p, bytes - total) : pwrite(fd_, p, bytes - total, offset + total);
@@ -83,6 +91,7 @@ class FileObject : public KObject {
       total += static_cast<DWORD>(n);
     }
     if (done) *done = total;
+    if (failing) return Fail(full.code);
     return TRUE;
   }
 

@@ -15,6 +15,7 @@
 #include "files_internal.h"
 #include "files_share.h"
 #include "paths.h"
+#include "plat/failcall.h"
 #include "plat/machine.h"
 
 namespace plat {
@@ -78,6 +79,9 @@ BOOL CopyOne(const Target& from, const Target& to, LPPROGRESS_ROUTINE progress, 
   }
   struct stat ost;
   fstat(out, &ost);
+  // A copied program stays runnable.
+  if ((from.st.st_mode & 0111) && (ost.st_mode & 0111) != (from.st.st_mode & 0111))
+    fchmod(out, (ost.st_mode & 07777) | (from.st.st_mode & 0111));
   if (!outShare.Acquire(ost.st_dev, ost.st_ino, GENERIC_WRITE | DELETE, 0)) {
     DWORD e = GetLastError();
     close(in);
@@ -107,6 +111,11 @@ BOOL CopyOne(const Target& from, const Target& to, LPPROGRESS_ROUTINE progress, 
       break;
     }
     if (n == 0) break;
+    if (CallFailure full; CallFails("DiskWrite", &full)) {
+      ok = false;
+      err = full.code;
+      break;
+    }
     for (ssize_t w = 0; w < n;) {
       ssize_t k = write(out, buf.data() + w, n - w);
       if (k < 0 && errno == EINTR) continue;

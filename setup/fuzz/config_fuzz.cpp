@@ -8,7 +8,9 @@
 
 #include "config.h"
 #include "fuzz_support.h"
+#include "flash_check.h"
 #include "main_manage.h"
+#include "shortcuts.h"
 #include "staging.h"
 
 namespace {
@@ -37,11 +39,22 @@ void ReadEverything() {
     CheckScannerInf(model.text);
   }
   CheckPrinterInf();
+  // The scan application's folder part and a version text, both taken from
+  // configuration texts here.
+  WCHAR appexe[260] = {}, part[260];
+  ReadConfigText("/SERTUP_INFO/CreateFolder/appexe", appexe, std::size(appexe));
+  ScanAppFolderName(appexe, part, std::size(part));
+  ScanAppFolderName(appexe, small, std::size(small));
+  text[0] = 0;
+  ReadConfigText("/SERTUP_INFO/DrvPackageVer", text, std::size(text));
+  FlashMajorVersion(text);
   CDlg_MainManage frame;
   wcscpy_s(frame.m_ProgramFilesPath, 260, u"C:\\Program Files");
   WCHAR folder[1024];
   InstallFolder(frame, folder);
   UninstallFolder(folder, false);
+  SeparatedInstallFolder(frame.m_ProgramFilesPath, folder, 130);
+  InstalledUninstallProgram(folder);
 }
 
 }  // namespace

@@ -26,11 +26,19 @@ void SetOs(const char* version) {
 }
 
 // The steps' traces and the page's posts, in order, without the OS-id trace.
+// The program-file copy and the push-scan library load trace their own
+// progress; the order of the steps is what is compared here.
+bool StepDetail(const std::string& text) {
+  for (const char* detail : {"Ready Copy files", "Files is checking", "files is coping", "C:\\Package\\", "dll here"})
+    if (text.rfind(detail, 0) == 0) return true;
+  return false;
+}
+
 std::vector<std::string> CallJournal() {
   std::vector<std::string> calls;
   for (const plat::JournalEntry& e : plat::JournalEntries()) {
     if (e.kind == "page") calls.push_back("post " + e.text);
-    if (e.kind == "debug" && e.text.rfind(" =", 0) != 0) calls.push_back(e.text);
+    if (e.kind == "debug" && e.text.rfind(" =", 0) != 0 && !StepDetail(e.text)) calls.push_back(e.text);
   }
   return calls;
 }

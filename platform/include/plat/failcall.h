@@ -1,6 +1,8 @@
 // Failure injection for the simulated machine: a test names a call ("WritePrinter",
 // "SetupDiGetClassDevsW", "sendto", ...) and the stand-in behind it fails with a
-// chosen code. One switch for every stand-in of the layer.
+// chosen code. One switch for every stand-in of the layer. "DiskWrite" stands
+// for a full drive: WriteFile on a drive's file (after `bytesTaken` bytes) and
+// the copies of CopyFile fail with the code.
 //
 // Requests live under the machine root, so a program that a test starts fails
 // the same way. Each request counts the calls made after it: calls before

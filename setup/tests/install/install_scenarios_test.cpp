@@ -261,11 +261,11 @@ TEST_F(WholeInstall, MultifunctionWindowsXpUsbInstallsEwsAndFaxByPlugAndPlay) {
   wcscpy_s(frame_.m_UsbPortName, 260, u"USB001");
   frame_.m_bUsbPrinterFound = 1;
   auto diff = Install();
-  // The fax step searched the USB printers once and found this one.
+  // The scanner step and the fax step each searched the USB printers once.
   std::vector<std::string> traces = Journal("debug");
   EXPECT_EQ(std::count_if(traces.begin(), traces.end(),
                           [](const std::string& t) { return t.rfind("SearchUSBPrint -->in", 0) == 0; }),
-            1);
+            2);
   auto printers = plat::testing::DiffLines(diff, "printer ");
   ASSERT_EQ(printers.size(), 1u) << ::testing::PrintToString(diff);
   EXPECT_EQ(printers[0].rfind("+ printer VX ZX5531C7 Series port=USB001 driver=VX ZX5531C7 Series", 0), 0u);

@@ -1,0 +1,239 @@
+// Whole installations as the user finds them afterwards: the uninstall
+// entries, product keys, program group, desktop shortcuts, TWAIN files and
+// push-scan monitor that the install sequence leaves on the machine.
+#include <gtest/gtest.h>
+#include <plat/devices.h>
+#include <plat/failcall.h>
+#include <plat/machine.h>
+#include <plat/process.h>
+#include <plat/services.h>
+#include <plat/shelllink.h>
+#include <plat/spooler.h>
+#include <snapshot.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "config.h"
+#include "install_page.h"
+#include "package_fixture.h"
+#include "install_helpers.h"
+#include "product_registry.h"
+
+namespace {
+
+using setup_test::EndMonitors;
+using setup_test::Journal;
+using setup_test::OnDriveC;
+using setup_test::RegText;
+using setup_test::WaitForMonitors;
+namespace fs = std::filesystem;
+
+constexpr char16_t kUninstall[] = u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+const std::u16string kPrograms = u"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\VX\\";
+
+bool Exists(const std::u16string& windowsPath) { return GetFileAttributesW(windowsPath.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::vector<std::u16string> LinksIn(const std::u16string& folder) {
+  std::vector<std::u16string> out;
+  WIN32_FIND_DATAW found{};
+  HANDLE find = FindFirstFileW((folder + u"\\*.lnk").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return out;
+  do out.push_back(folder + u"\\" + found.cFileName);
+  while (FindNextFileW(find, &found));
+  FindClose(find);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+class InstallOutcome : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::SetExitProcessHook(plat::ThrowProcessExit);
+    plat::SetVirtualClock(true);
+    plat::SetTestMode(true);
+    fs::path driverDir = fs::path(plat::PrinterDriverVersionFolder()).parent_path();
+    for (const char* f : {"ZX5531B7dr.dll", "ZX5531B7.gpd", "ZX5531C.gpd", "prnui.dll", "ZX5531B7lm.dll", "ZX5531Clm.dll",
+                          "ZX5531B7pp.dll", "ZX5531Cpp.dll", "jobcmd_c.dll", "jobcmd_m.dll", "ZX5531Cfaxdr.dll",
+                          "ZX5531Cfaxui.dll"})
+      Touch(driverDir / f);
+    for (const char* f : {"ZX5531B7lm.dll", "ZX5531Clm.dll", "ZX5531B7tcp.dll", "ZX5531Ctcp.dll"})
+      Touch(OnDriveC("Windows/System32") / f);
+    fs::create_directories(OnDriveC("Windows/System32/spool/prtprocs/x64"));
+    wcscpy_s(frame_.m_ProgramFilesPath, 260, u"C:\\Program Files");
+    wcscpy_s(frame_.m_UiLanguage, 256, u"English");
+    wcscpy_s(frame_.m_ProductSuffix, 256, u"enus");
+    plat::ServiceDefinition sti;
+    sti.name = u"stisvc";
+    sti.state = SERVICE_RUNNING;
+    plat::DefineService(sti);
+  }
+  void TearDown() override {
+    EndMonitors();
+    plat::ClearCallFailures();
+    plat::SetTestMode(false);
+    plat::SetVirtualClock(false);
+    plat::SetExitProcessHook(nullptr);
+  }
+  static void Touch(const fs::path& p) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << p.filename().string();
+  }
+  void UsePackage(const std::string& name, const char* os) {
+    plat::SetMachineSetting("OsVersion", os);
+    plat::SetMachineSetting("ProductType", "1");
+    ASSERT_FALSE(setup_test::InstallFixturePackage(name).empty());
+    const std::string root = "Package/" + name + "/";
+    fs::copy_file(VX_DIFX_MODULE, OnDriveC(root + "Setup/x64/DIFxAPI.dll"), fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(setup_test::RewriteConfig(name, "<sourcefolder2temp>\\Driver</sourcefolder2temp>",
+                                          "<sourcefolder2temp>\\Driver</sourcefolder2temp>"
+                                          "<sourcefolder2temp>\\Setup\\%Systembit%</sourcefolder2temp>"));
+    if (name == "mfp") {
+      // The package's Flash control, push-scan library and monitor are real.
+      fs::copy_file(VX_REGSERVER_MODULE, OnDriveC(root + "Setup/x64/Flash.ocx"), fs::copy_options::overwrite_existing);
+      fs::copy_file(VX_REGSERVER_MODULE, OnDriveC(root + "System/x64/pushreg.dll"), fs::copy_options::overwrite_existing);
+      fs::copy_file(VX_PUSHMON_PROGRAM, OnDriveC(root + "Programs/x64/pushmon.exe"), fs::copy_options::overwrite_existing);
+      // The package's second TWAIN file.
+      Touch(OnDriveC(root + "Twain/x64/vxtwainui.ds"));
+      ASSERT_TRUE(setup_test::RewriteConfig(name, "<sourcefile>Twain\\%Systembit%\\vxtwain.ds</sourcefile>",
+                                            "<sourcefile>Twain\\%Systembit%\\vxtwain.ds</sourcefile>"
+                                            "<sourcefile>Twain\\%Systembit%\\vxtwainui.ds</sourcefile>"));
+    }
+    ConfigList models;
+    ReadConfigList("/SERTUP_INFO/MODEL/Model_Info", "type", models);
+    for (const ConfigListEntry& m : models) {
+      ModelEntry& e = frame_.m_PackageModels.emplace_back();
+      wcscpy_s(e.attr, 256, m.value);
+      wcscpy_s(e.text, 256, m.text);
+    }
+  }
+  void UsbTargets(std::initializer_list<const char16_t*> keys) {
+    frame_.ConnectionKind = kConnectionUsb;
+    wcscpy_s(frame_.m_ModelKey, 260, *keys.begin());
+    for (const char16_t* key : keys) {
+      PrinterRecord& r = frame_.m_UsbInstallTargets.emplace_back();
+      wcscpy_s(r.modelKey, 260, key);
+      wcscpy_s(r.portName, 256, u"USB001");
+    }
+  }
+  void Install() {
+    plat::JournalClear();
+    try {
+      EXPECT_EQ(RunInstallSequence(&page_), 1);
+    } catch (const plat::ProcessExit& e) {
+      ADD_FAILURE() << "installer ended with " << e.code;
+    }
+    plat::testing::KeepSnapshot(plat::testing::TakeSnapshot(), "after");
+  }
+  // What every installation leaves: the uninstall entry and program group of
+  // each model, with every link opening a file that exists.
+  void ExpectModelRegistered(const std::u16string& model, const std::u16string& series) {
+    SCOPED_TRACE(plat::Utf8(model));
+    const std::u16string key = kUninstall + model;
+    const std::u16string remover = u"C:\\Windows\\System32\\VX\\" + series + u"\\remover.exe";
+    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, key, u"UninstallString"), u"\"" + remover + u"\"");
+    EXPECT_TRUE(Exists(remover));
+    std::u16string icon = RegText(HKEY_LOCAL_MACHINE, key, u"DisplayIcon");
+    EXPECT_TRUE(Exists(icon)) << plat::Utf8(icon);
+    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, key, u"DisplayVersion"), u"1.0.0.1");
+    std::vector<std::u16string> links = LinksIn(kPrograms + model);
+    EXPECT_GE(links.size(), 2u);
+    for (const std::u16string& link : links) {
+      plat::ShellLinkData data;
+      ASSERT_TRUE(plat::ReadShellLink(link, &data)) << plat::Utf8(link);
+      EXPECT_TRUE(Exists(data.path)) << plat::Utf8(link) << " -> " << plat::Utf8(data.path);
+    }
+  }
+  CDlg_MainManage frame_;
+  setup_test::RecordingPage page_{&frame_};
+};
+
+TEST_F(InstallOutcome, MultifunctionWindows10UsbInSimplifiedChinese) {
+  plat::SetMachineSetting("UILanguage", "0804");
+  UsePackage("mfp", "10.0.19045");
+  UsbTargets({u"VX ZX5531C7 Series", u"VX ZX5531C4 Series"});
+  Install();
+
+  for (const char16_t* model : {u"VX ZX5531C7 Series", u"VX ZX5531C4 Series"}) {
+    ExpectModelRegistered(model, u"ZX5531C Series\\ZX5531CUninstall");
+    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kUninstall + std::u16string(model), u"Publisher"), u"韦创科技有限公司");
+    // A desktop scan shortcut per model.
+    plat::ShellLinkData scan;
+    EXPECT_TRUE(plat::ReadShellLink(u"C:\\Users\\User\\Desktop\\韦创扫描应用软件 " + std::u16string(model) + u".lnk", &scan));
+    EXPECT_TRUE(Exists(scan.path)) << plat::Utf8(scan.path);
+    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, u"Software\\" + std::u16string(model), u"Language"), u"English");
+    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, u"Software\\Wow6432Node\\" + std::u16string(model), u"Language"), u"English");
+  }
+  // The wireless tool link only for the network-capable model (type 3).
+  EXPECT_TRUE(Exists(kPrograms + u"VX ZX5531C7 Series\\无线网络配置工具.lnk"));
+  EXPECT_FALSE(Exists(kPrograms + u"VX ZX5531C4 Series\\无线网络配置工具.lnk"));
+  // Each scanner INF once through the driver package library.
+  auto installed = Journal("debug", "正在执行m_pfnInstallPrinterByDifx");
+  ASSERT_EQ(installed.size(), 2u) << ::testing::PrintToString(installed);
+  EXPECT_NE(installed[0].find("ZX5531C4sc.inf"), std::string::npos);
+  EXPECT_NE(installed[1].find("ZX5531C7sc.inf"), std::string::npos);
+  // The TWAIN files in every destination.
+  for (const char16_t* folder : {u"C:\\Windows\\twain_32\\VX\\", u"C:\\Windows\\twain_64\\VX\\"})
+    for (const char16_t* file : {u"vxtwain.ds", u"vxtwainui.ds"})
+      EXPECT_TRUE(Exists(std::u16string(folder) + file)) << plat::Utf8(folder) << plat::Utf8(file);
+  // Push-scan: registered, its start-up value written, its monitor running hidden.
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, u"Software\\VX Test Servers\\pushreg.dll", nullptr),
+            u"C:\\Windows\\System32\\PushScan\\pushreg.dll");
+  const std::u16string monitor = u"C:\\Program Files\\VX\\ZX5531C Series\\PushScan\\pushmon.exe";
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Windows\\CurrentVersion\\Run", u"VXPushMonitor"),
+            u"\"" + monitor + u"\" \"VXPushMonitor\"");
+  auto monitors = WaitForMonitors(2);
+  EXPECT_TRUE(std::any_of(monitors.begin(), monitors.end(),
+                          [](const std::string& m) { return m.find("show=0") != std::string::npos; }))
+      << ::testing::PrintToString(monitors) << ::testing::PrintToString(Journal("process"));
+  // The Flash control was copied into the system folder and registered there.
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE,
+                    u"Software\\Classes\\CLSID\\{D27CDB6E-AE6D-11CF-96B8-444553540000}\\InprocServer32", nullptr),
+            u"C:\\Windows\\System32\\Flash.ocx");
+  // The finished page records the package version.
+  WriteDriverPackageVersion(frame_.m_ModelKey);
+  EXPECT_EQ(RegText(HKEY_CURRENT_USER, u"Software\\Noviqo\\VX ZX5531C7 Series", u"CurrentVersion"), u"1.0.2.5");
+}
+
+TEST_F(InstallOutcome, PrinterOnlyWindows7UsbHasNoScanLinks) {
+  UsePackage("printer", "6.1.7601");
+  UsbTargets({u"VX ZX5531B7 Series"});
+  Install();
+  ExpectModelRegistered(u"VX ZX5531B7 Series", u"ZX5531B7 Series\\ZX5531B7Uninstall");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kUninstall + std::u16string(u"VX ZX5531B7 Series"), u"Publisher"),
+            u"Veltrix Technology Co., Ltd.");
+  for (const std::u16string& link : LinksIn(kPrograms + u"VX ZX5531B7 Series"))
+    EXPECT_EQ(link.find(u"扫描"), std::u16string::npos) << plat::Utf8(link);
+  EXPECT_TRUE(LinksIn(u"C:\\Users\\User\\Desktop").empty());
+}
+
+TEST_F(InstallOutcome, MultifunctionTypeWithABlankIsNoMultifunctionPackage) {
+  UsePackage("mfp", "10.0.19045");
+  ASSERT_TRUE(setup_test::RewriteConfig("mfp", "<Type>1</Type>", "<Type>1 </Type>"));
+  LoadMultiFuncType();
+  UsbTargets({u"VX ZX5531C7 Series"});
+  Install();
+  EXPECT_TRUE(Journal("debug", "正在执行m_pfnInstallPrinterByDifx").empty());
+  EXPECT_TRUE(LinksIn(u"C:\\Users\\User\\Desktop").empty());
+  for (const std::u16string& link : LinksIn(kPrograms + u"VX ZX5531C7 Series"))
+    EXPECT_EQ(link.find(u"扫描"), std::u16string::npos) << plat::Utf8(link);
+}
+
+TEST_F(InstallOutcome, FullDiskLeavesNoEntryNamingAMissingProgram) {
+  UsePackage("mfp", "10.0.19045");
+  UsbTargets({u"VX ZX5531C7 Series"});
+  // The drive is full from the start: no copy and no link file gets written.
+  plat::FailCall("DiskWrite", plat::CallFailure{ERROR_DISK_FULL, 1, 0, 0});
+  plat::ScriptMessageBox(IDOK);  // the Flash control could not be copied
+  Install();
+  plat::ClearCallFailures();
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kUninstall + std::u16string(u"VX ZX5531C7 Series"), u"UninstallString"),
+            u"<none>");
+  for (const std::u16string& folder : {kPrograms + u"VX ZX5531C7 Series", std::u16string(u"C:\\Users\\User\\Desktop")})
+    EXPECT_TRUE(LinksIn(folder).empty()) << plat::Utf8(folder);
+}
+
+}  // namespace
