@@ -18,7 +18,7 @@ namespace {
 void ReadEverything() {
   LoadHeadline();
   LoadMultiFuncType();
-  WCHAR text[1024], small[4];
+  WCHAR text[1024] = {}, small[4] = {};
   ReadConfigText("/SERTUP_INFO/Headingline/Content", text, std::size(text));
   ReadConfigText("SERTUP_INFO/CreateFolder/uisexe", small, std::size(small));
   ReplaceSystembit(small, std::size(small));

@@ -38,6 +38,10 @@ inline std::vector<std::string> WaitForMonitors(size_t count) {
 
 // Ends every monitor that said it runs, by its id; how many were ended.
 inline size_t EndMonitors() {
+  // A monitor started just before the end may not have said so yet.
+  size_t started = 0;
+  for (const std::string& line : Journal("process", "")) started += line.find("pushmon.exe") != std::string::npos;
+  WaitForMonitors(started);
   size_t ended = 0;
   for (const std::string& line : Journal("debug", "pushmon ")) {
     HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(std::stoul(line.substr(8))));
