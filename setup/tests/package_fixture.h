@@ -3,6 +3,7 @@
 #pragma once
 
 #include <plat/machine.h>
+#include <plat/spooler.h>
 
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,23 @@ namespace setup_test {
 // The Linux path of a file on drive C: of the test machine.
 inline std::filesystem::path OnDriveC(const std::string& relative) {
   return std::filesystem::path(plat::MachineRoot()) / "c" / relative;
+}
+
+// The printer drivers' files and the monitor DLLs where the spooler looks
+// for them, each holding its own name, and the print processor folder.
+inline void PlaceDriverFiles() {
+  auto touch = [](const std::filesystem::path& p) {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p) << p.filename().string();
+  };
+  std::filesystem::path driverDir = std::filesystem::path(plat::PrinterDriverVersionFolder()).parent_path();
+  for (const char* f : {"ZX5531B7dr.dll", "ZX5531B7.gpd", "ZX5531C.gpd", "prnui.dll", "ZX5531B7lm.dll", "ZX5531Clm.dll",
+                        "ZX5531B7pp.dll", "ZX5531Cpp.dll", "jobcmd_c.dll", "jobcmd_m.dll", "ZX5531Cfaxdr.dll",
+                        "ZX5531Cfaxui.dll"})
+    touch(driverDir / f);
+  for (const char* f : {"ZX5531B7lm.dll", "ZX5531Clm.dll", "ZX5531B7tcp.dll", "ZX5531Ctcp.dll"})
+    touch(OnDriveC("Windows/System32") / f);
+  std::filesystem::create_directories(OnDriveC("Windows/System32/spool/prtprocs/x64"));
 }
 
 // Copies fixture package `name` ("printer" or "mfp") to C:\Package\<name>,

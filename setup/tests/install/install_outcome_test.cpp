@@ -55,14 +55,7 @@ class InstallOutcome : public ::testing::Test {
     plat::SetExitProcessHook(plat::ThrowProcessExit);
     plat::SetVirtualClock(true);
     plat::SetTestMode(true);
-    fs::path driverDir = fs::path(plat::PrinterDriverVersionFolder()).parent_path();
-    for (const char* f : {"ZX5531B7dr.dll", "ZX5531B7.gpd", "ZX5531C.gpd", "prnui.dll", "ZX5531B7lm.dll", "ZX5531Clm.dll",
-                          "ZX5531B7pp.dll", "ZX5531Cpp.dll", "jobcmd_c.dll", "jobcmd_m.dll", "ZX5531Cfaxdr.dll",
-                          "ZX5531Cfaxui.dll"})
-      Touch(driverDir / f);
-    for (const char* f : {"ZX5531B7lm.dll", "ZX5531Clm.dll", "ZX5531B7tcp.dll", "ZX5531Ctcp.dll"})
-      Touch(OnDriveC("Windows/System32") / f);
-    fs::create_directories(OnDriveC("Windows/System32/spool/prtprocs/x64"));
+    setup_test::PlaceDriverFiles();
     wcscpy_s(frame_.m_ProgramFilesPath, 260, u"C:\\Program Files");
     wcscpy_s(frame_.m_UiLanguage, 256, u"English");
     wcscpy_s(frame_.m_ProductSuffix, 256, u"enus");

@@ -66,15 +66,7 @@ class WholeInstall : public ::testing::Test {
   void SetUp() override {
     plat::SetExitProcessHook(plat::ThrowProcessExit);
     plat::SetVirtualClock(true);
-    std::filesystem::path driverDir = std::filesystem::path(plat::PrinterDriverVersionFolder()).parent_path();
-    // Driver files and monitor DLLs where the spooler looks for them.
-    for (const char* f : {"ZX5531B7dr.dll", "ZX5531B7.gpd", "ZX5531C.gpd", "prnui.dll", "ZX5531B7lm.dll", "ZX5531Clm.dll",
-                          "ZX5531B7pp.dll", "ZX5531Cpp.dll", "jobcmd_c.dll", "jobcmd_m.dll", "ZX5531Cfaxdr.dll",
-                          "ZX5531Cfaxui.dll"})
-      Touch(driverDir / f);
-    for (const char* f : {"ZX5531B7lm.dll", "ZX5531Clm.dll", "ZX5531B7tcp.dll", "ZX5531Ctcp.dll"})
-      Touch(OnDriveC("Windows/System32") / f);
-    std::filesystem::create_directories(OnDriveC("Windows/System32/spool/prtprocs/x64"));
+    setup_test::PlaceDriverFiles();
     wcscpy_s(frame_.m_ProgramFilesPath, 260, u"C:\\Program Files");
     wcscpy_s(frame_.m_UiLanguage, 256, u"English");
     // Another program's printer is the user's default.
