@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "gif_show_dialog.h"
+#include "printer_list_lock.h"
 
 #include "one_click_fixture.h"
 
@@ -73,6 +74,11 @@ TEST_F(ConnectionPageTest, ShowingStartsEachSearchOnceAndSearchingIsShown) {
   plat::uitest::OnModalIdle([&](HWND dialog) {
     frame.m_pAgreement->ShowWindow(SW_HIDE);
     frame.WizardState = kStateOneClick;
+    // The list lock is held so that the first USB search cannot end (and
+    // clear its running flag while the page is hidden) before the page is
+    // shown again.
+    HANDLE listLock = CreateMutexW(nullptr, TRUE, kPrinterListMutexName);
+    ASSERT_TRUE(listLock);
     frame.ShowPage(kStateOneClick);
     CDlg_InstallOneKey& page = *frame.m_pInstallOneKey;
     for (HWND b : {page.m_btnUsb.m_hWnd, page.m_btnNet.m_hWnd, page.m_btnWifi.m_hWnd})
@@ -83,6 +89,8 @@ TEST_F(ConnectionPageTest, ShowingStartsEachSearchOnceAndSearchingIsShown) {
     page.ShowWindow(SW_HIDE);
     page.ShowWindow(SW_SHOW);
     EXPECT_EQ(CountTraces("Search USB Thread ID is"), 1u);
+    ReleaseMutex(listLock);
+    CloseHandle(listLock);
     WaitForUsbSearch(frame);
     EXPECT_EQ(page.m_hSearchUsbThread, nullptr) << "the result handler closed it";
     EXPECT_TRUE(CountTraces("CDlg_InstallOneKey::Close Search_USB_Thread."));
