@@ -108,8 +108,13 @@ DWORD AttributesOfLinux(const std::string& linuxPath) {
   }
   DWORD stored = 0;
   bool has = ReadStoredAttributes(linuxPath, &stored);
-  if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY | stored;
-  if (!has) return FILE_ATTRIBUTE_ARCHIVE;  // files made outside the layer
+  // A symbolic link in the machine root stands for a junction (or a file
+  // link): it reports itself as a reparse point, its target's kind beside.
+  struct stat own;
+  DWORD link = lstat(linuxPath.c_str(), &own) == 0 && S_ISLNK(own.st_mode) ? FILE_ATTRIBUTE_REPARSE_POINT : 0;
+  if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY | stored | link;
+  if (!has) return FILE_ATTRIBUTE_ARCHIVE | link;  // files made outside the layer
+  if (link) return stored | link;
   return stored ? stored : FILE_ATTRIBUTE_NORMAL;
 }
 

@@ -16,6 +16,7 @@
 #include "files_share.h"
 #include "paths.h"
 #include "plat/failcall.h"
+#include "plat/files.h"
 #include "plat/machine.h"
 
 namespace plat {
@@ -162,6 +163,19 @@ bool SameFile(const Target& a, const Target& b) {
 }
 
 }  // namespace
+
+bool CreateJunction(std::u16string_view link, std::u16string_view target) {
+  std::u16string linkName(link), targetName(target);
+  Target l, t;
+  if (!Resolve(linkName.c_str(), &l) || !Resolve(targetName.c_str(), &t)) return false;
+  if (!t.IsDir()) return Fail(ERROR_DIRECTORY);
+  struct stat own;
+  if (l.exists || lstat(l.linux.c_str(), &own) == 0) return Fail(ERROR_ALREADY_EXISTS);
+  if (symlink(t.linux.c_str(), l.linux.c_str()) != 0) return Fail(ErrnoToWin(errno, l.linux));
+  JournalFile("junction", l.full, t.full);
+  return true;
+}
+
 }  // namespace plat
 
 using plat::Fail;
@@ -279,6 +293,13 @@ BOOL WINAPI RemoveDirectoryW(LPCWSTR name) {
   if (!plat::Resolve(name, &t)) return FALSE;
   if (!t.exists) return Fail(plat::ErrnoToWin(ENOENT, t.linux));
   if (!t.IsDir()) return Fail(ERROR_DIRECTORY);
+  // A junction goes by itself; what it points to stays.
+  struct stat own;
+  if (lstat(t.linux.c_str(), &own) == 0 && S_ISLNK(own.st_mode)) {
+    if (unlink(t.linux.c_str()) != 0) return Fail(plat::ErrnoToWin(errno, t.linux));
+    plat::JournalFile("rmdir", t.full);
+    return TRUE;
+  }
   if (t.full.size() <= 3 || (t.Stored() & FILE_ATTRIBUTE_READONLY)) return Fail(ERROR_ACCESS_DENIED);
   // The current directory is held open by the process.
   if (plat::NameEquals(t.full, plat::ProcessCurrentDirectory())) return Fail(ERROR_SHARING_VIOLATION);

@@ -290,6 +290,30 @@ TEST_F(Files, FoldersCreateAndRemove) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
 }
 
+TEST_F(Files, AJunctionIsAReparsePointAndGoesByItself) {
+  ASSERT_TRUE(CreateDirectoryW(P(u"docs").c_str(), nullptr));
+  Make(u"docs\\mine.txt", "kept");
+  ASSERT_TRUE(plat::CreateJunction(P(u"link"), P(u"docs")));
+  EXPECT_FALSE(plat::CreateJunction(P(u"link"), P(u"docs")));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_FALSE(plat::CreateJunction(P(u"other"), P(u"docs\\mine.txt")));
+
+  DWORD a = GetFileAttributesW(P(u"LINK").c_str());
+  EXPECT_EQ(a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT),
+            FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
+  EXPECT_FALSE(GetFileAttributesW(P(u"docs").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+  WIN32_FIND_DATAW fd = {};
+  HANDLE find = FindFirstFileW(P(u"li*").c_str(), &fd);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  FindClose(find);
+  EXPECT_EQ(Read(P(u"link\\mine.txt")), "kept");
+
+  EXPECT_TRUE(RemoveDirectoryW(P(u"link").c_str()));
+  EXPECT_EQ(GetFileAttributesW(P(u"link").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(Read(P(u"docs\\mine.txt")), "kept");
+}
+
 TEST_F(Files, FindFirstFileMatchesWindowsWildcards) {
   for (const char16_t* n : {u"Setup.INF", u"readme.txt", u"data.bin", u"noext", u"a1.txt", u"a22.txt"}) Make(n);
   ASSERT_TRUE(CreateDirectoryW(P(u"folder").c_str(), nullptr));

@@ -39,6 +39,14 @@ bool ClearFileVersion(std::u16string_view winPath);
 using FileVersionReader = std::function<bool(const std::string& linuxPath, FileVersionRecord* record)>;
 void SetFileVersionReader(FileVersionReader reader);
 
+// ---- Junctions ---------------------------------------------------------------------
+// Makes `link` a junction to the existing folder `target` (a symbolic link in
+// the machine root): attributes and find data report it as a reparse point,
+// paths through it reach the target, and RemoveDirectoryW removes the link
+// only. False with the Windows error when a path is bad, `target` is no
+// folder or `link` exists.
+bool CreateJunction(std::u16string_view link, std::u16string_view target);
+
 // ---- Free space per drive ---------------------------------------------------------
 // What GetDiskFreeSpaceExW (and GetDiskFreeSpaceW) report for a drive, kept as
 // the machine setting "DriveSpace.<letter>" so that every program of the
