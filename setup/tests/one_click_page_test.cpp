@@ -470,6 +470,12 @@ TEST_F(ConnectionPageTest, ClosingTheFrameWhileSearchesRunEndsTheThreadsFirst) {
     frame->WizardState = kStateOneClick;
     frame->ShowPage(kStateOneClick);
     CDlg_InstallOneKey* page = frame->m_pInstallOneKey;
+    // The threads this showing started end first (the stop event resets
+    // itself when one of them takes it); stand-ins that run until stopped
+    // take their place.
+    frame->StopNetworkSearch();
+    page->CollectNetThreads();
+    ResetEvent(frame->m_hStopSearchEvent);
     frame->m_bNetSearchRunning = 1;
     page->m_hSearchNetThread = CreateThread(nullptr, 0, PassesWhileRunning, page, 0, nullptr);
     page->m_hNetMonitorThread = CreateThread(nullptr, 0, MonitorUntilStopped, page, 0, nullptr);
