@@ -185,24 +185,14 @@ void BuildSnmpProbe(BYTE (&probe)[kSnmpProbeSize], SnmpObject object) {
   memcpy(probe + 7, s.community, 6);
 }
 
-namespace {
-
-constexpr BYTE kSysObjectOid[] = {0x06, 0x08, 0x2B, 0x06, 0x01, 0x02, 0x01, 0x01, 0x02, 0x00};
-
-}  // namespace
-
 bool IsSnmpSysObjectReply(const BYTE* b, size_t length) {
-  if (!b || length < 57) return false;
   NetSearchSettings s = GetNetSearchSettings();
-  return b[0] == 0x30 && b[1] == 0x82 && memcmp(b + 9, s.community, 6) == 0 && b[15] == 0xA2 && b[16] == 0x82 &&
-         b[28] == 0x30 && b[29] == 0x82 && b[33] == 0x82 && memcmp(b + 36, kSysObjectOid, sizeof kSysObjectOid) == 0 &&
-         b[46] == 0x06 && memcmp(b + 48, s.enterprisePrefix, 9) == 0;
+  return IsLongSysObjectAnswer(b, length, s.community, s.enterprisePrefix);
 }
 
 bool IsSnmpShortSysObjectReply(const BYTE* b, size_t length) {
-  if (!b || length < 38) return false;
   NetSearchSettings s = GetNetSearchSettings();
-  return memcmp(b + 7, s.community, 6) == 0 && memcmp(b + 28, kSysObjectOid, sizeof kSysObjectOid) == 0;
+  return IsShortSysObjectAnswer(b, length, s.community);
 }
 
 namespace {

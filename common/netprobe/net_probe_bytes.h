@@ -4,6 +4,8 @@
 // group. Header only, shared by both programs.
 #pragma once
 
+#include <cstring>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -60,23 +62,29 @@ inline std::array<uint8_t, 40> SnmpProbe(uint8_t object) {
   return p;
 }
 
-// Whether a datagram answers the sysObjectID probe as one of the package's
-// printers: the long form (two-byte lengths, the enterprise prefix checked)
-// or the short form (one-byte lengths, value not examined).
-inline bool IsPackageSysObjectAnswer(const uint8_t* d, size_t n) {
-  auto same = [&](size_t at, const uint8_t* want, size_t len) {
-    if (at + len > n) return false;
-    for (size_t i = 0; i < len; ++i)
-      if (d[at + i] != want[i]) return false;
-    return true;
-  };
-  const uint8_t* community = reinterpret_cast<const uint8_t*>(kSnmpReadCommunity);
+// Whether a datagram answers the sysObjectID probe in the long form: two-byte
+// lengths, the read community and the enterprise prefix (9 bytes) in place.
+inline bool IsLongSysObjectAnswer(const uint8_t* d, size_t n, const char* community, const uint8_t* prefix) {
   static constexpr uint8_t kOid[] = {0x06, 0x08, 0x2B, 0x06, 0x01, 0x02, 0x01, 0x01, 0x02, 0x00};
-  bool longForm = n >= 57 && d[0] == 0x30 && d[1] == 0x82 && same(9, community, 6) && d[15] == 0xA2 &&
-                  d[16] == 0x82 && d[28] == 0x30 && d[29] == 0x82 && d[33] == 0x82 && same(36, kOid, 10) &&
-                  d[46] == 0x06 && same(48, kSnmpEnterprisePrefix.data(), kSnmpEnterprisePrefix.size());
-  if (longForm) return true;
-  return same(7, community, 6) && same(28, kOid, 10);
+  if (!d || n < 57) return false;
+  return d[0] == 0x30 && d[1] == 0x82 && memcmp(d + 9, community, 6) == 0 && d[15] == 0xA2 && d[16] == 0x82 &&
+         d[28] == 0x30 && d[29] == 0x82 && d[33] == 0x82 && memcmp(d + 36, kOid, sizeof kOid) == 0 && d[46] == 0x06 &&
+         memcmp(d + 48, prefix, kSnmpEnterprisePrefix.size()) == 0;
+}
+
+// The short form: one-byte lengths, the community and the object asked for
+// in place; the value is not examined.
+inline bool IsShortSysObjectAnswer(const uint8_t* d, size_t n, const char* community) {
+  static constexpr uint8_t kOid[] = {0x06, 0x08, 0x2B, 0x06, 0x01, 0x02, 0x01, 0x01, 0x02, 0x00};
+  if (!d || n < 38) return false;
+  return memcmp(d + 7, community, 6) == 0 && memcmp(d + 28, kOid, sizeof kOid) == 0;
+}
+
+// Whether a datagram answers the sysObjectID probe as one of the package's
+// printers, in either form, with the default community and prefix.
+inline bool IsPackageSysObjectAnswer(const uint8_t* d, size_t n) {
+  return IsLongSysObjectAnswer(d, n, kSnmpReadCommunity, kSnmpEnterprisePrefix.data()) ||
+         IsShortSysObjectAnswer(d, n, kSnmpReadCommunity);
 }
 
 // Values of SLP replies are at most this many characters.
