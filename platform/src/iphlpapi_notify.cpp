@@ -4,6 +4,7 @@
 // table with the one it started from, so that IPv6 changes and links that
 // come and go without an IPv4 address do not count. The request holds its
 // event object: the caller may close its handle meanwhile.
+#include <plat/network.h>
 #include <iphlpapi.h>
 #include <plat/failcall.h>
 
@@ -69,6 +70,12 @@ KRef NewEventObject(HANDLE* handle) {
 }
 
 }  // namespace
+
+size_t PendingAddressChangeRequests() {
+  std::lock_guard<std::mutex> g(g_requestsLock);
+  return g_requests.size();
+}
+
 }  // namespace plat
 
 extern "C" {

@@ -4,6 +4,7 @@
 // reaction to address changes, a link going down and the stop event.
 #include <gtest/gtest.h>
 #include <plat/machine.h>
+#include <plat/network.h>
 #include <testnet.h>
 
 #include <memory>
@@ -36,10 +37,21 @@ std::vector<plat::JournalEntry> Lines(const std::string& text) {
   return out;
 }
 
-// Waits (a few seconds of real time at most) until `text` has been traced `count` times.
+// Waits (20 s of real time at most, for a loaded machine) until `text` has
+// been traced `count` times.
 bool WaitForTrace(const std::string& text, size_t count = 1) {
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < 2000; ++i) {
     if (Lines(text).size() >= count) return true;
+    Sleep(10);
+  }
+  return false;
+}
+
+// Waits until the monitor's address-change request is armed: it compares
+// with the table it read when armed, so a change made before then is missed.
+bool WaitUntilArmed() {
+  for (int i = 0; i < 500; ++i) {
+    if (plat::PendingAddressChangeRequests() > 0) return true;
     Sleep(10);
   }
   return false;
@@ -56,8 +68,11 @@ class NetThreads : public ::testing::Test {
     ASSERT_TRUE(net_.AddNamespace("pc"));
   }
   void TearDown() override {
+    // A test that stopped early leaves its threads running: they are told to end.
+    frame_.m_bNetSearchRunning = 0;
+    SetEvent(frame_.m_hStopSearchEvent);
     for (HANDLE h : threads_) {
-      WaitForSingleObject(h, INFINITE);
+      EXPECT_EQ(WaitForSingleObject(h, 60000), WAIT_OBJECT_0) << "a search thread did not end";
       CloseHandle(h);
     }
     if (page_ && page_->m_hWnd) page_->DestroyWindow();
@@ -159,6 +174,7 @@ TEST_F(NetThreads, MonitorReadsTheStateAgainAtEachChangeAndEmptiesTheListsOfflin
   frame_.usbPrintWifi_Vec.resize(1);
   Start(LocalNetMonitor_THREAD);
   ASSERT_TRUE(WaitForTrace("Set Notify Addr Change"));
+  ASSERT_TRUE(WaitUntilArmed());
 
   // An address added: the PC is still online, the lists stay.
   ASSERT_TRUE(net_.Ip("pc", {"addr", "add", "10.9.0.5/24", "dev", "eth0"}));
@@ -167,6 +183,7 @@ TEST_F(NetThreads, MonitorReadsTheStateAgainAtEachChangeAndEmptiesTheListsOfflin
   EXPECT_EQ(Lines("PC connect to Net.").size(), 1u);
   EXPECT_EQ(frame_.m_NetIPInfo.size(), 2u);
   EXPECT_TRUE(Posted().empty());
+  ASSERT_TRUE(WaitUntilArmed());
 
   // The link goes down: offline, the lists are emptied and the page told.
   ASSERT_TRUE(net_.Ip("pc", {"link", "set", "dev", "eth0", "down"}));

@@ -21,4 +21,9 @@ struct AdapterFacts {
 void SetAdapterFacts(const std::vector<AdapterFacts>& facts);
 std::vector<AdapterFacts> AdapterFactsList();
 
+// How many NotifyAddrChange requests with an OVERLAPPED are armed in this
+// process: a test changes the network only once the watcher has read the
+// table it compares with.
+size_t PendingAddressChangeRequests();
+
 }  // namespace plat
