@@ -23,14 +23,16 @@
 
 namespace wizard_test {
 
-// The package's printer INF: the model of the USB printing class id.
+// The package's printer INF: the model of the USB printing class id, with
+// the driver files the driver store keeps with it.
 inline std::string WholeWizardInf() {
   return "[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=Printer\r\n"
          "ClassGuid={4D36E979-E325-11CE-BFC1-08002BE10318}\r\n\r\n"
          "[Manufacturer]\r\n%Mfg% = Models, NTamd64\r\n\r\n[Models.NTamd64]\r\n"
          "\"VX ZX5531B7 Series\" = Model.Install, USBPRINT\\VXZX5531B7-series016D\r\n"
          "\r\n[Model.Install]\r\nDriverFile=ZX5531B7dr.dll\r\nConfigFile=prnui.dll\r\n\r\n"
-         "[Strings]\r\nMfg=\"Veltrix\"\r\n";
+         "[SourceDisksNames]\r\n1 = %Disk%\r\n\r\n[SourceDisksFiles]\r\nZX5531B7dr.dll = 1,x64\r\nprnui.dll = 1,x64\r\n\r\n"
+         "[Strings]\r\nMfg=\"Veltrix\"\r\nDisk=\"Driver disc\"\r\n";
 }
 
 // The package's printer plugged on USB001: the USB node the one-click page's
@@ -150,6 +152,18 @@ class WholeWizardTest : public WizardTest {
                      nullptr, value, &size) != ERROR_SUCCESS)
       return u"<none>";
     return value;
+  }
+  // Runs the frame with `body` at its first idle moment; a body that stops
+  // on a fatal failure leaves the frame open, which is closed then.
+  static void RunFrame(CDlg_MainManage& frame, const std::function<void(HWND)>& body) {
+    plat::uitest::OnModalIdle([&frame, body](HWND dialog) {
+      body(dialog);
+      if (::testing::Test::HasFatalFailure() && IsWindow(dialog)) {
+        frame.WizardState = kStateFinished;
+        SendMessageW(dialog, WM_CLOSE, 0, 0);
+      }
+    });
+    frame.DoModal();
   }
   static std::string Png(const std::string& name) { return plat::MachineRoot() + "/" + name + ".png"; }
 
