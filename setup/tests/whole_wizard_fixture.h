@@ -18,6 +18,7 @@
 #include "agreement.h"
 #include "install_complete.h"
 #include "install_one_key.h"
+#include "net_search.h"
 #include "package_fixture.h"
 #include "wizard_fixture.h"
 
