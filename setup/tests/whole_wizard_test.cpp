@@ -75,10 +75,24 @@ TEST_F(WholeWizardTest, UsbPrinterPluggedInIsInstalledThroughTheInstallPage) {
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(done, IDC_DONE_TEST_PAGE)));
     EXPECT_FALSE(frame.m_pInstall->IsWindowVisible());
     EXPECT_TRUE(plat::gdi::SaveWindowPng(dialog, Png("whole_usb_finished")));
+    // A test page on the installed printer, through the system's printer UI.
+    plat::ScriptMessageBox(IDOK);
+    ASSERT_TRUE(plat::uitest::Click(GetDlgItem(done, IDC_DONE_TEST_PAGE)));
+    ASSERT_TRUE(plat::uitest::PumpUntil([] { return !plat::SpoolJobs().empty(); }, 60000));
     ASSERT_TRUE(plat::uitest::Click(GetDlgItem(done, IDC_DONE_FINISH)));
   });
   EXPECT_EQ(PackageVersion(u"VX ZX5531B7 Series"), u"1.0.2.5");
-  EXPECT_TRUE(Boxes().empty());
+  size_t testPages = 0;
+  for (const auto& e : plat::JournalEntries("process"))
+    testPages += e.text.find("printui.dll,PrintUIEntry /n \"VX ZX5531B7 Series\" /k") != std::string::npos;
+  EXPECT_EQ(testPages, 1u);
+  std::vector<plat::SpoolJob> jobs = plat::SpoolJobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].printer, u"VX ZX5531B7 Series");
+  EXPECT_EQ(jobs[0].document, u"Test Page");
+  auto boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "VX ZX5531B7 Series|English: the test page was sent|00000000");
 }
 
 // The printer's SLP agent in the namespace "printer", on the PC's link; its

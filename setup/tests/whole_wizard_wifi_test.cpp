@@ -111,6 +111,8 @@ TEST_F(WifiWizardTest, PrinterConfiguredOverUsbAndFoundOverSlpIsInstalledOnItsPo
     EXPECT_STREQ(r.ipv4, "");
     EXPECT_STREQ(r.ipv6, kPrinterIpv6);
     EXPECT_EQ(frame.m_bWifiToolUsed, 1);
+    auto traces = plat::JournalEntries("debug");
+    EXPECT_LT(TraceAt(traces, "===== AutoWlanset_OK ===== "), traces.size());
     ASSERT_EQ(frame.m_NetInstallTargets.size(), 1u);
     const NetInstallTarget& target = frame.m_NetInstallTargets[0];
     // The reply came from the printer's link-local address, not from the
