@@ -11,11 +11,11 @@
 #include <plat/spooler.h>
 #include <testnet.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "agreement.h"
+#include "devices_fixture.h"
 #include "install_complete.h"
 #include "install_one_key.h"
 #include "net_search.h"
@@ -134,17 +134,6 @@ class WholeWizardTest : public WizardTest {
     for (size_t i = from; i < traces.size(); ++i)
       if (traces[i].text == text) return i;
     return traces.size();
-  }
-  static std::vector<std::vector<std::u16string>> Printers() {
-    std::vector<std::vector<std::u16string>> out;
-    DWORD needed = 0, count = 0;
-    EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
-    std::vector<BYTE> buffer(needed + 1);
-    if (!needed || !EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), needed, &needed, &count)) return out;
-    auto* list = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
-    for (DWORD i = 0; i < count; ++i) out.push_back({list[i].pPrinterName, list[i].pDriverName, list[i].pPortName});
-    std::sort(out.begin(), out.end());
-    return out;
   }
   static std::u16string PackageVersion(const std::u16string& model) {
     WCHAR value[64] = {};

@@ -67,7 +67,7 @@ TEST_F(WholeWizardTest, UsbPrinterPluggedInIsInstalledThroughTheInstallPage) {
     EXPECT_EQ(CountFrom(traces, kStartPass, click), 0u);
     EXPECT_LT(TraceAt(traces, "InstallPrinterByDifx -->in", click), traces.size());
 
-    EXPECT_EQ(Printers(), (std::vector<std::vector<std::u16string>>{
+    EXPECT_EQ(devtest::Queues(), (std::vector<std::vector<std::u16string>>{
                               {u"VX ZX5531B7 Series", u"VX ZX5531B7 Series", u"USB001"}}));
     HWND done = frame.m_pInstallComplete->m_hWnd;
     EXPECT_EQ(TextOf(GetDlgItem(done, IDC_DONE_CONGRATULATION)), u"Congratulations, VX ZX5531B7 Series is installed.");
@@ -156,7 +156,7 @@ TEST_P(NetworkRoute, PrinterFoundBySlpIsInstalledAtItsHostName) {
       WaitForFinishedPage(frame);
 
       const std::u16string name = target.printerName;
-      auto printers = Printers();
+      auto printers = devtest::Queues();
       ASSERT_EQ(printers.size(), 1u);
       EXPECT_EQ(printers[0][0], name);
       EXPECT_EQ(printers[0][1], u"VX ZX5531B7 Series");

@@ -121,7 +121,7 @@ TEST_F(WifiWizardTest, PrinterConfiguredOverUsbAndFoundOverSlpIsInstalledOnItsPo
     EXPECT_EQ(std::u16string(target.printerName), u"VX ZX5531B7 Series 0001");
     EXPECT_EQ(std::u16string(target.portName), u"VNET001");
 
-    auto printers = Printers();
+    auto printers = devtest::Queues();
     ASSERT_EQ(printers.size(), 1u);
     EXPECT_EQ(printers[0][0], std::u16string(target.printerName));
     EXPECT_EQ(printers[0][2], std::u16string(target.portName));
