@@ -132,51 +132,50 @@ class NetworkRoute : public NetworkWizardTest, public ::testing::WithParamInterf
 
 TEST_P(NetworkRoute, PrinterFoundBySlpIsInstalledAtItsHostName) {
   const NetworkCase& c = GetParam();
-  {
-    Peer agent = StartPrinter(c.mac);
-    EnterPc();
-    plat::JournalClear();
-    CDlg_MainManage frame(nullptr, u"English");
-    RunFrame(frame, [&](HWND dialog) {
-      Agree(frame);
-      CDlg_InstallOneKey& page = *frame.m_pInstallOneKey;
-      std::vector<NetPrintInfo>& list = c.wired ? frame.m_NetIPInfo : frame.m_WifiIPInfo;
-      ASSERT_TRUE(plat::uitest::PumpUntil([&] { return !list.empty() && page.m_bNetPassDone; }, 600000));
-      plat::uitest::PumpUntilIdle();
-      EXPECT_TRUE((c.wired ? frame.m_WifiIPInfo : frame.m_NetIPInfo).empty());
-      EXPECT_TRUE(plat::gdi::SaveWindowPng(dialog, Png(std::string("whole_net_found_") + (c.wired ? "wired" : "wifi"))));
+  Peer agent = StartPrinter(c.mac);
+  EnterPc();
+  plat::JournalClear();
+  CDlg_MainManage frame(nullptr, u"English");
+  RunFrame(frame, [&](HWND dialog) {
+    Agree(frame);
+    CDlg_InstallOneKey& page = *frame.m_pInstallOneKey;
+    std::vector<NetPrintInfo>& list = c.wired ? frame.m_NetIPInfo : frame.m_WifiIPInfo;
+    ASSERT_TRUE(plat::uitest::PumpUntil([&] { return !list.empty() && page.m_bNetPassDone; }, 600000));
+    plat::uitest::PumpUntilIdle();
+    EXPECT_TRUE((c.wired ? frame.m_WifiIPInfo : frame.m_NetIPInfo).empty());
+    EXPECT_TRUE(plat::gdi::SaveWindowPng(dialog, Png(std::string("whole_net_found_") + (c.wired ? "wired" : "wifi"))));
 
-      CxSkinButton& button = c.button == IDC_OK_NET_BUTTON ? page.m_btnNet : page.m_btnWifi;
-      ASSERT_TRUE(plat::uitest::Click(button.m_hWnd));
-      EXPECT_EQ(frame.ConnectionKind, kConnectionNetwork);
-      ASSERT_EQ(frame.m_NetInstallTargets.size(), 1u);
-      const NetInstallTarget& target = frame.m_NetInstallTargets[0];
-      EXPECT_EQ(std::u16string(target.address), u"VXP-0042");
-      EXPECT_EQ(std::u16string(target.portName).rfind(u"VNET", 0), 0u) << plat::Utf8(target.portName);
-      WaitForFinishedPage(frame);
+    CxSkinButton& button = c.button == IDC_OK_NET_BUTTON ? page.m_btnNet : page.m_btnWifi;
+    ASSERT_TRUE(plat::uitest::Click(button.m_hWnd));
+    EXPECT_EQ(frame.ConnectionKind, kConnectionNetwork);
+    ASSERT_EQ(frame.m_NetInstallTargets.size(), 1u);
+    const NetInstallTarget& target = frame.m_NetInstallTargets[0];
+    EXPECT_EQ(std::u16string(target.address), u"VXP-0042");
+    EXPECT_EQ(std::u16string(target.portName).rfind(u"VNET", 0), 0u) << plat::Utf8(target.portName);
+    WaitForFinishedPage(frame);
 
-      const std::u16string name = target.printerName;
-      auto printers = devtest::Queues();
-      ASSERT_EQ(printers.size(), 1u);
-      EXPECT_EQ(printers[0][0], name);
-      EXPECT_EQ(printers[0][1], u"VX ZX5531B7 Series");
-      // The SLP search's package has the printer's port made by its own TCP
-      // monitor, at the host name; the route's "VNET" name is not used.
-      EXPECT_EQ(printers[0][2], u"IPP_VXP-0042_1");
-      plat::PortState port = plat::PortOf(printers[0][2]);
-      EXPECT_EQ(port.monitor, u"VX TCP Port Monitor");
-      ASSERT_EQ(port.configEx.size(), sizeof(TcpPortConfigEx));
-      EXPECT_EQ(std::u16string(reinterpret_cast<const TcpPortConfigEx*>(port.configEx.data())->address), u"VXP-0042");
-      HWND done = frame.m_pInstallComplete->m_hWnd;
-      EXPECT_EQ(TextOf(GetDlgItem(done, IDC_DONE_CONGRATULATION)), u"Congratulations, " + name + u" is installed.");
-      EXPECT_TRUE(IsWindowVisible(GetDlgItem(done, IDC_DONE_TEST_PAGE)));
-      EXPECT_TRUE(plat::gdi::SaveWindowPng(dialog, Png(std::string("whole_net_finished_") + (c.wired ? "wired" : "wifi"))));
-      ASSERT_TRUE(plat::uitest::Click(GetDlgItem(done, IDC_DONE_FINISH)));
-    });
-    EXPECT_EQ(PackageVersion(u"VX ZX5531B7 Series"), u"1.0.2.5");
-    EXPECT_TRUE(Boxes().empty());
-    agent.Stop();
-  }
+    const std::u16string name = target.printerName;
+    EXPECT_EQ(name, u"VX ZX5531B7 Series 0001");
+    auto printers = devtest::Queues();
+    ASSERT_EQ(printers.size(), 1u);
+    EXPECT_EQ(printers[0][0], name);
+    EXPECT_EQ(printers[0][1], u"VX ZX5531B7 Series");
+    // The SLP search's package has the printer's port made by its own TCP
+    // monitor, at the host name; the route's "VNET" name is not used.
+    EXPECT_EQ(printers[0][2], u"IPP_VXP-0042_1");
+    plat::PortState port = plat::PortOf(printers[0][2]);
+    EXPECT_EQ(port.monitor, u"VX TCP Port Monitor");
+    ASSERT_EQ(port.configEx.size(), sizeof(TcpPortConfigEx));
+    EXPECT_EQ(std::u16string(reinterpret_cast<const TcpPortConfigEx*>(port.configEx.data())->address), u"VXP-0042");
+    HWND done = frame.m_pInstallComplete->m_hWnd;
+    EXPECT_EQ(TextOf(GetDlgItem(done, IDC_DONE_CONGRATULATION)), u"Congratulations, " + name + u" is installed.");
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(done, IDC_DONE_TEST_PAGE)));
+    EXPECT_TRUE(plat::gdi::SaveWindowPng(dialog, Png(std::string("whole_net_finished_") + (c.wired ? "wired" : "wifi"))));
+    ASSERT_TRUE(plat::uitest::Click(GetDlgItem(done, IDC_DONE_FINISH)));
+  });
+  EXPECT_EQ(PackageVersion(u"VX ZX5531B7 Series"), u"1.0.2.5");
+  EXPECT_TRUE(Boxes().empty());
+  agent.Stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(
