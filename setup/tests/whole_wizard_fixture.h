@@ -128,6 +128,13 @@ class WholeWizardTest : public WizardTest {
     plat::uitest::PumpUntilIdle();
     ASSERT_TRUE(frame.m_pInstallComplete && frame.m_pInstallComplete->IsWindowVisible());
   }
+  // Waits for the one-click page's network search thread to end; the page
+  // may already have collected its handle at the pass-end message.
+  static bool NetSearchThreadEnded(CDlg_InstallOneKey& page) {
+    return plat::uitest::PumpUntil(
+        [&] { return !page.m_hSearchNetThread || WaitForSingleObject(page.m_hSearchNetThread, 0) == WAIT_OBJECT_0; },
+        600000);
+  }
   // The index of the first debug trace `text` at or after `from`; the
   // count of traces when there is none.
   static size_t TraceAt(const std::vector<plat::JournalEntry>& traces, const std::string& text, size_t from = 0) {

@@ -60,7 +60,7 @@ TEST_F(WholeWizardTest, UsbPrinterPluggedInIsInstalledThroughTheInstallPage) {
     ASSERT_TRUE(frame.m_pInstall);
     WaitForFinishedPage(frame);
     // The pass running at the click was the last one.
-    ASSERT_EQ(WaitForSingleObject(page.m_hSearchNetThread, 60000), WAIT_OBJECT_0);
+    ASSERT_TRUE(NetSearchThreadEnded(page));
     auto traces = plat::JournalEntries("debug");
     size_t click = TraceAt(traces, "[]CDlg_InstallOneKey::OnBnClickedButtonUsb: Release Mutex\r\n");
     ASSERT_LT(click, traces.size());

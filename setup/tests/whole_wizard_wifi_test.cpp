@@ -95,7 +95,7 @@ TEST_F(WifiWizardTest, PrinterConfiguredOverUsbAndFoundOverSlpIsInstalledOnItsPo
     frame.m_WifiPassword = u"MARKERKEY36";
     frame.m_WifiSetupMode = 2;
     // The printer answers on the network once the search has ended.
-    ASSERT_EQ(WaitForSingleObject(page.m_hSearchNetThread, 600000), WAIT_OBJECT_0);
+    ASSERT_TRUE(NetSearchThreadEnded(page));
     agent = StartAgent();
     ASSERT_TRUE(wltest::WarmUpSlpGroup(agent));
     frame.m_pWifiInput->ShowWindow(SW_HIDE);
