@@ -229,4 +229,73 @@ TEST_F(InstallOutcome, FullDiskLeavesNoEntryNamingAMissingProgram) {
     EXPECT_TRUE(LinksIn(folder).empty()) << plat::Utf8(folder);
 }
 
+// A scanner INF of the Image class for the model's scanner interface.
+std::string ScannerInf(const std::string& model, const std::string& hardwareId) {
+  return "[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=Image\r\n"
+         "ClassGuid={6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\r\n\r\n"
+         "[Manufacturer]\r\n%Mfg% = Models, NTamd64\r\n\r\n[Models.NTamd64]\r\n\"" + model + " Scanner\" = Scan.Install, " +
+         hardwareId + "\r\n\r\n[Scan.Install]\r\n\r\n[Strings]\r\nMfg=\"Veltrix\"\r\n";
+}
+
+TEST_F(InstallOutcome, MultifunctionWindowsXpUsbBindsTheFoundPrintersScannerByPlugAndPlay) {
+  UsePackage("mfp", "5.1.2600");
+  for (const char* model : {"C4", "C7"})
+    std::ofstream(OnDriveC(std::string("Package/mfp/Scanner/x64/ZX5531") + model + "sc.inf"), std::ios::binary)
+        << ScannerInf(std::string("VX ZX5531") + model, std::string("USB\\VID_2F41&PID_5C") + (model[1] == '4' ? "04" : "07") +
+                                                            "&MI_01");
+  // The C7 printer on USB001: its printing interface, which the search
+  // finds, and its scanner interface, still without a driver.
+  plat::DeviceNodeSpec printer;
+  printer.instanceId = u"USB\\VID_2F41&PID_5C07&MI_00\\SN01";
+  printer.hardwareIds = {u"USB\\VID_2F41&PID_5C07&MI_00"};
+  printer.interfaces.push_back(plat::DeviceInterfaceSpec{plat::kUsbPrintInterface, {}, 1, {2}});
+  plat::DeviceNodeSpec scanner;
+  scanner.instanceId = u"USB\\VID_2F41&PID_5C07&MI_01\\SN01";
+  scanner.hardwareIds = {u"USB\\VID_2F41&PID_5C07&MI_01"};
+  ASSERT_TRUE(plat::PlugDevice(printer));
+  ASSERT_TRUE(plat::PlugDevice(scanner));
+  UsbTargets({u"VX ZX5531C7 Series"});
+  frame_.m_bUsbPrinterFound = 1;
+  plat::testing::MachineSnapshot before = plat::testing::TakeSnapshot();
+  Install();
+  auto diff = plat::testing::SnapshotDiff(before, plat::testing::TakeSnapshot());
+
+  ExpectModelRegistered(u"VX ZX5531C7 Series", u"ZX5531C Series\\ZX5531CUninstall");
+  // The scanner interface was bound to the model's scanner INF.
+  auto devices = plat::testing::DiffLines(diff, "device USB\\VID_2F41&PID_5C07&MI_01");
+  ASSERT_EQ(devices.size(), 2u) << ::testing::PrintToString(diff);
+  EXPECT_EQ(devices[0].substr(devices[0].size() - 7), "driver=") << devices[0];
+  const std::string driverKey = devices[1].substr(devices[1].find("driver=") + 7);
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Class\\" + plat::Utf16(driverKey), u"DriverDesc"),
+            u"VX ZX5531C7 Scanner")
+      << devices[1];
+  // Each scanner INF went into the INF store once, half a second apart on
+  // the machine clock.
+  std::vector<uint64_t> stored;
+  std::vector<std::string> names;
+  for (const plat::JournalEntry& e : plat::JournalEntries("debug"))
+    if (e.text.rfind("C:\\Program Files\\VX\\ZX5531C Series\\Scanner\\", 0) == 0) {
+      names.push_back(e.text.substr(e.text.rfind('\\') + 1));
+      stored.push_back(e.timeMs);
+    }
+  EXPECT_EQ(names, (std::vector<std::string>{"ZX5531C4sc.inf", "ZX5531C7sc.inf"}));
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_GE(stored[1] - stored[0], 500u);
+  std::vector<std::string> inStore;
+  for (const auto& entry : fs::directory_iterator(OnDriveC("Windows/inf")))
+    if (entry.path().extension() == ".inf") inStore.push_back(setup_test::ReadFileText(entry.path()));
+  for (const char* inf : {"ZX5531C4sc.inf", "ZX5531C7sc.inf"})
+    EXPECT_EQ(std::count(inStore.begin(), inStore.end(),
+                         setup_test::ReadFileText(OnDriveC(std::string("Package/mfp/Scanner/x64/") + inf))),
+              1)
+        << inf;
+  // The found printer's desktop scan shortcut.
+  plat::ShellLinkData scan;
+  std::vector<std::u16string> desktop = LinksIn(u"C:\\Users\\User\\Desktop");
+  ASSERT_EQ(desktop.size(), 1u);
+  EXPECT_NE(desktop[0].find(u"VX ZX5531C7 Series"), std::u16string::npos) << plat::Utf8(desktop[0]);
+  ASSERT_TRUE(plat::ReadShellLink(desktop[0], &scan));
+  EXPECT_TRUE(Exists(scan.path)) << plat::Utf8(scan.path);
+}
+
 }  // namespace
