@@ -1,0 +1,2 @@
+#include "pages.h"
+DWORD WINAPI HotspotConfigWorker(LPVOID) { return 6; }
