@@ -79,6 +79,8 @@ BOOL CAskHasUSB::OnInitDialog() {
   SetText(1031, 4);
   CheckOnly({1030, 1031}, m_hasUsb ? 1030 : 1031);
   SetPageImage(1036, 148);
+  // The hotspot choice shows only with the hotspot route switched on.
+  ::ShowWindow(Item(1032), SW_HIDE);
   if (HotspotRouteEnabled) {
     ::SetDlgItemTextW(m_hWnd, 1032, u"使用WiFi直连打印机方式进行无线配置");
     ::CheckDlgButton(m_hWnd, 1032, BST_UNCHECKED);

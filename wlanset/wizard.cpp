@@ -44,6 +44,8 @@ BOOL CMyWizard::OnInitDialog() {
   ModifyStyle(WS_CAPTION, 0, SWP_FRAMECHANGED);
   if (RightToLeftUi) ModifyStyleEx(0, WS_EX_LAYOUTRTL);
   SetWindowText(CaptionText().c_str());
+  ::ShowWindow(::GetDlgItem(m_hWnd, kIdPageArea), SW_HIDE);
+  ::ShowWindow(::GetDlgItem(m_hWnd, kIdHeading), SW_HIDE);
   m_heading.SubclassDlgItem(kIdHeading, this);
   m_heading.SetWindowText(u"");
   m_heading.Invalidate();
@@ -209,7 +211,8 @@ BOOL CMyWizard::OnEraseBkgnd(CDC* dc) {
   ::GetObjectW(picture, sizeof info, &info);
   HDC memory = ::CreateCompatibleDC(dc->GetSafeHdc());
   HGDIOBJ old = ::SelectObject(memory, picture);
-  ::BitBlt(dc->GetSafeHdc(), 0, 0, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY);
+  // The right-to-left picture is drawn as it is, not mirrored again.
+  ::BitBlt(dc->GetSafeHdc(), 0, 0, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY | (RightToLeftUi ? NOMIRRORBITMAP : 0));
   ::SelectObject(memory, old);
   ::DeleteDC(memory);
   ::DeleteObject(picture);

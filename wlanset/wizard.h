@@ -73,6 +73,7 @@ class CMyWizard : public CDialog {
   void SetHeading(const std::u16string& text);
   // Ends the modal run (the result is not used).
   void EndAsCancelled() { EndDialog(IDCANCEL); }
+  bool HasEnded() const { return m_bEnded; }
   // The close and Cancel question (text 53); true on OK.
   bool ConfirmCancel();
 
