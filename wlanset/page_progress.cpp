@@ -57,8 +57,12 @@ BOOL CProgressDlg::OnSetActive() {
   return TRUE;
 }
 
+void StopConfigWorker() { g_stopWorker = true; }
+
 DWORD WINAPI ProgressWatchdog(LPVOID param) {
   auto* page = static_cast<CProgressDlg*>(param);
+  // Windows, not objects: the wizard may be gone before a late step.
+  HWND bar = page->m_progress.m_hWnd, frame = page->Frame()->m_hWnd;
   GetWifiSettings().result = 2;
   g_stopWorker = false;
   HANDLE worker = CreateThread(nullptr, 0, HotspotRouteEnabled ? HotspotConfigWorker : UsbConfigWorker, page, 0, nullptr);
@@ -72,7 +76,7 @@ DWORD WINAPI ProgressWatchdog(LPVOID param) {
     for (int budget = kBudgetSeconds;;) {
       DWORD waited = WaitForSingleObject(worker, kStepMs);
       if (waited == WAIT_TIMEOUT) {
-        page->m_progress.SendMessage(PBM_STEPIT);
+        if (IsWindow(bar)) SendMessageW(bar, PBM_STEPIT, 0, 0);
         if (--budget == 0) {
           // The worker is asked to stop at its next wait; it is not waited for.
           g_stopWorker = true;
@@ -86,6 +90,6 @@ DWORD WINAPI ProgressWatchdog(LPVOID param) {
     }
   }
   GetWifiSettings().result = outcome;
-  ::PostMessageW(page->Frame()->m_hWnd, WM_WIZARD_CONFIG_DONE, 0, 0);
+  if (IsWindow(frame)) PostMessageW(frame, WM_WIZARD_CONFIG_DONE, 0, 0);
   return 0;
 }

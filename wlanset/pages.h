@@ -287,5 +287,7 @@ int AllowToolDoneMessage();
 DWORD WINAPI ProgressWatchdog(LPVOID page);
 // True while the worker of an earlier visit of page 3 still runs.
 bool ConfigWorkerRunning();
+// Asks a running worker to stop at its next wait (the wizard is closing).
+void StopConfigWorker();
 // The hotspot worker (the progress page's label shows its stages).
 DWORD WINAPI HotspotConfigWorker(LPVOID page);

@@ -33,6 +33,7 @@ END_MESSAGE_MAP()
 CMyWizard::CMyWizard() : CDialog(kFrameTemplate) {}
 
 CMyWizard::~CMyWizard() {
+  StopConfigWorker();
   for (auto& page : m_pages)
     if (page->m_hWnd) page->DestroyWindow();
 }
