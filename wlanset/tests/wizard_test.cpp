@@ -234,3 +234,41 @@ TEST_F(WizardTest, AnEmptyScanLeadsToTheManualEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WizardTest, HotspotChoiceAndPageWithTheSwitchOn) {
+  HotspotRouteEnabled = true;
+  // The computer is on "Home-direct", so the hotspot chosen first is its own
+  // network and the route ends at once, without leaving it.
+  plat::SetWlanAdapters({wltest::Adapter(wltest::kAdapterA)});
+  plat::SetWlanNetworks(wltest::kAdapterA, {wltest::Network("Home-direct", 100), wltest::Network("VX-Direct", 60),
+                                            wltest::Network("Office", 80)});
+  ASSERT_TRUE(plat::AddWlanProfile(wltest::kAdapterA, wltest::ProfileXml("Home-direct", "Home-direct", "passw0rd!")));
+  wltest::Connect(wltest::kAdapterA, u"Home-direct", "Home-direct");
+  RunWizard([&](CMyWizard& w) {
+    HWND choice = PageItem(w, 0, 1032);
+    ASSERT_TRUE(Visible(choice));
+    ASSERT_TRUE(plat::uitest::Click(choice));
+    ASSERT_TRUE(Press(w, kIdNext));
+    ASSERT_EQ(w.CurrentIndex(), kPageHotspot);
+    HWND page = w.Page(kPageHotspot)->m_hWnd;
+    HWND combo = GetDlgItem(page, 1040);
+    ASSERT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 2) << "the rows with \"direct\" in any letter case";
+    EXPECT_EQ(Text(GetDlgItem(page, 1041)), u"90817263");
+    EXPECT_EQ(Buttons(w), "BNC-");
+    ASSERT_TRUE(Press(w, kIdNext));
+    ASSERT_TRUE(plat::uitest::PumpUntil([&] { return w.CurrentIndex() == kPageResult; }, 5000));
+    EXPECT_EQ(GetWifiSettings().result, 6);
+    EXPECT_EQ(HotspotSsid, u"Home-direct");
+    EXPECT_EQ(GetCurProfileName(), u"Home-direct");
+    ASSERT_TRUE(Press(w, kIdBack));
+    EXPECT_EQ(w.CurrentIndex(), kPageHotspot);
+    plat::ScriptMessageBox(IDOK);
+    ASSERT_TRUE(Press(w, kIdCancel));
+  });
+  EXPECT_TRUE(plat::JournalEntries("http").empty());
+  HotspotRouteEnabled = false;
+}
+
+}  // namespace
