@@ -17,10 +17,7 @@ class AutoNetwork : public wltest::ToolTest {
  protected:
   void SetUp() override {
     ToolTest::SetUp();
-    std::string dir = plat::MachineRoot() + "/snmp";
-    mkdir(dir.c_str(), 0700);
-    setenv("SNMP_PERSISTENT_DIR", dir.c_str(), 1);
-    setenv("SNMPCONFPATH", dir.c_str(), 1);
+    KeepSnmpFilesInRoot();
     plat::SetWlanAdapters({});
     plat::SetMachineSetting("MissingModules", "");
     plat::SetMachineSetting("UserIsAdmin", "1");
