@@ -16,6 +16,7 @@ constexpr DWORD kStepMs = 1000;
 std::mutex g_workerLock;
 HANDLE g_worker = nullptr;  // the worker of the last visit, kept until it ended
 std::atomic<bool> g_stopWorker{false};
+std::atomic<DWORD> g_workerThread{0};  // the stop request is for this thread only
 
 }  // namespace
 
@@ -28,12 +29,12 @@ bool ConfigWorkerRunning() {
   return false;
 }
 
-bool WorkerStopRequested() { return g_stopWorker.load(); }
+bool WorkerStopRequested() { return g_stopWorker.load() && GetCurrentThreadId() == g_workerThread.load(); }
 
 bool WorkerWait(DWORD ms) {
-  if (g_stopWorker.load()) return false;
+  if (WorkerStopRequested()) return false;
   Sleep(ms);
-  return !g_stopWorker.load();
+  return !WorkerStopRequested();
 }
 
 void CProgressDlg::DoDataExchange(CDataExchange* dx) { DDX_Control(dx, 1008, m_progress); }
@@ -65,7 +66,11 @@ DWORD WINAPI ProgressWatchdog(LPVOID param) {
   HWND bar = page->m_progress.m_hWnd, frame = page->Frame()->m_hWnd;
   GetWifiSettings().result = 2;
   g_stopWorker = false;
-  HANDLE worker = CreateThread(nullptr, 0, HotspotRouteEnabled ? HotspotConfigWorker : UsbConfigWorker, page, 0, nullptr);
+  DWORD workerId = 0;
+  HANDLE worker = CreateThread(nullptr, 0, HotspotRouteEnabled ? HotspotConfigWorker : UsbConfigWorker, page,
+                               CREATE_SUSPENDED, &workerId);
+  g_workerThread = workerId;
+  if (worker) ResumeThread(worker);
   {
     std::lock_guard<std::mutex> hold(g_workerLock);
     if (g_worker) CloseHandle(g_worker);

@@ -49,6 +49,7 @@ class WizardTest : public ToolTest {
   }
   void TearDown() override {
     plat::uitest::PumpUntilIdle();
+    GetWifiSettings() = WifiSettings();
     FreeWlanLibrary();
     AfxSetResourceHandle(nullptr);
     if (resources_) FreeLibrary(resources_);
