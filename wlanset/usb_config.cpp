@@ -18,6 +18,7 @@
 #include "usb_printer_state.h"
 #include "wifi_profile.h"
 #include "wifi_settings.h"
+#include "worker_stop.h"
 
 namespace {
 
@@ -133,6 +134,8 @@ int PollSetWifiReply(AclChannel& channel) {
   unsigned failed = 0, blocks = 0;
   for (;;) {
     channel.Wait(kReplyPauseMs);
+    // The wizard's watchdog gave up on this worker.
+    if (WorkerStopRequested()) return -1;
     BYTE block[16];
     if (!ReadBlock(channel, block)) {
       DWORD error = ReadError();

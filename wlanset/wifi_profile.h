@@ -1,6 +1,6 @@
-// What the tool reads of the computer's own wireless network: the current
-// profile, its key and SSID, the security of a scanned network, and the raw
-// SSID bytes of a scanned network.
+// The computer's own wireless networking as the tool uses it: the current
+// profile, its key and SSID, profiles the tool builds and connects with, and
+// the UTF-8 check that decides how an SSID's bytes are shown.
 #pragma once
 
 #include <windows.h>
@@ -10,13 +10,37 @@
 
 // Set by GetProfileKey when the profile's key is protected and cannot be read.
 extern bool g_bProtectPassword;
+// The Native Wi-Fi library while it is bound; start-up frees it at the end.
+extern HMODULE g_hWlanDll;
+void FreeWlanLibrary();
 
 // The name of the profile of the current wireless connection; empty when
 // the computer is on no wireless network.
 std::u16string GetCurProfileName();
+// The profile's XML with its key in plain text where the system allows it;
+// empty when no interface knows the profile.
 std::u16string GetProfileXml(const std::u16string& profileName);
+// The key of a profile XML (entities decoded); empty, with
+// g_bProtectPassword set, when the key is stored protected.
 std::u16string GetProfileKey(const std::u16string& profileXml);
+// The SSID name of a profile XML (entities decoded), or empty.
 std::u16string GetProfileSsid(const std::u16string& profileXml);
+// A WPA2-personal (AES) profile for the network, the SSID and the
+// passphrase written as element text.
+std::u16string BuildWlanProfileXml(const std::u16string& ssid, const std::u16string& passphrase);
+// Disconnects, stores the profile (when `profileXml` is not empty) and asks
+// to connect with it, all on one interface: the connected one, else the
+// first. 1 when the connection request was taken, else 0.
+int ConnectWlanProfile(const std::u16string& profileName, const std::u16string& profileXml);
+
+// -1 when the bytes are well-formed UTF-8; otherwise the offset of the first
+// ill-formed sequence, with its reason and the position (1-4) of the byte at
+// which it failed.
+int IsValidUtf8(const BYTE* bytes, size_t length, const char** reason, int* position);
+
+// The text of SSID bytes (NUL-terminated, at most 32): UTF-8 when they are
+// valid UTF-8, else the ANSI code page.
+std::u16string SsidToText(const BYTE* ssid);
 // The security code of the scanned network of exactly that name; -1 when
 // there is no adapter or no such network.
 int GetSsidSecurity(const std::u16string& ssid);

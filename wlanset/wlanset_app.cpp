@@ -10,6 +10,7 @@
 #include "language.h"
 #include "settings_file.h"
 #include "tool_state.h"
+#include "wifi_profile.h"
 #include "wizard.h"
 
 namespace {
@@ -89,9 +90,11 @@ void RunWlanset() {
       WriteAutoResult(output);
     else
       Trace("GetStdHandle(STD_OUTPUT_HANDLE) = NULL");
+    FreeWlanLibrary();
     return;
   }
   wizard.DoModal();
+  FreeWlanLibrary();
 }
 
 BOOL CWlansetApp::InitInstance() {

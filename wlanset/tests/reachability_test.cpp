@@ -18,11 +18,7 @@ class Reachability : public wltest::ToolTest {
  protected:
   void SetUp() override {
     ToolTest::SetUp();
-    // The library keeps its files under the test's machine root.
-    std::string dir = plat::MachineRoot() + "/snmp";
-    mkdir(dir.c_str(), 0700);
-    setenv("SNMP_PERSISTENT_DIR", dir.c_str(), 1);
-    setenv("SNMPCONFPATH", dir.c_str(), 1);
+    KeepSnmpFilesInRoot();
   }
 };
 

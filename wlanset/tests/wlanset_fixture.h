@@ -8,6 +8,9 @@
 #include <plat/failcall.h>
 #include <plat/machine.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -45,6 +48,13 @@ class ToolTest : public devtest::DeviceTest {
   void PlugPrinter(const plat::PrinterScript& script = {}) {
     plat::SetPrinterScript(u"P1", script);
     devtest::PlugAll(devtest::PlainPrinter(u"SN1", u"P1"));
+  }
+  // The SNMP library keeps its files under the test's machine root.
+  static void KeepSnmpFilesInRoot() {
+    std::string dir = plat::MachineRoot() + "/snmp";
+    mkdir(dir.c_str(), 0700);
+    setenv("SNMP_PERSISTENT_DIR", dir.c_str(), 1);
+    setenv("SNMPCONFPATH", dir.c_str(), 1);
   }
   static std::vector<std::string> UsbJournal(const std::string& prefix) {
     std::vector<std::string> out;

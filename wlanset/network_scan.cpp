@@ -1,0 +1,117 @@
+// The scan operations of the pages.
+#include "network_scan.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "text_convert.h"
+#include "tool_state.h"
+#include "wifi_profile.h"
+
+std::vector<WlanBssEntry> g_NetworkList;
+
+namespace {
+
+void TraceSsid(const char* form, const std::u16string& text) {
+  std::string line = form + ToUtf8(text) + " \r\n";
+  OutputDebugStringA(line.c_str());
+}
+
+size_t SsidLength(const BYTE* ssid) {
+  size_t n = 0;
+  while (n < 32 && ssid[n]) ++n;
+  return n;
+}
+
+}  // namespace
+
+bool ScanNetworks() {
+  g_NetworkList.clear();
+  mywlanapi scanner;
+  try {
+    if (scanner.get_adapter_list().empty()) return false;
+  } catch (const std::exception& e) {
+    OutputDebugStringA(e.what());
+    return false;
+  }
+  try {
+    g_NetworkList = scanner.get_bss_list();
+  } catch (const std::exception& e) {
+    // What the scanner found before the fault is kept.
+    OutputDebugStringA(e.what());
+    g_NetworkList = scanner.networks();
+  }
+  return true;
+}
+
+std::u16string SsidToText(const BYTE* ssid) {
+  size_t n = SsidLength(ssid);
+  std::string bytes(reinterpret_cast<const char*>(ssid), n);
+  if (IsValidUtf8(ssid, n, nullptr, nullptr) == -1) {
+    std::u16string text = FromUtf8(bytes);
+    TraceSsid("CP_UTF8  SSID: ", text);
+    return text;
+  }
+  std::u16string text = FromCodePage(CP_ACP, bytes);
+  TraceSsid("CP_ACP   SSID: ", text);
+  return text;
+}
+
+int GetSsidSecurity(const std::u16string& ssid) {
+  if (!ScanNetworks()) return -1;
+  for (const WlanBssEntry& e : g_NetworkList)
+    if (SsidToText(e.ssid) == ssid) return e.security;
+  return -1;
+}
+
+size_t GetOriSSID(const std::u16string& ssid, BYTE* out, size_t size) {
+  if (!size) return 0;
+  memset(out, 0, size);
+  for (const WlanBssEntry& e : g_NetworkList) {
+    if (SsidToText(e.ssid) != ssid) continue;
+    size_t n = SsidLength(e.ssid);
+    if (n > size - 1) n = size - 1;
+    memcpy(out, e.ssid, n);
+    return n;
+  }
+  std::string bytes = ToCodePage(CP_ACP, ssid);
+  size_t limit = size - 1 < 32 ? size - 1 : 32;
+  if (bytes.size() > limit) {
+    OutputDebugStringA("GetOriSSID(): len > 32\r\n");
+    bytes.resize(limit);
+  }
+  memcpy(out, bytes.data(), bytes.size());
+  return bytes.size();
+}
+
+int SignalPercent(int rssi) {
+  if (rssi <= -100) return 0;
+  if (rssi >= -50) return 100;
+  return 2 * (rssi + 100);
+}
+
+std::u16string SignalText(int percent) {
+  std::u16string number = FromUtf8(std::to_string(percent));
+  return UiLanguageIndex == 11 ? u"%" + number : number + u"%";
+}
+
+int SignalFromText(const std::u16string& text) {
+  int value = 0;
+  for (char16_t c : text)
+    if (c >= u'0' && c <= u'9') value = value * 10 + (c - u'0');
+  return value;
+}
+
+bool IsPasswordValid(int selection, const std::u16string& password) {
+  switch (selection) {
+    case 0: return true;
+    case 1: return !password.empty();
+    case 2:
+      if (password.size() < 8) return false;
+      if (password.size() == 64)
+        for (char16_t c : password)
+          if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) return false;
+      return true;
+    default: return false;
+  }
+}

@@ -1,0 +1,237 @@
+// The progress page and its watchdog on the machine clock, the result page
+// with its texts and countdown, and the finish that tells the installer.
+#include <gtest/gtest.h>
+#include <plat/process.h>
+
+#include <filesystem>
+
+#include "ui_text.h"
+#include "wizard_fixture.h"
+
+namespace {
+
+using wltest::WizardTest;
+
+constexpr DWORD kLongMs = 400000;
+
+int BarOf(CMyWizard& w) {
+  return static_cast<int>(SendMessageW(GetDlgItem(w.Page(kPageProgress)->m_hWnd, 1008), PBM_GETPOS, 0, 0));
+}
+
+// From page 0 to the manual entry with a WPA network typed in, then Next.
+void TypeNetworkAndStart(CMyWizard& w) {
+  ASSERT_TRUE(plat::uitest::Click(GetDlgItem(w.m_hWnd, kIdNext)));
+  ASSERT_EQ(w.CurrentIndex(), kPageManual);
+  HWND page = w.Page(kPageManual)->m_hWnd;
+  plat::uitest::TypeText(GetDlgItem(page, 1002), u"Office");
+  ASSERT_TRUE(plat::uitest::ChooseComboItem(GetDlgItem(page, 1009), 2));
+  plat::uitest::TypeText(GetDlgItem(page, 1003), u"passw0rd!");
+  ASSERT_TRUE(IsWindowEnabled(GetDlgItem(w.m_hWnd, kIdNext)));
+  ASSERT_TRUE(plat::uitest::Click(GetDlgItem(w.m_hWnd, kIdNext)));
+}
+
+TEST_F(WizardTest, WatchdogReportsAtOnceOrAfterItsLimitAndRetriesFromTwo) {
+  RunWizard([&](CMyWizard& w) {
+    uint64_t start = plat::ClockNowMs();
+    TypeNetworkAndStart(w);
+    ASSERT_TRUE(plat::uitest::PumpUntil([&] { return w.CurrentIndex() == kPageResult; }, 5000));
+    EXPECT_LT(plat::ClockNowMs() - start, 1000u) << "no USB printer: at once";
+    EXPECT_EQ(GetWifiSettings().result, 3);
+    EXPECT_EQ(BarOf(w), 0);
+    EXPECT_EQ(Text(PageItem(w, kPageResult, 1010)), GetUiText(43));
+    EXPECT_TRUE(Visible(PageItem(w, kPageResult, 1021))) << "the cable picture";
+    EXPECT_EQ(Buttons(w), "BNC-");
+    EXPECT_EQ(GetWifiSettings().GetSsid(), u"Office");
+    EXPECT_EQ(GetWifiSettings().mode, 3);
+
+    // A printer that never answers the settings command.
+    plat::PrinterScript silent;
+    silent.answerDelayMs = kLongMs;
+    silent.readTimeoutMs = 5000;
+    PlugPrinter(silent);
+    ASSERT_TRUE(Press(w, kIdNext));
+    ASSERT_EQ(w.CurrentIndex(), kPageProgress);
+    EXPECT_EQ(GetWifiSettings().result, 2) << "each run starts from a failure";
+    EXPECT_EQ(Buttons(w), "bnc-") << "nothing can be pressed while the printer is configured";
+    plat::JournalClear();
+    SendMessageW(w.m_hWnd, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(plat::uitest::Click(Button(w, kIdClose)));
+    EXPECT_FALSE(w.HasEnded()) << "no close while the threads run";
+    EXPECT_TRUE(Boxes().empty());
+    start = plat::ClockNowMs();
+    int highest = 0;
+    ASSERT_TRUE(plat::uitest::PumpUntil(
+        [&] {
+          highest = std::max(highest, BarOf(w));
+          return w.CurrentIndex() == kPageResult;
+        },
+        kLongMs));
+    uint64_t took = plat::ClockNowMs() - start;
+    EXPECT_GE(took, 180000u);
+    EXPECT_LT(took, 182000u);
+    EXPECT_EQ(GetWifiSettings().result, 2);
+    EXPECT_EQ(highest, 100) << "the bar filled";
+    EXPECT_LT(BarOf(w), 100) << "and started again";
+    EXPECT_EQ(Text(PageItem(w, kPageResult, 1010)), GetUiText(44));
+    EXPECT_EQ(Buttons(w), "BnC-") << "Back and Cancel";
+    // The abandoned worker still waits for the printer: no second one starts.
+    plat::JournalClear();
+    plat::ScriptMessageBox(IDOK);
+    ASSERT_TRUE(Press(w, kIdBack));
+    ASSERT_EQ(w.CurrentIndex(), kPageManual);
+    ASSERT_TRUE(Press(w, kIdNext));
+    EXPECT_EQ(w.CurrentIndex(), kPageManual);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0], plat::Utf8(u"|" + GetUiText(51) + u"|00000000"));
+    // Asked to stop, it ends at its next wait.
+    EXPECT_TRUE(plat::uitest::PumpUntil([] { return !ConfigWorkerRunning(); }, 10000));
+    plat::ScriptMessageBox(IDOK);
+    ASSERT_TRUE(Press(w, kIdCancel));
+  });
+}
+
+TEST_F(WizardTest, ResultPageTextsAndButtonsByOutcome) {
+  struct Case {
+    int result;
+    std::u16string heading, message;
+    bool detail, picture;
+    const char* buttons;  // after the watchdog enabled Cancel
+  };
+  HotspotSsid = u"Printer-direct";
+  const Case cases[] = {
+      {0, GetUiText(39), GetUiText(40), false, false, "---D"},
+      {1, GetUiText(39), GetUiText(41), true, false, "Bn-D"},
+      {2, GetUiText(38), GetUiText(44), true, false, "BnC-"},
+      {3, u"", GetUiText(43), false, true, "BNC-"},
+      {4, u"", GetUiText(66), false, false, "BnC-"},
+      {5, u"", u"计算机无法切换到打印机无线直连网络: Printer-direct", true, false, "Bn-D"},
+      {6, u"", u"打印机无线配置失败", true, false, "BnC-"},
+      {9, GetUiText(38), GetUiText(44), true, false, "BnC-"},
+  };
+  RunWizard([&](CMyWizard& w) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.result);
+      w.ShowPage(kPageAskUsb);
+      w.ShowNavButtons(true, true, true, false);  // as the progress page leaves them
+      GetWifiSettings().result = c.result;
+      SendMessageW(w.m_hWnd, WM_WIZARD_CONFIG_DONE, 0, 0);
+      KillTimer(w.Page(kPageResult)->m_hWnd, 1);
+      EXPECT_EQ(w.CurrentIndex(), kPageResult);
+      EXPECT_EQ(Text(GetDlgItem(w.m_hWnd, kIdHeading)), c.heading);
+      EXPECT_EQ(Text(PageItem(w, kPageResult, 1010)), c.message);
+      EXPECT_EQ(Visible(PageItem(w, kPageResult, 1035)), c.detail);
+      EXPECT_EQ(Visible(PageItem(w, kPageResult, 1021)), c.picture);
+      EXPECT_EQ(Buttons(w), c.buttons);
+    }
+    w.EndAsCancelled();
+  });
+}
+
+// The installer's window in a second program of the machine.
+class InstallerWindow {
+ public:
+  InstallerWindow() {
+    namespace fs = std::filesystem;
+    fs::path exe = fs::path(plat::MachineRoot()) / "c" / "Installer" / "setup.exe";
+    fs::create_directories(exe.parent_path());
+    if (!fs::exists(exe)) fs::copy_file(VX_INSTALLER_WINDOW, exe);
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE write = nullptr;
+    EXPECT_TRUE(CreatePipe(&read_, &write, &sa, 0));
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = write;
+    PROCESS_INFORMATION pi{};
+    WCHAR line[] = u"\"C:\\Installer\\setup.exe\"";
+    EXPECT_TRUE(CreateProcessW(nullptr, line, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi));
+    CloseHandle(write);
+    process_ = pi.hProcess;
+    if (pi.hThread) CloseHandle(pi.hThread);
+    EXPECT_EQ(Line(), "ready");
+  }
+  ~InstallerWindow() {
+    if (HWND h = FindWindowW(u"TOPAZ6 SFP WNDCLASS_INS", nullptr)) PostMessageW(h, WM_CLOSE, 0, 0);
+    if (process_) {
+      WaitForSingleObject(process_, 10000);
+      CloseHandle(process_);
+    }
+    CloseHandle(read_);
+  }
+  // The number of done messages it got, once it has closed.
+  int Close() {
+    HWND h = FindWindowW(u"TOPAZ6 SFP WNDCLASS_INS", nullptr);
+    EXPECT_NE(h, nullptr);
+    PostMessageW(h, WM_CLOSE, 0, 0);
+    std::string line = Line();
+    return line.rfind("done ", 0) == 0 ? atoi(line.c_str() + 5) : -1;
+  }
+
+ private:
+  std::string Line() {
+    std::string out;
+    char c;
+    DWORD got = 0;
+    while (ReadFile(read_, &c, 1, &got, nullptr) && got == 1 && c != '\n') out += c;
+    return out;
+  }
+  HANDLE read_ = nullptr;
+  HANDLE process_ = nullptr;
+};
+
+TEST_F(WizardTest, FinishingTellsTheInstallerOnce) {
+  struct Case {
+    const char* name;
+    int result;        // -1: the push-button route
+    bool pressDone;    // during the countdown
+    int messages;
+  };
+  const Case cases[] = {
+      {"the countdown runs out", 0, false, 1},
+      {"Done during the countdown", 0, true, 1},
+      {"the push-button route", -1, true, 1},
+      {"Cancel after a failure", 2, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstallerWindow installer;
+    RunWizard([&](CMyWizard& w) {
+      if (c.result == -1) {
+        ASSERT_TRUE(plat::uitest::Click(PageItem(w, 0, 1031)));
+        ASSERT_TRUE(Press(w, kIdNext));
+        ASSERT_TRUE(Press(w, kIdNext));
+        ASSERT_TRUE(Press(w, kIdNext));
+        ASSERT_TRUE(plat::uitest::Click(PageItem(w, kPageWps02, 1031)));
+        ASSERT_TRUE(Press(w, kIdDone));
+        return;
+      }
+      w.ShowNavButtons(true, true, true, false);
+      GetWifiSettings().result = c.result;
+      SendMessageW(w.m_hWnd, WM_WIZARD_CONFIG_DONE, 0, 0);
+      if (c.result != 0) {
+        plat::ScriptMessageBox(IDOK);
+        ASSERT_TRUE(Press(w, kIdCancel));
+        return;
+      }
+      std::u16string label = GetUiText(49);
+      EXPECT_EQ(Text(Button(w, kIdDone)), label);
+      std::vector<std::u16string> seen;
+      for (int tick = 10; tick >= 1; --tick) {
+        plat::uitest::PumpFor(1000);
+        seen.push_back(Text(Button(w, kIdDone)));
+        if (c.pressDone && tick == 7) {
+          ASSERT_TRUE(Press(w, kIdDone));
+          EXPECT_TRUE(w.HasEnded());
+          return;
+        }
+      }
+      for (int tick = 10; tick >= 1; --tick) EXPECT_EQ(seen[static_cast<size_t>(10 - tick)], label + plat::Utf16(std::to_string(tick)));
+      EXPECT_FALSE(w.HasEnded());
+      plat::uitest::PumpFor(1000);
+      EXPECT_TRUE(w.HasEnded()) << "closed on the eleventh tick";
+    });
+    EXPECT_EQ(installer.Close(), c.messages);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+// The wizard frame, its text table and the route choice pages, driven as a
+// user drives them.
+#include <gtest/gtest.h>
+#include <plat/gditest.h>
+#include <plat/process.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "ui_text.h"
+#include "ui_text_table.h"
+#include "wizard_fixture.h"
+
+namespace {
+
+using wltest::WizardTest;
+
+TEST(UiTexts, SixteenBlocksOfSeventyTwoWithTheSharedTextsAlike) {
+  for (int block = 0; block < kUiTextBlocks; ++block) {
+    SCOPED_TRACE(block);
+    for (int n = 0; n < kUiTextCount; ++n) {
+      std::u16string text = UiTextInBlock(block, n);
+      EXPECT_FALSE(text.empty()) << n;
+      EXPECT_LT(text.size(), kUiTextSlot) << n;
+    }
+    for (int same : {7, 33, 34, 63, 64, 65, 66}) EXPECT_EQ(UiTextInBlock(block, same), UiTextInBlock(2, same)) << same;
+  }
+  EXPECT_EQ(UiTextInBlock(2, 65), u"频段");
+  // The lookup by UI language: one block per named language, English for the rest.
+  struct Case {
+    int language;
+    int block;
+    const char16_t* back;
+  };
+  const Case cases[] = {{0, 0, u"上一步"}, {1, 2, u"Back"},      {8, 3, u"Zurück"}, {9, 4, u"Indietro"},
+                        {10, 11, u"السابق"}, {11, 7, u"Geri"},    {12, 2, u"Back"},   {20, 10, u"הקודם"},
+                        {21, 1, u"上一步"},  {19, 2, u"Back"},      {4, 15, u"Voltar"}};
+  for (const Case& c : cases) {
+    UiLanguageIndex = c.language;
+    EXPECT_EQ(UiTextBlockOf(c.language), c.block) << c.language;
+    EXPECT_EQ(GetUiText(46), c.back) << c.language;
+    EXPECT_EQ(GetUiText(-1), u"");
+    EXPECT_EQ(GetUiText(72), u"");
+  }
+  UiLanguageIndex = 1;
+}
+
+TEST_F(WizardTest, FrameHostsTwelvePagesAndEnablesButtonsByMask) {
+  RunWizard([&](CMyWizard& w) {
+    for (int i = 0; i < kPageCount; ++i) {
+      ASSERT_NE(w.Page(i), nullptr) << i;
+      EXPECT_EQ(GetParent(w.Page(i)->m_hWnd), w.m_hWnd);
+      EXPECT_EQ(Visible(w.Page(i)->m_hWnd), i == 0) << i;
+    }
+    EXPECT_EQ(w.CurrentIndex(), 0);
+    EXPECT_EQ(Buttons(w), "-NC-");
+    EXPECT_EQ(Text(Button(w, kIdNext)), u"Next");
+    struct Mask {
+      int mask;
+      bool back, next, done;
+    };
+    const Mask masks[] = {{0, false, false, false}, {1, true, false, false}, {2, false, true, false},
+                          {4, false, false, true},  {7, true, true, true},   {5, true, false, true}};
+    for (const Mask& m : masks) {
+      w.EnableNavButtons(m.mask);
+      EXPECT_EQ(IsWindowEnabled(Button(w, kIdBack)) != 0, m.back) << m.mask;
+      EXPECT_EQ(IsWindowEnabled(Button(w, kIdNext)) != 0, m.next) << m.mask;
+      EXPECT_EQ(IsWindowEnabled(Button(w, kIdDone)) != 0, m.done) << m.mask;
+    }
+    w.EnableNavButtons(kNavNext);
+    // Enter and Escape do nothing, on the frame and on a page's control.
+    SetFocus(Button(w, kIdNext));
+    plat::uitest::PressKey(VK_RETURN);
+    plat::uitest::PressKey(VK_ESCAPE);
+    SetFocus(PageItem(w, 0, 1031));
+    plat::uitest::PressKey(VK_RETURN);
+    plat::uitest::PressKey(VK_ESCAPE);
+    EXPECT_FALSE(w.HasEnded());
+    EXPECT_EQ(w.CurrentIndex(), 0);
+    EXPECT_TRUE(Boxes().empty());
+    // Dragging the background moves the window.
+    RECT before, after;
+    GetWindowRect(w.m_hWnd, &before);
+    POINT from{before.left + 200, before.top + 8}, to{before.left + 260, before.top + 48};
+    ASSERT_TRUE(plat::uitest::Drag(w.m_hWnd, from, to));
+    GetWindowRect(w.m_hWnd, &after);
+    EXPECT_EQ(after.left - before.left, 60);
+    EXPECT_EQ(after.top - before.top, 40);
+    // Closing before a success asks; Cancel keeps the wizard, OK ends it.
+    plat::ScriptMessageBox(IDCANCEL);
+    SendMessageW(w.m_hWnd, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(w.HasEnded());
+    plat::ScriptMessageBox(IDOK);
+    ASSERT_TRUE(plat::uitest::Click(Button(w, kIdClose)));
+    EXPECT_TRUE(w.HasEnded());
+  });
+  auto boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0], "|Are you sure you want to cancel?|00000021");
+}
+
+TEST_F(WizardTest, CaptionFromTheArgumentElseFromTheSettingsFile) {
+  CreateDirectoryW(u"C:\\Tool", nullptr);
+  plat::SetProgramImagePath(u"C:\\Tool\\wlanset.exe");
+  HANDLE h = CreateFileW(u"C:\\Tool\\wifi.ini", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  const char ini[] = "<Title>Veltrix Wi-Fi\r\nUSBPRINT\\VXZX5531B7 ZX5531B7\r\n";
+  DWORD n = 0;
+  WriteFile(h, ini, sizeof ini - 1, &n, nullptr);
+  CloseHandle(h);
+  for (const char16_t* caption : {u"ZX5531B7", u""}) {
+    CMyWizard wizard;
+    wizard.SetCaption(caption);
+    RunWizard(
+        [&](CMyWizard& w) {
+          EXPECT_EQ(Text(w.m_hWnd), *caption ? caption : u"Veltrix Wi-Fi");
+          EXPECT_EQ(GetWindowLongW(w.m_hWnd, GWL_STYLE) & WS_CAPTION, 0);
+          w.EndAsCancelled();
+        },
+        &wizard);
+  }
+}
+
+TEST_F(WizardTest, RightToLeftMirrorsTheFrameAndPlacesTheButtons) {
+  for (bool rtl : {false, true}) {
+    SCOPED_TRACE(rtl);
+    RightToLeftUi = rtl;
+    UiLanguageIndex = rtl ? 10 : 1;
+    plat::JournalClear();
+    RunWizard([&](CMyWizard& w) {
+      EXPECT_EQ((GetWindowLongW(w.m_hWnd, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0, rtl);
+      EXPECT_EQ((GetWindowLongW(w.Page(0)->m_hWnd, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0, rtl) << "pages follow";
+      RECT client;
+      GetClientRect(w.m_hWnd, &client);
+      auto placeOf = [&](int id) {
+        RECT r;
+        GetWindowRect(Button(w, id), &r);
+        MapWindowPoints(nullptr, w.m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+        return std::min(r.left, r.right);  // the mirrored x counts from the right edge
+      };
+      if (rtl) {
+        RECT done;
+        GetWindowRect(Button(w, kIdDone), &done);
+        int width = done.right - done.left;
+        EXPECT_EQ(placeOf(kIdDone), 560);
+        EXPECT_EQ(placeOf(kIdCancel), 560);
+        EXPECT_EQ(placeOf(kIdNext), 540 - width);
+        EXPECT_EQ(placeOf(kIdBack), 520 - 2 * width);
+        EXPECT_EQ(placeOf(kIdClose), 650);
+        EXPECT_EQ(Text(Button(w, kIdNext)), u"التالي");
+      }
+      std::string png = plat::MachineRoot() + (rtl ? "/page0_arabic.png" : "/page0_english.png");
+      RedrawWindow(w.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+      plat::uitest::PumpUntilIdle();
+      ASSERT_TRUE(plat::gdi::SaveWindowPng(w.m_hWnd, png));
+      EXPECT_GT(std::filesystem::file_size(png), 2000u);
+      plat::ScriptMessageBox(IDOK);
+      ASSERT_TRUE(plat::uitest::Click(Button(w, kIdCancel)));
+    });
+    auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].substr(boxes[0].size() - 8), rtl ? "00180021" : "00000021") << "right to left reading and alignment";
+  }
+}
+
+TEST_F(WizardTest, PushButtonRoutesEndOnlyThroughTheirResultQuestion) {
+  struct Case {
+    int radio;  // page 6
+    std::vector<int> pages;
+  };
+  const Case cases[] = {{1030, {6, 7, 8}}, {1031, {6, 9, 10}}};
+  for (const Case& c : cases) {
+    RunWizard([&](CMyWizard& w) {
+      ASSERT_TRUE(plat::uitest::Click(PageItem(w, 0, 1031)));
+      ASSERT_TRUE(Press(w, kIdNext));
+      EXPECT_EQ(w.CurrentIndex(), c.pages[0]);
+      EXPECT_EQ(Buttons(w), "BNC-");
+      ASSERT_TRUE(plat::uitest::Click(PageItem(w, 6, c.radio)));
+      ASSERT_TRUE(Press(w, kIdNext));
+      EXPECT_EQ(w.CurrentIndex(), c.pages[1]);
+      ASSERT_TRUE(Press(w, kIdNext));
+      int last = c.pages[2];
+      EXPECT_EQ(w.CurrentIndex(), last);
+      EXPECT_EQ(Buttons(w), "bnC-") << "nothing until the printer's answer is chosen";
+      ASSERT_TRUE(plat::uitest::Click(PageItem(w, last, 1030)));
+      EXPECT_EQ(Buttons(w), "BnC-") << "failed: only Back";
+      ASSERT_TRUE(Press(w, kIdBack));
+      EXPECT_EQ(w.CurrentIndex(), c.pages[1]);
+      ASSERT_TRUE(Press(w, kIdNext));
+      EXPECT_EQ(IsDlgButtonChecked(w.Page(last)->m_hWnd, 1030), 0u) << "asked afresh";
+      ASSERT_TRUE(plat::uitest::Click(PageItem(w, last, 1031)));
+      EXPECT_EQ(Buttons(w), "---D") << "succeeded: only Done";
+      ASSERT_TRUE(Press(w, kIdDone));
+      EXPECT_TRUE(w.HasEnded());
+    });
+  }
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(WizardTest, CableRouteWithTheComputersNetworkOrTheList) {
+  HomeNetwork();
+  RunWizard([&](CMyWizard& w) {
+    EXPECT_FALSE(Visible(PageItem(w, 0, 1032))) << "the hotspot choice stays hidden";
+    ASSERT_TRUE(Press(w, kIdNext));
+    ASSERT_EQ(w.CurrentIndex(), 1) << "the computer's own network is in the list";
+    EXPECT_EQ(Text(PageItem(w, 1, 1036)), u"Home");
+    EXPECT_EQ(Buttons(w), "BNC-");
+    ASSERT_TRUE(plat::uitest::Click(PageItem(w, 1, 1031)));
+    ASSERT_TRUE(Press(w, kIdNext));
+    ASSERT_EQ(w.CurrentIndex(), 2);
+    ASSERT_TRUE(Press(w, kIdBack));
+    EXPECT_EQ(w.CurrentIndex(), 1);
+    EXPECT_EQ(IsDlgButtonChecked(w.Page(1)->m_hWnd, 1031), 1u) << "the choice is kept";
+    ASSERT_TRUE(Press(w, kIdBack));
+    EXPECT_EQ(w.CurrentIndex(), 0);
+    plat::ScriptMessageBox(IDOK);
+    ASSERT_TRUE(Press(w, kIdCancel));
+  });
+}
+
+TEST_F(WizardTest, AnEmptyScanLeadsToTheManualEntry) {
+  for (bool adapter : {false, true}) {
+    SCOPED_TRACE(adapter);
+    if (adapter) plat::SetWlanAdapters({wltest::Adapter(wltest::kAdapterA)});
+    RunWizard([&](CMyWizard& w) {
+      ASSERT_TRUE(Press(w, kIdNext));
+      EXPECT_EQ(w.CurrentIndex(), 5);
+      EXPECT_EQ(Buttons(w), "BnC-") << "no SSID yet";
+      ASSERT_TRUE(Press(w, kIdBack));
+      EXPECT_EQ(w.CurrentIndex(), 0);
+      plat::ScriptMessageBox(IDOK);
+      ASSERT_TRUE(Press(w, kIdCancel));
+    });
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WizardTest, HotspotChoiceAndPageWithTheSwitchOn) {
+  HotspotRouteEnabled = true;
+  // The computer is on "Home-direct", so the hotspot chosen first is its own
+  // network and the route ends at once, without leaving it.
+  plat::SetWlanAdapters({wltest::Adapter(wltest::kAdapterA)});
+  plat::SetWlanNetworks(wltest::kAdapterA, {wltest::Network("Home-direct", 100), wltest::Network("VX-Direct", 60),
+                                            wltest::Network("Office", 80)});
+  ASSERT_TRUE(plat::AddWlanProfile(wltest::kAdapterA, wltest::ProfileXml("Home-direct", "Home-direct", "passw0rd!")));
+  wltest::Connect(wltest::kAdapterA, u"Home-direct", "Home-direct");
+  RunWizard([&](CMyWizard& w) {
+    HWND choice = PageItem(w, 0, 1032);
+    ASSERT_TRUE(Visible(choice));
+    ASSERT_TRUE(plat::uitest::Click(choice));
+    ASSERT_TRUE(Press(w, kIdNext));
+    ASSERT_EQ(w.CurrentIndex(), kPageHotspot);
+    HWND page = w.Page(kPageHotspot)->m_hWnd;
+    HWND combo = GetDlgItem(page, 1040);
+    ASSERT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 2) << "the rows with \"direct\" in any letter case";
+    EXPECT_EQ(Text(GetDlgItem(page, 1041)), u"90817263");
+    EXPECT_EQ(Buttons(w), "BNC-");
+    ASSERT_TRUE(Press(w, kIdNext));
+    ASSERT_TRUE(plat::uitest::PumpUntil([&] { return w.CurrentIndex() == kPageResult; }, 5000));
+    EXPECT_EQ(GetWifiSettings().result, 6);
+    EXPECT_EQ(HotspotSsid, u"Home-direct");
+    EXPECT_EQ(GetCurProfileName(), u"Home-direct");
+    ASSERT_TRUE(Press(w, kIdBack));
+    EXPECT_EQ(w.CurrentIndex(), kPageHotspot);
+    plat::ScriptMessageBox(IDOK);
+    ASSERT_TRUE(Press(w, kIdCancel));
+  });
+  EXPECT_TRUE(plat::JournalEntries("http").empty());
+  HotspotRouteEnabled = false;
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+// Conversions between the tool's wide texts and byte texts.
+#include "text_convert.h"
+
+std::string ToCodePage(UINT cp, std::u16string_view text) {
+  std::string out;
+  if (text.empty()) return out;
+  int n = WideCharToMultiByte(cp, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return out;
+  out.resize(static_cast<size_t>(n));
+  WideCharToMultiByte(cp, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+std::u16string FromCodePage(UINT cp, std::string_view bytes) {
+  std::u16string out;
+  if (bytes.empty()) return out;
+  int n = MultiByteToWideChar(cp, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  if (n <= 0) return out;
+  out.resize(static_cast<size_t>(n));
+  MultiByteToWideChar(cp, 0, bytes.data(), static_cast<int>(bytes.size()), out.data(), n);
+  return out;
+}
