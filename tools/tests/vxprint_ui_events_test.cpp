@@ -22,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
+using tooltest::FromFirstPage;
 using tooltest::ReadFile;
 using tooltest::RunTool;
 using tooltest::ToolRun;
@@ -44,14 +45,11 @@ void PlaceProgram(const std::string& windowsPath) {
   fs::copy_file("/bin/true", to, fs::copy_options::overwrite_existing);
 }
 
-// The programs started, as "image|command line|show".
+// The journal lines of the programs started ("image|command line|show|...").
 std::vector<std::string> Started() {
-  std::vector<std::string> out;
-  for (const plat::JournalEntry& e : plat::JournalEntries("process")) {
-    size_t third = e.text.find('|', e.text.find('|', e.text.find('|') + 1) + 1);
-    out.push_back(e.text.substr(0, third));
-  }
-  return out;
+  std::vector<std::string> lines;
+  for (const plat::JournalEntry& e : plat::JournalEntries("process")) lines.push_back(e.text);
+  return lines;
 }
 
 // The status monitor's settings file, as a Windows path.
@@ -59,13 +57,6 @@ std::u16string MonitorSettingsFile() {
   WCHAR appData[MAX_PATH] = {};
   EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, appData), S_OK);
   return std::u16string(appData) + u"\\VX\\ZX5531B7\\ZX5531B7sm.dat";
-}
-
-// The job from its first page on (its start names the minute and the job id).
-Bytes FromFirstPage(const Bytes& job) {
-  static const BYTE kPageSetup[] = {0x0B, 0x12, 0x12};  // mark, length, opcode
-  auto at = std::search(job.begin(), job.end(), std::begin(kPageSetup), std::end(kPageSetup));
-  return Bytes(at, job.end());
 }
 
 TEST(VxprintUiEvents, OnlyTheOptionRaisesTheDocumentEvents) {
@@ -96,7 +87,9 @@ TEST(VxprintUiEvents, OnlyTheOptionRaisesTheDocumentEvents) {
     const std::string events = dir + "/job.prn";
     ToolRun r = RunTool(std::string(VX_VXPRINT) + " " + c.args + " -o '" + events + "'");
     ASSERT_EQ(r.code, 0) << r.out;
-    EXPECT_EQ(Started(), c.started);
+    const std::vector<std::string> started = Started();
+    ASSERT_EQ(started.size(), c.started.size());
+    for (size_t i = 0; i < started.size(); ++i) EXPECT_EQ(started[i].rfind(c.started[i] + "|", 0), 0u) << started[i];
     WCHAR flag[8] = {};
     GetPrivateProfileStringW(plat::Utf16(kPrinter).c_str(), u"UserCloseFlipdlg", u"-", flag, 8, settings.c_str());
     EXPECT_EQ(std::u16string(flag), c.flagWritten ? u"0" : u"-");
