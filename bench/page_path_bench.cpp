@@ -13,8 +13,10 @@ extern "C" {
 #include <jbig.h>
 }
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -342,7 +344,22 @@ void BM_PbmToJbgProcess(benchmark::State& state) {
   TimeProcess(state, args);
 }
 
-// A job of N pages through the driver's entry points in this process.
+// This process's resident memory now and its peak since the last reset,
+// in MB (from /proc/self/status); the peak is reset through
+// /proc/self/clear_refs, so that each job's own peak can be read.
+double StatusMb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const size_t n = strlen(field);
+  while (std::getline(status, line))
+    if (line.compare(0, n, field) == 0) return atof(line.c_str() + n) / 1024.0;
+  return 0;
+}
+void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// A job of N pages through the driver's entry points in this process, with
+// the peak resident memory the job adds to the process (job_MB: the peak
+// during the job less the memory held before it).
 // Args: pages, photo, quality, stripe threads.
 void BM_DriverJob(benchmark::State& state) {
   const int pages = (int)state.range(0);
@@ -371,7 +388,10 @@ void BM_DriverJob(benchmark::State& state) {
     state.SkipWithError("no devmode or drawing call");
     return;
   }
+  double jobPeak = 0;
   for (auto _ : state) {
+    const double before = StatusMb("VmRSS:");
+    ResetPeakMemory();
     bool ok = h->OpenDocument(u"page_path_bench") && h->EnablePdev(&devmode.dmPublic) && h->EnableSurface() &&
               h->StartDoc();
     for (int i = 0; i < pages && ok; ++i)
@@ -380,11 +400,13 @@ void BM_DriverJob(benchmark::State& state) {
     h->DisableSurface();
     h->DisablePdev();
     h->CloseDocument();
+    jobPeak = std::max(jobPeak, StatusMb("VmHWM:") - before);
     if (!ok) {
       state.SkipWithError("the job failed");
       break;
     }
   }
+  state.counters["job_MB"] = jobPeak;
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * pages);
 }
 

@@ -79,7 +79,10 @@ BOOL FinishLogicalPage(PDEV* pdev) {
 
 BOOL ClosePage(PDEV* pdev) {
   BOOL flushed = FlushPage(pdev, kFlushPage);
-  if (pdev->pageBuffer) memset(pdev->pageBuffer, 255, pdev->pageBufferBytes);
+  // With one page to a sheet the page buffer is the sheet, which the flush
+  // has just made white.
+  if (pdev->pageBuffer && (UsesNup(pdev) || pdev->pageBuffer != pdev->workBuffer))
+    memset(pdev->pageBuffer, 255, pdev->pageBufferBytes);
   return flushed;
 }
 

@@ -54,9 +54,21 @@ bool InjectedFailureLocked(size_t bytes) {
   return true;
 }
 
+// Blocks of this size and more (page buffers of rasters) are backed by huge
+// pages where the system has them: first touching such a block then costs
+// one fault per 2 MB instead of one per 4 KB.
+constexpr size_t kHugeBlockBytes = 4u << 20;
+constexpr uintptr_t kHugePageBytes = 2u << 20;
+
 void* RawAlloc(size_t bytes, bool zero) {
   size_t n = bytes ? bytes : 1;
-  return zero ? calloc(1, n) : malloc(n);
+  void* p = zero ? calloc(1, n) : malloc(n);
+  if (p && n >= kHugeBlockBytes) {
+    const uintptr_t first = (Key(p) + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+    const uintptr_t end = (Key(p) + n) & ~(kHugePageBytes - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);  // only advice
+  }
+  return p;
 }
 
 bool KnownHeap(HANDLE heap) {

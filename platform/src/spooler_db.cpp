@@ -2,6 +2,8 @@
 #include "spooler_db.h"
 
 #include <plat/machine.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace plat {
 namespace {
@@ -37,23 +39,53 @@ const char* kSchema =
     " store TEXT, digest TEXT);"
     "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT);";
 
+// The process's one connection to the database. Opening the file and
+// checking its tables costs more than most spooler calls, so the connection
+// stays open between calls; it holds no lock between them, so the other
+// processes of the machine are not held up. It is opened anew for another
+// machine root, for a file that was replaced and in a forked child.
+struct SpoolConnection {
+  sqlite3* db = nullptr;
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  pid_t process = 0;
+};
+SpoolConnection g_connection;  // under g_spoolLock
+
+bool StillOpenFor(const SpoolConnection& c, const std::string& path) {
+  struct stat st;
+  return c.db && c.process == getpid() && c.path == path && stat(path.c_str(), &st) == 0 && st.st_dev == c.device &&
+         st.st_ino == c.inode;
+}
+
+sqlite3* ConnectionFor(const std::string& path) {
+  if (StillOpenFor(g_connection, path)) return g_connection.db;
+  // A forked child leaves its parent's connection alone.
+  if (g_connection.db && g_connection.process == getpid()) sqlite3_close(g_connection.db);
+  g_connection = SpoolConnection{};
+  sqlite3* db = nullptr;
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
+    sqlite3_close(db);
+    return nullptr;
+  }
+  sqlite3_busy_timeout(db, 5000);
+  struct stat st;
+  if (sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK || stat(path.c_str(), &st) != 0) {
+    sqlite3_close(db);
+    return nullptr;
+  }
+  g_connection = SpoolConnection{db, path, st.st_dev, st.st_ino, getpid()};
+  return db;
+}
+
 }  // namespace
 
 bool WithSpoolDb(const std::function<void(sqlite3*)>& fn) {
   std::lock_guard<std::mutex> g(g_spoolLock);
-  sqlite3* db = nullptr;
-  std::string path = MachineRoot() + "/spooler.db";
-  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
-    sqlite3_close(db);
-    return false;
-  }
-  sqlite3_busy_timeout(db, 5000);
-  if (sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
-    sqlite3_close(db);
-    return false;
-  }
+  sqlite3* db = ConnectionFor(MachineRoot() + "/spooler.db");
+  if (!db) return false;
   fn(db);
-  sqlite3_close(db);
   return true;
 }
 

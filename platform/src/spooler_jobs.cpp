@@ -326,9 +326,13 @@ VX_EXTERN_C BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, 
       // A chunk is not forced to disk on its own: the job's bytes reach it
       // with the job's next fully synchronised change (its end of document).
       sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
-      SpoolStmt ins(db, "INSERT INTO job_data(job, bytes) VALUES(?, ?)");
-      ins.Bind(1, (int64_t)p->job).BindBlob(2, pBuf, take);
-      ok = ins.Run();
+      {
+        SpoolStmt ins(db, "INSERT INTO job_data(job, bytes) VALUES(?, ?)");
+        ins.Bind(1, (int64_t)p->job).BindBlob(2, pBuf, take);
+        ok = ins.Run();
+      }
+      // The connection stays open: every other change is synchronised again.
+      sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     });
   }
   if (!ok) {

@@ -10,6 +10,7 @@ PrintHarness::~PrintHarness() {
   DisableSurface();
   DisablePdev();
   CloseDocument();
+  if (uiModule) FreeLibrary(uiModule);
 }
 
 bool PrintHarness::SetUpPrinter(const std::u16string& printer, const std::u16string& driverName,
@@ -48,9 +49,58 @@ PFN PrintHarness::Function(ULONG index) const {
   return nullptr;
 }
 
-bool PrintHarness::OpenDocument(const std::u16string& document) {
+namespace {
+
+// The printer's driver (level 2) in a block of its own, or empty.
+std::vector<BYTE> DriverInfo(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  if (needed < sizeof(DRIVER_INFO_2W) || !GetPrinterDriverW(printer, nullptr, 2, info.data(), needed, &needed))
+    info.clear();
+  return info;
+}
+
+}  // namespace
+
+bool PrintHarness::LoadUiDll(const std::string& builtUiDll) {
+  if (!plat::InstallDriverFile(builtUiDll, u"prnui.dll")) return false;
   std::u16string name = printerName;
-  if (!OpenPrinterW(name.data(), &printer, nullptr)) return false;
+  HANDLE p = nullptr;
+  if (!OpenPrinterW(name.data(), &p, nullptr)) return false;
+  std::vector<BYTE> info = DriverInfo(p);
+  bool ok = !info.empty();
+  if (ok) {
+    // The same driver again, now with its configuration file.
+    auto* di = reinterpret_cast<DRIVER_INFO_2W*>(info.data());
+    std::u16string config = u"prnui.dll";
+    di->pConfigFile = config.data();
+    ok = AddPrinterDriverW(nullptr, 2, info.data());
+  }
+  if (ok) info = DriverInfo(p);
+  ClosePrinter(p);
+  const WCHAR* config = info.empty() ? nullptr : reinterpret_cast<DRIVER_INFO_2W*>(info.data())->pConfigFile;
+  if (!ok || !config || !*config) return false;
+  uiModule = LoadLibraryW(config);
+  if (!uiModule) return false;
+  documentEvent = reinterpret_cast<PFN_DrvDocumentEvent>(
+      reinterpret_cast<void (*)(void)>(GetProcAddress(uiModule, "DrvDocumentEvent")));
+  return documentEvent != nullptr;
+}
+
+void PrintHarness::RaiseDocumentEvent(INT event, ULONG inputBytes, PVOID input) {
+  // The UI DLL's answer changes nothing here: GDI goes on whatever the
+  // driver says to these events.
+  if (documentEvent && printer) documentEvent(printer, nullptr, event, inputBytes, input, 0, nullptr);
+}
+
+bool PrintHarness::OpenDocument(const std::u16string& document, const DEVMODEW* devmode) {
+  std::u16string name = printerName;
+  PRINTER_DEFAULTSW defaults{nullptr, const_cast<DEVMODEW*>(devmode), PRINTER_ACCESS_USE};
+  if (!OpenPrinterW(name.data(), &printer, devmode ? &defaults : nullptr)) return false;
+  RaiseDocumentEvent(DOCUMENTEVENT_CREATEDCPRE);
+  RaiseDocumentEvent(DOCUMENTEVENT_CREATEDCPOST);
+  RaiseDocumentEvent(DOCUMENTEVENT_STARTDOCPRE);
   std::u16string doc = document;
   DOC_INFO_1W info{doc.data(), nullptr, nullptr};
   job = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&info));
@@ -79,15 +129,22 @@ bool PrintHarness::EnableSurface() {
 
 BOOL PrintHarness::StartDoc() {
   std::u16string name = u"Document";
-  return Fn<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(so, name.data(), job);
+  if (!Fn<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(so, name.data(), job)) return FALSE;
+  DWORD id = job;
+  RaiseDocumentEvent(DOCUMENTEVENT_STARTDOCPOST, sizeof(id), &id);
+  return TRUE;
 }
 
 BOOL PrintHarness::PrintPage(const DrawPage& draw) {
   bandOrigins.clear();
+  RaiseDocumentEvent(DOCUMENTEVENT_STARTPAGE);
   if (!plat::EngineSurface(surface).banding) {
-    return Fn<PFN_DrvSurfaceCall>(INDEX_DrvStartPage)(so) && (!draw || draw(so, POINTL{0, 0})) &&
-           Fn<PFN_DrvSurfaceCall>(INDEX_DrvSendPage)(so);
+    if (!Fn<PFN_DrvSurfaceCall>(INDEX_DrvStartPage)(so) || (draw && !draw(so, POINTL{0, 0}))) return FALSE;
+    RaiseDocumentEvent(DOCUMENTEVENT_ENDPAGE);
+    return Fn<PFN_DrvSurfaceCall>(INDEX_DrvSendPage)(so);
   }
+  // A banding application draws its page once per band after its end of page.
+  RaiseDocumentEvent(DOCUMENTEVENT_ENDPAGE);
   POINTL origin{0, 0};
   if (!Fn<PFN_DrvBandCall>(INDEX_DrvStartBanding)(so, &origin)) return FALSE;
   // A page has a handful of bands; more means the driver never ends it.
@@ -100,7 +157,11 @@ BOOL PrintHarness::PrintPage(const DrawPage& draw) {
   return FALSE;
 }
 
-BOOL PrintHarness::EndDoc(FLONG flags) { return Fn<PFN_DrvEndDoc>(INDEX_DrvEndDoc)(so, flags); }
+BOOL PrintHarness::EndDoc(FLONG flags) {
+  ended = flags;
+  RaiseDocumentEvent((flags & ED_ABORTDOC) ? DOCUMENTEVENT_ABORTDOC : DOCUMENTEVENT_ENDDOCPRE);
+  return Fn<PFN_DrvEndDoc>(INDEX_DrvEndDoc)(so, flags);
+}
 
 void PrintHarness::DisableSurface() {
   if (so) EngUnlockSurface(so);
@@ -117,6 +178,8 @@ void PrintHarness::DisablePdev() {
 void PrintHarness::CloseDocument() {
   if (printer) {
     if (job) EndDocPrinter(printer);
+    if (job && !(ended & ED_ABORTDOC)) RaiseDocumentEvent(DOCUMENTEVENT_ENDDOCPOST);
+    RaiseDocumentEvent(DOCUMENTEVENT_DELETEDC);
     ClosePrinter(printer);
   }
   printer = nullptr;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <winddi.h>
+#include <winddiui.h>
 #include <winspool.h>
 
 #include <cstdint>
@@ -55,8 +56,19 @@ class PrintHarness {
     return reinterpret_cast<F>(reinterpret_cast<void (*)(void)>(Function(index)));
   }
 
-  // The spooler's side of a document: the printer handle and the job.
-  bool OpenDocument(const std::u16string& document = u"Document");
+  // The driver UI DLL as the application's GDI uses it: `builtUiDll` is
+  // placed in the version folder "3" as "prnui.dll", recorded as the
+  // driver's configuration file, and loaded from the path the spooler gives
+  // for it. From then on the document's calls raise DrvDocumentEvent at the
+  // points GDI raises it (the device context's events come with the
+  // printer's opening); without this no event is raised and the UI DLL is
+  // never loaded.
+  bool LoadUiDll(const std::string& builtUiDll);
+
+  // The spooler's side of a document: the printer handle, opened with the
+  // job's devmode as the device context's printer is (none: the printer's
+  // own), and the job.
+  bool OpenDocument(const std::u16string& document = u"Document", const DEVMODEW* devmode = nullptr);
   // Engine side, in the spooler's order.
   bool EnablePdev(DEVMODEW* devmode);  // enable and complete the PDEV
   bool EnableSurface();
@@ -80,6 +92,8 @@ class PrintHarness {
   bool ReadJobBytes(const std::function<bool(const uint8_t* data, size_t length)>& chunk) const;
 
   HMODULE module = nullptr;
+  HMODULE uiModule = nullptr;
+  PFN_DrvDocumentEvent documentEvent = nullptr;
   DRVENABLEDATA enableData{};
   HANDLE printer = nullptr;
   DWORD job = 0;
@@ -92,6 +106,11 @@ class PrintHarness {
   std::vector<POINTL> bandOrigins;  // origins of the bands of the last page
   std::u16string printerName;
   std::u16string stem = kGraphicsDllStem;
+
+ private:
+  FLONG ended = 0;  // the flags of the document's end
+  // DrvDocumentEvent on the job's printer when the UI DLL is loaded.
+  void RaiseDocumentEvent(INT event, ULONG inputBytes = 0, PVOID input = nullptr);
 };
 
 }  // namespace vxharness

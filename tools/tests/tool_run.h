@@ -5,6 +5,7 @@
 #include <plat/machine.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -39,6 +40,23 @@ inline std::vector<uint8_t> ReadFile(const std::string& path) {
 
 inline void WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), (std::streamsize)data.size());
+}
+
+// The job from its first page on: a PL job's start names the minute, the
+// computer and the spooler's job id. A job without a PL page (the JZJZ form
+// names none of them) whole.
+inline std::vector<uint8_t> FromFirstPage(const std::vector<uint8_t>& job) {
+  static const uint8_t kPageSetup[] = {0x0B, 0x12, 0x12};  // mark, length, opcode
+  auto at = std::search(job.begin(), job.end(), std::begin(kPageSetup), std::end(kPageSetup));
+  return at == job.end() ? job : std::vector<uint8_t>(at, job.end());
+}
+
+// A 64-bit FNV-1a digest of what FromFirstPage keeps of a job: the same for
+// every run of the same job.
+inline uint64_t JobDigest(const std::vector<uint8_t>& job) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (uint8_t b : FromFirstPage(job)) h = (h ^ b) * 0x100000001B3ull;
+  return h;
 }
 
 }  // namespace tooltest

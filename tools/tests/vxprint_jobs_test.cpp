@@ -31,6 +31,7 @@ constexpr int kSheetWidth = 4736, kSheetHeight = 6784;
 constexpr int kImageWidth = 1600, kImageHeight = 3400;
 constexpr int kBarLeft = 300, kBarWidth = 1000, kBarTop = 400, kBarStep = 600, kBarHeight = 300;
 
+using tooltest::JobDigest;
 using tooltest::ReadFile;
 using tooltest::RunTool;
 using tooltest::ToolRun;
@@ -188,6 +189,35 @@ struct JobCase {
   std::vector<int> turnsAfter;
 };
 
+// The digests (JobDigest) of the jobs' bytes in the PL and the JZJZ form, as
+// the driver has always printed them: a change to how pages travel (buffers,
+// threads, spooling) must leave every byte as it was.
+struct KeptBytes {
+  const char* name;
+  uint64_t pl, jzjz;
+};
+const KeptBytes kKeptBytes[] = {
+    {"collated copies", 0x33A8651F91B2B62Cull, 0x6FA0E4E4178CA523ull},
+    {"reverse order", 0x1B4A2175DFA0FE3Eull, 0x85D0C85D0B7424ADull},
+    {"manual duplex", 0x4925405920F77B5Cull, 0xEEDF77B4285D93F2ull},
+    {"four up", 0xAA302576FC78ACB5ull, 0xF2CA6C66C5848714ull},
+    {"one page", 0x8AF46C8B275DD137ull, 0xC688A1FAFEBE6A8Aull},
+    {"two pages", 0xC24D1EBE38CE28C8ull, 0xC5115C3D86F925ADull},
+    {"ten pages", 0x75D31395205BA13Eull, 0xA26A2F2AF502A421ull},
+};
+
+uint64_t KeptDigest(const std::string& name, bool pl) {
+  for (const KeptBytes& k : kKeptBytes)
+    if (name == k.name) return pl ? k.pl : k.jzjz;
+  return 1;
+}
+
+std::string Hex(uint64_t v) {
+  char text[24];
+  snprintf(text, sizeof text, "0x%016llX", (unsigned long long)v);
+  return text;
+}
+
 std::vector<JobCase> JobCases() {
   return {
       {"collated copies", "--copies 3 --collate", 3, false,
@@ -220,6 +250,9 @@ TEST(VxprintJobs, SheetsComeOutInTheJobsOrderInBothStreamForms) {
                           " -o '" + out + "'");
       ASSERT_EQ(r.code, 0) << r.out;
 
+      const uint64_t digest = JobDigest(ReadFile(out));
+      EXPECT_EQ(digest, KeptDigest(c.name, pl)) << Hex(digest);
+
       ToolRun d = RunTool(std::string(VX_VXDECODE) + " '" + out + "' --quiet");
       EXPECT_EQ(d.code, 0) << d.out;
       const std::string summary = std::to_string(c.sheets.size()) + " pages, " +
@@ -250,6 +283,29 @@ TEST(VxprintJobs, SheetsComeOutInTheJobsOrderInBothStreamForms) {
         for (size_t b = 0; same && b < bars.size(); ++b) same = Near(bars[b], want[b]);
         EXPECT_TRUE(same) << "sheet " << i + 1 << ": bars" << Describe(bars) << ", expected" << Describe(want);
       }
+    }
+  }
+}
+
+// Jobs of one, two and ten plain pages keep their bytes in both forms.
+TEST(VxprintJobs, PlainJobsKeepTheirBytes) {
+  const std::string out = Dir() + "/plain.prn";
+  const struct {
+    const char* name;
+    std::string pages;
+  } jobs[] = {
+      {"one page", MarkedPages(1)},
+      {"two pages", MarkedPages(2)},
+      {"ten pages", MarkedPages(5) + MarkedPages(5)},
+  };
+  for (const char* driver : {"VX ZX5531B7 Series", "Other Printer Series"}) {
+    const bool pl = driver[0] == 'V';
+    for (const auto& job : jobs) {
+      SCOPED_TRACE(std::string(driver) + ": " + job.name);
+      ToolRun r = RunTool(std::string(VX_VXPRINT) + " --driver '" + driver + "'" + job.pages + " -o '" + out + "'");
+      ASSERT_EQ(r.code, 0) << r.out;
+      const uint64_t digest = JobDigest(ReadFile(out));
+      EXPECT_EQ(digest, KeptDigest(job.name, pl)) << Hex(digest);
     }
   }
 }

@@ -30,6 +30,7 @@ using Bytes = std::vector<uint8_t>;
 // A4 portrait at 600 dpi: the printable area the driver draws and sends.
 constexpr int kA4Width = 4736, kA4Height = 6784;
 
+using tooltest::FromFirstPage;
 using tooltest::ReadFile;
 using tooltest::RunTool;
 using tooltest::ToolRun;
@@ -174,14 +175,6 @@ TEST(VxprintEndToEnd, BuiltInPageIsScreenedAndCodedBitForBit) {
     ASSERT_EQ(report.pages.size(), 1u);
     EXPECT_TRUE(DecodeWithJbgToPbm(report)[0] == ScreenedPage(page, kA4Width, kA4Height, quality));
   }
-}
-
-// The job from its first page on: its start names the minute and the
-// spooler's job id.
-Bytes FromFirstPage(const Bytes& job) {
-  static const BYTE kPageSetup[] = {0x0B, 0x12, 0x12};  // mark, length, opcode
-  auto at = std::search(job.begin(), job.end(), std::begin(kPageSetup), std::end(kPageSetup));
-  return Bytes(at, job.end());
 }
 
 // PL stripes coded on every core give the file of the serial path for the

@@ -161,6 +161,8 @@ const char* UsageText() {
          "                       given go over it\n"
          "  --set Field=Value    any private devmode field by name, and the members of the\n"
          "                       watermark as WatermarkData.Member=Value (texts as text)\n"
+         "  --ui-events          raise the driver UI DLL's document events as an application's\n"
+         "                       GDI does (status monitor, manual-duplex prompt)\n"
          "  -h, --help\n";
 }
 
@@ -182,6 +184,8 @@ bool ParseJobOptions(const std::vector<std::string>& args, JobOptions& options, 
       if (!value(options.devmodeFile)) return false;
     } else if (a == "-h" || a == "--help") {
       options.help = true;
+    } else if (a == "--ui-events") {
+      options.uiEvents = true;
     } else if (a == "-o" || a == "--output") {
       if (!value(options.output)) return false;
     } else if (a == "--driver") {

@@ -26,6 +26,7 @@ struct JobOptions {
   std::vector<std::string> given;   // the job options given, by name ("--copies"), for --devmode
   std::vector<std::string> pages;
   std::string output;
+  bool uiEvents = false;  // --ui-events: the UI DLL's document events, as an application's GDI raises them
   bool help = false;
 };
 

@@ -30,7 +30,7 @@ BOOL CopyGray(const DrawCalls& calls, SURFOBJ* target, const GrayImage& image, P
   RECTL dest;
   if (!ClipToTarget(target, origin, RECTL{at.x, at.y, at.x + image.width, at.y + image.height}, dest)) return TRUE;
   SIZEL size{image.width, image.height};
-  HBITMAP bitmap = EngCreateBitmap(size, image.width, BMF_8BPP, BMF_TOPDOWN, const_cast<BYTE*>(image.pixels.data()));
+  HBITMAP bitmap = EngCreateBitmap(size, image.width, BMF_8BPP, BMF_TOPDOWN, const_cast<BYTE*>(image.Pixels()));
   if (!bitmap) return FALSE;
   SURFOBJ* source = EngLockSurface(reinterpret_cast<HSURF>(bitmap));
   BOOL ok = FALSE;

@@ -1,6 +1,7 @@
 // Page images (see page_image.h).
 #include "page_image.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -131,6 +132,7 @@ void ConvertRow(const Header& h, const BYTE* row, BYTE* out) {
 void SizeImage(const Header& h, GrayImage& image) {
   image.width = h.width;
   image.height = h.height;
+  image.mapped.reset();
   image.pixels.resize((size_t)h.width * (size_t)h.height);
 }
 
@@ -180,17 +182,42 @@ FILE* OpenPageImage(const std::string& path, Header& h, std::string& error) {
 
 }  // namespace
 
-// The pixels go straight into the image (a plain 8-bit PGM) or are read
-// and converted a row at a time: no copy of the whole file is made.
+namespace {
+
+// A plain 8-bit PGM's pixels straight from the file: the whole file mapped
+// read-only and faulted in at once, the image pointing at its first pixel
+// byte. Nothing is copied or cleared. False when the file cannot be mapped.
+bool MapPixels(FILE* f, const Header& h, size_t pixelsAt, GrayImage& image) {
+  const size_t length = pixelsAt + h.DataBytes();
+  void* base = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fileno(f), 0);
+  if (base == MAP_FAILED) return false;
+  image.width = h.width;
+  image.height = h.height;
+  std::vector<BYTE>().swap(image.pixels);
+  image.mapped = std::shared_ptr<const BYTE>(static_cast<const BYTE*>(base) + pixelsAt,
+                                             [base, length](const BYTE*) { munmap(base, length); });
+  return true;
+}
+
+}  // namespace
+
+// A plain 8-bit PGM is read in place from its mapping (or, where it cannot
+// be mapped, straight into the image); other images are read and converted
+// a row at a time: no copy of the whole file is made.
 bool LoadPageImage(const std::string& path, GrayImage& image, std::string& error) {
   Header h;
   FILE* f = OpenPageImage(path, h, error);
   if (!f) return false;
-  SizeImage(h, image);
   bool ok;
   if (!h.bitmap && h.maxval == 255) {
-    ok = fread(image.pixels.data(), 1, image.pixels.size(), f) == image.pixels.size();
+    const off_t at = ftello(f);
+    ok = at >= 0 && MapPixels(f, h, (size_t)at, image);
+    if (!ok) {
+      SizeImage(h, image);
+      ok = fread(image.pixels.data(), 1, image.pixels.size(), f) == image.pixels.size();
+    }
   } else {
+    SizeImage(h, image);
     std::vector<BYTE> row(h.RowBytes());
     ok = true;
     for (INT32 y = 0; y < h.height && ok; ++y) {

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,12 +13,18 @@ namespace vxprint {
 struct GrayImage {
   INT32 width = 0;
   INT32 height = 0;
-  std::vector<BYTE> pixels;  // rows top down, no padding
+  std::vector<BYTE> pixels;  // rows top down, no padding; empty while `mapped` holds them
+  // The pixels of a plain 8-bit PGM file read in place, from the file's
+  // mapping (unmapped with the last copy of the image).
+  std::shared_ptr<const BYTE> mapped;
+  const BYTE* Pixels() const { return mapped ? mapped.get() : pixels.data(); }
 };
 
 // Reads a "P5" (maxval up to 255, scaled to 0..255) or "P4" file. False with
-// a message when the file cannot be read or is not such an image. An image
-// of the same size read before keeps its pixel buffer.
+// a message when the file cannot be read or is not such an image. A plain
+// 8-bit PGM (maxval 255) is read in place from the file's mapping where the
+// file can be mapped; otherwise the pixels are read into `pixels`, and an
+// image of the same size read before keeps its pixel buffer.
 bool LoadPageImage(const std::string& path, GrayImage& image, std::string& error);
 
 // Reads only the header and checks that the file holds all its pixels: what

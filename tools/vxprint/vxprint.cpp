@@ -95,13 +95,17 @@ int main(int argc, char** argv) {
     fprintf(stderr, "vxprint: cannot set up the printer \"%s\" (error %u)\n", options.driver.c_str(), GetLastError());
     return kExitFailed;
   }
+  if (options.uiEvents && !h.LoadUiDll(VX_PRNUI_DLL)) {
+    fprintf(stderr, "vxprint: cannot load the driver UI DLL (error %u)\n", GetLastError());
+    return kExitFailed;
+  }
   vxprint::DrawCalls calls;
   calls.copyBits = h.Fn<decltype(calls.copyBits)>(INDEX_DrvCopyBits);
   calls.bitBlt = h.Fn<decltype(calls.bitBlt)>(INDEX_DrvBitBlt);
   calls.lineTo = h.Fn<decltype(calls.lineTo)>(INDEX_DrvLineTo);
   calls.textOut = h.Fn<decltype(calls.textOut)>(INDEX_DrvTextOut);
 
-  if (!h.OpenDocument(u"vxprint") || !h.EnablePdev(&devmode.dmPublic) || !h.EnableSurface() || !h.StartDoc()) {
+  if (!h.OpenDocument(u"vxprint", &devmode.dmPublic) || !h.EnablePdev(&devmode.dmPublic) || !h.EnableSurface() || !h.StartDoc()) {
     fprintf(stderr, "vxprint: the driver did not start the job (error %u)\n", GetLastError());
     return kExitFailed;
   }
