@@ -5,11 +5,14 @@
 #include <cfgmgr32.h>
 #include <strsafe.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "build_constants.h"
 #include "config.h"
+#include "local_printers.h"
 #include "shortcuts.h"
 #include "steps.h"
 #include "sysutil.h"
@@ -88,14 +91,35 @@ bool UsableKeyName(LPCWSTR name) {
 
 }  // namespace
 
+bool ForEachPrinterDriver(const std::function<bool(const DRIVER_INFO_2W&)>& visit) {
+  DWORD needed = 0, count = 0;
+  if (EnumPrinterDriversW(nullptr, nullptr, 2, nullptr, 0, &needed, &count) ||
+      GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+    return false;
+  std::vector<BYTE> list(needed);
+  if (!EnumPrinterDriversW(nullptr, nullptr, 2, list.data(), needed, &needed, &count)) return false;
+  const auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(list.data());
+  for (DWORD i = 0; i < count; ++i)
+    if (visit(info[i])) break;
+  return true;
+}
+
 int DeleteDriverRegistryKeys(CDlg_UinstallDoing* page) {
+  // A driver the spooler still has keeps its key: only leftovers go.
+  std::vector<std::u16string> live;
+  ForEachPrinterDriver([&](const DRIVER_INFO_2W& d) {
+    if (d.pName) live.emplace_back(d.pName);
+    return false;
+  });
   const std::u16string driversKey = DriversKey();
   HKEY drivers = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, driversKey.c_str(), 0, kAccess, &drivers) != ERROR_SUCCESS) return 3;
   // A key goes when its name is a model name: a model name that is only part
   // of another driver's name selects nothing.
   for (const std::u16string& name : SubkeyNames(drivers)) {
-    if (!IsModelName(page->m_pFrame->m_UninstallModels, name)) continue;
+    if (!IsModelName(page->m_pFrame->m_UninstallModels, name) ||
+        std::find(live.begin(), live.end(), name) != live.end())
+      continue;
     const std::u16string path = driversKey + u"\\" + name;
     if (path.size() > kKeyPathChars || HasSubkeys(HKEY_LOCAL_MACHINE, path)) continue;
     RegDeleteKeyW(drivers, name.c_str());
@@ -105,11 +129,20 @@ int DeleteDriverRegistryKeys(CDlg_UinstallDoing* page) {
 }
 
 int DeletePrinterRegistryKeys(CDlg_UinstallDoing* page) {
+  // A printer the spooler still has keeps its key: only leftovers go.
+  std::vector<std::u16string> live;
+  ForEachLocalPrinter([&](const PRINTER_INFO_2W& p) {
+    if (p.pPrinterName) live.emplace_back(p.pPrinterName);
+    return false;
+  });
   HKEY printers = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPrintersKey, 0, kAccess, &printers) != ERROR_SUCCESS) return 3;
   for (const std::u16string& name : SubkeyNames(printers)) {
     const std::u16string path = std::u16string(kPrintersKey) + u"\\" + name;
     if (path.size() > kKeyPathChars) continue;
+    bool spooled = false;
+    for (const std::u16string& l : live) spooled = spooled || _wcsicmp(l.c_str(), name.c_str()) == 0;
+    if (spooled) continue;
     // A printer of the package: its driver is a model name.
     const std::u16string driver = StringValue(HKEY_LOCAL_MACHINE, path, u"Printer Driver", 512);
     if (!IsModelName(page->m_pFrame->m_UninstallModels, driver)) continue;

@@ -7,6 +7,9 @@
 
 #include <windows.h>
 
+#include <winspool.h>
+
+#include <functional>
 #include <string>
 
 class CDlg_UinstallDoing;
@@ -48,6 +51,9 @@ int DeleteScannerDevices(LPCWSTR name);
 int DeleteDevices(LPCWSTR modelKey);
 
 // ---- Registry ----
+// Visits the spooler's drivers of the current environment (level 2) until `visit`
+// returns true; false when they cannot be listed.
+bool ForEachPrinterDriver(const std::function<bool(const DRIVER_INFO_2W&)>& visit);
 int DeleteDriverRegistryKeys(CDlg_UinstallDoing* page);
 int DeletePrinterRegistryKeys(CDlg_UinstallDoing* page);
 int DeleteProductKey();

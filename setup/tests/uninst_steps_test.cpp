@@ -305,10 +305,13 @@ TEST_F(RegistrySteps, DriverAndPrinterKeysGoByExactModelName) {
   MakeKey(drivers + u"VX K7150 Series\\Sub");
   MakeKey(drivers + u"VX K7120 Series PS");
   MakeKey(drivers + u"K7120");
+  MakeKey(drivers + u"VX K7150 Fax");
   MakeKey(printers + u"Hall", u"Printer Driver", u"VX K7120 Series");
   MakeKey(printers + u"Hall\\PrinterDriverData\\Deep");
   MakeKey(printers + u"Hall 2", u"Printer Driver", u"VX K7150 Series");
   MakeKey(printers + u"K7120 Office", u"Printer Driver", u"Other Driver");
+  // A printer and a driver the spooler still has keep their keys.
+  ASSERT_TRUE(plat::CreateTestPrinter(u"Locked", u"VX K7150 Fax", u"USB003"));
   DeleteDriverRegistryKeys(page_.get());
   DeletePrinterRegistryKeys(page_.get());
   EXPECT_FALSE(KeyExists(drivers + u"VX K7120 Series"));
@@ -318,6 +321,8 @@ TEST_F(RegistrySteps, DriverAndPrinterKeysGoByExactModelName) {
   EXPECT_FALSE(KeyExists(printers + u"Hall"));
   EXPECT_FALSE(KeyExists(printers + u"Hall 2"));
   EXPECT_TRUE(KeyExists(printers + u"K7120 Office"));
+  EXPECT_TRUE(KeyExists(printers + u"Locked"));
+  EXPECT_TRUE(KeyExists(drivers + u"VX K7150 Fax"));
 }
 
 TEST_F(RegistrySteps, ProductKeysAndClassKeys) {
