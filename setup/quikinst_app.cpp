@@ -11,6 +11,7 @@
 #include "main_manage.h"
 
 int g_bAlreadyRunning = 0;
+int g_bUninstallBuild = 0;
 UninstallFrameFactory g_pfnMakeUninstallFrame = nullptr;
 
 BEGIN_MESSAGE_MAP(CQuikinstApp, CWinApp)
@@ -118,6 +119,11 @@ BOOL CQuikinstApp::InitInstance() {
   }
   OutputDebugStringW(commandLine);
   if (start.pause) Sleep(200);
+  if (g_bUninstallBuild) {
+    // The uninstall frame chooses its own language.
+    start.uninstall = true;
+    start.language[0] = 0;
+  }
 
   if (start.uninstall) {
     WCHAR program[MAX_PATH] = {};
