@@ -90,6 +90,12 @@ bool ParseStartArguments(LPCWSTR commandLine, StartArguments* out) {
 bool IsInstalledUninstallCopy(LPCWSTR programPath) {
   WCHAR path[MAX_PATH] = {};
   if (FAILED(StringCchCopyW(path, std::size(path), programPath ? programPath : u""))) return false;
+  // Folder texts with their own backslashes leave doubled separators in the
+  // installed path: one counts as one level.
+  WCHAR* to = path;
+  for (const WCHAR* from = path; *from; ++from)
+    if (!(*from == u'\\' && to > path && to[-1] == u'\\')) *to++ = *from;
+  *to = 0;
   for (int cut = 0; cut < 4; ++cut) {
     WCHAR* slash = wcsrchr(path, u'\\');
     if (!slash) {

@@ -331,6 +331,13 @@ void SetServiceHeldFiles(const std::u16string& name, const std::vector<std::u16s
   Write(*r);
 }
 
+std::vector<ServiceDefinition> MachineServices() {
+  std::lock_guard<std::mutex> g(g_serviceLock);
+  std::vector<ServiceDefinition> out;
+  for (const Record& r : LoadAll()) out.push_back(r.def);
+  return out;
+}
+
 bool FileHeldByRunningService(const std::u16string& fullWindowsPath) {
   std::lock_guard<std::mutex> g(g_serviceLock);
   for (const Record& r : LoadAll()) {
