@@ -10,6 +10,7 @@
 #include <plat/services.h>
 #include <plat/spooler.h>
 #include <setupapi.h>
+#include <snapshot.h>
 #include <winspool.h>
 
 #include <memory>
@@ -441,5 +442,53 @@ TEST_P(SpoolerCases, DriversWhileItRunsFilesWhileStoppedAndRunningAtTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(Spooler, SpoolerCases, ::testing::ValuesIn(kSpoolerCases),
                          [](const ::testing::TestParamInfo<SpoolerCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+class OddConfiguration : public uninst_test::UninstallTest {};
+
+// A folder list that names no folder of the package takes nothing away:
+// other programs' folders below every base the removal works in stay.
+TEST_F(OddConfiguration, FolderTextsThatNameNoFolderOfThePackageTakeNothing) {
+  const std::string folders = "<Folder><Dir>\\Veltrix</Dir><Dir>\\K7120</Dir></Folder>";
+  struct {
+    const char* name;
+    std::string replacement;
+  } cases[] = {
+      {"no Dir entry", "<Folder></Folder>"},
+      {"a backslash", "<Folder><Dir>\\</Dir></Folder>"},
+      {"the parent", "<Folder><Dir>..</Dir></Folder>"},
+      {"the parent below a good one", "<Folder><Dir>Veltrix</Dir><Dir>..\\..</Dir></Folder>"},
+      {"an empty text", "<Folder><Dir></Dir><Dir>K7120</Dir></Folder>"},
+  };
+  plat::AddUserProfile(u"bob");
+  WCHAR appData[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData);
+  for (const std::u16string& file :
+       {std::u16string(appData) + u"\\Other\\keep.txt", std::u16string(u"C:\\Users\\bob\\AppData\\Roaming\\keep.txt"),
+        std::u16string(u"C:\\Program Files\\Other\\keep.txt"), std::u16string(u"C:\\Windows\\Other\\keep.txt"),
+        std::u16string(u"C:\\Windows\\System32\\Other\\keep.txt"),
+        std::u16string(u"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Other\\keep.txt")})
+    Put(file);
+  for (const auto& c : cases) {
+    std::string config = UninstallConfig("1");
+    config.replace(config.find(folders), folders.size(), c.replacement);
+    WriteInstalledCopy(config);
+    const plat::testing::MachineSnapshot before = plat::testing::TakeSnapshot();
+    {
+      CDlg_UnistallMainManage frame;
+      CDlg_UinstallDoing page(&frame);
+      page.RunUninstallSequence();
+      frame.RemoveInstallFolders();
+    }
+    AfxSetResourceHandle(nullptr);
+    const auto diff = plat::testing::SnapshotDiff(before, plat::testing::TakeSnapshot());
+    EXPECT_TRUE(plat::testing::DiffLines(diff, "file ").empty()) << c.name << ::testing::PrintToString(diff);
+    for (const std::string& line : plat::testing::DiffLines(diff, "reg HKCU"))
+      EXPECT_EQ(line[0], '+') << c.name << " " << line;
+  }
+}
 
 }  // namespace
