@@ -38,6 +38,18 @@ std::u16string DrivePrefix() {
 }
 
 
+// The copied file of `sourceText` in destination `folder` below the drive
+// prefix: the source's file name joined with one separator; false when it
+// has none, does not fit `width` or leaves the drive.
+bool CopiedFilePath(const std::u16string& prefix, const std::u16string& folder, LPCWSTR sourceText, size_t width,
+                    std::u16string* path) {
+  const std::u16string text = TextWithSystembit(sourceText);
+  const std::u16string name = text.substr(text.rfind(u'\\') + 1);
+  if (name.empty() || folder.empty()) return false;
+  *path = JoinOne(JoinOne(prefix, folder), name);
+  return path->size() <= width && IsStrictlyBelow(*path, prefix);
+}
+
 // Deletes the files of each destination of `destinations` named by the
 // sources of its copy group; `perFileMs` after each file, `afterGroupMs`
 // after each destination's last.
@@ -48,11 +60,8 @@ void DeleteCopyGroups(const ConfigList& destinations, DWORD perFileMs, DWORD aft
     ReadConfigAttrList("SERTUP_INFO/COPYFILES/sourcefile", destination.value, sources);
     const std::u16string folder = TextWithSystembit(destination.text);
     for (const ConfigListEntry& source : sources) {
-      const std::u16string text = TextWithSystembit(source.text);
-      const std::u16string name = text.substr(text.rfind(u'\\') + 1);
-      if (name.empty() || folder.empty()) continue;
-      const std::u16string path = JoinOne(JoinOne(prefix, folder), name);
-      if (path.size() > kRemovalPathChars || !IsStrictlyBelow(path, prefix)) continue;
+      std::u16string path;
+      if (!CopiedFilePath(prefix, folder, source.text, kRemovalPathChars, &path)) continue;
       DeleteFileW(path.c_str());
       if (traceWia) OutputDebugStringW((u"pause wia services for delete" + path).c_str());
       if (perFileMs) Sleep(perFileMs);
@@ -173,11 +182,8 @@ void DeleteTwainFiles() {
   for (const ConfigListEntry& destination : destinations) {
     const std::u16string folder = TextWithSystembit(destination.text);
     for (const ConfigListEntry& source : sources) {
-      const std::u16string text = TextWithSystembit(source.text);
-      const std::u16string name = text.substr(text.rfind(u'\\') + 1);
-      if (name.empty() || folder.empty()) continue;
-      const std::u16string path = JoinOne(JoinOne(prefix, folder), name);
-      if (path.size() > 511 || !IsStrictlyBelow(path, prefix)) continue;
+      std::u16string path;
+      if (!CopiedFilePath(prefix, folder, source.text, 511, &path)) continue;
       WIN32_FIND_DATAW found{};
       HANDLE find = FindFirstFileW(path.c_str(), &found);
       if (find == INVALID_HANDLE_VALUE) continue;
