@@ -11,6 +11,7 @@
 #include "main_manage.h"
 
 int g_bAlreadyRunning = 0;
+int g_bUninstallBuild = 0;
 UninstallFrameFactory g_pfnMakeUninstallFrame = nullptr;
 
 BEGIN_MESSAGE_MAP(CQuikinstApp, CWinApp)
@@ -89,6 +90,12 @@ bool ParseStartArguments(LPCWSTR commandLine, StartArguments* out) {
 bool IsInstalledUninstallCopy(LPCWSTR programPath) {
   WCHAR path[MAX_PATH] = {};
   if (FAILED(StringCchCopyW(path, std::size(path), programPath ? programPath : u""))) return false;
+  // Folder texts with their own backslashes leave doubled separators in the
+  // installed path: one counts as one level.
+  WCHAR* to = path;
+  for (const WCHAR* from = path; *from; ++from)
+    if (!(*from == u'\\' && to > path && to[-1] == u'\\')) *to++ = *from;
+  *to = 0;
   for (int cut = 0; cut < 4; ++cut) {
     WCHAR* slash = wcsrchr(path, u'\\');
     if (!slash) {
@@ -118,6 +125,11 @@ BOOL CQuikinstApp::InitInstance() {
   }
   OutputDebugStringW(commandLine);
   if (start.pause) Sleep(200);
+  if (g_bUninstallBuild) {
+    // The uninstall frame chooses its own language.
+    start.uninstall = true;
+    start.language[0] = 0;
+  }
 
   if (start.uninstall) {
     WCHAR program[MAX_PATH] = {};

@@ -22,6 +22,10 @@ void RegisterFrameClass();
 void ReleaseSingleInstance();
 void TakeSingleInstance();
 
+// 1 in the uninstall build: every start is in uninstall mode, whatever the
+// command line says ("-install" first only adds its pause).
+extern int g_bUninstallBuild;
+
 // Builds the uninstall frame of uninstall mode; null while there is none.
 using UninstallFrameFactory = CDialog* (*)();
 extern UninstallFrameFactory g_pfnMakeUninstallFrame;

@@ -272,3 +272,5 @@ void CreateScanDesktopShortcuts(const CDlg_MainManage& frame, LPCWSTR installFol
     CreateDesktopShotCut(title, folder, key);
   }
 }
+
+bool CommonProgramsFolderPath(WCHAR* out) { return CommonProgramsFolder(out); }

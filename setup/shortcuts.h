@@ -39,3 +39,8 @@ std::vector<const WCHAR*> InstallModelKeys(const CDlg_MainManage& frame, ModelKe
 // One desktop shortcut of the scan application per model of the
 // installation, skipping a key equal to the one used just before it.
 void CreateScanDesktopShortcuts(const CDlg_MainManage& frame, LPCWSTR installFolder);
+
+// The all-users start-menu programs folder from "Common Programs" under the
+// machine's Shell Folders, on the Windows folder's drive (a value without a
+// colon as read). False when the value cannot be read.
+bool CommonProgramsFolderPath(WCHAR* out /*1024*/);

@@ -165,16 +165,8 @@ int CDlg_UinstallDoing::SomethingLeftInstalled() const {
   bool left = false;
   ForEachLocalPrinter([&](const PRINTER_INFO_2W& p) { return left = IsPackageDriverName(models, p.pDriverName); });
   if (left) return 1;
-  DWORD needed = 0, drivers = 0;
-  if (!EnumPrinterDriversW(nullptr, nullptr, 2, nullptr, 0, &needed, &drivers) &&
-      GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
-    std::vector<BYTE> list(needed);
-    if (EnumPrinterDriversW(nullptr, nullptr, 2, list.data(), needed, &needed, &drivers)) {
-      const auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(list.data());
-      for (DWORD i = 0; i < drivers; ++i)
-        if (IsPackageDriverName(models, info[i].pName)) return 1;
-    }
-  }
+  ForEachPrinterDriver([&](const DRIVER_INFO_2W& d) { return left = IsPackageDriverName(models, d.pName); });
+  if (left) return 1;
   return 0;
 }
 

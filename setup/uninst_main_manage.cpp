@@ -315,17 +315,10 @@ void CDlg_UnistallMainManage::RemoveInstallFolders() {
     FreeLibrary(m_hLanguageDll);
     m_hLanguageDll = nullptr;
   }
-  ConfigList dirs;
-  ReadConfigList("/SERTUP_INFO/CreateFolder/Folder/Dir", "", dirs);
-  std::u16string folderText;
-  for (const ConfigListEntry& d : dirs) folderText += d.text;
-  if (folderText.empty()) return;
   WCHAR system[MAX_PATH] = {};
   UINT n = GetSystemDirectoryW(system, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return;
-  const std::u16string folder = std::u16string(system, n) + folderText;
-  DeleteFolderTree(folder.c_str());
-  RemoveEmptyFolders(folder.c_str());
+  RemovePackageFolderBelow(std::u16string(system, n));
 }
 
 void CDlg_UnistallMainManage::WriteSelfDeleteBatch() {

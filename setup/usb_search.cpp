@@ -125,6 +125,8 @@ bool CheckPrintHardIdGetName(const WCHAR* instanceId, WCHAR* modelKey) {
   const bool hasInterfacePart = id.find(u"MI_") != std::u16string::npos;
   for (const ConfigListEntry& e : entries) {
     std::u16string pattern(e.text, wcsnlen(e.text, kConfigTextChars));
+    // An empty pattern would take every device of the system.
+    if (pattern.empty()) continue;
     // Vendor and product only: "PID_" and its four digits.
     std::u16string cut = pattern;
     size_t pid = cut.find(u"PID_");

@@ -347,7 +347,14 @@ void UserSelect(HWND hwnd, ListViewState& st, int i) {
   if (Valid(st, static_cast<WPARAM>(i))) SetState(hwnd, st, i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
 }
 
-void MouseDown(HWND hwnd, ListViewState& st, POINT p, bool twice) {
+// A Ctrl+click on item `i` of a multiple-selection list: the item's
+// selection flips and it takes the focus; the others keep theirs.
+void UserToggle(HWND hwnd, ListViewState& st, int i) {
+  const bool selected = st.items[static_cast<size_t>(i)].state & LVIS_SELECTED;
+  SetState(hwnd, st, i, (selected ? 0u : LVIS_SELECTED) | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+}
+
+void MouseDown(HWND hwnd, ListViewState& st, POINT p, bool twice, bool control) {
   if (GetFocus() != hwnd) SetFocus(hwnd);
   int column = HeaderColumnAt(hwnd, st, p);
   if (column >= 0) {
@@ -361,8 +368,9 @@ void MouseDown(HWND hwnd, ListViewState& st, POINT p, bool twice) {
     ToggleCheck(hwnd, st, i);
   } else {
     bool wasSelected = i >= 0 && (st.items[static_cast<size_t>(i)].state & LVIS_SELECTED);
-    if (i >= 0) UserSelect(hwnd, st, i);
-    else UserSelect(hwnd, st, -1);  // a click beside the items clears the selection
+    if (i >= 0 && control && !twice && !(StyleOf(hwnd) & LVS_SINGLESEL)) UserToggle(hwnd, st, i);
+    else if (i >= 0) UserSelect(hwnd, st, i);
+    else if (!control) UserSelect(hwnd, st, -1);  // a click beside the items clears the selection
     if (!IsWindow(hwnd)) return;
     NotifyActivate(hwnd, twice ? NM_DBLCLK : NM_CLICK, i, ht.iSubItem, p);
     if (!IsWindow(hwnd) || i < 0) return;
@@ -591,7 +599,8 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-      MouseDown(hwnd, *st, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, msg == WM_LBUTTONDBLCLK);
+      MouseDown(hwnd, *st, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, msg == WM_LBUTTONDBLCLK,
+                (wParam & MK_CONTROL) || GetKeyState(VK_CONTROL) < 0);
       return 0;
     case WM_LBUTTONUP: {
       int pressed = st->pressedColumn;

@@ -4,6 +4,7 @@
 // key=value lines. A start or stop puts the service in its pending state,
 // stamped with the machine clock; whoever reads the record after the
 // transition time sees the final state (a stuck service never gets there).
+#include <plat/failcall.h>
 #include <plat/machine.h>
 #include <plat/services.h>
 #include <windows.h>
@@ -330,6 +331,13 @@ void SetServiceHeldFiles(const std::u16string& name, const std::vector<std::u16s
   Write(*r);
 }
 
+std::vector<ServiceDefinition> MachineServices() {
+  std::lock_guard<std::mutex> g(g_serviceLock);
+  std::vector<ServiceDefinition> out;
+  for (const Record& r : LoadAll()) out.push_back(r.def);
+  return out;
+}
+
 bool FileHeldByRunningService(const std::u16string& fullWindowsPath) {
   std::lock_guard<std::mutex> g(g_serviceLock);
   for (const Record& r : LoadAll()) {
@@ -415,6 +423,11 @@ BOOL WINAPI CloseServiceHandle(SC_HANDLE h) {
 BOOL WINAPI QueryServiceStatus(SC_HANDLE h, LPSERVICE_STATUS status) {
   auto o = LookupSc(h, false, SERVICE_QUERY_STATUS);
   if (!o) return FALSE;
+  // A test can make status queries fail (once, n times, from the n-th on).
+  if (CallFailure f; CallFails("QueryServiceStatus", &f)) {
+    SetLastError(f.code);
+    return FALSE;
+  }
   if (!status) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

@@ -290,6 +290,13 @@ bool ClickListViewCell(HWND listView, int row, int column, bool doubleClick) {
   return MouseButtonAt(listView, ToScreen(listView, p), doubleClick);
 }
 
+bool CtrlClickListViewCell(HWND listView, int row, int column) {
+  wm::SetKeyDown(VK_CONTROL, true);
+  const bool clicked = ClickListViewCell(listView, row, column, false);
+  wm::SetKeyDown(VK_CONTROL, false);
+  return clicked;
+}
+
 bool ClickLink(HWND link, int index) {
   POINT p;
   if (!IsWindowVisible(link) || !wm::LinkItemPoint(link, index, &p)) return false;

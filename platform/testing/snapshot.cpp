@@ -3,6 +3,7 @@
 
 #include <plat/devices.h>
 #include <plat/machine.h>
+#include <plat/services.h>
 #include <plat/spooler.h>
 #include <setupapi.h>
 #include <windows.h>
@@ -147,6 +148,12 @@ void Devices(std::vector<std::string>& lines) {
   }
 }
 
+void Services(std::vector<std::string>& lines) {
+  for (const ServiceDefinition& s : MachineServices())
+    lines.push_back("service " + Utf8(s.name) + " state=" + std::to_string(s.state) + " start=" +
+                    std::to_string(s.startType));
+}
+
 void Files(std::vector<std::string>& lines, const std::vector<std::string>& skip) {
   namespace fs = std::filesystem;
   fs::path drive = fs::path(MachineRoot()) / "c";
@@ -181,6 +188,7 @@ MachineSnapshot TakeSnapshot(const std::vector<std::string>& skipFilesUnder) {
   RegistryKey(HKEY_CURRENT_USER, "HKCU", u"", 0, s.lines, 0);
   Spooler(s.lines);
   Devices(s.lines);
+  Services(s.lines);
   Files(s.lines, skipFilesUnder);
   std::sort(s.lines.begin(), s.lines.end());
   s.lines.erase(std::unique(s.lines.begin(), s.lines.end()), s.lines.end());

@@ -4,6 +4,7 @@
 // Lines: registry keys and values (64- and 32-bit views, raw bytes in hex),
 // printers, drivers (DRIVER_INFO_3 fields), ports with their monitor and
 // configuration, the default printer, devices (hardware ids, config flags),
+// services (state, start type),
 // the INF store and the files of drive C: (attributes, sizes). An SNMP
 // community is recorded by its length only.
 #pragma once

@@ -150,6 +150,34 @@ TEST_F(ListView, SelectionFocusAndNextItem) {
   EXPECT_EQ(ListView_GetSelectedCount(lv), 1u);
 }
 
+TEST_F(ListView, CtrlClickFlipsOneRowOfAMultipleSelection) {
+  struct {
+    const char* name;
+    DWORD style;
+    std::vector<int> clicks;  // rows Ctrl+clicked after a plain click on row 0
+    std::vector<int> selected;
+  } cases[] = {
+      {"adds rows", 0, {2, 3}, {0, 2, 3}},
+      {"takes one away again", 0, {2, 0}, {2}},
+      {"single selection: the last one", LVS_SINGLESEL, {2, 3}, {3}},
+  };
+  for (const auto& c : cases) {
+    HWND lv = MakeList(LVS_EX_FULLROWSELECT, c.style);
+    for (int i = 0; i < 4; ++i) Add(lv, i, u"row", i);
+    ASSERT_TRUE(plat::uitest::ClickListViewCell(lv, 0, 0)) << c.name;
+    for (int row : c.clicks) ASSERT_TRUE(plat::uitest::CtrlClickListViewCell(lv, row, 0)) << c.name;
+    std::vector<int> selected;
+    for (int i = ListView_GetNextItem(lv, -1, LVNI_SELECTED); i >= 0; i = ListView_GetNextItem(lv, i, LVNI_SELECTED))
+      selected.push_back(i);
+    EXPECT_EQ(selected, c.selected) << c.name;
+    EXPECT_EQ(ListView_GetNextItem(lv, -1, LVNI_FOCUSED), c.clicks.back()) << c.name;
+    // The Ctrl key is up again: a plain click selects its row alone.
+    ASSERT_TRUE(plat::uitest::ClickListViewCell(lv, 1, 0));
+    EXPECT_EQ(ListView_GetSelectedCount(lv), 1u) << c.name;
+    DestroyWindow(lv);
+  }
+}
+
 TEST_F(ListView, UserClicksActivateAndColumnClick) {
   HWND lv = MakeList(LVS_EX_FULLROWSELECT | LVS_EX_ONECLICKACTIVATE);
   for (int i = 0; i < 3; ++i) Add(lv, i, u"printer", 100 + i, u"addr");

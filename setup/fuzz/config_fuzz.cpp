@@ -1,6 +1,7 @@
 // Fuzz target of the package configuration readers: any bytes as
 // "SetupCFG.xml", then every reader, the derived values and the folder
-// formulas over what loaded.
+// formulas over what loaded, and the removal's path builders over the
+// folder texts: whatever they build lies strictly below its base.
 #include <windows.h>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "main_manage.h"
 #include "shortcuts.h"
 #include "staging.h"
+#include "uninst_paths.h"
 
 namespace {
 
@@ -55,6 +57,22 @@ void ReadEverything() {
   UninstallFolder(folder, false);
   SeparatedInstallFolder(frame.m_ProgramFilesPath, folder, 130);
   InstalledUninstallProgram(folder);
+
+  // The removal's folders below each of its bases, and its key names.
+  std::u16string relative, built, name;
+  if (InstallFolderRelative(&relative)) {
+    vxfuzz::Check(relative[0] == u'\\' && relative.find(u"\\\\") == std::u16string::npos, "relative folder form");
+    for (LPCWSTR base : {u"C:\\Program Files", u"C:\\Users\\bob\\AppData\\Roaming\\", u"C:"})
+      if (FolderBelow(base, relative, &built))
+        vxfuzz::Check(IsStrictlyBelow(built, base) && built.size() <= kRemovalPathChars, "folder outside its base");
+  }
+  if (FirstInstallFolderName(&name))
+    vxfuzz::Check(!name.empty() && name.find(u'\\') == std::u16string::npos && name != u"..", "key name form");
+  for (const ConfigListEntry& dir : list) {
+    std::u16string normal;
+    if (NormaliseRemovalPath(dir.text, &normal))
+      vxfuzz::Check(normal.find(u"\\\\") == std::u16string::npos && normal.back() != u'\\', "normal form");
+  }
 }
 
 }  // namespace

@@ -259,8 +259,8 @@ TEST_F(UninstallTest, RemovalThreadPostsItsProgressInOrder) {
       {"one of a driver, multifunction", "1", 0, 1, kOne, true, 0},
       {"one of two of a driver", "1", 0, 2, kOne, false, 0},
       {"one, printer-only package", "0", 0, 1, kOne, false, 0},
-      // The removal steps of the full removal leave the printers here.
-      {"everything", "1", 1, 0, kAll, false, 1},
+      // The full removal takes both printers and their driver.
+      {"everything", "1", 1, 0, kAll, false, 0},
   };
   for (const auto& c : cases) {
     plat::JournalClear();
@@ -288,6 +288,9 @@ TEST_F(UninstallTest, RemovalThreadPostsItsProgressInOrder) {
       EXPECT_TRUE(Traced("--- my Uninstall model :USBPRINT\\VXK7120")) << c.name;
       EXPECT_FALSE(PrinterExists(u"Office K7120")) << c.name;
       EXPECT_TRUE(PrinterExists(u"Hall K7120")) << c.name;
+    } else {
+      EXPECT_FALSE(PrinterExists(u"Office K7120")) << c.name;
+      EXPECT_FALSE(PrinterExists(u"Hall K7120")) << c.name;
     }
     AfxSetResourceHandle(nullptr);
   }
@@ -401,7 +404,11 @@ TEST_F(UninstallTest, DeleteAllOffersARestartAndLeavesTheBatch) {
   for (const auto& c : cases) {
     plat::JournalClear();
     WriteInstalledCopy();
-    if (c.printers) plat::CreateTestPrinter(u"Office K7120", kModelA, u"USB001");
+    if (c.printers) {
+      // A printer the user may not administer stays.
+      plat::CreateTestPrinter(u"Office K7120", kModelA, u"USB001");
+      plat::DenyPrinterAdministration(u"Office K7120");
+    }
     EXPECT_EQ(RunUninstall([&](HWND dialog) {
                 CDlg_UnistallMainManage* frame = FrameOf(dialog);
                 ASSERT_TRUE(plat::uitest::Click(frame->m_pListPage->m_btnDeleteAll.m_hWnd));

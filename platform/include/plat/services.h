@@ -36,6 +36,9 @@ DWORD ServiceState(const std::u16string& name);
 uint64_t ServiceRunNumber(const std::u16string& name);
 // Replaces the files the service holds while it runs (see heldFiles).
 void SetServiceHeldFiles(const std::u16string& name, const std::vector<std::u16string>& files);
+// Every service of the machine as it is now (pending transitions that have
+// had their time settled), sorted by name.
+std::vector<ServiceDefinition> MachineServices();
 // True when a running service of the machine holds the file.
 bool FileHeldByRunningService(const std::u16string& fullWindowsPath);
 

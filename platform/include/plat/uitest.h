@@ -70,6 +70,9 @@ bool TickListViewRow(HWND listView, int row);
 // A click (or double click) on a list-view cell, and on a column header.
 bool ClickListViewCell(HWND listView, int row, int column, bool doubleClick = false);
 bool ClickListViewColumn(HWND listView, int column);
+// A click on a list-view cell with the Ctrl key held: in a list with more than
+// one selection the row's selection flips and the others keep theirs.
+bool CtrlClickListViewCell(HWND listView, int row, int column);
 // A click on link `index` (0 first) of a SysLink control: NM_CLICK with its
 // NMLINK to the parent. False when the control is hidden or has no such link.
 bool ClickLink(HWND link, int index = 0);

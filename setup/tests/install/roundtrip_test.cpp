@@ -1,0 +1,355 @@
+// Install and remove again: the machine with decoys of other programs and
+// users, the whole install sequence, then the uninstall build's start-up with
+// its wizard (delete all, Finish, the restart question) and its batch. What
+// differs from the machine before is exactly what no removal step takes.
+#include <gtest/gtest.h>
+#include <plat/devices.h>
+#include <plat/failcall.h>
+#include <plat/files.h>
+#include <plat/machine.h>
+#include <plat/process.h>
+#include <plat/services.h>
+#include <plat/spooler.h>
+#include <plat/uitest.h>
+#include <setupapi.h>
+#include <snapshot.h>
+#include <winspool_setup.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "config.h"
+#include "install_page.h"
+#include "package_fixture.h"
+#include "quikinst_app.h"
+#include "shortcuts.h"
+#include "uninst_complete.h"
+#include "uninst_list.h"
+#include "uninst_main_manage.h"
+
+namespace {
+
+using setup_test::OnDriveC;
+using setup_test::RecordingPage;
+namespace fs = std::filesystem;
+
+void Touch(const fs::path& p, const std::string& text = "decoy") {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+// The package's printer INF: its models for the driver install, and the
+// manufacturer section line by which the removal knows its INF copy.
+std::string PrinterInf(const std::string& models, const std::string& marker) {
+  return "[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=Printer\r\n"
+         "ClassGuid={4D36E979-E325-11CE-BFC1-08002BE10318}\r\n\r\n"
+         "[Manufacturer]\r\n%Mfg% = Veltrix, NTamd64\r\n\r\n[Veltrix]\r\n" + marker +
+         "\r\n\r\n[Veltrix.NTamd64]\r\n" + models +
+         "\r\n[Model.Install]\r\nDriverFile=ZX5531B7dr.dll\r\nConfigFile=prnui.dll\r\n\r\n"
+         "[SourceDisksNames]\r\n1 = %Disk%\r\n\r\n[SourceDisksFiles]\r\nZX5531B7dr.dll = 1,x64\r\nprnui.dll = 1,x64\r\n"
+         "[Strings]\r\nMfg=\"Veltrix\"\r\nDisk=\"Driver disc\"\r\n";
+}
+
+struct Scenario {
+  const char* name;
+  const char* package;  // "printer" or "mfp"
+  const char* os;
+  bool usb;
+  const char* netType;  // network installs: "0" or "1"
+  int restartAnswer;
+};
+
+class RoundTrip : public ::testing::TestWithParam<Scenario> {
+ protected:
+  void SetUp() override {
+    plat::SetExitProcessHook(plat::ThrowProcessExit);
+    plat::SetVirtualClock(true);
+    setup_test::PlaceDriverFiles();
+    wcscpy_s(frame_.m_ProgramFilesPath, 260, u"C:\\Program Files");
+    wcscpy_s(frame_.m_UiLanguage, 256, u"English");
+    plat::ServiceDefinition sti;
+    sti.name = u"stisvc";
+    sti.state = SERVICE_RUNNING;
+    plat::DefineService(sti);
+  }
+  void TearDown() override {
+    plat::ClearCallFailures();
+    plat::SetVirtualClock(false);
+    plat::SetExitProcessHook(nullptr);
+    g_bUninstallBuild = 0;
+  }
+
+  void UsePackage(const Scenario& s) {
+    const std::string name = s.package;
+    plat::SetMachineSetting("OsVersion", s.os);
+    plat::SetMachineSetting("ProductType", "1");
+    ASSERT_FALSE(setup_test::InstallFixturePackage(name).empty());
+    fs::copy_file(VX_DIFX_MODULE, OnDriveC("Package/" + name + "/Setup/x64/DIFxAPI.dll"),
+                  fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(setup_test::RewriteConfig(name, "<sourcefolder2temp>\\Driver</sourcefolder2temp>",
+                                          "<sourcefolder2temp>\\Driver</sourcefolder2temp>"
+                                          "<sourcefolder2temp>\\Setup\\%Systembit%</sourcefolder2temp>"));
+    if (s.netType) {
+      ASSERT_TRUE(setup_test::RewriteConfig(name, name == "mfp" ? "<Nettype>0<" : "<Nettype>1<",
+                                            std::string("<Nettype>") + s.netType + "<"));
+    }
+    const std::string models = name == "mfp"
+                                   ? "\"VX ZX5531C4 Series\" = Model.Install, USBPRINT\\VXZX5531C4-series5C04\r\n"
+                                     "\"VX ZX5531C7 Series\" = Model.Install, USBPRINT\\VXZX5531C7-series5C07\r\n"
+                                   : "\"VX ZX5531B7 Series\" = Model.Install, USBPRINT\\VXZX5531B7-series016D\r\n";
+    std::ofstream(OnDriveC("Package/" + name + (name == "mfp" ? "/Driver/ZX5531C.inf" : "/Driver/ZX5531B7.inf")),
+                  std::ios::binary)
+        << PrinterInf(models, name == "mfp" ? "VX ZX5531C4 Series=GENERIC_INSTALL,USBPRINT\\VXZX5531C4-series5C04"
+                                            : "VX ZX5531B7 Series=GENERIC_INSTALL,USBPRINT\\VXZX5531B7-series016D");
+    Touch(OnDriveC("Package/" + name + "/Driver/x64/prnui.dll"), "prnui");
+    ConfigList list;
+    ReadConfigList("/SERTUP_INFO/MODEL/Model_Info", "type", list);
+    for (const ConfigListEntry& m : list) {
+      ModelEntry& e = frame_.m_PackageModels.emplace_back();
+      wcscpy_s(e.attr, 256, m.value);
+      wcscpy_s(e.text, 256, m.text);
+    }
+  }
+
+  // What other programs and users keep on the machine.
+  void PlaceDecoys(const std::string& modelKey) {
+    ASSERT_TRUE(plat::CreateTestPrinter(plat::Utf16(modelKey) + u" Office", u"Acme Office Driver", u"LPT1:", u"acme.dll"));
+    ASSERT_TRUE(SetDefaultPrinterW((plat::Utf16(modelKey) + u" Office").c_str()));
+    ASSERT_TRUE(plat::CreateTestPrinter(u"Hall PS", plat::Utf16(modelKey) + u" PS", u"LPT2:", u"acmeps.dll"));
+    ASSERT_TRUE(plat::AddTestPort(u"IP_10.0.0.9"));
+    // A foreign INF copy with the package's section but another value, one without it.
+    for (const auto& [file, body] : std::vector<std::pair<std::string, std::string>>{
+             {"acme.inf", "[Acme]\r\nLaser=Install\r\n"},
+             {"lookalike.inf", "[Veltrix]\r\n" + modelKey + "=GENERIC_INSTALL,USBPRINT\\OTHERMODEL\r\n"}}) {
+      Touch(OnDriveC("Decoys/" + file), "[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=Printer\r\n\r\n" + body);
+      WCHAR published[MAX_PATH] = {};
+      ASSERT_TRUE(SetupCopyOEMInfW(plat::Utf16("C:\\Decoys\\" + file).c_str(), nullptr, SPOST_PATH, 0, published,
+                                   MAX_PATH, nullptr, nullptr));
+    }
+    // A USB keyboard and another maker's USB printer.
+    for (const char16_t* id : {u"USB\\VID_046D&PID_C31C\\KB01", u"USBPRINT\\ACMELASER\\7&9&0&USB009"}) {
+      plat::DeviceNodeSpec node;
+      node.instanceId = id;
+      node.hardwareIds = {std::u16string(id).substr(0, std::u16string(id).rfind(u'\\'))};
+      node.setupClass = plat::kPrinterSetupClass;
+      ASSERT_TRUE(plat::PlugDevice(node));
+    }
+    // Other users: bob's own files in Roaming\VX, a look-alike folder, a
+    // junction in his package folder to carol's documents; dave's empty Roaming.
+    plat::AddUserProfile(u"bob");
+    plat::AddUserProfile(u"carol");
+    plat::AddUserProfile(u"dave");
+    Touch(OnDriveC("Users/bob/AppData/Roaming/VX/Other Tool/keep.txt"));
+    Touch(OnDriveC("Users/bob/AppData/Roaming/VXLook/keep.txt"));
+    Touch(OnDriveC("Users/carol/Documents/letter.txt"));
+    fs::create_directories(OnDriveC("Users/dave/AppData/Roaming"));
+  }
+  void JunctionInBobsPackageFolder(const std::string& dir) {
+    Touch(OnDriveC("Users/bob/AppData/Roaming/VX/" + dir + "/state.dat"));
+    ASSERT_TRUE(plat::CreateJunction(u"C:\\Users\\bob\\AppData\\Roaming\\VX\\" + plat::Utf16(dir) + u"\\docs",
+                                     u"C:\\Users\\carol\\Documents"));
+  }
+
+  void Connect(const Scenario& s) {
+    if (std::string(s.package) == "mfp") {
+      wcscpy_s(frame_.m_ModelKey, 260, u"VX ZX5531C7 Series");
+      if (s.usb) {
+        plat::DeviceNodeSpec printer;
+        printer.instanceId = u"USB\\VID_2F41&PID_5C07\\SN01";
+        printer.hardwareIds = {u"USB\\VID_2F41&PID_5C07"};
+        printer.interfaces.push_back(plat::DeviceInterfaceSpec{plat::kUsbPrintInterface, {}, 1, {2}});
+        plat::DeviceNodeSpec queue;
+        queue.instanceId = u"USBPRINT\\VXZX5531C7-series5C07\\7&1&0&USB001";
+        queue.hardwareIds = {u"USBPRINT\\VXZX5531C7-series5C07"};
+        queue.setupClass = plat::kPrinterSetupClass;
+        queue.parent = printer.instanceId;
+        queue.interfaces.push_back(plat::DeviceInterfaceSpec{plat::kUsbPrintInterface, {}, 1, {2}});
+        ASSERT_TRUE(plat::PlugDevice(printer));
+        ASSERT_TRUE(plat::PlugDevice(queue));
+      }
+    } else {
+      wcscpy_s(frame_.m_ModelKey, 260, u"VX ZX5531B7 Series");
+      if (s.usb) {
+        plat::DeviceNodeSpec device;
+        device.instanceId = u"USBPRINT\\VXZX5531B7-SERIES016D\\7&1&0&USB001";
+        device.hardwareIds = {u"USBPRINT\\VXZX5531B7-series016D"};
+        device.setupClass = plat::kPrinterSetupClass;
+        device.interfaces.push_back(plat::DeviceInterfaceSpec{});
+        ASSERT_TRUE(plat::PlugDevice(device));
+      }
+    }
+    if (s.usb) {
+      frame_.ConnectionKind = kConnectionUsb;
+      wcscpy_s(frame_.m_UsbPortName, 260, u"USB001");
+      frame_.m_bUsbPrinterFound = 1;
+    } else {
+      frame_.ConnectionKind = kConnectionNetwork;
+      ASSERT_TRUE(setup_test::AddNetTarget(frame_, frame_.m_ModelKey, u"192.168.1.20"));
+    }
+  }
+
+  // The uninstall build started from its installed path, through its wizard.
+  void RunRemover(const std::u16string& program, int restartAnswer) {
+    g_bUninstallBuild = 1;
+    g_pfnMakeUninstallFrame = &MakeUninstallFrame;
+    plat::SetProgramImagePath(program);
+    plat::SetProgramCommandLine(u"\"" + program + u"\"");
+    plat::uitest::OnModalIdle([&](HWND dialog) {
+      auto* frame = dynamic_cast<CDlg_UnistallMainManage*>(CWnd::FromHandlePermanent(dialog));
+      ASSERT_NE(frame, nullptr);
+      ASSERT_TRUE(plat::uitest::Click(frame->m_pListPage->m_btnDeleteAll.m_hWnd));
+      ASSERT_TRUE(plat::uitest::PumpUntil([&] { return frame->UninstallPage == kUninstallDonePage; }, 600000));
+      plat::ScriptMessageBox(restartAnswer);
+      ASSERT_TRUE(plat::uitest::Click(frame->m_pDonePage->m_btnFinish.m_hWnd));
+    });
+    try {
+      CQuikinstApp app;
+      AfxWinMain();
+    } catch (const plat::ProcessExit& e) {
+      ADD_FAILURE() << "remover ended with " << e.code;
+    }
+    AfxSetResourceHandle(nullptr);
+    // Its batch takes the program once the process has let it go.
+    WCHAR temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::u16string batch = std::u16string(temp) + kSelfDeleteBatchName;
+    EXPECT_TRUE(plat::uitest::PumpUntil(
+        [&] {
+          return GetFileAttributesW(program.c_str()) == INVALID_FILE_ATTRIBUTES &&
+                 GetFileAttributesW(batch.c_str()) == INVALID_FILE_ATTRIBUTES;
+        },
+        120000));
+  }
+
+  CDlg_MainManage frame_;
+  RecordingPage page_{&frame_};
+};
+
+// Lines of the diff that no removal step is to take away: TCP/IP ports and
+// the print processor, the web-server INF, the emptied copy-list, TWAIN and
+// program folders and the emptied uninstall folder chain, the package's
+// device nodes flagged for reinstall, the user's emptied update-tool key,
+// the printer-only package's 32-bit product key, the Flash control and the
+// driver's help file, and the default printer the install chose; and what
+// the removal takes from another profile's copy of the package's folder.
+std::vector<std::regex> AllowedLeftovers(const Scenario& s, const std::string& dir) {
+  auto quote = [](const std::string& text) {
+    std::string out;
+    for (char c : text) {
+      if (std::string("\\.^$|()[]{}*+?").find(c) != std::string::npos) out += '\\';
+      out += c;
+    }
+    return out;
+  };
+  std::vector<std::string> patterns = {
+      R"(\+ default .*)",
+      R"(\- default .*)",
+      R"([+-] reg HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows \[Device\] .*)",
+      R"(\+ file C:\\VXShared(\\[^\\]+)* attributes=0010 folder)",
+      R"(\+ file C:\\Program Files\\VX(\\Tools)? attributes=0010 folder)",
+      R"(\+ file C:\\Windows\\twain_(32|64)(\\VX)? attributes=0010 folder)",
+      R"(\+ file C:\\Windows\\System32\\Flash\.ocx .*)",
+      R"(\+ file C:\\Windows\\System32\\spool\\drivers\\x64\\3\\ZX5531B7enus\.chm .*)",
+      R"([+-] device (USBPRINT|SWD)\\.* flags=000000[02]0 .*)",
+      R"([+-] reg HKLM(32)?\\SYSTEM\\ControlSet001\\Enum\\USBPRINT\\.* \[ConfigFlags\] type=4 (0|2)0000000)",
+      R"(\+ port (IP_|VNET)[^ ]* monitor=Standard TCP/IP Port .*)",
+      // A printer still connected comes back when the devices are enumerated again.
+      R"(\+ port USB\d+ monitor=USB Monitor .*)",
+      R"([+-] reg HKLM(32)?\\SYSTEM\\ControlSet001\\Control\\DeviceClasses\\\{28D78FAD-5A12-11D1-AE5B-0000F803A8C2\}\\##\?#usbprint#vx[^ ]*\\Device Parameters \[Port Number\] .*)",
+      R"(\+ reg HKLM(32)?\\SYSTEM\\ControlSet001\\Enum\\USBPRINT\\VX[^ ]* \[Driver\] .*)",
+      R"(\+ file C:\\Windows\\System32\\PushScan attributes=0010 folder)",
+      R"(\+ file C:\\Windows\\System32\\spool\\prtprocs\\x64\\ZX5531\w+pp\.dll .*)",
+      R"(\+ reg HKLM(32)?\\SYSTEM\\ControlSet001\\Control\\Print\\Environments\\Windows x64\\Print Processors\\ZX5531\w+pp( .*)?)",
+      R"(\+ file C:\\Windows\\System32\\DriverStore\\FileRepository\\zx5531cews\.inf_[^\\ ]+( .*|\\.*))",
+      R"(\+ reg HKCU\\Software\\Noviqo)",
+      "\\- file C:\\\\Users\\\\bob\\\\AppData\\\\Roaming\\\\VX\\\\" + quote(dir) + "( .*|\\\\.*)",
+  };
+  if (std::string(s.package) == "printer")
+    patterns.push_back(R"(\+ reg HKLM(32)?\\SOFTWARE\\Wow6432Node\\VX ZX5531B7 Series( .*)?)");
+  std::vector<std::regex> out;
+  for (const std::string& p : patterns) out.emplace_back(p);
+  return out;
+}
+
+TEST_P(RoundTrip, RemovalLeavesOnlyWhatNoStepTakes) {
+  const Scenario& s = GetParam();
+  UsePackage(s);
+  if (HasFatalFailure()) return;
+  const bool mfp = std::string(s.package) == "mfp";
+  const std::string modelKey = mfp ? "VX ZX5531C7 Series" : "VX ZX5531B7 Series";
+  const std::string dir = mfp ? "ZX5531C Series" : "ZX5531B7 Series";
+  PlaceDecoys(modelKey);
+  JunctionInBobsPackageFolder(dir);
+  Connect(s);
+  if (HasFatalFailure()) return;
+  // The package in C:\Package is the disc; it is not part of the comparison.
+  const std::vector<std::string> skip = {"C:\\Package", "C:\\Decoys"};
+  const plat::testing::MachineSnapshot before = plat::testing::TakeSnapshot(skip);
+  try {
+    EXPECT_EQ(RunInstallSequence(&page_), 1);
+  } catch (const plat::ProcessExit& e) {
+    FAIL() << "installer ended with " << e.code;
+  }
+  const plat::testing::MachineSnapshot installed = plat::testing::TakeSnapshot(skip);
+  plat::testing::KeepSnapshot(installed, "installed");
+  ASSERT_FALSE(plat::testing::DiffLines(plat::testing::SnapshotDiff(before, installed), "printer ").empty());
+
+  WCHAR remover[1024] = {};
+  ASSERT_TRUE(InstalledUninstallProgram(remover));
+  ASSERT_NE(GetFileAttributesW(remover), INVALID_FILE_ATTRIBUTES) << plat::Utf8(remover);
+  plat::JournalClear();
+  RunRemover(remover, s.restartAnswer);
+
+  const plat::testing::MachineSnapshot after = plat::testing::TakeSnapshot(skip);
+  plat::testing::KeepSnapshot(after, "removed");
+  const std::vector<std::string> diff = plat::testing::SnapshotDiff(before, after);
+  const std::vector<std::regex> allowed = AllowedLeftovers(s, dir);
+  for (const std::string& line : diff) {
+    // The web-server interface INF's published copy stays (it is skipped).
+    if (std::regex_match(line, std::regex(R"(\+ inf (C:\\Windows\\inf\\oem\d+)\.(inf|PNF) .*)"))) {
+      const std::string stem = line.substr(6, line.find('.', 6) - 6);
+      std::ifstream in(OnDriveC("Windows/inf/" + stem.substr(stem.rfind('\\') + 1) + ".inf"), std::ios::binary);
+      std::string text((std::istreambuf_iterator<char>(in)), {});
+      for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+      EXPECT_NE(text.find("EWS.INF"), std::string::npos) << line;
+      continue;
+    }
+    bool known = false;
+    for (const std::regex& r : allowed) known = known || std::regex_match(line, r);
+    EXPECT_TRUE(known) << line;
+  }
+  EXPECT_EQ(plat::JournalEntries("shutdown").size(), s.restartAnswer == IDOK ? 1u : 0u);
+
+  // The spooler's objects went while it ran; it was stopped once for the
+  // files and runs again at the end.
+  std::vector<std::string> order;
+  for (const plat::JournalEntry& e : plat::JournalEntries()) {
+    if (e.kind == "service" && (e.text == "stop Spooler" || e.text == "start Spooler")) order.push_back(e.text);
+    if (e.kind == "spooler")
+      for (const char* call : {"DeletePrinter ", "DeletePrinterDriver ", "DeleteMonitor "})
+        if (e.text.rfind(call, 0) == 0 && e.text.find("error=") == std::string::npos) order.push_back(call);
+  }
+  const auto stop = std::find(order.begin(), order.end(), "stop Spooler");
+  ASSERT_NE(stop, order.end()) << ::testing::PrintToString(order);
+  EXPECT_EQ(std::find(stop, order.end(), "start Spooler"), stop + 1) << ::testing::PrintToString(order);
+  EXPECT_NE(std::find(order.begin(), stop, "DeletePrinter "), stop) << ::testing::PrintToString(order);
+  EXPECT_NE(std::find(order.begin(), stop, "DeletePrinterDriver "), stop) << ::testing::PrintToString(order);
+  EXPECT_EQ(plat::ServiceState(u"Spooler"), DWORD(SERVICE_RUNNING));
+}
+
+const Scenario kScenarios[] = {
+    {"PrinterOnlyWindows10Usb", "printer", "10.0.19045", true, nullptr, IDCANCEL},
+    {"MultifunctionWindows10NetworkType1", "mfp", "10.0.19045", false, "1", IDOK},
+    {"MultifunctionWindows10NetworkType0", "mfp", "10.0.19045", false, "0", IDCANCEL},
+    {"MultifunctionWindows7Usb", "mfp", "6.1.7601", true, nullptr, IDOK},
+    {"PrinterOnlyWindowsXp", "printer", "5.1.2600", true, nullptr, IDCANCEL},
+};
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, RoundTrip, ::testing::ValuesIn(kScenarios),
+                         [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,202 @@
+// The package's copies in the system's INF store and its device nodes:
+// uninstalling the "oem*.inf" files that name the package, flagging nodes
+// for reinstall, and removing the nodes of its printers and scanners.
+#include <cfgmgr32.h>
+#include <newdev.h>
+#include <setupapi.h>
+#include <strsafe.h>
+
+#include <string>
+#include <vector>
+
+#include "config.h"
+#include "steps.h"
+#include "uninst_steps.h"
+#include "usb_search.h"
+
+namespace {
+
+// {4D36E979-E325-11CE-BFC1-08002BE10318}
+constexpr GUID kPrinterClass = {0x4D36E979, 0xE325, 0x11CE, {0xBF, 0xC1, 0x08, 0x00, 0x2B, 0xE1, 0x03, 0x18}};
+// {28D78FAD-5A12-11D1-AE5B-0000F803A8C2}
+constexpr GUID kUsbPrintInterface = {0x28D78FAD, 0x5A12, 0x11D1, {0xAE, 0x5B, 0x00, 0x00, 0xF8, 0x03, 0xA8, 0xC2}};
+constexpr LPCWSTR kManufacturerSections[] = {u"Veltrix", u"Veltrix.NTx86", u"Morvik", u"Morvik.NTx86"};
+
+using SetupUninstallOemInfProc = BOOL(WINAPI*)(PCWSTR, DWORD, PVOID);
+using DiUninstallDeviceProc = BOOL(WINAPI*)(HWND, HDEVINFO, PSP_DEVINFO_DATA, DWORD, PBOOL);
+
+void Trace(const std::u16string& text) { OutputDebugStringW(text.c_str()); }
+
+bool StartsWithNoCase(const WCHAR* text, const std::u16string& prefix) {
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    WCHAR a = text[i], b = prefix[i];
+    if (!a) return false;
+    if (a >= u'a' && a <= u'z') a = static_cast<WCHAR>(a - 32);
+    if (b >= u'a' && b <= u'z') b = static_cast<WCHAR>(b - 32);
+    if (a != b) return false;
+  }
+  return true;
+}
+
+// Removes the nodes of `enumerator` whose device ID begins with one of the
+// prefixes; an empty prefix matches nothing.
+int RemoveDevicesWithPrefixes(LPCWSTR enumerator, const std::vector<std::u16string>& prefixes) {
+  HDEVINFO set = SetupDiGetClassDevsW(&kPrinterClass, enumerator, nullptr, DIGCF_ALLCLASSES);
+  if (set == INVALID_HANDLE_VALUE) return 2;
+  SP_DEVINFO_DATA device{};
+  device.cbSize = sizeof device;
+  for (DWORD i = 0; SetupDiEnumDeviceInfo(set, i, &device); ++i) {
+    WCHAR id[200] = {};
+    if (CM_Get_Device_IDW(device.DevInst, id, std::size(id), 0) != CR_SUCCESS) id[0] = 0;
+    Trace(std::u16string(id) + u"\r\n");
+    bool match = false;
+    for (const std::u16string& prefix : prefixes)
+      if (!prefix.empty() && StartsWithNoCase(id, prefix)) {
+        match = true;
+        break;
+      }
+    if (!match || !id[0]) continue;
+    if (SetupDiCallClassInstaller(DIF_REMOVE, set, &device)) {
+      SP_DEVINSTALL_PARAMS_W params{};
+      params.cbSize = sizeof params;
+      SetupDiGetDeviceInstallParamsW(set, &device, &params);
+      Trace(std::u16string(u"DeleteDevices: deleted successfully : ") + id);
+    }
+  }
+  SetupDiDestroyDeviceInfoList(set);
+  return 0;
+}
+
+}  // namespace
+
+int RemoveOemInfPackages(LPCWSTR key, LPCWSTR expected) {
+  // An empty key or value would match every foreign INF that lacks the key.
+  if (!key || !*key || !expected || !*expected) return 3;
+  OSVERSIONINFOW version{};
+  version.dwOSVersionInfoSize = sizeof version;
+  if (!GetVersionExW(&version)) version.dwMajorVersion = 0;
+  WCHAR windows[260] = {}, folder[260], pattern[260];
+  GetWindowsDirectoryW(windows, std::size(windows));
+  if (FAILED(StringCchPrintfW(folder, std::size(folder), u"%s\\inf", windows)) ||
+      FAILED(StringCchPrintfW(pattern, std::size(pattern), u"%s\\oem*.inf", folder)))
+    return 3;
+  const DWORD folderAttributes = GetFileAttributesW(folder);
+  SetFileAttributesW(folder, FILE_ATTRIBUTE_NORMAL);
+  int result = 0;
+  for (LPCWSTR section : kManufacturerSections) {
+    WIN32_FIND_DATAW found{};
+    HANDLE find = FindFirstFileW(pattern, &found);
+    if (find == INVALID_HANDLE_VALUE) {
+      result = 3;
+      break;
+    }
+    do {
+      WCHAR path[260];
+      if (FAILED(StringCchPrintfW(path, std::size(path), u"%s\\%s", folder, found.cFileName))) continue;
+      WCHAR value[260] = {};
+      GetPrivateProfileStringW(section, key, u"", value, std::size(value), path);
+      const int differs = wcscmp(value, expected);
+      WCHAR line[1024];
+      StringCchPrintfW(line, std::size(line), u"---inf型号信息--- %s=====%s", value, expected);
+      Trace(line);
+      StringCchPrintfW(line, std::size(line), u"====是否目标inf：%d ", differs);
+      Trace(line);
+      if (differs || version.dwMajorVersion == 0) continue;
+      SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
+      if (version.dwMajorVersion == 5 && version.dwMinorVersion == 0) {
+        DeleteFileW(path);
+        std::u16string pnf = path;
+        size_t dot = pnf.rfind(u'.');
+        if (dot != std::u16string::npos) DeleteFileW((pnf.substr(0, dot + 1) + u"PNF").c_str());
+        continue;
+      }
+      HMODULE setupapi = LoadLibraryW(u"setupapi.dll");
+      if (!setupapi) continue;
+      auto uninstall = reinterpret_cast<SetupUninstallOemInfProc>(GetProcAddress(setupapi, "SetupUninstallOEMInfW"));
+      WCHAR name[130] = {};
+      if (uninstall && SUCCEEDED(StringCchCopyW(name, std::size(name), found.cFileName)))
+        uninstall(name, SUOI_FORCEDELETE, nullptr);
+      FreeLibrary(setupapi);
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+  }
+  // The INF folder keeps its own attributes.
+  if (folderAttributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(folder, folderAttributes);
+  return result;
+}
+
+bool MarkDevicesForReinstall(LPCWSTR enumerator) {
+  if (!enumerator || !*enumerator) return false;
+  HDEVINFO set = SetupDiGetClassDevsW(&kPrinterClass, enumerator, nullptr, DIGCF_ALLCLASSES);
+  if (set == INVALID_HANDLE_VALUE) return false;
+  SP_DEVINFO_DATA device{};
+  device.cbSize = sizeof device;
+  const bool any = SetupDiEnumDeviceInfo(set, 0, &device);
+  SetupDiDestroyDeviceInfoList(set);
+  return any && SetDeviceReinstallFlag(enumerator, 1);
+}
+
+void UninstallMatchingDevices() {
+  HMODULE newdev = LoadLibraryW(u"newdev.dll");
+  if (!newdev) {
+    WCHAR title[1024] = {};
+    StringCchCopyW(title, std::size(title), ProductHeadline);
+    MessageBoxW(nullptr, u"LoadLibrary fail", title, MB_OK);
+    return;
+  }
+  auto uninstall = reinterpret_cast<DiUninstallDeviceProc>(GetProcAddress(newdev, "DiUninstallDevice"));
+  if (!uninstall) {
+    Trace(u"GetProcAddress fail");
+    FreeLibrary(newdev);
+    return;
+  }
+  HDEVINFO set = SetupDiGetClassDevsW(&kUsbPrintInterface, nullptr, nullptr, DIGCF_ALLCLASSES);
+  if (set == INVALID_HANDLE_VALUE) {
+    Trace(u"SetupDiGetClassDevs fail");
+    FreeLibrary(newdev);
+    return;
+  }
+  SP_DEVINFO_DATA device{};
+  device.cbSize = sizeof device;
+  for (DWORD i = 0; SetupDiEnumDeviceInfo(set, i, &device); ++i) {
+    WCHAR id[512] = {}, modelKey[260] = {};
+    if (!SetupDiGetDeviceInstanceIdW(set, &device, id, std::size(id), nullptr)) continue;
+    if (!CheckPrintHardIdGetName(id, modelKey)) continue;
+    if (!uninstall(nullptr, set, &device, 0, nullptr)) {
+      WCHAR line[64];
+      StringCchPrintfW(line, std::size(line), u"faile error %d", static_cast<int>(GetLastError()));
+      Trace(line);
+      break;
+    }
+  }
+  SetupDiDestroyDeviceInfoList(set);
+  FreeLibrary(newdev);
+}
+
+int DeleteScannerDevices(LPCWSTR name) {
+  Trace(std::u16string(u"Uninstall DeleteDevices : ") + (name ? name : u""));
+  ConfigList entries;
+  ReadConfigList("/SERTUP_INFO/ScannerHID/ScannerInfo", "ID", entries);
+  std::vector<std::u16string> prefixes;
+  for (const ConfigListEntry& e : entries) prefixes.emplace_back(e.text);
+  return RemoveDevicesWithPrefixes(u"USB", prefixes);
+}
+
+int DeleteDevices(LPCWSTR modelKey) {
+  OutputDebugStringW((std::u16string(u"DeleteDevices -->in ") + (modelKey ? modelKey : u"")).c_str());
+  std::vector<std::u16string> prefixes;
+  if (!modelKey || !*modelKey) {
+    ConfigList entries;
+    ReadConfigList("/SERTUP_INFO/DEVICEFLAG/Flag", "ID", entries);
+    for (const ConfigListEntry& e : entries) prefixes.emplace_back(e.text);
+  } else {
+    WCHAR flag[1024] = {};
+    ReadConfigAttr("/SERTUP_INFO/DEVICEFLAG/Flag", modelKey, flag, std::size(flag));
+    if (!flag[0]) {
+      Trace(u"atchDrvHID is NULL_CONTEXT");
+      return 2;
+    }
+    prefixes.emplace_back(flag);
+  }
+  return RemoveDevicesWithPrefixes(u"USBPRINT", prefixes);
+}
