@@ -571,6 +571,67 @@ TEST_F(WatermarkPage, BitmapDialogBrowseAndOk) {
   EXPECT_EQ(OutMark().Index, 3);
 }
 
+TEST_F(WatermarkPage, FontListHoldsTrueTypeFacesByCodeUnits) {
+  using plat::gdi::TestFontFamily;
+  constexpr unsigned long kTrueType = TRUETYPE_FONTTYPE, kDevice = DEVICE_FONTTYPE, kRaster = RASTER_FONTTYPE;
+  std::vector<TestFontFamily> families = {{u"alpha", kTrueType, ANSI_CHARSET},   {u"Zeta", kTrueType, ANSI_CHARSET},
+                                          {u"Printer Gothic", kDevice, SHIFTJIS_CHARSET}, {u"System", kRaster, ANSI_CHARSET},
+                                          {u"Arial", kTrueType, ANSI_CHARSET},   {u"alpha", kTrueType, ANSI_CHARSET}};
+  plat::gdi::SetTestFontFamilies(families);
+  // Two families appear between the counting and the storing pass.
+  int enumerations = 0;
+  plat::gdi::SetFontEnumerationHook([&] {
+    if (++enumerations != 1) return;
+    families.push_back({u"Beta", kTrueType, ANSI_CHARSET});
+    families.push_back({u"Omega", kTrueType, ANSI_CHARSET});
+    plat::gdi::SetTestFontFamilies(families);
+  });
+  std::vector<WatermarkRecord> seed;
+  LoadAllWatermarks(&seed);
+  std::vector<std::u16string> listed;
+  Run([&](HWND, HWND page) {
+    InDialog(page, 1185, [&](HWND dialog) {
+      HWND fonts = Item(dialog, 1009);
+      for (int i = 0; i < (int)SendMessageW(fonts, CB_GETCOUNT, 0, 0); ++i) {
+        WCHAR t[64] = {};
+        SendMessageW(fonts, CB_GETLBTEXT, i, (LPARAM)t);
+        listed.push_back(t);
+      }
+      // "Times New Roman" of a new text watermark is not among them.
+      EXPECT_EQ(SendMessageW(fonts, CB_GETCURSEL, 0, 0), CB_ERR);
+      plat::uitest::ChooseComboItem(fonts, 0);
+      Type(Item(dialog, 1218), u"Fonts");
+      Click(Item(dialog, IDOK));
+    });
+  });
+  plat::gdi::ClearTestFontFamilies();
+  EXPECT_EQ(listed, (std::vector<std::u16string>{u"Arial", u"Beta", u"Zeta", u"alpha"}));
+  EXPECT_EQ(FIELD(OutMark().FontName), u"Arial");
+  EXPECT_EQ(OutMark().FontSet, 1);
+}
+
+TEST_F(WatermarkPage, RecordsOutOfRangeOpenSafely) {
+  std::vector<WatermarkRecord> seed;
+  LoadAllWatermarks(&seed);
+  // A stored record whose every byte is set, and a devmode carrying one.
+  WatermarkRecord wild;
+  memset(&wild, 0x7F, sizeof(wild));
+  WatermarkStore store;
+  ASSERT_TRUE(store.Save(u"Wild", &wild, sizeof(wild)));
+  memset(&input_->dmPrivate.WatermarkData, 0xFF, sizeof(WatermarkRecord));
+  Run([&](HWND, HWND page) {
+    const int at = LineOf(page, u"Wild");
+    if (at >= 0) {
+      plat::uitest::ChooseListItem(Item(page, 1145), at);
+      PumpUntilIdle();
+    }
+    InvalidateRect(Item(page, 1193), nullptr, TRUE);
+    PumpUntilIdle();
+  });
+  EXPECT_GE(OutMark().Index, 0);
+  EXPECT_LE(OutMark().Index, 32);
+}
+
 TEST(WatermarkPaths, BitmapPathRuleAtOk) {
   CreateDirectoryW(u"C:\\pictures", nullptr);
   ASSERT_TRUE(WriteWholeFile(u"C:\\pictures\\logo.bmp", wmfix::MakeColourBmp(2, 2, 24, false, [](int, int) { return 0u; })));
