@@ -10,7 +10,12 @@
 #include <plat/spooler.h>
 #include <plat/uitest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -630,6 +635,96 @@ TEST_F(WatermarkPage, RecordsOutOfRangeOpenSafely) {
   });
   EXPECT_GE(OutMark().Index, 0);
   EXPECT_LE(OutMark().Index, 32);
+}
+
+std::string RunTool(const std::string& command, int* code) {
+  std::string full = "VX_MACHINE_ROOT='" + plat::MachineRoot() + "' " + command + " 2>&1";
+  std::string out;
+  FILE* p = popen(full.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int status = pclose(p);
+  *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+std::string ReadLinuxFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Prints three white pages with the devmode the sheet returned and gives
+// the decoded sheets.
+std::vector<std::string> PrintWith(const std::vector<BYTE>& devmode, const std::string& name) {
+  const std::string dir = plat::MachineRoot();
+  std::string pages;
+  for (int k = 1; k <= 3; ++k) {
+    const std::string path = dir + "/white" + std::to_string(k) + ".pgm";
+    std::ofstream out(path, std::ios::binary);
+    out << "P5\n600 800\n255\n" << std::string(600 * 800, (char)255);
+    pages += " '" + path + "'";
+  }
+  std::ofstream(dir + "/" + name + ".devmode", std::ios::binary)
+      .write(reinterpret_cast<const char*>(devmode.data()), (std::streamsize)sizeof(DriverDevmode));
+  int code = -1;
+  std::string out = RunTool(std::string(VX_VXPRINT) + " --devmode '" + dir + "/" + name + ".devmode'" + pages +
+                                " -o '" + dir + "/" + name + ".prn'",
+                            &code);
+  EXPECT_EQ(code, 0) << out;
+  out = RunTool(std::string(VX_VXDECODE) + " '" + dir + "/" + name + ".prn' --quiet --pages '" + dir + "/" + name + "'",
+                &code);
+  EXPECT_EQ(code, 0) << out;
+  std::vector<std::string> sheets;
+  for (int k = 1; k <= 3; ++k) {
+    char file[32];
+    snprintf(file, sizeof(file), "/page-%03d.pbm", k);
+    sheets.push_back(ReadLinuxFile(dir + "/" + name + file));
+  }
+  return sheets;
+}
+
+TEST_F(WatermarkPage, ChosenWatermarksPrint) {
+  Run([&](HWND, HWND page) { Choose(page, NoneName()); });
+  const std::vector<std::string> plain = PrintWith(output_, "plain");
+  ASSERT_FALSE(plain[0].empty());
+  EXPECT_TRUE(plain[0] == plain[1]);
+
+  Reopen();
+  Run([&](HWND, HWND page) { Choose(page, u"Confidential"); });
+  const std::vector<std::string> every = PrintWith(output_, "confidential");
+  for (int k = 0; k < 3; ++k) EXPECT_TRUE(every[k] != plain[k]) << "page " << k + 1;
+
+  // A user's text watermark, on the first page only.
+  Reopen();
+  Run([&](HWND, HWND page) {
+    InDialog(page, 1185, [&](HWND dialog) {
+      Type(Item(dialog, 1218), u"Proof");
+      Click(Item(dialog, IDOK));
+    });
+    Click(Item(page, 1195));
+  });
+  ASSERT_EQ(Out().dmPrivate.FirstPageOnly, 1);
+  const std::vector<std::string> first = PrintWith(output_, "first");
+  EXPECT_TRUE(first[0] != plain[0]);
+  EXPECT_TRUE(first[0] != every[0]);
+  EXPECT_TRUE(first[1] == plain[1]);
+  EXPECT_TRUE(first[2] == plain[2]);
+
+  // A bitmap watermark, printed from the file it names, on every page.
+  Reopen();
+  input_->dmPrivate.FirstPageOnly = 0;
+  Run([&](HWND, HWND page) {
+    InDialog(page, 1186, [&](HWND dialog) {
+      Type(Item(dialog, 1173), u"Logo");
+      SetWindowTextW(Item(dialog, 1207), u"C:\\pictures\\logo.bmp");
+      Click(Item(dialog, IDOK));
+    });
+  });
+  ASSERT_EQ(OutMark().Type, 2);
+  const std::vector<std::string> bitmap = PrintWith(output_, "bitmap");
+  for (int k = 0; k < 3; ++k) EXPECT_TRUE(bitmap[k] != plain[k]) << "page " << k + 1;
 }
 
 TEST(WatermarkPaths, BitmapPathRuleAtOk) {
