@@ -12,6 +12,8 @@
 constexpr BYTE kAclGetIpInfo = 0x0F;      // the printer's IPv4 and IPv6 address texts
 constexpr BYTE kAclGetHostName = 0x21;    // the printer's network host name
 constexpr BYTE kAclSetWifi = 0x80;        // the wireless settings (a 208-byte payload)
+constexpr BYTE kAclSetSleep = 0x82;       // set the sleep time (minutes in the argument)
+constexpr BYTE kAclGetSleep = 0x83;       // report the sleep time (minutes in bytes 6-7 of the reply)
 constexpr BYTE kAclPrintWifiPage = 0x84;  // print the wireless-network information page
 
 // The answer to command 0F: IPv4 text at byte 0, IPv6 text at byte 48.

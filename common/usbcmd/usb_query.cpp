@@ -145,7 +145,7 @@ bool ReadHostNameReply(AclChannel& channel, char* host, size_t hostSize) {
   return true;
 }
 
-HANDLE OpenUsbPrinterPort(const WCHAR* port) {
+HANDLE OpenUsbPrinterPort(const WCHAR* port, DWORD flags) {
   if (!port || wcsncmp(port, u"USB", 3) != 0) return INVALID_HANDLE_VALUE;
   WCHAR path[260] = {};
   WCHAR line[400];
@@ -158,7 +158,7 @@ HANDLE OpenUsbPrinterPort(const WCHAR* port) {
   OutputDebugStringW(line);
   if (!path[0]) return INVALID_HANDLE_VALUE;
   return CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
+                     flags, nullptr);
 }
 
 bool GetPrinterIP(const WCHAR* port, char* ipv4, size_t ipv4Size, char* ipv6, size_t ipv6Size) {

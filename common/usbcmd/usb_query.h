@@ -47,7 +47,8 @@ bool ReadHostNameReply(AclChannel& channel, char* host, size_t hostSize);
 // writing, shared: the IPP-over-USB interface when there is one, else the
 // USB printing interface. INVALID_HANDLE_VALUE for an empty name, one that
 // does not begin with "USB", a port without a device, or a failed open.
-HANDLE OpenUsbPrinterPort(const WCHAR* port);
+// `flags` are CreateFileW's (FILE_FLAG_OVERLAPPED for reads with a time-out).
+HANDLE OpenUsbPrinterPort(const WCHAR* port, DWORD flags = FILE_ATTRIBUTE_NORMAL);
 
 // The printer's address texts (ASCII, NUL-terminated, cut to the buffers;
 // the installer passes 16 and 64 bytes). False, buffers unchanged, when the

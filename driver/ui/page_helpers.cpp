@@ -311,17 +311,3 @@ int LoadAllCustomPapers(CustomPaperEntry (&out)[16]) {
   std::copy(all, all + n, out);
   return n;
 }
-
-int LoadAllWatermarks(std::vector<WatermarkRecord>* out) {
-  out->clear();
-  WatermarkStore store;
-  if (!store.CheckFile()) return 0;
-  std::unique_ptr<NameTable, void (*)(NameTable*)> names(CreateNameTable(), FreeNameTable);
-  if (!names) return 0;
-  int n = store.ListNames(names.get(), kNameTableEntries);
-  for (int i = 0; i < n; ++i) {
-    WatermarkRecord record{};
-    if (store.Load(names->entries[i], &record, sizeof(record))) out->push_back(record);
-  }
-  return (int)out->size();
-}

@@ -15,12 +15,16 @@
 // ("MS Sans Serif", "System") are not reported as TrueType.
 #include "gdi_font.h"
 
+#include <plat/gditest.h>
+
 #include "gdi_internal.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <vector>
 
 #include FT_TRUETYPE_TABLES_H
@@ -335,8 +339,56 @@ int Report(const EnumEntry& e, bool bold, bool italic, BYTE charset, FONTENUMPRO
   return proc(reinterpret_cast<const LOGFONTW*>(&elf), reinterpret_cast<const TEXTMETRICW*>(&ntm), type, lp);
 }
 
+std::mutex g_testFontsLock;
+bool g_testFontsSet = false;
+std::vector<TestFontFamily> g_testFonts;
+std::function<void()> g_enumerationHook;
+
+// The families a test set; false when the installed fonts are reported.
+bool TestFamilies(std::vector<TestFontFamily>* out) {
+  std::lock_guard<std::mutex> g(g_testFontsLock);
+  if (!g_testFontsSet) return false;
+  *out = g_testFonts;
+  return true;
+}
+
+int ReportTestFamily(const TestFontFamily& f, BYTE charset, FONTENUMPROCW proc, LPARAM lp) {
+  ENUMLOGFONTEXW elf{};
+  elf.elfLogFont.lfHeight = -16;
+  elf.elfLogFont.lfWeight = FW_NORMAL;
+  elf.elfLogFont.lfCharSet = charset;
+  elf.elfLogFont.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+  Copy(elf.elfLogFont.lfFaceName, LF_FACESIZE, f.face);
+  Copy(elf.elfFullName, LF_FULLFACESIZE, f.face);
+  Copy(elf.elfStyle, LF_FACESIZE, u"Regular");
+  NEWTEXTMETRICEXW ntm{};
+  ntm.ntmTm.tmHeight = 16;
+  ntm.ntmTm.tmCharSet = charset;
+  ntm.ntmTm.ntmFlags = NTM_REGULAR;
+  return proc(reinterpret_cast<const LOGFONTW*>(&elf), reinterpret_cast<const TEXTMETRICW*>(&ntm),
+              static_cast<DWORD>(f.type), lp);
+}
+
+void RunEnumerationHook() {
+  std::function<void()> hook;
+  {
+    std::lock_guard<std::mutex> g(g_testFontsLock);
+    hook = g_enumerationHook;
+  }
+  if (hook) hook();
+}
+
 int Enumerate(const std::u16string& face, BYTE charset, FONTENUMPROCW proc, LPARAM lp) {
   int result = 1;
+  std::vector<TestFontFamily> tests;
+  if (TestFamilies(&tests)) {
+    for (const TestFontFamily& f : tests) {
+      if (!face.empty() && !Same(face, f.face)) continue;
+      if (charset != DEFAULT_CHARSET && charset != f.charset) continue;
+      if (!ReportTestFamily(f, f.charset, proc, lp)) return 0;
+    }
+    return result;
+  }
   for (const EnumEntry& e : Families()) {
     if (!face.empty() && !Same(face, e.family)) continue;
     BYTE cs = charset == DEFAULT_CHARSET ? ANSI_CHARSET : charset;
@@ -361,6 +413,28 @@ int Enumerate(const std::u16string& face, BYTE charset, FONTENUMPROCW proc, LPAR
 }
 
 }  // namespace
+
+}  // namespace plat::gdi
+
+namespace plat::gdi {
+
+void SetTestFontFamilies(const std::vector<TestFontFamily>& families) {
+  std::lock_guard<std::mutex> g(g_testFontsLock);
+  g_testFonts = families;
+  g_testFontsSet = true;
+}
+
+void ClearTestFontFamilies() {
+  std::lock_guard<std::mutex> g(g_testFontsLock);
+  g_testFonts.clear();
+  g_testFontsSet = false;
+  g_enumerationHook = nullptr;
+}
+
+void SetFontEnumerationHook(std::function<void()> hook) {
+  std::lock_guard<std::mutex> g(g_testFontsLock);
+  g_enumerationHook = std::move(hook);
+}
 
 }  // namespace plat::gdi
 
@@ -407,7 +481,9 @@ VX_EXPORT int WINAPI EnumFontFamiliesExW(HDC hdc, LPLOGFONTW lpLogfont, FONTENUM
   { VX_GDI_LOCK; if (!FindDC(hdc)) return 0; }
   std::u16string face;
   for (int i = 0; i < LF_FACESIZE && lpLogfont->lfFaceName[i]; ++i) face.push_back(lpLogfont->lfFaceName[i]);
-  return Enumerate(face, lpLogfont->lfCharSet, lpProc, lParam);
+  const int result = Enumerate(face, lpLogfont->lfCharSet, lpProc, lParam);
+  RunEnumerationHook();
+  return result;
 }
 
 VX_EXPORT int WINAPI EnumFontFamiliesW(HDC hdc, LPCWSTR lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam) {
@@ -416,7 +492,10 @@ VX_EXPORT int WINAPI EnumFontFamiliesW(HDC hdc, LPCWSTR lpLogfont, FONTENUMPROCW
     return 0;
   }
   { VX_GDI_LOCK; if (!FindDC(hdc)) return 0; }
-  return Enumerate(lpLogfont ? std::u16string(lpLogfont) : std::u16string(), DEFAULT_CHARSET, lpProc, lParam);
+  const int result =
+      Enumerate(lpLogfont ? std::u16string(lpLogfont) : std::u16string(), DEFAULT_CHARSET, lpProc, lParam);
+  RunEnumerationHook();
+  return result;
 }
 
 VX_EXPORT BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {

@@ -5,7 +5,9 @@
 #include <win/base.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace plat::gdi {
 
@@ -14,5 +16,22 @@ namespace plat::gdi {
 bool SaveWindowPng(HWND hwnd, const std::string& linuxPath);
 // GDI objects alive in the process, stock objects excluded.
 size_t LiveObjectCount();
+
+// A font family as the font enumerations report it: its face, its font type
+// (TRUETYPE_FONTTYPE, DEVICE_FONTTYPE, RASTER_FONTTYPE or none) and its
+// character set.
+struct TestFontFamily {
+  std::u16string face;
+  unsigned long type = 0x0004;  // TRUETYPE_FONTTYPE
+  unsigned char charset = 0;    // ANSI_CHARSET
+};
+// From now on the enumerations report these families, in this order, instead
+// of the installed fonts (drawing still uses the installed ones).
+void SetTestFontFamilies(const std::vector<TestFontFamily>& families);
+// Back to the installed fonts; the hook below is dropped too.
+void ClearTestFontFamilies();
+// Runs after each EnumFontFamiliesW / EnumFontFamiliesExW call has ended, on
+// the caller's thread: a test may change the families between two enumerations.
+void SetFontEnumerationHook(std::function<void()> hook);
 
 }  // namespace plat::gdi

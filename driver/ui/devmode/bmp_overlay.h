@@ -1,4 +1,4 @@
-// The BMP file of a bitmap overlay: where it may be read from, and the check
+// The BMP file of a bitmap overlay or watermark: where it may be read from, and the check
 // of the whole file before GDI is handed a pixel of it.
 #pragma once
 
