@@ -47,8 +47,6 @@ const std::regex& DigitsPattern() {
   return p;
 }
 
-void CopyField(WCHAR (&field)[256], const std::u16string& text) { StringCchCopyW(field, std::size(field), text.c_str()); }
-
 }  // namespace
 
 bool NetPrinterInputAccepted(const WCHAR* text) {
@@ -239,10 +237,10 @@ void CDlg_NetPrintInfo::OnNext() {
     CString text;
     m_edtAddress.GetWindowText(text);
     NetInstallTarget t;
-    CopyField(t.printerName, NextPrinterName(f.m_ModelKey, 0));
-    CopyField(t.address, std::u16string(static_cast<LPCWSTR>(text)));
+    CopyTargetField(t.printerName, NextPrinterName(f.m_ModelKey, 0));
+    CopyTargetField(t.address, std::u16string(static_cast<LPCWSTR>(text)));
     StringCchCopyW(t.modelKey, std::size(t.modelKey), f.m_ModelKey);
-    if (typeOne) CopyField(t.portName, FirstFreeVnetPort());
+    if (typeOne) CopyTargetField(t.portName, FirstFreeVnetPort());
     targets.push_back(t);
   } else {
     if (m_lstPrinters.GetItemCount() == 0) {
@@ -254,7 +252,7 @@ void CDlg_NetPrintInfo::OnNext() {
     for (int i = 0; i < m_lstPrinters.GetItemCount(); ++i) {
       if (!m_lstPrinters.GetCheck(i)) continue;
       NetInstallTarget t;
-      CopyField(t.printerName, CellText(m_lstPrinters, i, kColumnName));
+      CopyTargetField(t.printerName, CellText(m_lstPrinters, i, kColumnName));
       // The rows are the finds in their order: each row keeps its find's model.
       if (static_cast<size_t>(i) < f.m_AddrSearchResults.size())
         StringCchCopyW(t.modelKey, std::size(t.modelKey), f.m_AddrSearchResults[static_cast<size_t>(i)].modelKey);
@@ -262,10 +260,10 @@ void CDlg_NetPrintInfo::OnNext() {
       OutputDebugStringA(line.c_str());
       OutputDebugStringW(t.modelKey);
       const std::u16string host = CellText(m_lstPrinters, i, kColumnHost);
-      CopyField(t.address, m_bByHostName && !host.empty() ? host : CellText(m_lstPrinters, i, kColumnAddress));
+      CopyTargetField(t.address, m_bByHostName && !host.empty() ? host : CellText(m_lstPrinters, i, kColumnAddress));
       if (typeOne) {
         if (!portAsked) firstPort = FirstFreeVnetPort(), portAsked = true;
-        CopyField(t.portName, RowPortName(firstPort, i));
+        CopyTargetField(t.portName, RowPortName(firstPort, i));
       }
       targets.push_back(t);
     }

@@ -90,3 +90,7 @@ std::u16string FirstFreeVnetPort() {
   if (!FindTcpPort(name, std::size(name), u"VNET")) return {};
   return name;
 }
+
+void CopyTargetField(WCHAR (&field)[256], const std::u16string& text) {
+  StringCchCopyW(field, std::size(field), text.c_str());
+}

@@ -34,5 +34,8 @@ std::u16string NetworkType(const WCHAR* modelKey = nullptr);
 // the new TCP/IP port name FindTcpPort gave (the row's number is added to
 // its number); empty when `first` is.
 std::u16string RowPortName(const std::u16string& first, int row);
+// Copies `text` into a target's field, cut to the field.
+void CopyTargetField(WCHAR (&field)[256], const std::u16string& text);
+
 // FindTcpPort("VNET"), empty when it gives no name.
 std::u16string FirstFreeVnetPort();

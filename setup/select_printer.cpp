@@ -30,8 +30,6 @@ constexpr size_t kModelKeyChars = 199;
 constexpr int kUsbPortColumn = 1;
 constexpr char kInsertName[] = "CDlg_SelectPrinter::InsertIpPrinter";
 
-void CopyField(WCHAR (&field)[256], const std::u16string& text) { StringCchCopyW(field, std::size(field), text.c_str()); }
-
 std::u16string PlainString(UINT id) {
   WCHAR text[kUiTextWidth] = {};
   ::LoadStringW(AfxGetResourceHandle(), id, text, static_cast<int>(kUiTextWidth));
@@ -228,9 +226,9 @@ void CDlg_SelectPrinter::InstallCheckedNetPrinters() {
   for (int i = 0; i < m_lstNetwork.GetItemCount(); ++i) {
     if (!m_lstNetwork.GetCheck(i)) continue;
     NetInstallTarget t;
-    CopyField(t.printerName, CellText(m_lstNetwork, i, kColumnName));
+    CopyTargetField(t.printerName, CellText(m_lstNetwork, i, kColumnName));
     const std::u16string host = CellText(m_lstNetwork, i, kColumnHost);
-    CopyField(t.address, byHost && !host.empty() ? host : CellText(m_lstNetwork, i, kColumnAddress));
+    CopyTargetField(t.address, byHost && !host.empty() ? host : CellText(m_lstNetwork, i, kColumnAddress));
     // Each row keeps the model of the find it was made from.
     if (static_cast<size_t>(i) < m_NetRows.size())
       StringCchCopyW(t.modelKey, std::size(t.modelKey), m_NetRows[static_cast<size_t>(i)].modelKey);
@@ -238,7 +236,7 @@ void CDlg_SelectPrinter::InstallCheckedNetPrinters() {
     if (own != NetworkType()) type = own;
     if (type == u"1") {
       if (!portAsked) firstPort = FirstFreeVnetPort(), portAsked = true;
-      CopyField(t.portName, RowPortName(firstPort, i));
+      CopyTargetField(t.portName, RowPortName(firstPort, i));
     }
     targets.push_back(t);
   }
