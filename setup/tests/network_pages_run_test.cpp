@@ -5,7 +5,12 @@
 // and Next queues them on new TCP/IP ports.
 #include <testnet.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "ask_show_wifi.h"
+#include "wifi_input.h"
+#include "wlanset_page.h"
 #include "net_print_info.h"
 #include "net_printer_rows.h"
 #include "net_search.h"
@@ -111,6 +116,68 @@ TEST_F(NetworkRouteRun, WiredOrWirelessOptionSearchesListsAndQueuesBothPrinters)
       EXPECT_EQ(ports, (std::vector<std::u16string>{u"VNET001", u"VNET002"}));
     });
   }
+}
+
+// A frame that makes every page but the install page, which it only records.
+class RunFrame : public CDlg_MainManage {
+ public:
+  using CDlg_MainManage::CDlg_MainManage;
+  void ShowPage(int state) override {
+    shown.push_back(state);
+    if (state != kStateInstalling) CDlg_MainManage::ShowPage(state);
+  }
+  std::vector<int> shown;
+};
+
+TEST_F(NetworkRouteRun, WifiButtonTypedNetworkThroughTheToolToTheFoundPrinter) {
+  // The tool's automatic run: configured, the printer answered SNMP at 10.36.1.1.
+  std::string record(88, '\0');
+  record[4] = 1;
+  record.replace(8, 9, "10.36.1.1");
+  WriteBytes(OnDrive('d', "Wlan/x64/standin.ini"), Hex(record).replace(0, 4, "result "));
+  const std::u16string ssid = u"Home & \"Net\" 100%";
+  RunFrame frame(nullptr, u"English");
+  plat::uitest::OnModalIdle([&](HWND dialog) {
+    frame.m_pAgreement->ShowWindow(SW_HIDE);
+    frame.WizardState = kStateOneClick;
+    frame.ShowPage(kStateOneClick);
+    CDlg_InstallOneKey& oneClick = *frame.m_pInstallOneKey;
+    ASSERT_TRUE(plat::uitest::PumpUntil([&] { return !frame.m_bUsbSearchRunning; }, 60000));
+    frame.StopNetworkSearch();
+    oneClick.CollectNetThreads();
+    frame.usbPrintWifi_Vec = {UsbFind(u"VX ZX5531B7 Series", u"USB001")};
+    frame.m_WifiIPInfo.clear();
+    oneClick.m_bNetPassDone = 1;
+    oneClick.m_bOnWifi = 0;
+    ASSERT_TRUE(plat::uitest::Click(GetDlgItem(oneClick.m_hWnd, IDC_OK_WIFI_BUTTON)));
+    plat::uitest::PumpUntilIdle();
+    ASSERT_TRUE(frame.m_pWifiInput && frame.m_pWifiInput->IsWindowVisible());
+    HWND input = frame.m_pWifiInput->m_hWnd;
+    // Spaces are not typed: the name is given as a user pastes it.
+    SetDlgItemTextW(input, IDC_WIFI_SSID, ssid.c_str());
+    plat::uitest::TypeText(GetDlgItem(input, IDC_WIFI_KEY), u"SECRETKEY9");
+    plat::uitest::PumpUntilIdle();
+    EXPECT_TRUE(plat::gdi::SaveWindowPng(input, Png("run_wifi_input")));
+    ASSERT_TRUE(plat::uitest::Click(GetDlgItem(input, IDOK)));
+    ASSERT_EQ(frame.WizardState, kStateWifiProgress);
+    ASSERT_TRUE(frame.m_pWlanset && frame.m_pWlanset->IsWindowVisible());
+    ASSERT_TRUE(plat::uitest::PumpUntil([&] { return frame.WizardState == kStateInstalling; }, 600000));
+    ASSERT_EQ(frame.m_NetInstallTargets.size(), 1u);
+    EXPECT_EQ(std::u16string(frame.m_NetInstallTargets[0].address), u"10.36.1.1");
+    EXPECT_EQ(std::u16string(frame.m_NetInstallTargets[0].modelKey), u"VX ZX5531B7 Series");
+    EXPECT_EQ(frame.m_WifiSetupMode, 2);
+    frame.WizardState = kStateFinished;
+    SendMessageW(dialog, WM_CLOSE, 0, 0);
+  });
+  frame.DoModal();
+  std::ifstream in(OnDrive('d', "Wlan/x64/standin.log"), std::ios::binary);
+  std::stringstream log;
+  log << in.rdbuf();
+  // The name reaches the tool whole on its command line, the key only on its input.
+  EXPECT_NE(log.str().find("\"USB001\" \"Home & \\\"Net\\\" 100%\" \"3\""), std::string::npos) << log.str();
+  EXPECT_NE(log.str().find("input=SECRETKEY9\n"), std::string::npos) << log.str();
+  EXPECT_EQ(log.str().find("SECRETKEY9", log.str().find("input=") + 6 + 10), std::string::npos);
+  for (const auto& e : plat::JournalEntries()) EXPECT_EQ(e.text.find("SECRETKEY9"), std::string::npos) << e.kind;
 }
 
 }  // namespace
