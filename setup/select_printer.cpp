@@ -30,6 +30,11 @@ constexpr size_t kModelKeyChars = 199;
 constexpr int kUsbPortColumn = 1;
 constexpr char kInsertName[] = "CDlg_SelectPrinter::InsertIpPrinter";
 
+// Templates of other languages may lack a control: nothing happens to it then.
+void EnableItem(CWnd* page, int id, bool enable) {
+  if (CWnd* item = page->GetDlgItem(id)) item->EnableWindow(enable ? TRUE : FALSE);
+}
+
 std::u16string PlainString(UINT id) {
   WCHAR text[kUiTextWidth] = {};
   ::LoadStringW(AfxGetResourceHandle(), id, text, static_cast<int>(kUiTextWidth));
@@ -107,7 +112,7 @@ BOOL CDlg_SelectPrinter::OnInitDialog() {
   m_lstNetwork.InitLinkList();
   m_lstUsb.InitLinkList();
   m_bInitialised = 1;
-  GetDlgItem(IDC_SEL_NET_RADIO)->SetFocus();
+  if (CWnd* radio = GetDlgItem(IDC_SEL_NET_RADIO)) radio->SetFocus();
   return TRUE;
 }
 
@@ -124,7 +129,7 @@ void CDlg_SelectPrinter::OnShowWindow(BOOL show, UINT status) {
   if (!show) return;
   UpdateData(FALSE);
   m_nRadio = 0;
-  GetDlgItem(IDC_SEL_USB_RADIO)->EnableWindow(TRUE);
+  EnableItem(this, IDC_SEL_USB_RADIO, true);
   CheckPair(false);
   m_chkByHostName.SetCheck(BST_CHECKED);
   m_chkByHostName.ShowWindow(SW_HIDE);
@@ -177,7 +182,7 @@ void CDlg_SelectPrinter::FillUsbPrinterList() {
   } else {
     m_nRadio = 1;
     CheckPair(true);
-    GetDlgItem(IDC_SEL_USB_RADIO)->EnableWindow(FALSE);
+    EnableItem(this, IDC_SEL_USB_RADIO, false);
   }
 }
 
@@ -188,7 +193,7 @@ void CDlg_SelectPrinter::UpdateSelectionMode() {
   m_chkByHostName.EnableWindow(network);
   m_lstUsb.EnableWindow(!network);
   const int count = CheckedRowCount(network ? m_lstNetwork : m_lstUsb);
-  GetDlgItem(IDOK)->EnableWindow(count > 0);
+  EnableItem(this, IDOK, count > 0);
 }
 
 void CDlg_SelectPrinter::OnNetRadio() {
@@ -358,14 +363,14 @@ void CDlg_SelectPrinter::RefreshPrinterLists() {
 void CDlg_SelectPrinter::OnNetCustomDraw(NMHDR* header, LRESULT* result) {
   *result = 0;
   if (!m_bInitialised) return;
-  if (m_nRadio != 0) GetDlgItem(IDOK)->EnableWindow(CheckedRowCount(m_lstNetwork) > 0);
+  if (m_nRadio != 0) EnableItem(this, IDOK, CheckedRowCount(m_lstNetwork) > 0);
   *result = DrawLinkCells(m_lstNetwork, header);
 }
 
 void CDlg_SelectPrinter::OnUsbCustomDraw(NMHDR* header, LRESULT* result) {
   *result = 0;
   if (!m_bInitialised) return;
-  if (m_nRadio == 0) GetDlgItem(IDOK)->EnableWindow(CheckedRowCount(m_lstUsb) > 0);
+  if (m_nRadio == 0) EnableItem(this, IDOK, CheckedRowCount(m_lstUsb) > 0);
   *result = DrawLinkCells(m_lstUsb, header);
 }
 

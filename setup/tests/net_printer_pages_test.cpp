@@ -244,6 +244,39 @@ TEST_F(NetPrinterPageTest, RefreshRunsInAPopupThatNoKeyClosesAndHintsWhenNothing
   });
 }
 
+TEST_F(NetPrinterPageTest, FindsWhoseTextsFillTheirFieldsAreShownAndQueuedCut) {
+  NetPrintInfo full;
+  for (WCHAR* field : {full.printerModel, full.address, full.hostName, full.modelKey}) {
+    for (int i = 0; i < 255; ++i) field[i] = static_cast<WCHAR>(u'a' + i % 26);
+    field[255] = 0;
+  }
+  wcscpy_s(full.macText, 20, u"0123456789ABCDEF012");
+  for (bool byHost : {true, false}) {
+    RecordingFrame frame(nullptr, u"English");
+    frame.m_AddrSearchResults = {full, full};
+    OnNetPrinter(frame, [&](CDlg_NetPrintInfo& page) {
+      CListCtrlLink& list = page.m_lstPrinters;
+      ASSERT_EQ(list.GetItemCount(), 2);
+      EXPECT_EQ(CellText(list, 0, kColumnAddress), std::u16string(full.address));
+      const CLinkItem* link = list.GetCellLink(0, kColumnAddress);
+      ASSERT_NE(link, nullptr);
+      EXPECT_EQ(std::u16string(link->m_strLink), (u"http://" + std::u16string(full.address)).substr(0, 255));
+      EXPECT_TRUE(plat::gdi::SaveWindowPng(page.m_hWnd, Png("net_printer_full_fields")));
+      if (Checked(page.m_hWnd, IDC_NPI_BY_HOST) != byHost) {
+        ASSERT_TRUE(plat::uitest::Click(GetDlgItem(page.m_hWnd, IDC_NPI_BY_HOST)));
+      }
+      ASSERT_TRUE(plat::uitest::TickListViewRow(list.m_hWnd, 1));
+      ASSERT_TRUE(plat::uitest::Click(GetDlgItem(page.m_hWnd, IDC_NPI_NEXT)));
+      ASSERT_EQ(frame.m_NetInstallTargets.size(), 2u);
+      for (const NetInstallTarget& t : frame.m_NetInstallTargets) {
+        EXPECT_EQ(std::u16string(t.printerName), full.printerModel);
+        EXPECT_EQ(std::u16string(t.address), byHost ? full.hostName : full.address);
+        EXPECT_EQ(std::u16string(t.modelKey), full.modelKey);
+      }
+    });
+  }
+}
+
 // ---- Search wait page ----------------------------------------------------------------
 
 TEST_F(NetPrinterPageTest, WaitPageSearchesAtLeastSixSecondsWhileTheBarMoves) {

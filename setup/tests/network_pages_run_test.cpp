@@ -135,7 +135,8 @@ TEST_F(NetworkRouteRun, WifiButtonTypedNetworkThroughTheToolToTheFoundPrinter) {
   record[4] = 1;
   record.replace(8, 9, "10.36.1.1");
   WriteBytes(OnDrive('d', "Wlan/x64/standin.ini"), Hex(record).replace(0, 4, "result "));
-  const std::u16string ssid = u"Home & \"Net\" 100%";
+  const std::u16string ssid = u"Home & \"Net\" 100% \\ 网";
+  const std::u16string key = u"S3cr\"t&%\\键KEY";
   RunFrame frame(nullptr, u"English");
   plat::uitest::OnModalIdle([&](HWND dialog) {
     frame.m_pAgreement->ShowWindow(SW_HIDE);
@@ -155,7 +156,7 @@ TEST_F(NetworkRouteRun, WifiButtonTypedNetworkThroughTheToolToTheFoundPrinter) {
     HWND input = frame.m_pWifiInput->m_hWnd;
     // Spaces are not typed: the name is given as a user pastes it.
     SetDlgItemTextW(input, IDC_WIFI_SSID, ssid.c_str());
-    plat::uitest::TypeText(GetDlgItem(input, IDC_WIFI_KEY), u"SECRETKEY9");
+    plat::uitest::TypeText(GetDlgItem(input, IDC_WIFI_KEY), key);
     plat::uitest::PumpUntilIdle();
     EXPECT_TRUE(plat::gdi::SaveWindowPng(input, Png("run_wifi_input")));
     ASSERT_TRUE(plat::uitest::Click(GetDlgItem(input, IDOK)));
@@ -174,10 +175,13 @@ TEST_F(NetworkRouteRun, WifiButtonTypedNetworkThroughTheToolToTheFoundPrinter) {
   std::stringstream log;
   log << in.rdbuf();
   // The name reaches the tool whole on its command line, the key only on its input.
-  EXPECT_NE(log.str().find("\"USB001\" \"Home & \\\"Net\\\" 100%\" \"3\""), std::string::npos) << log.str();
-  EXPECT_NE(log.str().find("input=SECRETKEY9\n"), std::string::npos) << log.str();
-  EXPECT_EQ(log.str().find("SECRETKEY9", log.str().find("input=") + 6 + 10), std::string::npos);
-  for (const auto& e : plat::JournalEntries()) EXPECT_EQ(e.text.find("SECRETKEY9"), std::string::npos) << e.kind;
+  const std::string keyText = plat::Utf8(key);
+  EXPECT_NE(log.str().find("\"USB001\" \"Home & \\\"Net\\\" 100% \\ " + plat::Utf8(u"网") + "\" \"3\""), std::string::npos)
+      << log.str();
+  EXPECT_NE(log.str().find("input=" + keyText + "\n"), std::string::npos) << log.str();
+  EXPECT_EQ(log.str().find(keyText), log.str().find("input=") + 6) << "the key only on the input";
+  EXPECT_EQ(frame.m_WifiSsid, ssid);
+  for (const auto& e : plat::JournalEntries()) EXPECT_EQ(e.text.find(keyText), std::string::npos) << e.kind;
 }
 
 }  // namespace
