@@ -122,7 +122,7 @@ LRESULT CDlg_InstallOneKey::OnUsbSearchDone(WPARAM, LPARAM) {
   UpdateUsbButton();
   UpdateWifiButton();
   m_pFrame->m_bUsbSearchRunning = 0;
-  if (Visible(m_pFrame->m_pSelectPrinter)) m_pFrame->m_pSelectPrinter->Invalidate();
+  if (Visible(m_pFrame->m_pSelectPrinter)) m_pFrame->m_pSelectPrinter->RefreshPrinterLists();
   if (m_bNoUsbAtHelp && m_pFrame->m_pGifDialog) {
     bool found;
     {
@@ -153,12 +153,12 @@ LRESULT CDlg_InstallOneKey::OnNetSearchUpdate(WPARAM wParam, LPARAM) {
     case 8:
       traceList("Print Current m_NetIPInfo:", f.m_NetIPInfo);
       UpdateNetButton();
-      if (Visible(f.m_pSelectPrinter)) f.m_pSelectPrinter->Invalidate();
+      if (Visible(f.m_pSelectPrinter)) f.m_pSelectPrinter->RefreshPrinterLists();
       break;
     case 9:
       traceList("Print Current m_WifiIPInfo:", f.m_WifiIPInfo);
       UpdateWifiButton();
-      if (Visible(f.m_pSelectPrinter)) f.m_pSelectPrinter->Invalidate();
+      if (Visible(f.m_pSelectPrinter)) f.m_pSelectPrinter->RefreshPrinterLists();
       break;
     case 10: {
       if (!f.m_bNetSearchRunning && m_hSearchNetThread) CollectNetThreads();

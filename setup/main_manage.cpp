@@ -235,10 +235,23 @@ void CDlg_MainManage::ShowPage(int state) {
 }
 
 void CDlg_MainManage::OpenSelectPrinterPage(int mode) {
-  if (CDlg_SelectPrinter* page = OpenPage(m_pSelectPrinter, 156)) page->m_nMode = mode;
+  // The mode is stored before the page shows: showing fills its lists for it.
+  if (!m_pSelectPrinter) {
+    auto* page = new CDlg_SelectPrinter(this);
+    page->m_nMode = mode;
+    if (!page->Create(156, this)) {
+      delete page;
+      return;
+    }
+    m_pSelectPrinter = page;
+  }
+  m_pSelectPrinter->m_nMode = mode;
+  PlacePageInFrame(this, m_pSelectPrinter);
 }
 
-void CDlg_MainManage::OpenWifiInputDialog() { OpenPage(m_pWifiInput, 203); }
+void CDlg_MainManage::OpenWifiInputDialog() {
+  if (CDlg_WIFI_INPUT* page = OpenPage(m_pWifiInput, 203)) page->ResetWifiInput();
+}
 
 void CDlg_MainManage::ShowAgreement() {
   WCHAR relative[1024] = {}, path[1024];

@@ -308,7 +308,8 @@ TEST_F(WizardTest, KeysNeverPressAPageButtonAndTypingReachesTheField) {
     frame.m_pAgreement->ShowWindow(SW_HIDE);
     frame.WizardState = kStateNetPrinter;
     frame.ShowPage(kStateNetPrinter);
-    HWND edit = GetDlgItem(frame.m_pNetPrintInfo->m_hWnd, 1000);
+    ASSERT_TRUE(plat::uitest::Click(GetDlgItem(frame.m_pNetPrintInfo->m_hWnd, IDC_NPI_ADDRESS_MODE)));
+    HWND edit = GetDlgItem(frame.m_pNetPrintInfo->m_hWnd, IDC_NPI_ADDRESS);
     plat::uitest::TypeText(edit, u"m-s");
     WCHAR text[16] = {};
     GetWindowTextW(edit, text, 16);
