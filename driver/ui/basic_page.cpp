@@ -647,22 +647,7 @@ LRESULT OnBasicPageNotify(HWND page, NMHDR* header) {
 void DrawBasicPicture(HWND page, DRAWITEMSTRUCT* item) {
   DriverUiContext* c = PageContext(page);
   if (!c || !item || item->CtlType != ODT_STATIC) return;
-  int id = PictureBitmap(c, (int)item->CtlID);
-  if (!id) return;
-  HBITMAP bitmap = LoadBitmapW(c->BitmapModule, MAKEINTRESOURCEW(id));
-  BITMAP info{};
-  if (!bitmap || !GetObjectW(bitmap, sizeof(info), &info)) {
-    if (bitmap) DeleteObject(bitmap);
-    return;
-  }
-  const RECT& r = item->rcItem;
-  RECT at;
-  at.left = r.left + ((r.right - r.left) - info.bmWidth) / 2;
-  at.top = r.top + ((r.bottom - r.top) - info.bmHeight) / 2;
-  at.right = at.left + info.bmWidth;
-  at.bottom = at.top + info.bmHeight;
-  DrawBitmapInRect(item->hDC, bitmap, at);
-  DeleteObject(bitmap);
+  DrawResourceBitmapCentred(item->hDC, c->BitmapModule, PictureBitmap(c, (int)item->CtlID), item->rcItem);
 }
 
 void DisableForNoPermission(HWND page) {

@@ -73,6 +73,12 @@ class BasicPageObject;
 class PaperPageObject;
 BasicPageObject* GetBasicPageObject();
 PaperPageObject* GetPaperPageObject();
+class LayoutPageObject;
+class CustomPaperDialogObject;
+class AdvancedDialogObject;
+LayoutPageObject* GetLayoutPageObject();
+CustomPaperDialogObject* GetCustomPaperDialogObject();
+AdvancedDialogObject* GetAdvancedDialogObject();
 
 // ---- Stores shared for one operation ---------------------------------------------
 // A holder of one object whose owners count their references through the
@@ -127,6 +133,16 @@ bool GetDib24(HDC dc, HBITMAP bitmap, SIZE* size, std::vector<BYTE>* pixels, BIT
 // pixels that are not white only.
 void DrawShadedBitmap(HDC dc, HBITMAP bitmap, const RECT& rect, int level);
 void ShadeDib24(std::vector<BYTE>* pixels, const BITMAPINFOHEADER& header, int level);
+// Bitmap `bitmapId` of `module` at its own size, centred in the rectangle.
+void DrawResourceBitmapCentred(HDC dc, HMODULE module, int bitmapId, const RECT& rect);
+// The layout preview: at 100 percent the rectangle-sized lower-left area of
+// the picture; otherwise the picture scaled to `percent` of the rectangle at
+// its top-left corner inside a one-pixel black frame.
+void DrawScaledPreview(HDC dc, HBITMAP bitmap, const RECT& rect, int percent);
+// Owner-drawn list items: 12 points high (at least 16 pixels), drawn with
+// their text (or `text` when given) and an optional mark bitmap.
+void MeasureListItem(HWND page, MEASUREITEMSTRUCT* item);
+void DrawMarkedListItem(HWND page, const DRAWITEMSTRUCT* item, HBITMAP mark, const WCHAR* text);
 
 // ---- Message boxes --------------------------------------------------------------------
 // A box owned by `owner` with the texts of the context's language DLL, read
@@ -154,3 +170,6 @@ INT_PTR CALLBACK PaperPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam
 INT_PTR CALLBACK LayoutPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK WatermarkPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK DevicePageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
+// The dialogs of the Paper/Quality and Layout pages (the UiContext is the creation parameter).
+INT_PTR CALLBACK CustomPaperDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK AdvancedImageDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
