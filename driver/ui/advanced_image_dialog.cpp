@@ -36,10 +36,6 @@ enum : int {
 
 PrivateDevmode& Priv(DriverUiContext* c) { return c->workingDevmode.dmPrivate; }
 
-void ShowIcon(HWND dialog, int id, bool show) {
-  if (HWND icon = GetDlgItem(dialog, id)) ShowWindow(icon, show ? SW_SHOW : SW_HIDE);
-}
-
 void SetSlider(AdvancedDialogObject* o, int position, bool enabled) {
   SendMessageW(o->Slider, TBM_SETPOS, TRUE, position);
   EnableWindow(o->Slider, enabled);
@@ -56,37 +52,29 @@ bool SeveralPerSheet(SHORT nup) { return nup == 2 || nup == 4 || nup == 9; }
 void LockNegative(AdvancedDialogObject* o) {
   o->NegativeBox.SetChecked(false);
   o->NegativeBox.Enable(false);
-  ShowIcon(o->Dialog, kIconNegative, true);
+  ShowPageIcon(o->Dialog, kIconNegative, true);
 }
 
 void LockToner(AdvancedDialogObject* o) {
   o->TonerBox.SetChecked(false);
   o->TonerBox.Enable(false);
-  ShowIcon(o->Dialog, kIconToner, true);
+  ShowPageIcon(o->Dialog, kIconToner, true);
 }
 
 // The negative box may be used with one page per sheet at 100 percent only.
 void NegativeAsTheLayoutAllows(AdvancedDialogObject* o, DriverUiContext* c) {
   if (!SeveralPerSheet(Priv(c).MultipleUp) && Priv(c).ScalePercent == 100) {
     o->NegativeBox.Enable(true);
-    ShowIcon(o->Dialog, kIconNegative, false);
+    ShowPageIcon(o->Dialog, kIconNegative, false);
   } else {
     o->NegativeBox.Enable(false);
-    ShowIcon(o->Dialog, kIconNegative, true);
+    ShowPageIcon(o->Dialog, kIconNegative, true);
   }
 }
 
-struct LabelText {
-  int control;
-  UINT string;
-};
 constexpr LabelText kLabels[] = {{1414, 4057}, {1394, 4058}, {IDCANCEL, 176}, {IDOK, 1125}, {1112, 1041},
                                  {1415, 4059}, {1416, 4060}, {1437, 4061},    {1064, 1011}};
 
-struct HelpEntry {
-  int control;
-  DWORD context;
-};
 constexpr HelpEntry kHelp[] = {{1394, 1712}, {1414, 1736}, {1415, 1702}, {1416, 1711}, {1438, 1456}, {1064, 2005}};
 
 BOOL InitAdvancedDialog(HWND dialog, DriverUiContext* c) {
@@ -94,12 +82,7 @@ BOOL InitAdvancedDialog(HWND dialog, DriverUiContext* c) {
   if (!o || !c) return FALSE;
   o->Dialog = dialog;
   HMODULE m = c->LanguageModule;
-  WCHAR text[256];
-  if (LoadStringW(m, 4062, text, 256) > 0) SetWindowTextW(dialog, text);
-  for (const LabelText& label : kLabels) {
-    HWND control = GetDlgItem(dialog, label.control);
-    if (control && LoadStringW(m, label.string, text, 256) > 0) SetWindowTextW(control, text);
-  }
+  SetDialogTexts(dialog, m, 4062, kLabels, ARRAYSIZE(kLabels));
   SetFocus(GetDlgItem(dialog, kNegativeBox));
   ShowInfoIcon(dialog, kIconNegative);
   o->NegativeTip = CreateInfoToolTip(dialog, kIconNegative);
@@ -131,7 +114,7 @@ BOOL InitAdvancedDialog(HWND dialog, DriverUiContext* c) {
     LockNegative(o);
     o->Negative = 0;
   } else if (o->TonerSaving <= 0) {
-    ShowIcon(dialog, kIconNegative, false);
+    ShowPageIcon(dialog, kIconNegative, false);
   }
   return FALSE;  // the focus is set
 }
@@ -140,7 +123,7 @@ void OnNegativeClicked(AdvancedDialogObject* o) {
   o->Negative = o->NegativeBox.IsChecked() ? 1 : 0;
   if (!o->Negative) {
     o->TonerBox.Enable(true);
-    ShowIcon(o->Dialog, kIconToner, false);
+    ShowPageIcon(o->Dialog, kIconToner, false);
   } else {
     o->TonerSaving = 0;
     LockToner(o);
@@ -171,7 +154,7 @@ void RestoreAdvancedDefaults(AdvancedDialogObject* o, DriverUiContext* c) {
   o->NegativeBox.SetChecked(false);
   o->RotateBox.SetChecked(false);
   o->MirrorBox.SetChecked(false);
-  ShowIcon(o->Dialog, kIconToner, false);
+  ShowPageIcon(o->Dialog, kIconToner, false);
   NegativeAsTheLayoutAllows(o, c);
   RepaintPicture(o);
   SetFocus(GetDlgItem(o->Dialog, kDefaults));
@@ -283,13 +266,8 @@ INT_PTR CALLBACK AdvancedImageDialogProc(HWND dialog, UINT msg, WPARAM wParam, L
       return TRUE;
     case WM_NOTIFY: {
       auto* header = reinterpret_cast<NMHDR*>(lParam);
-      if (c && header && header->code == TTN_GETDISPINFOW) {
-        auto* info = reinterpret_cast<NMTTDISPINFOW*>(header);
-        static thread_local WCHAR text[1024];
-        text[0] = 0;
-        if (info->uFlags & TTF_IDISHWND) TipText(o, c, GetDlgCtrlID(reinterpret_cast<HWND>(header->idFrom)), text);
-        info->lpszText = text;
-      }
+      if (c && header && header->code == TTN_GETDISPINFOW)
+        AnswerToolTip(header, [o, c](int icon, WCHAR (&text)[1024]) { TipText(o, c, icon, text); });
       return FALSE;
     }
     case WM_DRAWITEM: {
@@ -304,13 +282,9 @@ INT_PTR CALLBACK AdvancedImageDialogProc(HWND dialog, UINT msg, WPARAM wParam, L
         if (tip) SendMessageW(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relay));
       return FALSE;
     }
-    case WM_HELP: {
-      auto* info = reinterpret_cast<HELPINFO*>(lParam);
-      if (!info) return FALSE;
-      for (const HelpEntry& e : kHelp)
-        if (e.control == info->iCtrlId) ShowPageHelp(dialog, e.context);
+    case WM_HELP:
+      ShowControlHelp(dialog, lParam, kHelp, ARRAYSIZE(kHelp));
       return TRUE;
-    }
     default: return FALSE;
   }
 }

@@ -53,9 +53,8 @@ DriverUiContext* ContextOf(const CustomPaperDialogObject* o) { return o->Dialog 
 SHORT CountryPaper() { return IsMetricCountry() ? 9 : 1; }
 
 void SetControlText(HWND dialog, int id, HMODULE m, UINT string) {
-  WCHAR text[256];
-  HWND control = GetDlgItem(dialog, id);
-  if (control && LoadStringW(m, string, text, 256) > 0) SetWindowTextW(control, text);
+  const LabelText label{id, string};
+  SetDialogTexts(dialog, m, 0, &label, 1);
 }
 
 double ExactOr(FLOAT exact, SHORT rounded) {
@@ -405,18 +404,10 @@ void CancelDialog(CustomPaperDialogObject* o) {
   EndDialog(o->Dialog, 0);
 }
 
-struct LabelText {
-  int control;
-  UINT string;
-};
 constexpr LabelText kLabels[] = {{IDOK, 175},  {IDCANCEL, 176}, {1112, 1041}, {1267, 4036}, {1109, 4037},
                                  {1165, 1194}, {1110, 4039},    {1111, 4038}, {1064, 1011}, {1268, 1189},
                                  {1271, 1191}, {1420, 1194},    {1421, 5023}, {1417, 5024}};
 
-struct HelpEntry {
-  int control;
-  DWORD context;
-};
 constexpr HelpEntry kHelp[] = {{1009, 1141}, {1421, 1141}, {1417, 1141}, {1110, 1142},
                                {1111, 1142}, {1358, 1142}, {1442, 1142}, {1064, 2003}};
 
@@ -424,9 +415,7 @@ BOOL InitCustomPaperDialog(HWND dialog, DriverUiContext* c) {
   CustomPaperDialogObject* o = GetCustomPaperDialogObject();
   if (!o || !c) return FALSE;
   o->Dialog = nullptr;
-  WCHAR text[256];
-  if (LoadStringW(c->LanguageModule, 294, text, 256) > 0) SetWindowTextW(dialog, text);
-  for (const LabelText& label : kLabels) SetControlText(dialog, label.control, c->LanguageModule, label.string);
+  SetDialogTexts(dialog, c->LanguageModule, 294, kLabels, ARRAYSIZE(kLabels));
   SendDlgItemMessageW(dialog, kWidthEdit, EM_LIMITTEXT, 6, 0);
   SendDlgItemMessageW(dialog, kLengthEdit, EM_LIMITTEXT, 6, 0);
   CustomPaperStore store;
@@ -539,13 +528,9 @@ INT_PTR CALLBACK CustomPaperDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPA
       FillRect(item->hDC, &item->rcItem, brush);
       return TRUE;
     }
-    case WM_HELP: {
-      auto* info = reinterpret_cast<HELPINFO*>(lParam);
-      if (!info) return FALSE;
-      for (const HelpEntry& e : kHelp)
-        if (e.control == info->iCtrlId) ShowPageHelp(dialog, e.context);
+    case WM_HELP:
+      ShowControlHelp(dialog, lParam, kHelp, ARRAYSIZE(kHelp));
       return TRUE;
-    }
     default: return FALSE;
   }
 }

@@ -48,12 +48,6 @@ constexpr UINT kTwoPageLandscape[] = {410, 412};
 DEVMODEW& Std(DriverUiContext* c) { return c->workingDevmode.dmPublic; }
 PrivateDevmode& Priv(DriverUiContext* c) { return c->workingDevmode.dmPrivate; }
 
-void Changed(HWND page) { SendMessageW(GetParent(page), PSM_CHANGED, (WPARAM)page, 0); }
-
-void ShowIcon(HWND page, int id, bool show) {
-  if (HWND icon = GetDlgItem(page, id)) ShowWindow(icon, show ? SW_SHOW : SW_HIDE);
-}
-
 int NupIndex(int nup) {
   for (int i = 0; i < 5; ++i)
     if (kNup[i].value == nup) return i;
@@ -94,7 +88,7 @@ void LayoutWarning(HWND page, DriverUiContext* c, UINT id) { ShowPageBox(page, c
 
 void EnableScaleEdit(LayoutPageObject* o, bool on) {
   o->ScaleEdit.Enable(on);
-  ShowIcon(o->Page, kIconScale, !on);
+  ShowPageIcon(o->Page, kIconScale, !on);
   if (!on) o->ScaleEdit.SetValue(100);
 }
 
@@ -197,7 +191,7 @@ void AcceptNup(LayoutPageObject* o, DriverUiContext* c, int n) {
   SetUntitledFavoriteName(c);
   Repaint(o->Page, kOrderList);
   Repaint(o->Page, kPreview);
-  Changed(o->Page);
+  NotifyChanged(o->Page);
 }
 
 void OnNupChange(LayoutPageObject* o) {
@@ -221,7 +215,7 @@ void OnNupChange(LayoutPageObject* o) {
       SetUntitledFavoriteName(c);
       Repaint(o->Page, kOrderList);
       Repaint(o->Page, kPreview);
-      Changed(o->Page);
+      NotifyChanged(o->Page);
       return;
     }
     if (p.WatermarkData.Index > 0) {
@@ -260,7 +254,7 @@ void OnOrderChange(LayoutPageObject* o) {
   p.PageOrder = order;
   SetUntitledFavoriteName(c);
   Repaint(o->Page, kPreview);
-  Changed(o->Page);
+  NotifyChanged(o->Page);
 }
 
 void OnBorderChange(LayoutPageObject* o) {
@@ -270,7 +264,7 @@ void OnBorderChange(LayoutPageObject* o) {
   Priv(c).PageBorder = (SHORT)index;
   SetUntitledFavoriteName(c);
   Repaint(o->Page, kPreview);
-  Changed(o->Page);
+  NotifyChanged(o->Page);
 }
 
 void OnOrientation(LayoutPageObject* o, int id) {
@@ -289,7 +283,7 @@ void OnOrientation(LayoutPageObject* o, int id) {
   Repaint(o->Page, kPreview);
   Repaint(o->Page, kNupList);
   SetUntitledFavoriteName(c);
-  Changed(o->Page);
+  NotifyChanged(o->Page);
 }
 
 int ScaleValue(const LayoutPageObject* o, bool* ok) {
@@ -308,7 +302,7 @@ void OnScaleTyped(LayoutPageObject* o) {
   if (!ok || value < 25 || value > 400 || value == Priv(c).ScalePercent) return;
   SetStandardField(c, DM_SCALE, (SHORT)value);
   Repaint(o->Page, kPreview);
-  Changed(o->Page);
+  NotifyChanged(o->Page);
 }
 
 void OnScaleLeft(LayoutPageObject* o) {
@@ -319,7 +313,7 @@ void OnScaleLeft(LayoutPageObject* o) {
   int value = ScaleValue(o, &ok);
   if (ok && value >= 25 && value <= 400 && value != Priv(c).ScalePercent) {
     SetStandardField(c, DM_SCALE, (SHORT)value);
-    Changed(o->Page);
+    NotifyChanged(o->Page);
     SetUntitledFavoriteName(c);
     Repaint(o->Page, kPreview);
   }
@@ -333,7 +327,7 @@ void RunAdvancedDialog(LayoutPageObject* o) {
                   reinterpret_cast<LPARAM>(c));
   EnableScaleEdit(o, Priv(c).Negative != 1 && Priv(c).MultipleUp <= 1);
   if (IsWindowEnabled(o->ScaleEdit.Window())) o->ScaleEdit.SetValue(Priv(c).ScalePercent);
-  Changed(o->Page);
+  NotifyChanged(o->Page);
 }
 
 void ResetLayoutDefaults(LayoutPageObject* o) {
@@ -358,7 +352,7 @@ void ResetLayoutDefaults(LayoutPageObject* o) {
   CheckDlgButton(o->Page, kPromptBox, BST_UNCHECKED);
   o->NupList.Enable(true);
   Repaint(o->Page, kPreview);
-  Changed(o->Page);
+  NotifyChanged(o->Page);
   SetFocus(GetDlgItem(o->Page, kDefaults));
 }
 
@@ -380,7 +374,7 @@ LRESULT OnKillActive(LayoutPageObject* o, DriverUiContext* c) {
   }
   if (value != p.ScaleRadio) {
     p.ScaleRadio = value;
-    Changed(o->Page);
+    NotifyChanged(o->Page);
     o->ScaleEdit.SetValue(value);
   }
   return 0;
@@ -446,17 +440,9 @@ void DrawLayoutItem(HWND page, DRAWITEMSTRUCT* item) {
   DrawResourceBitmapCentred(item->hDC, c->BitmapModule, bitmap, item->rcItem);
 }
 
-struct LabelText {
-  int control;
-  UINT string;
-};
 constexpr LabelText kLabels[] = {{1408, 4020}, {1409, 4021}, {1043, 1204}, {1410, 4022}, {1411, 1057}, {1125, 4023},
                                  {1240, 4024}, {1047, 1015}, {1064, 1011}, {1413, 4046}, {1454, 6006}};
 
-struct HelpEntry {
-  int control;
-  DWORD context;
-};
 constexpr HelpEntry kHelp[] = {{1044, 1172}, {1393, 1172}, {1046, 1172}, {1025, 1172},
                                {1240, 1165}, {1125, 1165}, {1413, 1125}, {1064, 2004}};
 
@@ -473,12 +459,7 @@ void InitLayoutPage(HWND page) {
   LayoutPageObject* o = GetLayoutPageObject();
   if (!c || !o) return;
   HMODULE m = c->LanguageModule;
-  WCHAR text[256];
-  if (LoadStringW(m, 126, text, 256) > 0) SetWindowTextW(page, text);
-  for (const LabelText& label : kLabels) {
-    HWND control = GetDlgItem(page, label.control);
-    if (control && LoadStringW(m, label.string, text, 256) > 0) SetWindowTextW(control, text);
-  }
+  SetDialogTexts(page, m, 126, kLabels, ARRAYSIZE(kLabels));
   SetStaticBitmap(page, 1450, c->BitmapModule, 4026);
   SetStaticBitmap(page, 1449, c->BitmapModule, 4027);
   o->Page = page;
@@ -552,15 +533,11 @@ LRESULT OnLayoutNotify(HWND page, NMHDR* header) {
   LayoutPageObject* o = GetLayoutPageObject();
   if (!header) return 0;
   switch (header->code) {
-    case TTN_GETDISPINFOW: {
-      auto* info = reinterpret_cast<NMTTDISPINFOW*>(header);
-      static thread_local WCHAR text[1024];
-      text[0] = 0;
-      if (c && (info->uFlags & TTF_IDISHWND) && GetDlgCtrlID(reinterpret_cast<HWND>(header->idFrom)) == kIconScale)
-        ScaleTipText(c, text);
-      info->lpszText = text;
+    case TTN_GETDISPINFOW:
+      AnswerToolTip(header, [c](int icon, WCHAR (&text)[1024]) {
+        if (c && icon == kIconScale) ScaleTipText(c, text);
+      });
       return 0;
-    }
     case PSN_SETACTIVE:
       if (c && o && o->Page == page && c->ActivePage != 3) RefreshLayoutPage(o);
       return 0;
@@ -588,13 +565,9 @@ INT_PTR CALLBACK LayoutPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_NOTIFY: return OnLayoutNotify(page, reinterpret_cast<NMHDR*>(lParam));
     case WM_DRAWITEM: DrawLayoutItem(page, reinterpret_cast<DRAWITEMSTRUCT*>(lParam)); return TRUE;
     case WM_MEASUREITEM: MeasureListItem(page, reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)); return TRUE;
-    case WM_HELP: {
-      auto* info = reinterpret_cast<HELPINFO*>(lParam);
-      if (!info) return 0;
-      for (const HelpEntry& e : kHelp)
-        if (e.control == info->iCtrlId) ShowPageHelp(page, e.context);
+    case WM_HELP:
+      ShowControlHelp(page, lParam, kHelp, ARRAYSIZE(kHelp));
       return 0;
-    }
     case WM_SHOWWINDOW: {
       DriverUiContext* c = PageContext(page);
       if (c && c->NoPermission)

@@ -7,6 +7,39 @@
 
 #include "page_framework.h"
 
+#include <commctrl.h>
+#include <prsht.h>
+
+void NotifyChanged(HWND page) { SendMessageW(GetParent(page), PSM_CHANGED, (WPARAM)page, 0); }
+
+void ShowPageIcon(HWND window, int id, bool show) {
+  if (HWND icon = GetDlgItem(window, id)) ShowWindow(icon, show ? SW_SHOW : SW_HIDE);
+}
+
+void SetDialogTexts(HWND window, HMODULE module, UINT titleId, const LabelText* labels, size_t count) {
+  WCHAR text[256];
+  if (titleId && LoadStringW(module, titleId, text, 256) > 0) SetWindowTextW(window, text);
+  for (size_t i = 0; i < count; ++i) {
+    HWND control = GetDlgItem(window, labels[i].control);
+    if (control && LoadStringW(module, labels[i].string, text, 256) > 0) SetWindowTextW(control, text);
+  }
+}
+
+void ShowControlHelp(HWND window, LPARAM helpInfo, const HelpEntry* table, size_t count) {
+  auto* info = reinterpret_cast<HELPINFO*>(helpInfo);
+  if (!info) return;
+  for (size_t i = 0; i < count; ++i)
+    if (table[i].control == info->iCtrlId) ShowPageHelp(window, table[i].context);
+}
+
+void AnswerToolTip(NMHDR* header, const std::function<void(int icon, WCHAR (&text)[1024])>& fill) {
+  auto* info = reinterpret_cast<NMTTDISPINFOW*>(header);
+  static thread_local WCHAR text[1024];
+  text[0] = 0;
+  if (info->uFlags & TTF_IDISHWND) fill(GetDlgCtrlID(reinterpret_cast<HWND>(header->idFrom)), text);
+  info->lpszText = text;
+}
+
 void DrawResourceBitmapCentred(HDC dc, HMODULE module, int bitmapId, const RECT& r) {
   if (!module || !bitmapId) return;
   HBITMAP bitmap = LoadBitmapW(module, MAKEINTRESOURCEW(bitmapId));

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <prsht.h>
 
+#include <functional>
 #include <vector>
 
 #include "scoped_object.h"
@@ -117,6 +118,26 @@ int FindPaperIndex(const PaperNameRecord* table, int count, int paperCode);
 bool IsTwoSidedOn(const DriverUiContext* context);
 // True when manual two-sided printing is chosen (standard 5 or private 5).
 bool IsManualDuplexOn(const DriverUiContext* context);
+
+// ---- Steps every page and dialog takes ------------------------------------------------
+struct LabelText {
+  int control;
+  UINT string;
+};
+struct HelpEntry {
+  int control;
+  DWORD context;
+};
+// PSM_CHANGED to the sheet for `page`.
+void NotifyChanged(HWND page);
+void ShowPageIcon(HWND window, int id, bool show);
+// The window's text (string `titleId`) and its controls' texts from the
+// language DLL; a missing control or string is left as it is.
+void SetDialogTexts(HWND window, HMODULE module, UINT titleId, const LabelText* labels, size_t count);
+// WM_HELP: the help of the control under the request, by the table.
+void ShowControlHelp(HWND window, LPARAM helpInfo, const HelpEntry* table, size_t count);
+// TTN_GETDISPINFOW: the text `fill` gives for the info icon the tooltip stands for.
+void AnswerToolTip(NMHDR* header, const std::function<void(int icon, WCHAR (&text)[1024])>& fill);
 
 // ---- Info icons, tooltips, bitmaps ---------------------------------------------------
 // Puts the info icon (icon 1077 of the bitmap DLL) into static `staticId`, hidden.

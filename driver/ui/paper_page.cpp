@@ -103,12 +103,6 @@ SHORT g_lastChosenPaper = 0;
 DEVMODEW& Std(DriverUiContext* c) { return c->workingDevmode.dmPublic; }
 PrivateDevmode& Priv(DriverUiContext* c) { return c->workingDevmode.dmPrivate; }
 
-void Changed(HWND page) { SendMessageW(GetParent(page), PSM_CHANGED, (WPARAM)page, 0); }
-
-void ShowIcon(HWND page, int id, bool show) {
-  if (HWND icon = GetDlgItem(page, id)) ShowWindow(icon, show ? SW_SHOW : SW_HIDE);
-}
-
 SHORT CountryPaper() { return IsMetricCountry() ? 9 : 1; }
 
 void WriteUntitledName(DriverUiContext* c) {
@@ -135,14 +129,14 @@ void AddItem(Control& list, const WCHAR* text, LPARAM data) {
 void ForceManualSource(PaperPageObject* o, DriverUiContext* c) {
   SelectByData(o->SourceList, 1);
   o->SourceList.Enable(false);
-  ShowIcon(o->Page, kIconSource, true);
+  ShowPageIcon(o->Page, kIconSource, true);
   o->SourceFree = 0;
   Priv(c).SourceTray = 1;
 }
 
 void FreeSource(PaperPageObject* o) {
   o->SourceList.Enable(true);
-  ShowIcon(o->Page, kIconSource, false);
+  ShowPageIcon(o->Page, kIconSource, false);
   o->SourceFree = 1;
 }
 
@@ -229,12 +223,12 @@ void RefreshFeedOrient(PaperPageObject* o) {
   if (Std(c).dmPaperSize == kA5) {
     o->FeedGroup.EnableAll(true);
     o->FeedGroup.CheckOnly(Priv(c).FeedOrient == 2 ? kFeedLong : kFeedShort);
-    ShowIcon(o->Page, kIconFeed, false);
+    ShowPageIcon(o->Page, kIconFeed, false);
   } else {
     Priv(c).FeedOrient = 1;
     o->FeedGroup.CheckOnly(kFeedShort);
     o->FeedGroup.EnableAll(false);
-    ShowIcon(o->Page, kIconFeed, true);
+    ShowPageIcon(o->Page, kIconFeed, true);
   }
 }
 
@@ -260,7 +254,7 @@ void RefreshPaperPage(PaperPageObject* o) {
   int media = o->MediaList.FindItemByData((LPARAM)d.dmMediaType);
   if (media >= 0) SendMessageW(o->MediaList.Window(), CB_SETCURSEL, (WPARAM)media, 0);
   o->MediaList.Enable(o->MediaEnabled == 1);
-  ShowIcon(o->Page, kIconMedia, o->MediaEnabled != 1);
+  ShowPageIcon(o->Page, kIconMedia, o->MediaEnabled != 1);
   RefreshFeedOrient(o);
 }
 
@@ -304,7 +298,7 @@ void OnPaperSizeChange(PaperPageObject* o) {
   }
   g_lastChosenPaper = (SHORT)code;
   RefreshFeedOrient(o);
-  Changed(o->Page);
+  NotifyChanged(o->Page);
 }
 
 void OnMediaTypeChange(PaperPageObject* o) {
@@ -312,7 +306,7 @@ void OnMediaTypeChange(PaperPageObject* o) {
   if (!c) return;
   INT32 current = 0;
   if (GetStandardField(c, DM_MEDIATYPE, &current) != 0) {
-    Changed(o->Page);
+    NotifyChanged(o->Page);
     return;
   }
   LPARAM chosen = SelectedData(o->MediaList);
@@ -340,7 +334,7 @@ void OnMediaTypeChange(PaperPageObject* o) {
     return;
   }
   WriteUntitledName(c);
-  Changed(o->Page);
+  NotifyChanged(o->Page);
   DEVMODEW& dm = Std(c);
   INT32 allowed;
   if (type != kPlainPaper) {
@@ -356,7 +350,7 @@ void OnMediaTypeChange(PaperPageObject* o) {
   }
   SetBasicTwoSidedAllowed(allowed);
   dm.dmMediaType = type;
-  Changed(o->Page);
+  NotifyChanged(o->Page);
 }
 
 void OnSourceTrayChange(PaperPageObject* o) {
@@ -367,7 +361,7 @@ void OnSourceTrayChange(PaperPageObject* o) {
   Priv(c).SourceTray = (SHORT)value;
   SourceTrayToDefaultSource((SHORT)value, c);
   InvalidateRect(o->SourceList.Window(), nullptr, TRUE);
-  Changed(o->Page);
+  NotifyChanged(o->Page);
 }
 
 void OnFeedOrient(PaperPageObject* o, int id) {
@@ -379,7 +373,7 @@ void OnFeedOrient(PaperPageObject* o, int id) {
   WriteUntitledName(c);
   o->FeedGroup.CheckOnly(id);
   Priv(c).FeedOrient = value;
-  Changed(o->Page);
+  NotifyChanged(o->Page);
 }
 
 void RestorePaperDefaults(PaperPageObject* o) {
@@ -392,18 +386,18 @@ void RestorePaperDefaults(PaperPageObject* o) {
   if (changed) {
     SendMessageW(o->MediaList.Window(), CB_SETCURSEL, 0, 0);
     d.dmMediaType = kPlainPaper;
-    Changed(o->Page);
+    NotifyChanged(o->Page);
     SendMessageW(o->PaperList.Window(), CB_SETCURSEL, paper == 9 ? 1 : 0, 0);
     d.dmPaperSize = paper;
-    Changed(o->Page);
+    NotifyChanged(o->Page);
     SendMessageW(o->SourceList.Window(), CB_SETCURSEL, 0, 0);
     FreeSource(o);
     p.SourceTray = 0;
     d.dmDefaultSource = 7;
-    Changed(o->Page);
+    NotifyChanged(o->Page);
     p.FeedOrient = 1;
     RefreshFeedOrient(o);
-    Changed(o->Page);
+    NotifyChanged(o->Page);
     SetBasicTwoSidedAllowed(1);
   }
   SetFocus(GetDlgItem(o->Page, kDefaults));
@@ -416,7 +410,7 @@ void RunCustomPaperDialog(PaperPageObject* o) {
                   reinterpret_cast<LPARAM>(c));
   FillPaperSizeList(o);
   RefreshPaperPage(o);
-  Changed(o->Page);
+  NotifyChanged(o->Page);
 }
 
 void ToolTipText(DriverUiContext* c, int icon, WCHAR (&text)[1024]) {
@@ -446,10 +440,6 @@ void ToolTipText(DriverUiContext* c, int icon, WCHAR (&text)[1024]) {
   }
 }
 
-struct LabelText {
-  int control;
-  UINT string;
-};
 constexpr LabelText kLabels[] = {{1401, 4013}, {1400, 1001}, {1028, 1008}, {1402, 4016}, {1403, 4012},
                                  {1030, 1003}, {1240, 4014}, {1125, 4015}, {1407, 406},  {1064, 1011}};
 
@@ -471,12 +461,7 @@ void InitPaperPage(HWND page) {
   DriverUiContext* c = PageContext(page);
   PaperPageObject* o = GetPaperPageObject();
   if (!c || !o) return;
-  WCHAR text[256];
-  if (LoadStringW(c->LanguageModule, 216, text, 256) > 0) SetWindowTextW(page, text);
-  for (const LabelText& label : kLabels) {
-    HWND control = GetDlgItem(page, label.control);
-    if (control && LoadStringW(c->LanguageModule, label.string, text, 256) > 0) SetWindowTextW(control, text);
-  }
+  SetDialogTexts(page, c->LanguageModule, 216, kLabels, ARRAYSIZE(kLabels));
   CustomPaperStore store;
   if (!store.CheckFile()) {
     ShowPageBoxText(page, u"Initialize paper error.", u"Paper", MB_ICONERROR | MB_OK);
@@ -539,14 +524,11 @@ LRESULT OnPaperPageNotify(HWND page, NMHDR* header) {
   PaperPageObject* o = GetPaperPageObject();
   if (!header) return 0;
   switch (header->code) {
-    case TTN_GETDISPINFOW: {
-      auto* info = reinterpret_cast<NMTTDISPINFOW*>(header);
-      static thread_local WCHAR text[1024];
-      text[0] = 0;
-      if (c && (info->uFlags & TTF_IDISHWND)) ToolTipText(c, GetDlgCtrlID(reinterpret_cast<HWND>(header->idFrom)), text);
-      info->lpszText = text;
+    case TTN_GETDISPINFOW:
+      AnswerToolTip(header, [c](int icon, WCHAR (&text)[1024]) {
+        if (c) ToolTipText(c, icon, text);
+      });
       return 0;
-    }
     case PSN_SETACTIVE:
       // A page left unbound by a settings file it could not use stays as it is.
       if (c && o && o->Page == page && c->ActivePage != 2) {
@@ -573,10 +555,6 @@ void DrawPaperPicture(HWND page, DRAWITEMSTRUCT* item) {
   DrawResourceBitmapCentred(item->hDC, c->BitmapModule, bitmap, item->rcItem);
 }
 
-struct HelpEntry {
-  int control;
-  DWORD context;
-};
 constexpr HelpEntry kHelp[] = {{1404, 1157}, {1009, 1157}, {1407, 1157}, {1393, 1158},
                                {1240, 1158}, {1125, 1158}, {1064, 2002}};
 
@@ -593,13 +571,9 @@ INT_PTR CALLBACK PaperPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_COMMAND: OnPaperPageCommand(page, LOWORD(wParam), HIWORD(wParam)); return 0;
     case WM_NOTIFY: return OnPaperPageNotify(page, reinterpret_cast<NMHDR*>(lParam));
     case WM_DRAWITEM: DrawPaperPicture(page, reinterpret_cast<DRAWITEMSTRUCT*>(lParam)); return TRUE;
-    case WM_HELP: {
-      auto* info = reinterpret_cast<HELPINFO*>(lParam);
-      if (!info) return 0;
-      for (const HelpEntry& e : kHelp)
-        if (e.control == info->iCtrlId) ShowPageHelp(page, e.context);
+    case WM_HELP:
+      ShowControlHelp(page, lParam, kHelp, ARRAYSIZE(kHelp));
       return 0;
-    }
     case WM_SHOWWINDOW: {
       DriverUiContext* c = PageContext(page);
       if (c && c->NoPermission)
