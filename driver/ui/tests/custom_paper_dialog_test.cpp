@@ -37,6 +37,33 @@ void ExpectSettingsFileSound() {
     CustomPaperEntry e;
     EXPECT_TRUE(store.Load(names->entries[i], &e, sizeof(e))) << i;
   }
+  FavoriteStore favorites;
+  UiContext probe{};  // no devmode: the favorite's record is only checked
+  EXPECT_TRUE(favorites.Load(u"Kept favorite", &probe, 0));
+  std::vector<WatermarkRecord> marks;
+  LoadAllWatermarks(&marks);
+  bool kept = false;
+  for (auto& m : marks) kept = kept || std::u16string(m.Name) == u"Kept mark";
+  EXPECT_TRUE(kept);
+}
+
+// A favorite and a watermark saved before the sizes, which every save of a
+// size must leave loadable.
+void StoreNeighbours() {
+  auto dm = std::make_unique<DriverDevmode>();
+  InitDefaultDevmode(dm.get(), uitestfix::kDriver);
+  UiContext context{dm.get(), {}};
+  ASSERT_TRUE(CheckSettingsFile());
+  FavoriteStore favorites;
+  ASSERT_TRUE(favorites.Save(u"Kept favorite", &context, sizeof(context)));
+  WatermarkRecord mark{};
+  mark.Index = 1;
+  mark.Type = 1;
+  lstrcpyW(mark.Name, u"Kept mark");
+  lstrcpyW(mark.Text, u"Draft");
+  mark.FontSize = 72;
+  WatermarkStore marks;
+  ASSERT_TRUE(marks.Save(u"Kept mark", &mark, sizeof(mark)));
 }
 
 class CustomPaperDialog : public PaperSheet {
@@ -115,6 +142,7 @@ TEST_F(CustomPaperDialog, TooManyDecimalsBlanksAndLengthAreRefusedAsTyped) {
 }
 
 TEST_F(CustomPaperDialog, TheLargestSizeShownInInchesAndSavedWhole) {
+  StoreNeighbours();
   RunCustom([&](HWND dialog, HWND) {
     ClickNow(Item(dialog, 1064));
     EXPECT_EQ(ItemText(dialog, 1358), u"216.0");
@@ -168,6 +196,7 @@ TEST_F(CustomPaperDialog, NamesAreCleanedAsTypedAndStandardNamesRefused) {
 }
 
 TEST_F(CustomPaperDialog, NamesOfEveryScriptRoundTrip) {
+  StoreNeighbours();
   const char16_t* names[] = {u"B\u00fcro 10\u00d715", u"\u7528\u7d19\u30b5\u30a4\u30ba\u4e00\u4e8c\u4e09\u56db\u4e94"
                              u"\u516d\u4e03\u516b\u4e5d\u5341\u767e"};
   for (const char16_t* name : names) {
@@ -292,6 +321,7 @@ TEST_F(CustomPaperDialog, CancelAfterDeletingTheOpeningPaper) {
 }
 
 TEST_F(CustomPaperDialog, OkSavesAndAppliesOnlyANamedSize) {
+  StoreNeighbours();
   StoreCustomPaper(u"Card", 288, 2000, 4000, 1);
   input_->dmPublic.dmPaperSize = 288;
   input_->dmPublic.dmPaperWidth = 847;

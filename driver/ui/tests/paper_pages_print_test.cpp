@@ -126,3 +126,26 @@ TEST_F(SheetPrints, TheChosenSettingsReachThePrinter) {
 }
 
 }  // namespace
+
+namespace {
+
+// Values no page writes pass the pages and print as sound settings.
+TEST_F(SheetPrints, UnsoundValuesPrintSoundly) {
+  input_->dmPrivate.MultipleUp = 3;
+  input_->dmPrivate.PageOrder = 9;
+  input_->dmPrivate.ScalePercent = 0;
+  input_->dmPrivate.FeedOrient = 5;
+  input_->dmPublic.dmMediaType = 0xFFFF;
+  input_->dmPrivate.Thickness = 7;
+  Run(1, [&](HWND sheet, HWND) {
+    PropSheet_SetCurSel(sheet, nullptr, 2);
+    PumpUntilIdle();
+  });
+  const std::string base = plat::MachineRoot() + "/unsound";
+  std::ofstream(base + ".devmode", std::ios::binary)
+      .write(reinterpret_cast<const char*>(output_.data()), (std::streamsize)sizeof(DriverDevmode));
+  std::string job = Print(" --devmode '" + base + ".devmode'", base + ".prn");
+  EXPECT_NE(job.find("all checks passed"), std::string::npos) << job;
+}
+
+}  // namespace
