@@ -46,19 +46,11 @@ constexpr SHORT kPoster = 22;
 constexpr DWORD kPlainPaper = 1;
 constexpr UINT kStringStandardPaperFavorite = 4011;
 
-struct LabelText {
-  int control;
-  UINT string;
-};
 constexpr LabelText kLabels[] = {{1181, 1201}, {1182, 1202}, {1018, 1006}, {1008, 1010}, {1394, 4005},
                                  {1240, 4006}, {1125, 4007}, {1241, 4008}, {1414, 129},  {1242, 3112},
                                  {1243, 3113}, {1395, 4002}, {1396, 4003}, {1397, 4004}, {1398, 4009},
                                  {1064, 1011}};
 
-struct HelpEntry {
-  int control;
-  DWORD context;
-};
 constexpr HelpEntry kHelp[] = {{1009, 3091}, {1181, 3091}, {1182, 3091}, {1019, 1154}, {1008, 1154},
                                {1394, 1154}, {1240, 1109}, {1125, 1109}, {1241, 1109}, {1414, 1109},
                                {1242, 1155}, {1243, 1155}, {1064, 2001}};
@@ -67,12 +59,6 @@ DriverUiContext* ContextOf(const BasicPageObject* o) { return o && o->Page ? Pag
 
 DEVMODEW& Std(DriverUiContext* c) { return c->workingDevmode.dmPublic; }
 PrivateDevmode& Priv(DriverUiContext* c) { return c->workingDevmode.dmPrivate; }
-
-void Changed(HWND page) { SendMessageW(GetParent(page), PSM_CHANGED, (WPARAM)page, 0); }
-
-void ShowIcon(HWND page, int id, bool show) {
-  if (HWND icon = GetDlgItem(page, id)) ShowWindow(icon, show ? SW_SHOW : SW_HIDE);
-}
 
 void SetMediaEnabled(int value) {
   if (PaperPageObject* paper = GetPaperPageObject()) paper->MediaEnabled = value;
@@ -121,19 +107,19 @@ int DuplexButtonFor(SHORT duplex) {
 void ShowTwoSidedOptions(BasicPageObject* o, bool allowed) {
   o->TwoSidedList.EnableAll(allowed);
   o->Manual.Enable(allowed);
-  ShowIcon(o->Page, kIconTwoSided, !allowed);
+  ShowPageIcon(o->Page, kIconTwoSided, !allowed);
 }
 
 void EnableReverseOrder(BasicPageObject* o, bool on) {
   o->ReverseOrder.Enable(on);
-  ShowIcon(o->Page, kIconReverse, !on);
+  ShowPageIcon(o->Page, kIconReverse, !on);
 }
 
 void ForceCollate(BasicPageObject* o, DriverUiContext* c) {
   o->Collate.SetChecked(true);
   Std(c).dmCollate = DMCOLLATE_TRUE;
   o->Collate.Enable(false);
-  ShowIcon(o->Page, kIconCollate, true);
+  ShowPageIcon(o->Page, kIconCollate, true);
 }
 
 void ShowManualBox(BasicPageObject* o, DriverUiContext* c) { o->Manual.SetChecked(IsManualDuplexOn(c)); }
@@ -149,7 +135,7 @@ void ApplyDuplexPromptState(BasicPageObject* o, bool on) {
   int button = DuplexButtonFor(Std(c).dmDuplex);
   EnableReverseOrder(o, !IsTwoSidedOn(c));
   o->Collate.Enable(true);
-  ShowIcon(o->Page, kIconCollate, false);
+  ShowPageIcon(o->Page, kIconCollate, false);
   o->TwoSidedList.CheckOnly(button);
   ShowManualBox(o, c);
 }
@@ -191,12 +177,12 @@ void RefreshBasicPage(BasicPageObject* o) {
   LoadUiString(c->LanguageModule, kStringStandardPaperFavorite, standard, 260);
   if (lstrcmpW(p.FavoriteName, standard) == 0) {
     o->TwoSidedList.EnableAll(true);
-    ShowIcon(o->Page, kIconTwoSided, false);
-    ShowIcon(o->Page, kIconReverse, false);
+    ShowPageIcon(o->Page, kIconTwoSided, false);
+    ShowPageIcon(o->Page, kIconReverse, false);
   }
   o->Collate.SetChecked(d.dmCollate == DMCOLLATE_TRUE);
   o->Collate.Enable(true);
-  ShowIcon(o->Page, kIconCollate, false);
+  ShowPageIcon(o->Page, kIconCollate, false);
   o->ReverseOrder.SetChecked(p.ReverseOrder != 0);
   bool allowed;
   if (p.DuplexPrompt == 1) {
@@ -210,7 +196,7 @@ void RefreshBasicPage(BasicPageObject* o) {
   o->TwoSidedList.CheckOnly(DuplexButtonFor(d.dmDuplex));
   ShowManualBox(o, c);
   const bool twoSided = IsTwoSidedOn(c);
-  ShowIcon(o->Page, kIconReverse, twoSided);
+  ShowPageIcon(o->Page, kIconReverse, twoSided);
   SetMediaEnabled(!twoSided && p.DuplexPrompt != 1 ? 1 : 0);
   ShowTwoSidedOptions(o, allowed);
   EnableReverseOrder(o, !(p.DuplexPrompt == 1 || twoSided));
@@ -270,12 +256,7 @@ void BindBasicControls(BasicPageObject* o, HWND page) {
 void InitBasicPage(HWND page) {
   DriverUiContext* c = PageContext(page);
   if (!c) return;
-  WCHAR text[256];
-  if (LoadStringW(c->LanguageModule, 106, text, 256) > 0) SetWindowTextW(page, text);
-  for (const LabelText& label : kLabels) {
-    HWND control = GetDlgItem(page, label.control);
-    if (control && LoadStringW(c->LanguageModule, label.string, text, 256) > 0) SetWindowTextW(control, text);
-  }
+  SetDialogTexts(page, c->LanguageModule, 106, kLabels, ARRAYSIZE(kLabels));
   BasicPageObject* o = GetBasicPageObject();
   if (!o) return;
   InitFavorites(o, c);
@@ -317,7 +298,7 @@ void OnDuplexChoice(BasicPageObject* o, int id) {
       SetDuplex(o, c, DMDUP_SIMPLEX, 1);
       o->Manual.SetChecked(false);
       MarkSettingsUntitled(o);
-      Changed(page);
+      NotifyChanged(page);
       SetMediaEnabled(1);
       EnableReverseOrder(o, true);
       ShowDuplexPicture(o);
@@ -340,7 +321,7 @@ void OnDuplexChoice(BasicPageObject* o, int id) {
       MarkSettingsUntitled(o);
       ShowDuplexPicture(o);
       (void)portrait;
-      Changed(page);
+      NotifyChanged(page);
       return;
     }
     case kDuplexManual: {
@@ -362,7 +343,7 @@ void OnDuplexChoice(BasicPageObject* o, int id) {
       }
       SetMediaEnabled(mediaEnabled);
       MarkSettingsUntitled(o);
-      Changed(page);
+      NotifyChanged(page);
       return;
     }
     default: return;
@@ -383,7 +364,7 @@ void ToggleCollate(BasicPageObject* o) {
     return;
   }
   MarkSettingsUntitled(o);
-  Changed(o->Page);
+  NotifyChanged(o->Page);
 }
 
 void ToggleReverseOrder(BasicPageObject* o) {
@@ -406,7 +387,7 @@ void ToggleReverseOrder(BasicPageObject* o) {
     return;
   }
   MarkSettingsUntitled(o);
-  Changed(o->Page);
+  NotifyChanged(o->Page);
 }
 
 void OnResolution(BasicPageObject* o, int id) {
@@ -417,7 +398,7 @@ void OnResolution(BasicPageObject* o, int id) {
   if (button.IsChecked()) return;
   o->ResolutionList.CheckOnly(id);
   MarkSettingsUntitled(o);
-  Changed(o->Page);
+  NotifyChanged(o->Page);
 }
 
 void OnCopiesKillFocus(BasicPageObject* o) {
@@ -436,10 +417,10 @@ void OnCopiesKillFocus(BasicPageObject* o) {
   GetStandardField(c, DM_COPIES, &current);
   if (value == current) return;
   SendMessageW(o->CopiesSpin.Window(), UDM_SETPOS, 0, MAKELPARAM(value, 0));
-  if (SetStandardField(c, DM_COPIES, (SHORT)value) == 0) Changed(o->Page);
+  if (SetStandardField(c, DM_COPIES, (SHORT)value) == 0) NotifyChanged(o->Page);
   o->Collate.Enable(Priv(c).DuplexPrompt != 1);
   MarkSettingsUntitled(o);
-  Changed(o->Page);
+  NotifyChanged(o->Page);
 }
 
 void RestoreBasicDefaults(BasicPageObject* o) {
@@ -515,7 +496,7 @@ void OnBasicPageCommand(HWND page, int id, UINT code) {
     case kDefaults:
       RestoreBasicDefaults(o);
       RepaintCollatePicture(o);
-      Changed(page);
+      NotifyChanged(page);
       SetFocus(GetDlgItem(page, kDefaults));
       break;
     default: break;
@@ -570,7 +551,7 @@ INT_PTR CopiesCheck(BasicPageObject* o, HWND page, DriverUiContext* c) {
   }
   if (value != Std(c).dmCopies) {
     o->CopiesEdit.SetValue(value);
-    if (SetStandardField(c, DM_COPIES, (SHORT)value) == 0) Changed(page);
+    if (SetStandardField(c, DM_COPIES, (SHORT)value) == 0) NotifyChanged(page);
   }
   return 0;
 }
@@ -619,18 +600,15 @@ LRESULT OnBasicPageNotify(HWND page, NMHDR* header) {
           int value = 0;
           if (o->CopiesEdit.ParseValue(&value, text) != 1) value = 0;
           Std(c).dmCopies = (SHORT)value;
-          Changed(page);
+          NotifyChanged(page);
         }
       }
       return 0;
-    case TTN_GETDISPINFOW: {
-      auto* info = reinterpret_cast<NMTTDISPINFOW*>(header);
-      static thread_local WCHAR text[1024];
-      text[0] = 0;
-      if (c && (info->uFlags & TTF_IDISHWND)) ToolTipText(c, GetDlgCtrlID(reinterpret_cast<HWND>(header->idFrom)), text);
-      info->lpszText = text;
+    case TTN_GETDISPINFOW:
+      AnswerToolTip(header, [c](int icon, WCHAR (&text)[1024]) {
+        if (c) ToolTipText(c, icon, text);
+      });
       return 0;
-    }
     case PSN_HELP: return ShowPageHelp(page, kPageHelpContext);
     case PSN_RESET:
       if (c) c->Applied = 0;
@@ -647,22 +625,7 @@ LRESULT OnBasicPageNotify(HWND page, NMHDR* header) {
 void DrawBasicPicture(HWND page, DRAWITEMSTRUCT* item) {
   DriverUiContext* c = PageContext(page);
   if (!c || !item || item->CtlType != ODT_STATIC) return;
-  int id = PictureBitmap(c, (int)item->CtlID);
-  if (!id) return;
-  HBITMAP bitmap = LoadBitmapW(c->BitmapModule, MAKEINTRESOURCEW(id));
-  BITMAP info{};
-  if (!bitmap || !GetObjectW(bitmap, sizeof(info), &info)) {
-    if (bitmap) DeleteObject(bitmap);
-    return;
-  }
-  const RECT& r = item->rcItem;
-  RECT at;
-  at.left = r.left + ((r.right - r.left) - info.bmWidth) / 2;
-  at.top = r.top + ((r.bottom - r.top) - info.bmHeight) / 2;
-  at.right = at.left + info.bmWidth;
-  at.bottom = at.top + info.bmHeight;
-  DrawBitmapInRect(item->hDC, bitmap, at);
-  DeleteObject(bitmap);
+  DrawResourceBitmapCentred(item->hDC, c->BitmapModule, PictureBitmap(c, (int)item->CtlID), item->rcItem);
 }
 
 void DisableForNoPermission(HWND page) {
@@ -689,13 +652,9 @@ INT_PTR CALLBACK BasicPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam
       return OnBasicPageNotify(page, reinterpret_cast<NMHDR*>(lParam));
     }
     case WM_DRAWITEM: DrawBasicPicture(page, reinterpret_cast<DRAWITEMSTRUCT*>(lParam)); return TRUE;
-    case WM_HELP: {
-      auto* info = reinterpret_cast<HELPINFO*>(lParam);
-      if (!info) return 0;
-      for (const HelpEntry& e : kHelp)
-        if (e.control == info->iCtrlId) ShowPageHelp(page, e.context);
+    case WM_HELP:
+      ShowControlHelp(page, lParam, kHelp, ARRAYSIZE(kHelp));
       return 0;
-    }
     case WM_SHOWWINDOW: {
       DriverUiContext* c = PageContext(page);
       if (c && c->NoPermission) DisableForNoPermission(page);

@@ -273,6 +273,33 @@ bool DecimalEdit::GetValue(double* out) const {
   return true;
 }
 
+int DecimalEdit::OnTextChange() {
+  WCHAR text[kControlTextChars];
+  int n = ReadText(text);
+  if (n > MaxLength) {
+    if (LastText[0])
+      RestoreLastText();
+    else
+      SendMessageW(window_, EM_UNDO, 0, 0);
+    return -1;
+  }
+  TrimBlanks(text);
+  const bool comma = DecimalCommaUi();
+  bool valid = !HasSpace(text);
+  for (const WCHAR* p = text; valid && comma && *p; ++p) valid = *p != u'.';
+  WCHAR points[kControlTextChars];
+  StringCchCopyW(points, kControlTextChars, text);
+  CommasToDots(points);
+  valid = valid && IsDecimalText(points) && CountDecimalsWith(points, u'.') <= MaxDecimals;
+  if (valid) {
+    StringCchCopyW(LastText, kControlTextChars, text);
+    return 1;
+  }
+  RestoreLastText();
+  SendMessageW(window_, EM_SETSEL, 0, -1);
+  return -1;
+}
+
 int DecimalEdit::Validate() {
   WCHAR text[kControlTextChars];
   if (ReadText(text) == 0) {

@@ -118,6 +118,9 @@ class DecimalEdit : public NumberEdit {
   void SetValue(double value);
   // The edit's value; false when its text cannot be read as a number.
   bool GetValue(double* out) const;
+  // Checks the text while it is typed (EN_CHANGE): 1 taken (it becomes the
+  // last accepted text), -1 refused (the last accepted text is back).
+  int OnTextChange();
 };
 
 class SpinButton : public Control {

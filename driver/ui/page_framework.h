@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <prsht.h>
 
+#include <functional>
 #include <vector>
 
 #include "scoped_object.h"
@@ -73,6 +74,12 @@ class BasicPageObject;
 class PaperPageObject;
 BasicPageObject* GetBasicPageObject();
 PaperPageObject* GetPaperPageObject();
+class LayoutPageObject;
+class CustomPaperDialogObject;
+class AdvancedDialogObject;
+LayoutPageObject* GetLayoutPageObject();
+CustomPaperDialogObject* GetCustomPaperDialogObject();
+AdvancedDialogObject* GetAdvancedDialogObject();
 
 // ---- Stores shared for one operation ---------------------------------------------
 // A holder of one object whose owners count their references through the
@@ -112,6 +119,26 @@ bool IsTwoSidedOn(const DriverUiContext* context);
 // True when manual two-sided printing is chosen (standard 5 or private 5).
 bool IsManualDuplexOn(const DriverUiContext* context);
 
+// ---- Steps every page and dialog takes ------------------------------------------------
+struct LabelText {
+  int control;
+  UINT string;
+};
+struct HelpEntry {
+  int control;
+  DWORD context;
+};
+// PSM_CHANGED to the sheet for `page`.
+void NotifyChanged(HWND page);
+void ShowPageIcon(HWND window, int id, bool show);
+// The window's text (string `titleId`) and its controls' texts from the
+// language DLL; a missing control or string is left as it is.
+void SetDialogTexts(HWND window, HMODULE module, UINT titleId, const LabelText* labels, size_t count);
+// WM_HELP: the help of the control under the request, by the table.
+void ShowControlHelp(HWND window, LPARAM helpInfo, const HelpEntry* table, size_t count);
+// TTN_GETDISPINFOW: the text `fill` gives for the info icon the tooltip stands for.
+void AnswerToolTip(NMHDR* header, const std::function<void(int icon, WCHAR (&text)[1024])>& fill);
+
 // ---- Info icons, tooltips, bitmaps ---------------------------------------------------
 // Puts the info icon (icon 1077 of the bitmap DLL) into static `staticId`, hidden.
 void ShowInfoIcon(HWND dialog, int staticId);
@@ -127,6 +154,16 @@ bool GetDib24(HDC dc, HBITMAP bitmap, SIZE* size, std::vector<BYTE>* pixels, BIT
 // pixels that are not white only.
 void DrawShadedBitmap(HDC dc, HBITMAP bitmap, const RECT& rect, int level);
 void ShadeDib24(std::vector<BYTE>* pixels, const BITMAPINFOHEADER& header, int level);
+// Bitmap `bitmapId` of `module` at its own size, centred in the rectangle.
+void DrawResourceBitmapCentred(HDC dc, HMODULE module, int bitmapId, const RECT& rect);
+// The layout preview: at 100 percent the rectangle-sized lower-left area of
+// the picture; otherwise the picture scaled to `percent` of the rectangle at
+// its top-left corner inside a one-pixel black frame.
+void DrawScaledPreview(HDC dc, HBITMAP bitmap, const RECT& rect, int percent);
+// Owner-drawn list items: 12 points high (at least 16 pixels), drawn with
+// their text (or `text` when given) and an optional mark bitmap.
+void MeasureListItem(HWND page, MEASUREITEMSTRUCT* item);
+void DrawMarkedListItem(HWND page, const DRAWITEMSTRUCT* item, HBITMAP mark, const WCHAR* text);
 
 // ---- Message boxes --------------------------------------------------------------------
 // A box owned by `owner` with the texts of the context's language DLL, read
@@ -154,3 +191,6 @@ INT_PTR CALLBACK PaperPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam
 INT_PTR CALLBACK LayoutPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK WatermarkPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK DevicePageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
+// The dialogs of the Paper/Quality and Layout pages (the UiContext is the creation parameter).
+INT_PTR CALLBACK CustomPaperDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK AdvancedImageDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -126,7 +126,9 @@ void ComboUserChoose(HWND hwnd, int index) {
   RollUp(hwnd, *st, true);
   if (!IsWindow(hwnd)) return;
   NotifyParent(hwnd, CBN_SELCHANGE);
-  if (IsWindow(hwnd)) Select(hwnd, *st, index);
+  // The edit field follows after the notification; a selection the parent
+  // made while handling it stands.
+  if (IsWindow(hwnd)) Select(hwnd, *st, st->cur);
 }
 
 LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

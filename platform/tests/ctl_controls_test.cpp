@@ -11,6 +11,7 @@ namespace {
 std::vector<std::pair<int, int>> g_notes;  // (id, code)
 HWND g_reenterEdit = nullptr;
 int g_reentries = 0;
+HWND g_refusingCombo = nullptr;  // puts its selection back to item 0 in CBN_SELCHANGE
 
 LRESULT CALLBACK ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_COMMAND && lParam) {
@@ -18,6 +19,8 @@ LRESULT CALLBACK ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     // A handler that sets the text of the edit again, inside EN_CHANGE.
     if (HIWORD(wParam) == EN_CHANGE && reinterpret_cast<HWND>(lParam) == g_reenterEdit && g_reentries++ == 0)
       SetWindowTextW(g_reenterEdit, u"fixed");
+    if (HIWORD(wParam) == CBN_SELCHANGE && reinterpret_cast<HWND>(lParam) == g_refusingCombo)
+      SendMessageW(g_refusingCombo, CB_SETCURSEL, 0, 0);
   }
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
@@ -161,6 +164,24 @@ TEST_F(Controls, ComboSetCurSelIsSilentUserChoiceNotifies) {
   EXPECT_EQ(SendMessageW(cb, CB_SETDROPPEDWIDTH, 300, 0), 300);
   EXPECT_EQ(SendMessageW(cb, CB_DELETESTRING, 0, 0), 2);
   EXPECT_EQ(SendMessageW(cb, CB_GETCURSEL, 0, 0), 0);  // the selection follows its item
+}
+
+// A parent that refuses a choice by selecting another item while it handles
+// CBN_SELCHANGE keeps its selection, in the list and in the edit field.
+TEST_F(Controls, ComboSelectionMadeInSelChangeStands) {
+  for (DWORD kind : {(DWORD)CBS_DROPDOWNLIST, (DWORD)CBS_DROPDOWN}) {
+    HWND cb = Make(u"ComboBox", 25, kind | WS_TABSTOP, 0, 0, 120, 200);
+    for (const char16_t* s : {u"Letter", u"A4"}) SendMessageW(cb, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    SendMessageW(cb, CB_SETCURSEL, 0, 0);
+    g_refusingCombo = cb;
+    ASSERT_TRUE(plat::uitest::ChooseComboItem(cb, 1));
+    g_refusingCombo = nullptr;
+    EXPECT_EQ(SendMessageW(cb, CB_GETCURSEL, 0, 0), 0) << kind;
+    WCHAR text[16];
+    GetWindowTextW(cb, text, 16);
+    EXPECT_EQ(std::u16string(text), u"Letter") << kind;
+    DestroyWindow(cb);
+  }
 }
 
 TEST_F(Controls, DropDownComboEditNotifiesAsCombo) {

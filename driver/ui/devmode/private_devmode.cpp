@@ -131,9 +131,12 @@ void ValidateWatermark(WatermarkRecord& w) {
   Clamp(w.ColorIndex, 0, 7, 0);
 }
 
+// The range holds every size the custom paper dialog makes: 75 mm and 2.96
+// inches wide at the least (1772 dots), 216 x 356 mm at the most (5102 x
+// 8409 dots).
 void ValidateCustomPaper(CustomPaperEntry& c) {
-  Clamp(c.Length, 3000, 8400, 7015);
-  Clamp(c.Width, 1800, 5100, 4960);
+  Clamp(c.Length, 3000, 8409, 7015);
+  Clamp(c.Width, 1772, 5102, 4960);
   Terminate(c.Name);
 }
 

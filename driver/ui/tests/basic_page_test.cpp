@@ -526,19 +526,6 @@ TEST_F(BasicPage, ASecondSheetOnTheThreadGetsFreshObjects) {
 
 namespace {
 
-std::string RunProgram(const std::string& command, int* code) {
-  std::string full = "VX_MACHINE_ROOT='" + plat::MachineRoot() + "' " + command + " 2>&1";
-  std::string out;
-  FILE* p = popen(full.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int status = pclose(p);
-  *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
-}
-
 // Five white pages, page k with a black bar at a height of its own.
 std::string FivePages() {
   std::string args;

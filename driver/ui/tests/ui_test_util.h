@@ -4,6 +4,11 @@
 
 #include <windows.h>
 
+#include <plat/machine.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <string>
 
 inline std::string ReadWholeFile(const WCHAR* path) {
@@ -40,3 +45,17 @@ struct TestRandom {
   }
   unsigned Below(unsigned n) { return n ? Next() % n : 0; }
 };
+
+// Runs a program of the build on the test's machine; its output and exit code.
+inline std::string RunProgram(const std::string& command, int* code) {
+  std::string full = "VX_MACHINE_ROOT='" + plat::MachineRoot() + "' " + command + " 2>&1";
+  std::string out;
+  FILE* p = popen(full.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int status = pclose(p);
+  *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}

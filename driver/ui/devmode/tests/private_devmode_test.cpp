@@ -65,6 +65,27 @@ TEST(PrivateDevmode, RangeChecksAreInclusiveAndSigned) {
   }
 }
 
+// A stored custom size keeps every width and length the custom paper dialog
+// can make; anything outside falls back to A4.
+TEST(PrivateDevmode, CustomSizesOfTheDialogStayWhole) {
+  struct Case {
+    SHORT width, length, expectWidth, expectLength;
+  } cases[] = {
+      {1772, 3000, 1772, 3000}, {1776, 3498, 1776, 3498}, {5102, 8409, 5102, 8409}, {5100, 8400, 5100, 8400},
+      {1771, 3000, 4960, 3000}, {5103, 8410, 4960, 7015}, {2000, 2999, 2000, 7015}, {-1, -1, 4960, 7015},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width * 10000 + c.length);
+    PrivateDevmode p;
+    memset(&p, 0, sizeof(p));
+    p.CustomPaperSize[3].Width = c.width;
+    p.CustomPaperSize[3].Length = c.length;
+    ASSERT_EQ(ValidatePrivateDevmode(&p), kDevmodeOk);
+    EXPECT_EQ(p.CustomPaperSize[3].Width, c.expectWidth);
+    EXPECT_EQ(p.CustomPaperSize[3].Length, c.expectLength);
+  }
+}
+
 TEST(PrivateDevmode, ColoursOutOfRange) {
   PrivateDevmode p;
   InitPrivateDevmodeNumeric(&p);
