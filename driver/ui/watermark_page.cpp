@@ -42,10 +42,6 @@ constexpr UINT kTitle = 224;
 constexpr SHORT kPoster = 22;
 constexpr DWORD kPageHelp = 513;
 
-struct LabelText {
-  int control;
-  UINT string;
-};
 constexpr LabelText kLabels[] = {{1185, 1140}, {1186, 1141}, {1182, 4030}, {1066, 1044},
                                  {1195, 1142}, {1196, 1143}, {1192, 1139}, {1064, 1011}};
 constexpr LabelText kHelp[] = {{1145, 1180}, {1182, 1180}, {1066, 1180}, {1195, 1737},
@@ -53,7 +49,7 @@ constexpr LabelText kHelp[] = {{1145, 1180}, {1182, 1180}, {1066, 1180}, {1195, 
 constexpr LabelText kPictures[] = {{1419, 4031}, {1417, 4032}, {1418, 901}};
 
 PrivateDevmode& Priv(DriverUiContext* c) { return c->workingDevmode.dmPrivate; }
-void Changed(HWND page) { SendMessageW(GetParent(page), PSM_CHANGED, (WPARAM)page, 0); }
+
 HWND Item(HWND page, int id) { return GetDlgItem(page, id); }
 void EnableItem(HWND page, int id, bool on) {
   if (HWND w = Item(page, id)) EnableWindow(w, on ? TRUE : FALSE);
@@ -186,12 +182,7 @@ void InitWatermarkPage(HWND page) {
   DriverUiContext* c = PageContext(page);
   WatermarkPageObject* o = GetWatermarkPageObject();
   if (!c || !o) return;
-  WCHAR text[512];
-  if (LoadStringW(c->LanguageModule, kTitle, text, 512) > 0) SetWindowTextW(page, text);
-  for (const LabelText& l : kLabels) {
-    HWND control = Item(page, l.control);
-    if (control && LoadStringW(c->LanguageModule, l.string, text, 512) > 0) SetWindowTextW(control, text);
-  }
+  SetDialogTexts(page, c->LanguageModule, kTitle, kLabels, std::size(kLabels));
   o->Page = page;
   LocaliseBuiltInWatermarks(c->LanguageModule);
   o->List.Attach(page, kList);
@@ -285,7 +276,7 @@ void OnWatermarkPageCommand(HWND page, int id, UINT code) {
       if ((Priv(c).FirstPageOnly != 0) != on) {
         Priv(c).FirstPageOnly = on ? 1 : 0;
         MarkWatermarkUntitled(c);
-        Changed(page);
+        NotifyChanged(page);
       }
       return;
     }
@@ -295,7 +286,7 @@ void OnWatermarkPageCommand(HWND page, int id, UINT code) {
         return;
       }
       OpenDialog(page, c, false, false);
-      Changed(page);
+      NotifyChanged(page);
       return;
     case kNewBitmap:
       if (CountStoredWatermarks() >= kMaxStoredWatermarks) {
@@ -307,7 +298,7 @@ void OnWatermarkPageCommand(HWND page, int id, UINT code) {
         return;
       }
       OpenDialog(page, c, true, false);
-      Changed(page);
+      NotifyChanged(page);
       return;
     case kList:
       if (code == LBN_SELCHANGE) {
@@ -323,18 +314,18 @@ void OnWatermarkPageCommand(HWND page, int id, UINT code) {
         }
         UpdateWatermarkButtons(page, Priv(c).WatermarkData.Index, 0);
         InvalidatePreview(page);
-        Changed(page);
+        NotifyChanged(page);
         return;
       }
       if (code == LBN_DBLCLK && SendMessageW(Item(page, kList), LB_GETCURSEL, 0, 0) > 2) {
         OpenDialog(page, c, Priv(c).WatermarkData.Type != 1, true);
-        Changed(page);
+        NotifyChanged(page);
       }
       return;
     case kEdit:
       if (SendMessageW(Item(page, kList), LB_GETCURSEL, 0, 0) <= 0) return;
       OpenDialog(page, c, Priv(c).WatermarkData.Type != 1, true);
-      Changed(page);
+      NotifyChanged(page);
       return;
     case kDelete: {
       if (Priv(c).WatermarkData.Index < kFirstUserIndex) return;
@@ -350,7 +341,7 @@ void OnWatermarkPageCommand(HWND page, int id, UINT code) {
       InvalidatePreview(page);
       SetFocus(Item(page, kNewText));
       MarkWatermarkUntitled(c);
-      Changed(page);
+      NotifyChanged(page);
       return;
     }
     case kDefaults: {
@@ -362,7 +353,7 @@ void OnWatermarkPageCommand(HWND page, int id, UINT code) {
       StringCchCopyW(Priv(c).OverlayFileName, ARRAYSIZE(Priv(c).OverlayFileName), forms);
       RefreshWatermarkPage(page, c);
       InvalidatePreview(page);
-      Changed(page);
+      NotifyChanged(page);
       SetFocus(Item(page, kDefaults));
       return;
     }
