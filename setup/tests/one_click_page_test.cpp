@@ -388,6 +388,10 @@ TEST_F(ConnectionPageTest, KeysNeverPressAConnectionButton) {
 TEST_F(ConnectionPageTest, PassEndAfterAStopCollectsBothNetworkThreadsOnce) {
   RecordingFrame frame(nullptr, u"English");
   OnOneClick(frame, [&](CDlg_InstallOneKey& page, HWND) {
+    // The threads this showing started end first; stand-ins take their place.
+    frame.StopNetworkSearch();
+    page.CollectNetThreads();
+    plat::JournalClear();
     page.m_hSearchNetThread = CreateThread(nullptr, 0, EndAtOnce, nullptr, 0, nullptr);
     page.m_hNetMonitorThread = CreateThread(nullptr, 0, EndAtOnce, nullptr, 0, nullptr);
     // Still running: a pass end leaves the threads alone.
