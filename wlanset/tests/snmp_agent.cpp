@@ -60,8 +60,12 @@ bool Respond(std::vector<uint8_t>& d, bool noSuchName) {
 }  // namespace
 
 std::string AgentAddress() {
+  // One loopback address per test process, so that agents of tests running
+  // side by side never share a port (process ids stay below 2^22; the last
+  // byte is never 0 or 255).
   unsigned pid = static_cast<unsigned>(getpid());
-  return "127.36." + std::to_string((pid >> 8) & 0xFF) + "." + std::to_string((pid & 0xFF) | 1);
+  return "127." + std::to_string(64 + (pid / 64000) % 64) + "." + std::to_string((pid / 250) % 256) + "." +
+         std::to_string(pid % 250 + 1);
 }
 
 SnmpAgent::SnmpAgent(const std::string& address, Answer answer) : answer_(answer) {
