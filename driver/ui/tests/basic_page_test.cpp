@@ -34,25 +34,6 @@ namespace {
 using plat::uitest::Click;
 using plat::uitest::PumpUntilIdle;
 
-LPARAM g_driverHeader = 0;
-
-LONG CALLBACK HostProvider(PPROPSHEETUI_INFO info, LPARAM lParam) {
-  switch (info->Reason) {
-    case PROPSHEETUI_REASON_INIT:
-      return info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PFNPROPSHEETUIW,
-                                   reinterpret_cast<LPARAM>(&DrvDocumentPropertySheets), g_driverHeader) > 0
-                 ? 1
-                 : -1;
-    case PROPSHEETUI_REASON_GET_INFO_HEADER: {
-      auto* h = reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(lParam);
-      h->pTitle = const_cast<LPWSTR>(uitestfix::kPrinter);
-      h->Flags = PSUIHDRF_PROPTITLE;
-      return 1;
-    }
-    default: return 1;
-  }
-}
-
 HWND Item(HWND page, int id) { return GetDlgItem(page, id); }
 bool Checked(HWND page, int id) { return SendMessageW(Item(page, id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 bool Enabled(HWND page, int id) { return IsWindowEnabled(Item(page, id)) != FALSE; }
@@ -114,9 +95,9 @@ class BasicPage : public uitestfix::DriverMachine {
       PumpUntilIdle();
       Click(GetDlgItem(sheet, ok ? IDOK : IDCANCEL));
     });
-    g_driverHeader = reinterpret_cast<LPARAM>(&header_);
+    uitestfix::DocumentSheetHost::Header() = reinterpret_cast<LPARAM>(&header_);
     DWORD result = 0;
-    CommonPropertySheetUIW(nullptr, &HostProvider, 0, &result);
+    CommonPropertySheetUIW(nullptr, &uitestfix::DocumentSheetHost::Provider, 0, &result);
     EXPECT_EQ(plat::uitest::PendingModalScript(), 0u);
     return result;
   }

@@ -32,25 +32,6 @@ namespace {
 using plat::uitest::Click;
 using plat::uitest::PumpUntilIdle;
 
-LPARAM g_header = 0;
-
-LONG CALLBACK DeviceProvider(PPROPSHEETUI_INFO info, LPARAM lParam) {
-  switch (info->Reason) {
-    case PROPSHEETUI_REASON_INIT:
-      return info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PFNPROPSHEETUIW,
-                                   reinterpret_cast<LPARAM>(&DrvDevicePropertySheets), g_header) > 0
-                 ? 1
-                 : -1;
-    case PROPSHEETUI_REASON_GET_INFO_HEADER: {
-      auto* h = reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(lParam);
-      h->pTitle = const_cast<LPWSTR>(uitestfix::kPrinter);
-      h->Flags = PSUIHDRF_PROPTITLE;
-      return 1;
-    }
-    default: return 1;
-  }
-}
-
 std::string DeviceDll() {
   std::string text =
       "LANGUAGE 0x0409\nSTRINGTABLE {\n 106 \"Basic\"\n 216 \"Paper/Quality\"\n 126 \"Layout\"\n 224 \"Watermark\"\n"
@@ -134,9 +115,9 @@ class DevicePage : public uitestfix::DriverMachine {
       PumpUntilIdle();
       Click(GetDlgItem(sheet, ok ? IDOK : IDCANCEL));
     });
-    g_header = reinterpret_cast<LPARAM>(&device_);
+    uitestfix::DeviceSheetHost::Header() = reinterpret_cast<LPARAM>(&device_);
     DWORD result = 0;
-    CommonPropertySheetUIW(nullptr, &DeviceProvider, 0, &result);
+    CommonPropertySheetUIW(nullptr, &uitestfix::DeviceSheetHost::Provider, 0, &result);
     EXPECT_EQ(plat::uitest::PendingModalScript(), 0u);
     EXPECT_EQ(plat::PendingMessageBoxScript(), 0u);
   }

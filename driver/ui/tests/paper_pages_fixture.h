@@ -207,28 +207,6 @@ inline void WritePaperPageDlls(bool comma = false) {
   WriteModule(bitmaps, plat::PrinterDriverVersionFolder() + "/ZX5531B7ResBmp.dll");
 }
 
-inline LPARAM& DriverHeader() {
-  static LPARAM header = 0;
-  return header;
-}
-
-inline LONG CALLBACK HostProvider(PPROPSHEETUI_INFO info, LPARAM lParam) {
-  switch (info->Reason) {
-    case PROPSHEETUI_REASON_INIT:
-      return info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PFNPROPSHEETUIW,
-                                   reinterpret_cast<LPARAM>(&DrvDocumentPropertySheets), DriverHeader()) > 0
-                 ? 1
-                 : -1;
-    case PROPSHEETUI_REASON_GET_INFO_HEADER: {
-      auto* h = reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(lParam);
-      h->pTitle = const_cast<LPWSTR>(uitestfix::kPrinter);
-      h->Flags = PSUIHDRF_PROPTITLE;
-      return 1;
-    }
-    default: return 1;
-  }
-}
-
 inline HWND Item(HWND w, int id) { return GetDlgItem(w, id); }
 inline bool Checked(HWND w, int id) { return SendMessageW(Item(w, id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 inline bool Enabled(HWND w, int id) { return IsWindowEnabled(Item(w, id)) != FALSE; }
@@ -360,9 +338,9 @@ class PaperSheet : public uitestfix::DriverMachine {
       plat::uitest::PumpUntilIdle();
       plat::uitest::Click(GetDlgItem(sheet, ok ? IDOK : IDCANCEL));
     });
-    DriverHeader() = reinterpret_cast<LPARAM>(&header_);
+    uitestfix::DocumentSheetHost::Header() = reinterpret_cast<LPARAM>(&header_);
     DWORD result = 0;
-    CommonPropertySheetUIW(nullptr, &HostProvider, 0, &result);
+    CommonPropertySheetUIW(nullptr, &uitestfix::DocumentSheetHost::Provider, 0, &result);
     EXPECT_EQ(plat::uitest::PendingModalScript(), 0u);
     return result;
   }

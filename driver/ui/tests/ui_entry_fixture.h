@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "propsheets.h"
 #include "res_module.h"
 
 namespace uitestfix {
@@ -20,6 +21,35 @@ namespace uitestfix {
 inline const WCHAR kDriver[] = u"VX ZX5531B7";
 inline const WCHAR kPrinter[] = u"VX Printer";
 inline const WCHAR kProgramFolder[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
+
+// The printing system's provider above the driver's, as a test plays it: it
+// adds the driver's sheet function `Sheets` with the header set in Header()
+// and names the sheet for the test printer.
+template <LONG(WINAPI* Sheets)(PPROPSHEETUI_INFO, LPARAM)>
+struct SheetHost {
+  static LPARAM& Header() {
+    static LPARAM header = 0;
+    return header;
+  }
+  static LONG CALLBACK Provider(PPROPSHEETUI_INFO info, LPARAM lParam) {
+    switch (info->Reason) {
+      case PROPSHEETUI_REASON_INIT:
+        return info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PFNPROPSHEETUIW,
+                                     reinterpret_cast<LPARAM>(Sheets), Header()) > 0
+                   ? 1
+                   : -1;
+      case PROPSHEETUI_REASON_GET_INFO_HEADER: {
+        auto* h = reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(lParam);
+        h->pTitle = const_cast<LPWSTR>(kPrinter);
+        h->Flags = PSUIHDRF_PROPTITLE;
+        return 1;
+      }
+      default: return 1;
+    }
+  }
+};
+using DocumentSheetHost = SheetHost<&DrvDocumentPropertySheets>;
+using DeviceSheetHost = SheetHost<&DrvDevicePropertySheets>;
 
 inline std::string PageDialog(int id, const char* caption) {
   return "DIALOG " + std::to_string(id) + " {\n STYLE DS_SETFONT | DS_CONTROL | WS_CHILD\n POS 0 0 200 120\n CAPTION \"" +

@@ -35,25 +35,6 @@ namespace {
 using plat::uitest::Click;
 using plat::uitest::PumpUntilIdle;
 
-LPARAM g_header = 0;
-
-LONG CALLBACK HostProvider(PPROPSHEETUI_INFO info, LPARAM lParam) {
-  switch (info->Reason) {
-    case PROPSHEETUI_REASON_INIT:
-      return info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PFNPROPSHEETUIW,
-                                   reinterpret_cast<LPARAM>(&DrvDocumentPropertySheets), g_header) > 0
-                 ? 1
-                 : -1;
-    case PROPSHEETUI_REASON_GET_INFO_HEADER: {
-      auto* h = reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(lParam);
-      h->pTitle = const_cast<LPWSTR>(uitestfix::kPrinter);
-      h->Flags = PSUIHDRF_PROPTITLE;
-      return 1;
-    }
-    default: return 1;
-  }
-}
-
 HWND Item(HWND w, int id) { return GetDlgItem(w, id); }
 bool Enabled(HWND w, int id) { return IsWindowEnabled(Item(w, id)) != FALSE; }
 std::u16string Text(HWND w) {
@@ -147,9 +128,9 @@ class WatermarkPage : public uitestfix::DriverMachine {
       PumpUntilIdle();
       Click(GetDlgItem(sheet, ok ? IDOK : IDCANCEL));
     });
-    g_header = reinterpret_cast<LPARAM>(&header_);
+    uitestfix::DocumentSheetHost::Header() = reinterpret_cast<LPARAM>(&header_);
     DWORD result = 0;
-    CommonPropertySheetUIW(nullptr, &HostProvider, 0, &result);
+    CommonPropertySheetUIW(nullptr, &uitestfix::DocumentSheetHost::Provider, 0, &result);
     EXPECT_EQ(plat::uitest::PendingModalScript(), 0u);
     EXPECT_EQ(plat::PendingMessageBoxScript(), 0u);
   }
