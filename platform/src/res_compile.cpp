@@ -276,8 +276,10 @@ class Compiler {
     return Advance();
   }
   // Style expression: term { '|' term }, a term being [NOT] number-or-name.
+  // The terms apply to *v in order, so NOT also takes away a style the
+  // statement implies (a control's WS_VISIBLE).
   bool Style(DWORD* v) {
-    DWORD acc = 0;
+    DWORD acc = *v;
     for (;;) {
       bool negate = false;
       if (IsWord("NOT")) {
@@ -417,8 +419,8 @@ class Compiler {
       if (!Advance()) return false;
       std::string s;
       bool ok = true;
-      if (w == "STYLE") ok = Style(&t.style);
-      else if (w == "EXSTYLE") ok = Style(&t.exStyle);
+      if (w == "STYLE") ok = (t.style = 0, Style(&t.style));
+      else if (w == "EXSTYLE") ok = (t.exStyle = 0, Style(&t.exStyle));
       else if (w == "HELPID") ok = NumberAs(&t.helpId, "a help id");
       else if (w == "POS")
         ok = NumberAs(&t.x, "x") && NumberAs(&t.y, "y") && NumberAs(&t.cx, "cx") && NumberAs(&t.cy, "cy");
@@ -471,13 +473,12 @@ class Compiler {
     if (!it.windowClass.isOrdinal) it.windowClass.text = Utf16(cls);
     if (cls.empty()) return Fail("empty class name");
     it.style = 0x50000000;  // WS_CHILD | WS_VISIBLE are implied, as rc does
-    DWORD style = 0;
-    if (!Style(&style)) return false;
-    it.style |= style;
+    if (!Style(&it.style)) return false;
     if (!NumberAs(&it.x, "x") || !NumberAs(&it.y, "y") || !NumberAs(&it.cx, "cx") || !NumberAs(&it.cy, "cy"))
       return false;
     for (;;) {
       if (IsWord("EXSTYLE")) {
+        it.exStyle = 0;
         if (!Advance() || !Style(&it.exStyle)) return false;
       } else if (IsWord("HELPID")) {
         if (!Advance() || !NumberAs(&it.helpId, "a help id")) return false;

@@ -223,6 +223,41 @@ TEST(ResCompile, ErrorsNameTheLine) {
   }
 }
 
+// NOT takes a style away from what the statement implies: a control starts
+// WS_CHILD | WS_VISIBLE, a dialog WS_POPUP | WS_CAPTION | WS_SYSMENU until
+// its STYLE line, which replaces that.
+TEST(ResCompile, NotRemovesAnImpliedStyle) {
+  std::vector<BYTE> bytes;
+  std::string error;
+  ASSERT_TRUE(plat::res::CompileModuleText(
+      "DIALOG 1 { STYLE WS_CHILD | WS_VISIBLE | NOT WS_VISIBLE\n"
+      " CONTROL \"\" 10 \"Static\" SS_LEFT | NOT WS_VISIBLE 0 0 1 1\n"
+      " CONTROL \"\" 11 \"Button\" NOT WS_VISIBLE | WS_TABSTOP 0 0 1 1\n"
+      " CONTROL \"\" 12 \"Static\" SS_LEFT 0 0 1 1 EXSTYLE WS_EX_NOPARENTNOTIFY }\n",
+      VX_TEST_FIXTURE_DIR, &bytes, &error))
+      << error;
+  const std::string path = BuildDir() + "/not_style.vxres";
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
+  HMODULE module = plat::res::OpenModule(path, &error);
+  ASSERT_NE(module, nullptr) << error;
+  HRSRC dlg = FindResourceW(module, MAKEINTRESOURCEW(1), RT_DIALOG);
+  ASSERT_NE(dlg, nullptr);
+  plat::res::DialogTemplate t;
+  ASSERT_TRUE(plat::res::ParseDialogTemplate(LockResource(LoadResource(module, dlg)), SizeofResource(module, dlg),
+                                             &t, &error))
+      << error;
+  EXPECT_EQ(t.style, static_cast<DWORD>(WS_CHILD));
+  ASSERT_EQ(t.items.size(), 3u);
+  EXPECT_EQ(t.items[0].style, static_cast<DWORD>(WS_CHILD | SS_LEFT));
+  EXPECT_EQ(t.items[1].style, static_cast<DWORD>(WS_CHILD | WS_TABSTOP));
+  EXPECT_EQ(t.items[2].style, static_cast<DWORD>(WS_CHILD | WS_VISIBLE | SS_LEFT));
+  EXPECT_EQ(t.items[2].exStyle, static_cast<DWORD>(WS_EX_NOPARENTNOTIFY));
+  plat::res::CloseModule(module);
+}
+
 // ---- Malformed modules ------------------------------------------------------------
 
 std::vector<BYTE> GoodModule() {
