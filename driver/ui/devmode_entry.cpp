@@ -81,7 +81,10 @@ VX_EXTERN_C VX_EXPORT BOOL WINAPI DrvConvertDevMode(LPWSTR printerName, PDEVMODE
   if (!bytes) return Fail(ERROR_INVALID_PARAMETER);
   switch (mode) {
     case CDM_CONVERT: {
-      if (!output || *bytes < 0) return Fail(ERROR_INVALID_PARAMETER);
+      // The output's own header says how large it is: a buffer too small to
+      // hold that header is refused before it is read.
+      constexpr LONG kHeaderBytes = offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD);
+      if (!output || *bytes < kHeaderBytes) return Fail(ERROR_INVALID_PARAMETER);
       LONG whole = (LONG)output->dmSize + output->dmDriverExtra;
       if (*bytes < whole || ConvertDevmode(output, (DWORD)*bytes, input) == 0) return Fail(ERROR_INVALID_PARAMETER);
       *bytes = (LONG)output->dmSize + output->dmDriverExtra;

@@ -126,6 +126,15 @@ TEST_F(EntryPoints, ConvertDevMode) {
   bytes = 5067;
   EXPECT_FALSE(DrvConvertDevMode(const_cast<LPWSTR>(kPrinter), &in->dmPublic, &out->dmPublic, &bytes, CDM_CONVERT));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+  // A buffer smaller than the header that would say its size: refused, and
+  // not read past its end (the buffer is exactly that small).
+  for (LONG small : {1, 68, 71}) {
+    std::vector<BYTE> tiny(static_cast<size_t>(small), 0);
+    bytes = small;
+    EXPECT_FALSE(DrvConvertDevMode(const_cast<LPWSTR>(kPrinter), &in->dmPublic,
+                                   reinterpret_cast<DEVMODEW*>(tiny.data()), &bytes, CDM_CONVERT));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER) << small;
+  }
 
   // Mode 2: the 3.51 form, its private bytes zero.
   std::vector<BYTE> old(304, 0xAA);
