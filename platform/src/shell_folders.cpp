@@ -62,7 +62,9 @@ std::u16string Expand(const char16_t* path, const std::u16string& drive, const s
   return drive + u"\\Users\\" + user + (path + 1);
 }
 
-std::u16string Expand(const char16_t* path) { return Expand(path, SystemDrive(), UserName()); }
+std::u16string Expand(const char16_t* path) {
+  return path[0] == u'~' ? Expand(path, SystemDrive(), UserName()) : SystemDrive() + path;
+}
 
 // Creates a folder and those above it, reusing existing ones whatever their case.
 bool MakeFolders(const std::u16string& winPath) {
