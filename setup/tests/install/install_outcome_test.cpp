@@ -196,6 +196,9 @@ TEST_F(InstallOutcome, PrinterOnlyWindows7UsbWithWindowsOnDHasItsGroupOnDAndNoSc
   // Windows on D:, whose start menu value still names drive C:; the package
   // is on C:, as a disc would be.
   plat::SetSystemDrive(u'D');
+  struct BackOnC {  // for the tests that run after this one in the same process
+    ~BackOnC() { plat::SetSystemDrive(u'C'); }
+  } backOnC;
   const char16_t* shellFolders = u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
   const std::u16string onC = u"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs";
   ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, shellFolders, u"Common Programs", REG_SZ, onC.c_str(),
