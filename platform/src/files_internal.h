@@ -26,7 +26,7 @@ bool LinuxPathOf(const WCHAR* path, std::string* linuxPath);
 // ToLinuxPath that also gives the full Windows path it placed.
 bool ToLinuxPath(std::u16string_view path, std::u16string* full, std::string* linuxPath, DWORD* error);
 
-// The process's current directory (a full path, "C:\" at start).
+// The process's current directory (a full path, the system drive's root at start).
 std::u16string ProcessCurrentDirectory();
 void SetProcessCurrentDirectory(const std::u16string& full);
 
@@ -58,6 +58,16 @@ std::string Narrow(std::u16string_view text);
 
 // The machine's user name (machine setting "UserName").
 std::u16string UserName();
+// The drive Windows is on ("C:", or the drive the machine setting
+// "SystemDrive" names), and a fixed folder of the machine by its CSIDL on it
+// ("" for a CSIDL the machine has no folder for).
+std::u16string SystemDrive();
+std::u16string MachineFolder(int csidl);
+// After the system drive has moved: the process's environment is seeded
+// again from the machine, and the registry's folder values name the folders
+// where they now are.
+void ReseedEnvironment();
+void RefreshRegistryFolderValues();
 // Whether the calling thread runs as the spooler's own account: between
 // RevertToPrinterSelf and ImpersonatePrinterClient (GetUserNameW says "SYSTEM").
 bool ThreadRunsAsSpooler();

@@ -1,6 +1,7 @@
 // The current directory, full and long path names, temporary files, the
 // system folders and free disk space.
 #include <win/files.h>
+#include <win/shell.h>
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -59,15 +60,16 @@ DWORD FailZero(DWORD e) {
   return 0;
 }
 
-const char16_t kWindowsDir[] = u"C:\\Windows";
-const char16_t kSystemDir[] = u"C:\\Windows\\System32";
-const char16_t kWow64Dir[] = u"C:\\Windows\\SysWOW64";
+// The Windows and system folders, on the drive Windows is on.
+std::u16string WindowsDir() { return plat::MachineFolder(CSIDL_WINDOWS); }
+std::u16string SystemDir() { return plat::MachineFolder(CSIDL_SYSTEM); }
+std::u16string Wow64Dir() { return plat::MachineFolder(CSIDL_SYSTEMX86); }
 
 std::u16string TempPath() {
   std::u16string v;
   if (!plat::EnvironmentValue(u"TMP", &v) && !plat::EnvironmentValue(u"TEMP", &v) &&
       !plat::EnvironmentValue(u"USERPROFILE", &v))
-    v = kWindowsDir;
+    v = WindowsDir();
   std::u16string full;
   DWORD e;
   if (plat::FullWindowsPath(v, &full, &e)) v = full;
@@ -121,11 +123,11 @@ UINT TempFileName(const std::u16string& dir, const std::u16string& prefix, UINT 
   return FailZero(ERROR_FILE_EXISTS);
 }
 
-UINT FolderOut(const char16_t* path, WCHAR* buffer, UINT size) {
+UINT FolderOut(const std::u16string& path, WCHAR* buffer, UINT size) {
   return plat::CopyOutW(path, buffer, size);
 }
 
-UINT FolderOutA(const char16_t* path, CHAR* buffer, UINT size) {
+UINT FolderOutA(const std::u16string& path, CHAR* buffer, UINT size) {
   return plat::CopyOutA(plat::Narrow(path), buffer, size);
 }
 
@@ -233,12 +235,12 @@ UINT WINAPI GetTempFileNameA(LPCSTR path, LPCSTR prefix, UINT unique, LPSTR out)
   return r;
 }
 
-UINT WINAPI GetSystemDirectoryW(LPWSTR buffer, UINT size) { return FolderOut(kSystemDir, buffer, size); }
-UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size) { return FolderOutA(kSystemDir, buffer, size); }
-UINT WINAPI GetWindowsDirectoryW(LPWSTR buffer, UINT size) { return FolderOut(kWindowsDir, buffer, size); }
-UINT WINAPI GetWindowsDirectoryA(LPSTR buffer, UINT size) { return FolderOutA(kWindowsDir, buffer, size); }
-UINT WINAPI GetSystemWindowsDirectoryW(LPWSTR buffer, UINT size) { return FolderOut(kWindowsDir, buffer, size); }
-UINT WINAPI GetSystemWow64DirectoryW(LPWSTR buffer, UINT size) { return FolderOut(kWow64Dir, buffer, size); }
+UINT WINAPI GetSystemDirectoryW(LPWSTR buffer, UINT size) { return FolderOut(SystemDir(), buffer, size); }
+UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size) { return FolderOutA(SystemDir(), buffer, size); }
+UINT WINAPI GetWindowsDirectoryW(LPWSTR buffer, UINT size) { return FolderOut(WindowsDir(), buffer, size); }
+UINT WINAPI GetWindowsDirectoryA(LPSTR buffer, UINT size) { return FolderOutA(WindowsDir(), buffer, size); }
+UINT WINAPI GetSystemWindowsDirectoryW(LPWSTR buffer, UINT size) { return FolderOut(WindowsDir(), buffer, size); }
+UINT WINAPI GetSystemWow64DirectoryW(LPWSTR buffer, UINT size) { return FolderOut(Wow64Dir(), buffer, size); }
 
 BOOL WINAPI GetDiskFreeSpaceExW(LPCWSTR dir, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total,
                                 PULARGE_INTEGER totalFree) {

@@ -20,7 +20,7 @@ std::u16string* g_cwd = nullptr;  // never destroyed: used during exit
 
 std::u16string CurrentDirectory() {
   std::lock_guard<std::mutex> g(g_cwdLock);
-  return g_cwd ? *g_cwd : std::u16string(u"C:\\");
+  return g_cwd ? *g_cwd : SystemDrive() + u"\\";
 }
 
 bool IsSep(WCHAR c) { return c == u'\\' || c == u'/'; }

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "files_internal.h"
 #include "paths.h"
 #include "process_internal.h"
 
@@ -41,7 +42,8 @@ std::string LinuxProgramPath() {
 }
 
 // A program started outside the machine (a test binary, a program run from
-// the shell) is named by its file, on drive C: when it lies outside the root.
+// the shell) is named by its file, at the root of the system drive when it
+// lies outside the machine root.
 std::u16string DefaultImagePath() {
   if (const char* env = getenv(kImagePathVariable); env && *env) return Utf16(env);
   std::string linuxPath = LinuxProgramPath();
@@ -50,7 +52,7 @@ std::u16string DefaultImagePath() {
   std::string name = linuxPath.substr(linuxPath.find_last_of('/') + 1);
   if (name.empty()) name = "program";
   if (name.find('.') == std::string::npos) name += ".exe";
-  return u"C:\\" + Utf16(name);
+  return SystemDrive() + u"\\" + Utf16(name);
 }
 
 std::u16string DefaultCommandLine(const std::u16string& image) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 
+#include "files_internal.h"
 #include "kobject.h"
 #include "registry_store.h"
 #include "text_internal.h"
@@ -49,6 +50,7 @@ std::u16string UserSidOf(const std::u16string& userName) {
 bool FreshMachineSeeded(Store& s);
 void SeedFreshMachine(Store& s);
 std::u16string AddUserProfileIn(Store& s, const std::u16string& userName);
+void SeedFolderValues(Store& s);
 
 namespace {
 
@@ -654,6 +656,18 @@ std::string RegistryDump(std::u16string_view text) {
     return out;
   } catch (const StoreError&) {
     return {};
+  }
+}
+
+void RefreshRegistryFolderValues() {
+  using namespace reg;
+  try {
+    Store::Session s;
+    EnsureSeeded(*s);
+    Store::Txn txn(*s, true);
+    SeedFolderValues(*s);
+    txn.Commit();
+  } catch (const StoreError&) {
   }
 }
 

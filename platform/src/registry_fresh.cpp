@@ -3,6 +3,7 @@
 #include <plat/machine.h>
 #include <windows.h>
 
+#include "files_internal.h"
 #include "process_internal.h"
 #include "registry_store.h"
 
@@ -64,19 +65,26 @@ void AddProfile(Store& s, const std::u16string& sid, const std::u16string& image
   PutString(s, s.CreatePath(p, nullptr), u"ProfileImagePath", imagePath, type);
 }
 
+std::u16string CurrentUserSid() { return UserSidOf(Utf16(MachineSetting("UserName", "User"))); }
+
+// The "Shell Folders" values of the machine and of the user.
+void PutShellFolders(Store& s) {
+  PutFolders(s, ExplorerKey(Software({})), kCommonFolders, std::size(kCommonFolders));
+  PutFolders(s, ExplorerKey({kUsers, CurrentUserSid(), u"Software"}), kUserFolders, std::size(kUserFolders));
+}
+
+void PutUserProfile(Store& s) { AddProfile(s, CurrentUserSid(), SystemFolderPath(CSIDL_PROFILE), REG_EXPAND_SZ); }
+
 }  // namespace
 
 bool FreshMachineSeeded(Store& s) { return s.Walk(ProfileList()) != 0; }
 
 void SeedFreshMachine(Store& s) {
-  const std::u16string user = Utf16(MachineSetting("UserName", "User"));
-  const std::u16string sid = UserSidOf(user);
-  PutFolders(s, ExplorerKey(Software({})), kCommonFolders, std::size(kCommonFolders));
-  PutFolders(s, ExplorerKey({kUsers, sid, u"Software"}), kUserFolders, std::size(kUserFolders));
+  PutShellFolders(s);
   AddProfile(s, u"S-1-5-18", u"%systemroot%\\system32\\config\\systemprofile", REG_EXPAND_SZ);
   AddProfile(s, u"S-1-5-19", u"%systemroot%\\ServiceProfiles\\LocalService", REG_EXPAND_SZ);
   AddProfile(s, u"S-1-5-20", u"%systemroot%\\ServiceProfiles\\NetworkService", REG_EXPAND_SZ);
-  AddProfile(s, sid, SystemFolderPath(CSIDL_PROFILE), REG_EXPAND_SZ);
+  PutUserProfile(s);
   // Empty keys that installers open without creating them.
   const Path empty[] = {
       Software({u"Microsoft", u"Windows", u"CurrentVersion", u"Uninstall"}),
@@ -90,9 +98,14 @@ void SeedFreshMachine(Store& s) {
   for (const Path& p : empty) s.CreatePath(p, nullptr);
 }
 
+void SeedFolderValues(Store& s) {
+  PutShellFolders(s);
+  PutUserProfile(s);
+}
+
 std::u16string AddUserProfileIn(Store& s, const std::u16string& userName) {
   const std::u16string sid = UserSidOf(userName);
-  AddProfile(s, sid, u"C:\\Users\\" + userName, REG_EXPAND_SZ);
+  AddProfile(s, sid, SystemDrive() + u"\\Users\\" + userName, REG_EXPAND_SZ);
   s.CreatePath({kUsers, sid}, nullptr);
   return sid;
 }

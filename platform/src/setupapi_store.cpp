@@ -20,8 +20,9 @@
 namespace plat {
 namespace {
 
-constexpr char16_t kInfFolder[] = u"C:\\Windows\\inf";
-constexpr char16_t kRepository[] = u"C:\\Windows\\System32\\DriverStore\\FileRepository";
+// The INF folder and the driver store, in the Windows folder wherever it is.
+std::u16string InfFolder() { return MachineFolder(CSIDL_WINDOWS) + u"\\inf"; }
+std::u16string Repository() { return MachineFolder(CSIDL_SYSTEM) + u"\\DriverStore\\FileRepository"; }
 
 bool ReadMachineFile(const std::u16string& path, std::string* bytes) {
   std::string linux;
@@ -257,12 +258,12 @@ DWORD PublishInf(const std::u16string& source, std::u16string* published, bool* 
   int n = 0;
   for (bool taken = true; taken;) {
     taken = !ReadPublished("WHERE number = ?", Utf16(std::to_string(n))).empty() ||
-            WindowsFileExists(std::u16string(kInfFolder) + u"\\oem" + Utf16(std::to_string(n)) + u".inf");
+            WindowsFileExists(InfFolder() + u"\\oem" + Utf16(std::to_string(n)) + u".inf");
     if (taken) ++n;
   }
-  std::u16string stem = std::u16string(kInfFolder) + u"\\oem" + Utf16(std::to_string(n));
+  std::u16string stem = InfFolder() + u"\\oem" + Utf16(std::to_string(n));
   std::u16string infName = FileNameOf(source);
-  std::u16string store = std::u16string(kRepository) + u"\\" + Lower(infName) + u"_amd64_" + Utf16(digest);
+  std::u16string store = Repository() + u"\\" + Lower(infName) + u"_amd64_" + Utf16(digest);
   // A copy that fails (a full disk) takes back what was written before it,
   // so that no part of the package stays behind.
   SetLastError(0);
@@ -302,7 +303,7 @@ bool UnpublishInf(const std::u16string& published) {
   std::vector<Published> rows = ReadPublished("WHERE published = ?", published);
   if (rows.empty()) return false;
   const Published& p = rows.front();
-  std::u16string stem = std::u16string(kInfFolder) + u"\\oem" + Utf16(std::to_string(p.number));
+  std::u16string stem = InfFolder() + u"\\oem" + Utf16(std::to_string(p.number));
   RemoveMachinePath(stem + u".inf");
   RemoveMachinePath(stem + u".PNF");
   RemoveMachinePath(p.store);
@@ -347,7 +348,7 @@ VX_EXTERN_C BOOL WINAPI SetupCopyOEMInfW(PCWSTR SourceInfFileName, PCWSTR, DWORD
     return StoreRefuse("SetupCopyOEMInf", source, refused, fields);
   if (!existed) StoreJournal("SetupCopyOEMInf", source, fields, 0);
   DWORD refusal = existed && (CopyStyle & SP_COPY_NOOVERWRITE) ? ERROR_FILE_EXISTS : 0;
-  std::u16string destination = std::u16string(kInfFolder) + u"\\" + published;
+  std::u16string destination = InfFolder() + u"\\" + published;
   DWORD needed = static_cast<DWORD>(destination.size() + 1);
   if (RequiredSize) *RequiredSize = needed;
   if (DestinationInfFileName) {
@@ -396,7 +397,7 @@ VX_EXTERN_C HRESULT WINAPI InstallPrinterDriverFromPackageW(LPCWSTR pszServer, L
   if (DriverDirectoryFor(env.c_str()).empty()) return HRESULT_FROM_WIN32(ERROR_INVALID_ENVIRONMENT);
   // A published "oemN.inf" stands for its staged copy, beside the package's files.
   std::u16string inf = pszInfPath, staged;
-  if (NameEquals(FolderOf(inf), kInfFolder) && !(staged = StagedInfOf(inf)).empty()) inf = staged;
+  if (NameEquals(FolderOf(inf), InfFolder()) && !(staged = StagedInfOf(inf)).empty()) inf = staged;
   HRESULT hr = InstallFromInf(inf, driver, env);
   if (FAILED(hr))
     SpoolJournal("InstallPrinterDriverFromPackage", driver, {{"inf", Utf8(FileNameOf(pszInfPath))}},

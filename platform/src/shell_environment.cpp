@@ -21,30 +21,35 @@ struct Variable {
 std::mutex g_envLock;
 std::vector<Variable>* g_env = nullptr;  // never destroyed: used during exit
 
-#ifdef VX_X86
-constexpr const char16_t* kProgramFiles = u"C:\\Program Files (x86)";
-#else
-constexpr const char16_t* kProgramFiles = u"C:\\Program Files";
-#endif
-
 std::vector<Variable>& Env() {
   if (g_env) return *g_env;
   g_env = new std::vector<Variable>;
   std::u16string user = UserName();
-  std::u16string profile = u"C:\\Users\\" + user;
+  const std::u16string drive = SystemDrive();
+  const std::u16string windows = MachineFolder(CSIDL_WINDOWS);
+  const std::u16string system = MachineFolder(CSIDL_SYSTEM);
+  const std::u16string profile = MachineFolder(CSIDL_PROFILE);
+  const std::u16string programData = MachineFolder(CSIDL_COMMON_APPDATA);
+  const std::u16string programFiles64 = MachineFolder(CSIDL_PROGRAM_FILES);
+  const std::u16string programFiles86 = MachineFolder(CSIDL_PROGRAM_FILESX86);
+#ifdef VX_X86
+  const std::u16string& programFiles = programFiles86;
+#else
+  const std::u16string& programFiles = programFiles64;
+#endif
   std::u16string computer = Utf16(MachineSetting("ComputerName", "VXPC"));
   *g_env = {
-      {u"ALLUSERSPROFILE", u"C:\\ProgramData"},
+      {u"ALLUSERSPROFILE", programData},
       {u"APPDATA", profile + u"\\AppData\\Roaming"},
-      {u"CommonProgramFiles", std::u16string(kProgramFiles) + u"\\Common Files"},
+      {u"CommonProgramFiles", programFiles + u"\\Common Files"},
       {u"COMPUTERNAME", computer},
-      {u"ComSpec", u"C:\\Windows\\system32\\cmd.exe"},
-      {u"HOMEDRIVE", u"C:"},
-      {u"HOMEPATH", u"\\Users\\" + user},
+      {u"ComSpec", windows + u"\\system32\\cmd.exe"},
+      {u"HOMEDRIVE", drive},
+      {u"HOMEPATH", profile.substr(drive.size())},
       {u"LOCALAPPDATA", profile + u"\\AppData\\Local"},
       {u"NUMBER_OF_PROCESSORS", u"4"},
       {u"OS", u"Windows_NT"},
-      {u"Path", u"C:\\Windows\\system32;C:\\Windows;C:\\Windows\\System32\\Wbem"},
+      {u"Path", windows + u"\\system32;" + windows + u";" + system + u"\\Wbem"},
       {u"PATHEXT", u".COM;.EXE;.BAT;.CMD"},
 #ifdef VX_X86
       {u"PROCESSOR_ARCHITECTURE", u"x86"},
@@ -52,19 +57,19 @@ std::vector<Variable>& Env() {
 #else
       {u"PROCESSOR_ARCHITECTURE", u"AMD64"},
 #endif
-      {u"ProgramData", u"C:\\ProgramData"},
-      {u"ProgramFiles", kProgramFiles},
-      {u"ProgramFiles(x86)", u"C:\\Program Files (x86)"},
-      {u"ProgramW6432", u"C:\\Program Files"},
-      {u"PUBLIC", u"C:\\Users\\Public"},
-      {u"SystemDrive", u"C:"},
-      {u"SystemRoot", u"C:\\Windows"},
+      {u"ProgramData", programData},
+      {u"ProgramFiles", programFiles},
+      {u"ProgramFiles(x86)", programFiles86},
+      {u"ProgramW6432", programFiles64},
+      {u"PUBLIC", drive + u"\\Users\\Public"},
+      {u"SystemDrive", drive},
+      {u"SystemRoot", windows},
       {u"TEMP", profile + u"\\AppData\\Local\\Temp"},
       {u"TMP", profile + u"\\AppData\\Local\\Temp"},
       {u"USERDOMAIN", computer},
       {u"USERNAME", user},
       {u"USERPROFILE", profile},
-      {u"windir", u"C:\\Windows"},
+      {u"windir", windows},
   };
   for (char** e = environ; e && *e; ++e) {
     std::string_view kv(*e);
@@ -106,6 +111,12 @@ std::u16string ExpandText(std::u16string_view src) {
 }
 
 }  // namespace
+
+void ReseedEnvironment() {
+  std::lock_guard<std::mutex> g(g_envLock);
+  delete g_env;
+  g_env = nullptr;
+}
 
 bool EnvironmentValue(std::u16string_view name, std::u16string* value) {
   std::lock_guard<std::mutex> g(g_envLock);

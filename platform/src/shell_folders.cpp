@@ -1,14 +1,18 @@
 // The machine's folder layout and the shell's special folders. One table
-// names every fixed folder of the machine; the layout creates them all when a
-// machine root is first used, and SHGetFolderPath answers from it.
+// names every fixed folder of the machine, on the drive Windows is on; the
+// layout creates them all when a machine root is first used, and
+// SHGetFolderPath, the system folder calls, the environment and the registry's
+// folder values answer from it.
 #include <win/shell.h>
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <vector>
 
 #include "files_internal.h"
 #include "paths.h"
@@ -17,28 +21,29 @@
 namespace plat {
 namespace {
 
-// Where each folder lives; "~" stands for the user's profile folder.
+// Where each folder lives: "\..." on the system drive, "~" for the user's
+// profile folder.
 struct FolderEntry {
   int csidl;  // -1: a folder of the layout that no CSIDL names
   const char16_t* path;
 };
 
 const FolderEntry kFolders[] = {
-    {CSIDL_WINDOWS, u"C:\\Windows"},
-    {CSIDL_SYSTEM, u"C:\\Windows\\System32"},
-    {CSIDL_SYSTEMX86, u"C:\\Windows\\SysWOW64"},
-    {-1, u"C:\\Windows\\Temp"},
-    {CSIDL_FONTS, u"C:\\Windows\\Fonts"},
-    {CSIDL_PROGRAM_FILES, u"C:\\Program Files"},
-    {CSIDL_PROGRAM_FILES_COMMON, u"C:\\Program Files\\Common Files"},
-    {CSIDL_PROGRAM_FILESX86, u"C:\\Program Files (x86)"},
-    {CSIDL_COMMON_APPDATA, u"C:\\ProgramData"},
-    {CSIDL_COMMON_STARTMENU, u"C:\\ProgramData\\Microsoft\\Windows\\Start Menu"},
-    {CSIDL_COMMON_PROGRAMS, u"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs"},
-    {CSIDL_COMMON_STARTUP, u"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Startup"},
-    {CSIDL_COMMON_TEMPLATES, u"C:\\ProgramData\\Microsoft\\Windows\\Templates"},
-    {CSIDL_COMMON_DESKTOPDIRECTORY, u"C:\\Users\\Public\\Desktop"},
-    {CSIDL_COMMON_DOCUMENTS, u"C:\\Users\\Public\\Documents"},
+    {CSIDL_WINDOWS, u"\\Windows"},
+    {CSIDL_SYSTEM, u"\\Windows\\System32"},
+    {CSIDL_SYSTEMX86, u"\\Windows\\SysWOW64"},
+    {-1, u"\\Windows\\Temp"},
+    {CSIDL_FONTS, u"\\Windows\\Fonts"},
+    {CSIDL_PROGRAM_FILES, u"\\Program Files"},
+    {CSIDL_PROGRAM_FILES_COMMON, u"\\Program Files\\Common Files"},
+    {CSIDL_PROGRAM_FILESX86, u"\\Program Files (x86)"},
+    {CSIDL_COMMON_APPDATA, u"\\ProgramData"},
+    {CSIDL_COMMON_STARTMENU, u"\\ProgramData\\Microsoft\\Windows\\Start Menu"},
+    {CSIDL_COMMON_PROGRAMS, u"\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs"},
+    {CSIDL_COMMON_STARTUP, u"\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Startup"},
+    {CSIDL_COMMON_TEMPLATES, u"\\ProgramData\\Microsoft\\Windows\\Templates"},
+    {CSIDL_COMMON_DESKTOPDIRECTORY, u"\\Users\\Public\\Desktop"},
+    {CSIDL_COMMON_DOCUMENTS, u"\\Users\\Public\\Documents"},
     {CSIDL_PROFILE, u"~"},
     {CSIDL_DESKTOP, u"~\\Desktop"},
     {CSIDL_DESKTOPDIRECTORY, u"~\\Desktop"},
@@ -52,9 +57,13 @@ const FolderEntry kFolders[] = {
     {CSIDL_STARTUP, u"~\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup"},
 };
 
+std::u16string Expand(const char16_t* path, const std::u16string& drive, const std::u16string& user) {
+  if (path[0] != u'~') return drive + path;
+  return drive + u"\\Users\\" + user + (path + 1);
+}
+
 std::u16string Expand(const char16_t* path) {
-  if (path[0] != u'~') return path;
-  return u"C:\\Users\\" + UserName() + (path + 1);
+  return path[0] == u'~' ? Expand(path, SystemDrive(), UserName()) : SystemDrive() + path;
 }
 
 // Creates a folder and those above it, reusing existing ones whatever their case.
@@ -114,12 +123,12 @@ HRESULT FolderPathOut(int csidl, Char* path, Convert convert) {
 // that runs the built program, so that a machine stays small and a copy of
 // one is cheap.
 #ifdef VX_SYSTEM_PROGRAM_DIR
-void PlaceSystemPrograms(const std::string& root) {
+void PlaceSystemPrograms(const std::vector<std::string>& folders) {
   static const char* const kPrograms[][2] = {{"cmd.exe", "cmd"}, {"rundll32.exe", "rundll32"}};
-  for (const char* folder : {"/c/Windows/System32/", "/c/Windows/SysWOW64/"}) {
+  for (const std::string& folder : folders) {
     for (const auto& program : kPrograms) {
       std::string built = std::string(VX_SYSTEM_PROGRAM_DIR) + "/" + program[1];
-      std::string target = root + folder + program[0];
+      std::string target = folder + "/" + program[0];
       std::ofstream out(target, std::ios::trunc);
       out << "#!/bin/sh\nexec '" << built << "' \"$@\"\n";
       out.close();
@@ -131,15 +140,33 @@ void PlaceSystemPrograms(const std::string& root) {
   }
 }
 #else
-void PlaceSystemPrograms(const std::string&) {}
+void PlaceSystemPrograms(const std::vector<std::string>&) {}
 #endif
 
 std::recursive_mutex g_layoutLock;
 std::string* g_layoutRoot = nullptr;  // the root whose layout exists
 
+// The Linux folder of a folder of the layout, by its path on the system drive.
+std::string LayoutFolder(const std::string& root, const std::u16string& drive, const char* onDrive) {
+  return root + "/" + static_cast<char>(tolower(static_cast<unsigned char>(drive[0]))) + onDrive;
+}
+
 }  // namespace
 
 std::u16string UserName() { return Utf16(MachineSetting("UserName", "User")); }
+
+std::u16string SystemDrive() {
+  std::string v = MachineSetting("SystemDrive", "C:");
+  unsigned char letter = v.empty() ? 'C' : static_cast<unsigned char>(toupper(static_cast<unsigned char>(v[0])));
+  // Anything but a drive letter, alone or with its colon, leaves Windows on C:.
+  if (letter < 'A' || letter > 'Z' || v.size() > 2 || (v.size() == 2 && v[1] != ':')) letter = 'C';
+  return std::u16string{static_cast<char16_t>(letter), u':'};
+}
+
+std::u16string MachineFolder(int csidl) {
+  const FolderEntry* f = FindFolder(csidl);
+  return f ? Expand(f->path) : std::u16string();
+}
 
 void EnsureMachineLayout() {
   std::lock_guard<std::recursive_mutex> g(g_layoutLock);
@@ -147,12 +174,30 @@ void EnsureMachineLayout() {
   if (g_layoutRoot && *g_layoutRoot == root) return;  // done, or being done by this thread
   if (!g_layoutRoot) g_layoutRoot = new std::string;
   *g_layoutRoot = root;
+  const std::u16string drive = SystemDrive();
+  const std::u16string user = UserName();
   std::error_code ec;
+  // Drive C: is always there, whichever drive Windows is on.
   std::filesystem::create_directories(root + "/c", ec);
+  std::filesystem::create_directories(LayoutFolder(root, drive, ""), ec);
   // A machine whose system folder is new gets the system programs.
-  const bool fresh = !IsFolder(root + "/c/Windows/System32");
-  for (const auto& f : kFolders) MakeFolders(Expand(f.path));
-  if (fresh) PlaceSystemPrograms(root);
+  const std::vector<std::string> programFolders = {LayoutFolder(root, drive, "/Windows/System32"),
+                                                   LayoutFolder(root, drive, "/Windows/SysWOW64")};
+  const bool fresh = !IsFolder(programFolders[0]);
+  for (const auto& f : kFolders) MakeFolders(Expand(f.path, drive, user));
+  if (fresh) PlaceSystemPrograms(programFolders);
+}
+
+void SetSystemDrive(WCHAR letter) {
+  const char drive[] = {static_cast<char>(letter), ':', 0};
+  SetMachineSetting("SystemDrive", drive);
+  {
+    std::lock_guard<std::recursive_mutex> g(g_layoutLock);
+    if (g_layoutRoot) g_layoutRoot->clear();
+  }
+  EnsureMachineLayout();
+  ReseedEnvironment();
+  RefreshRegistryFolderValues();
 }
 
 }  // namespace plat

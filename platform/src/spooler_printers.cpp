@@ -151,7 +151,7 @@ void PackPrinterInfo2(const PrinterRow& row, PRINTER_INFO_2W* pi, Packer& pack) 
 
 std::u16string SpoolerFolderFor(const WCHAR* environment, const char16_t* kind) {
   std::u16string env = Str(environment);
-  const std::u16string base = u"C:\\Windows\\System32\\spool\\" + std::u16string(kind) + u"\\";
+  const std::u16string base = SystemFolder() + u"\\spool\\" + std::u16string(kind) + u"\\";
   if (env.empty() || env == u"Windows x64") return base + u"x64";
   if (env == u"Windows NT x86") return base + u"W32X86";
   return {};

@@ -270,7 +270,7 @@ void RefreshHeldFiles() {
     while (p.Step()) {
       std::u16string env = p.Text(1);
       std::u16string dir = DriverDirectoryFor(env.c_str());
-      held.push_back(u"C:\\Windows\\System32\\spool\\prtprocs\\" + dir.substr(dir.rfind(u'\\') + 1) + u"\\" +
+      held.push_back(SystemFolder() + u"\\spool\\prtprocs\\" + dir.substr(dir.rfind(u'\\') + 1) + u"\\" +
                      p.Text(0));
     }
     SpoolStmt d(db, "SELECT DISTINCT driver FROM printers WHERE server = ''");
@@ -283,7 +283,7 @@ void RefreshHeldFiles() {
   SetServiceHeldFiles(kService, held);
 }
 
-std::u16string SystemFolder() { return u"C:\\Windows\\System32"; }
+std::u16string SystemFolder() { return MachineFolder(CSIDL_SYSTEM); }
 
 bool WindowsFileExists(const std::u16string& path) {
   std::string linux;

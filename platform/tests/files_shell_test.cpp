@@ -4,7 +4,12 @@
 #include <plat/machine.h>
 #include <windows.h>
 
+#include <winspool.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
 namespace {
 
@@ -86,6 +91,150 @@ TEST(Environment, SeededFromTheMachineAndExpanded) {
   EXPECT_EQ(GetEnvironmentVariableW(u"MyVar", buf, MAX_PATH), 0u);
   EXPECT_FALSE(SetEnvironmentVariableW(u"a=b", u"c"));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+// A machine with Windows on D: after its registry and environment were
+// first read: every folder the machine names moves with it, and files of
+// drive D: are files under the machine root like those of C:.
+class WindowsOnD : public ::testing::Test {
+ protected:
+  void TearDown() override { plat::SetSystemDrive(u'C'); }
+};
+
+TEST_F(WindowsOnD, FoldersEnvironmentAndRegistryNameDriveD) {
+  HKEY seed = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, KEY_READ, &seed), ERROR_SUCCESS);
+  RegCloseKey(seed);
+  WCHAR before[MAX_PATH];
+  ASSERT_GT(GetEnvironmentVariableW(u"SystemRoot", before, MAX_PATH), 0u);
+  plat::SetSystemDrive(u'D');
+
+  using Reader = std::function<std::u16string()>;
+  auto call = [](UINT (*get)(LPWSTR, UINT)) {
+    return Reader([get] {
+      WCHAR buf[MAX_PATH] = {};
+      return get(buf, MAX_PATH) ? std::u16string(buf) : std::u16string(u"<failed>");
+    });
+  };
+  auto folder = [](int csidl) {
+    return Reader([csidl] {
+      WCHAR buf[MAX_PATH] = {};
+      if (SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buf) != S_OK) return std::u16string(u"<missing>");
+      return PathIsDirectoryW(buf) ? std::u16string(buf) : std::u16string(u"<no folder>");
+    });
+  };
+  auto env = [](const char16_t* name) {
+    return Reader([name] {
+      WCHAR buf[1024] = {};
+      return GetEnvironmentVariableW(name, buf, 1024) ? std::u16string(buf) : std::u16string(u"<unset>");
+    });
+  };
+  auto reg = [](HKEY root, const char16_t* key, const char16_t* value) {
+    return Reader([root, key, value] {
+      WCHAR buf[1024] = {};
+      DWORD size = sizeof buf;
+      if (RegGetValueW(root, key, value, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, buf, &size))
+        return std::u16string(u"<none>");
+      return std::u16string(buf);
+    });
+  };
+  const std::u16string user = plat::Utf16(plat::MachineSetting("UserName", "User"));
+  const std::u16string profile = u"D:\\Users\\" + user;
+  const char16_t* shellFolders = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+  WCHAR sid[256] = {};
+  DWORD sidSize = sizeof sid;
+  // The user's profile entry: the one account of the machine's own domain.
+  HKEY list = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList", 0,
+                          KEY_READ, &list),
+            ERROR_SUCCESS);
+  for (DWORD i = 0; RegEnumKeyExW(list, i, sid, &sidSize, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS; ++i) {
+    if (std::u16string(sid).rfind(u"S-1-5-21", 0) == 0) break;
+    sidSize = sizeof sid / sizeof sid[0];
+  }
+  RegCloseKey(list);
+  const std::u16string profileKey = u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\" + std::u16string(sid);
+  const Reader driverDir([] {
+    WCHAR buf[MAX_PATH] = {};
+    DWORD need = 0;
+    if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(buf), sizeof buf, &need))
+      return std::u16string(u"<failed>");
+    return std::u16string(buf);
+  });
+
+  struct Case {
+    const char* what;
+    Reader read;
+    std::u16string expected;
+  } cases[] = {
+      {"Windows folder", call(GetWindowsDirectoryW), u"D:\\Windows"},
+      {"system Windows folder", call(GetSystemWindowsDirectoryW), u"D:\\Windows"},
+      {"system folder", call(GetSystemDirectoryW), u"D:\\Windows\\System32"},
+      {"32-bit system folder", call(GetSystemWow64DirectoryW), u"D:\\Windows\\SysWOW64"},
+      {"fonts", folder(CSIDL_FONTS), u"D:\\Windows\\Fonts"},
+      {"program files", folder(CSIDL_PROGRAM_FILES), u"D:\\Program Files"},
+      {"program data", folder(CSIDL_COMMON_APPDATA), u"D:\\ProgramData"},
+      {"common programs", folder(CSIDL_COMMON_PROGRAMS), u"D:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs"},
+      {"public desktop", folder(CSIDL_COMMON_DESKTOPDIRECTORY), u"D:\\Users\\Public\\Desktop"},
+      {"desktop", folder(CSIDL_DESKTOPDIRECTORY), profile + u"\\Desktop"},
+      {"application data", folder(CSIDL_APPDATA), profile + u"\\AppData\\Roaming"},
+      {"SystemDrive", env(u"SystemDrive"), u"D:"},
+      {"SystemRoot", env(u"SystemRoot"), u"D:\\Windows"},
+      {"windir", env(u"windir"), u"D:\\Windows"},
+      {"ComSpec", env(u"ComSpec"), u"D:\\Windows\\system32\\cmd.exe"},
+      {"Path", env(u"Path"), u"D:\\Windows\\system32;D:\\Windows;D:\\Windows\\System32\\Wbem"},
+      {"ProgramFiles", env(u"ProgramFiles"), u"D:\\Program Files"},
+      {"ProgramFiles(x86)", env(u"ProgramFiles(x86)"), u"D:\\Program Files (x86)"},
+      {"ALLUSERSPROFILE", env(u"ALLUSERSPROFILE"), u"D:\\ProgramData"},
+      {"PUBLIC", env(u"PUBLIC"), u"D:\\Users\\Public"},
+      {"HOMEDRIVE", env(u"HOMEDRIVE"), u"D:"},
+      {"HOMEPATH", env(u"HOMEPATH"), u"\\Users\\" + user},
+      {"USERPROFILE", env(u"USERPROFILE"), profile},
+      {"TEMP", env(u"TEMP"), profile + u"\\AppData\\Local\\Temp"},
+      {"Common Programs", reg(HKEY_LOCAL_MACHINE, shellFolders, u"Common Programs"),
+       u"D:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs"},
+      {"Common Desktop", reg(HKEY_LOCAL_MACHINE, shellFolders, u"Common Desktop"), u"D:\\Users\\Public\\Desktop"},
+      {"user's Desktop", reg(HKEY_CURRENT_USER, u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                             u"Desktop"),
+       profile + u"\\Desktop"},
+      {"profile", reg(HKEY_LOCAL_MACHINE, profileKey.c_str(), u"ProfileImagePath"), profile},
+      {"printer driver directory", driverDir, u"D:\\Windows\\System32\\spool\\drivers\\x64"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(plat::Utf8(c.read()), plat::Utf8(c.expected)) << c.what;
+  EXPECT_EQ(std::u16string(before), u"C:\\Windows");  // read before Windows moved
+
+  // The command interpreter is in the system folder on D:.
+  EXPECT_TRUE(std::filesystem::exists(plat::MachineRoot() + "/d/Windows/System32/cmd.exe"));
+}
+
+TEST_F(WindowsOnD, FilesOfDriveDLieUnderTheMachineRoot) {
+  plat::SetSystemDrive(u'D');
+  ASSERT_TRUE(CreateDirectoryW(u"D:\\Data", nullptr));
+  HANDLE h = CreateFileW(u"D:\\Data\\Note.txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(h, "on d", 4, &written, nullptr));
+  CloseHandle(h);
+  std::ifstream linux(plat::MachineRoot() + "/d/Data/Note.txt");
+  std::string text;
+  std::getline(linux, text);
+  EXPECT_EQ(text, "on d");
+  WIN32_FIND_DATAW found{};
+  HANDLE find = FindFirstFileW(u"d:\\data\\*.TXT", &found);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(std::u16string(found.cFileName), u"Note.txt");
+  FindClose(find);
+  // A drive-relative name on D: and a name without a drive from the system
+  // drive's root both find it.
+  EXPECT_NE(GetFileAttributesW(u"D:Data\\Note.txt"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(GetFileAttributesW(u"\\Data\\Note.txt"), INVALID_FILE_ATTRIBUTES);
+  // Free space is the drive's own.
+  plat::SetDriveFreeSpace('D', 4096, 1 << 20);
+  ULARGE_INTEGER free{}, total{};
+  ASSERT_TRUE(GetDiskFreeSpaceExW(u"D:\\Data", &free, &total, nullptr));
+  EXPECT_EQ(free.QuadPart, 4096u);
+  ASSERT_TRUE(GetDiskFreeSpaceExW(u"C:\\", &free, nullptr, nullptr));
+  EXPECT_NE(free.QuadPart, 4096u);
 }
 
 TEST(FileVersion, QueryProtocol) {

@@ -34,9 +34,10 @@ inline void PlaceDriverFiles() {
                         "ZX5531B7pp.dll", "ZX5531Cpp.dll", "jobcmd_c.dll", "jobcmd_m.dll", "ZX5531Cfaxdr.dll",
                         "ZX5531Cfaxui.dll"})
     touch(driverDir / f);
-  for (const char* f : {"ZX5531B7lm.dll", "ZX5531Clm.dll", "ZX5531B7tcp.dll", "ZX5531Ctcp.dll"})
-    touch(OnDriveC("Windows/System32") / f);
-  std::filesystem::create_directories(OnDriveC("Windows/System32/spool/prtprocs/x64"));
+  // The system folder that holds "spool\drivers\x64", on whichever drive Windows is.
+  const std::filesystem::path system = driverDir.parent_path().parent_path().parent_path();
+  for (const char* f : {"ZX5531B7lm.dll", "ZX5531Clm.dll", "ZX5531B7tcp.dll", "ZX5531Ctcp.dll"}) touch(system / f);
+  std::filesystem::create_directories(system / "spool/prtprocs/x64");
 }
 
 // Copies fixture package `name` ("printer" or "mfp") to C:\Package\<name>,

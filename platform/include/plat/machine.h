@@ -86,14 +86,24 @@ void SetUnscriptedBoxHandler(std::function<int(const std::u16string& text, const
 namespace plat {
 // ---- Machine settings ------------------------------------------------------------
 // Small facts about the simulated machine that tests set and the layer reads:
-// "ComputerName", "UserName", "AnsiCodePage", "OemCodePage", "OsVersion", ...
+// "ComputerName", "UserName", "AnsiCodePage", "OemCodePage", "OsVersion",
+// "SystemDrive", ...
 // Kept in <root>/machine.conf (one key=value per line, UTF-8) so that every
 // process of the machine sees the same values. Unknown keys give `fallback`.
 std::string MachineSetting(std::string_view key, std::string_view fallback = {});
 void SetMachineSetting(std::string_view key, std::string_view value);
 
+// Moves Windows to drive `letter` (the machine setting "SystemDrive", "C:"
+// when never set): the Windows and system folders, program and shared
+// folders, user profiles, the environment, the spooler's, INF and driver
+// store folders of every process of the machine are on that drive. Lays the
+// machine's folders out there, seeds this process's environment again and
+// points the registry's folder values ("Shell Folders", the user's profile)
+// at the new folders; drive C: stays, with whatever it holds.
+void SetSystemDrive(WCHAR letter);
+
 // Adds a user profile to the machine: an entry under ProfileList with its
-// "ProfileImagePath" (C:\Users\<name>) and the user's key under
+// "ProfileImagePath" (\Users\<name> on the system drive) and the user's key under
 // HKEY_USERS. Returns the user's SID ("" when the registry failed).
 std::u16string AddUserProfile(const std::u16string& userName);
 }  // namespace plat

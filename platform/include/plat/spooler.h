@@ -77,7 +77,7 @@ PortState PortOf(const std::u16string& port);
 // The printer's stored devmode (what DocumentPropertiesW answers with).
 bool SetPrinterDevmode(const std::u16string& printerName, const void* devmode, size_t bytes);
 
-// The Linux folder behind "C:\Windows\System32\spool\drivers\x64\3" (created).
+// The Linux folder behind "spool\drivers\x64\3" of the system folder (created).
 std::string PrinterDriverVersionFolder();
 // Copies a built file into that folder under its Windows name.
 bool InstallDriverFile(const std::string& builtFile, const std::u16string& windowsName);

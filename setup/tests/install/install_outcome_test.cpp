@@ -123,16 +123,17 @@ class InstallOutcome : public ::testing::Test {
   }
   // What every installation leaves: the uninstall entry and program group of
   // each model, with every link opening a file that exists.
-  void ExpectModelRegistered(const std::u16string& model, const std::u16string& series) {
+  void ExpectModelRegistered(const std::u16string& model, const std::u16string& series, char16_t drive = u'C') {
     SCOPED_TRACE(plat::Utf8(model));
     const std::u16string key = kUninstall + model;
-    const std::u16string remover = u"C:\\Windows\\System32\\VX\\" + series + u"\\remover.exe";
+    const std::u16string remover = drive + (u":\\Windows\\System32\\VX\\" + series + u"\\remover.exe");
     EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, key, u"UninstallString"), u"\"" + remover + u"\"");
     EXPECT_TRUE(Exists(remover));
     std::u16string icon = RegText(HKEY_LOCAL_MACHINE, key, u"DisplayIcon");
     EXPECT_TRUE(Exists(icon)) << plat::Utf8(icon);
+    EXPECT_EQ(icon[0], drive) << plat::Utf8(icon);
     EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, key, u"DisplayVersion"), u"1.0.0.1");
-    std::vector<std::u16string> links = LinksIn(kPrograms + model);
+    std::vector<std::u16string> links = LinksIn(drive + kPrograms.substr(1) + model);
     EXPECT_GE(links.size(), 2u);
     for (const std::u16string& link : links) {
       plat::ShellLinkData data;
@@ -191,16 +192,43 @@ TEST_F(InstallOutcome, MultifunctionWindows10UsbInSimplifiedChinese) {
   EXPECT_EQ(RegText(HKEY_CURRENT_USER, u"Software\\Noviqo\\VX ZX5531C7 Series", u"CurrentVersion"), u"1.0.2.5");
 }
 
-TEST_F(InstallOutcome, PrinterOnlyWindows7UsbHasNoScanLinks) {
+TEST_F(InstallOutcome, PrinterOnlyWindows7UsbWithWindowsOnDHasItsGroupOnDAndNoScanLinks) {
+  // Windows on D:, whose start menu value still names drive C:; the package
+  // is on C:, as a disc would be.
+  plat::SetSystemDrive(u'D');
+  struct BackOnC {  // for the tests that run after this one in the same process
+    ~BackOnC() { plat::SetSystemDrive(u'C'); }
+  } backOnC;
+  const char16_t* shellFolders = u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+  const std::u16string onC = u"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs";
+  ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, shellFolders, u"Common Programs", REG_SZ, onC.c_str(),
+                            static_cast<DWORD>((onC.size() + 1) * sizeof(char16_t))),
+            ERROR_SUCCESS);
+  setup_test::PlaceDriverFiles();
+  ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, frame_.m_ProgramFilesPath), S_OK);
   UsePackage("printer", "6.1.7601");
   UsbTargets({u"VX ZX5531B7 Series"});
   Install();
-  ExpectModelRegistered(u"VX ZX5531B7 Series", u"ZX5531B7 Series\\ZX5531B7Uninstall");
+
+  ExpectModelRegistered(u"VX ZX5531B7 Series", u"ZX5531B7 Series\\ZX5531B7Uninstall", u'D');
   EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kUninstall + std::u16string(u"VX ZX5531B7 Series"), u"Publisher"),
             u"Veltrix Technology Co., Ltd.");
-  for (const std::u16string& link : LinksIn(kPrograms + u"VX ZX5531B7 Series"))
+  const std::u16string group = u"D:" + kPrograms.substr(2) + u"VX ZX5531B7 Series";
+  EXPECT_FALSE(LinksIn(group).empty());
+  for (const std::u16string& link : LinksIn(group)) {
     EXPECT_EQ(link.find(u"扫描"), std::u16string::npos) << plat::Utf8(link);
-  EXPECT_TRUE(LinksIn(u"C:\\Users\\User\\Desktop").empty());
+    plat::ShellLinkData data;
+    ASSERT_TRUE(plat::ReadShellLink(link, &data)) << plat::Utf8(link);
+    EXPECT_EQ(data.path[0], u'D') << plat::Utf8(link) << " -> " << plat::Utf8(data.path);
+  }
+  // Every file the installation writes is on D:, whatever it copies from C:.
+  for (const std::string& line : Journal("file")) {
+    const size_t arrow = line.find(" -> ");
+    const size_t at = arrow == std::string::npos ? line.find(' ') + 1 : arrow + 4;
+    EXPECT_EQ(line.compare(at, 3, "D:\\"), 0) << line;
+  }
+  EXPECT_FALSE(fs::exists(OnDriveC("ProgramData/Microsoft/Windows/Start Menu/Programs/VX")));
+  EXPECT_TRUE(LinksIn(u"D:\\Users\\User\\Desktop").empty());
 }
 
 TEST_F(InstallOutcome, MultifunctionTypeWithABlankIsNoMultifunctionPackage) {

@@ -58,6 +58,12 @@ size_t EndMonitors(size_t count) {
   return setup_test::EndMonitors();
 }
 
+// Windows on another drive for the length of a scope.
+struct WindowsOnDrive {
+  explicit WindowsOnDrive(char16_t letter) { plat::SetSystemDrive(letter); }
+  ~WindowsOnDrive() { plat::SetSystemDrive(u'C'); }
+};
+
 constexpr char16_t kUninstall[] = u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 constexpr char16_t kRun[] = u"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
@@ -405,15 +411,23 @@ TEST_F(RegistryStep, RunValueNeedsTheRunKeyAndIsNeverCreated) {
 TEST_F(RegistryStep, StartupProgramIsStartedAndItsQuotedRunValueWritten) {
   Config(std::string(kRegistryPackage) +
          R"(<StartUp><Process Param="VXMon">\Program Files\VX\mon.exe</Process></StartUp>)");
-  Put(OnDriveC("Program Files/VX/mon.exe"));
-  fs::copy_file(VX_PUSHMON_PROGRAM, OnDriveC("Program Files/VX/mon.exe"), fs::copy_options::overwrite_existing);
-  StartStartupProcess(&page_);
-  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kRun, u"VXMon"), u"\"C:\\Program Files\\VX\\mon.exe\" \"VXMon\"");
-  auto started = Journal("process");
-  ASSERT_EQ(started.size(), 1u);
-  EXPECT_EQ(started[0].rfind("C:\\Program Files\\VX\\mon.exe|\"C:\\Program Files\\VX\\mon.exe\" VXMon|1|", 0), 0u)
-      << started[0];
-  EXPECT_EQ(EndMonitors(1), 1u);
+  // The program is taken from the drive Windows is on.
+  for (char16_t drive : {u'C', u'D'}) {
+    SCOPED_TRACE(static_cast<char>(drive));
+    WindowsOnDrive windows(drive);
+    const fs::path program = fs::path(plat::MachineRoot()) / std::string(1, static_cast<char>(drive - u'A' + 'a')) /
+                             "Program Files/VX/mon.exe";
+    Put(program);
+    fs::copy_file(VX_PUSHMON_PROGRAM, program, fs::copy_options::overwrite_existing);
+    plat::JournalClear();
+    StartStartupProcess(&page_);
+    const std::string path = std::string(1, static_cast<char>(drive)) + ":\\Program Files\\VX\\mon.exe";
+    EXPECT_EQ(plat::Utf8(RegText(HKEY_LOCAL_MACHINE, kRun, u"VXMon")), "\"" + path + "\" \"VXMon\"");
+    auto started = Journal("process");
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].rfind(path + "|\"" + path + "\" VXMon|1|", 0), 0u) << started[0];
+    EXPECT_EQ(EndMonitors(1), 1u);
+  }
 }
 
 TEST_F(RegistryStep, DriverPackageVersionIsWrittenOnlyWhenThePackageHasOne) {
@@ -508,6 +522,36 @@ TEST_F(ShortcutStep, ProgramGroupHoldsTheLinkTable) {
                           [](const std::string& l) { return l.find("无线网络配置工具") != std::string::npos; }),
             2);
   EXPECT_TRUE(fs::is_directory(OnDriveC("Program Files/VX/Series")));
+}
+
+TEST_F(ShortcutStep, GroupTakesTheDriveOfTheWindowsFolder) {
+  const char16_t* shellFolders = u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+  struct Case {
+    char16_t windows;
+    std::u16string commonPrograms, group;
+  };
+  const std::u16string menu = u"\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs";
+  const Case cases[] = {
+      {u'C', u"C:" + menu, u"C:" + menu},
+      {u'D', u"C:" + menu, u"D:" + menu},
+      {u'D', u"E:\\Menu\\Programs", u"D:\\Menu\\Programs"},
+      {u'D', u"d:" + menu, u"D:" + menu},
+      // On C: the value is taken as it stands.
+      {u'C', u"E:\\Menu\\Programs", u"E:\\Menu\\Programs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(plat::Utf8(std::u16string(1, c.windows) + u" " + c.commonPrograms));
+    WindowsOnDrive windows(c.windows);
+    ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, shellFolders, u"Common Programs", REG_SZ, c.commonPrograms.c_str(),
+                              static_cast<DWORD>((c.commonPrograms.size() + 1) * sizeof(char16_t))),
+              ERROR_SUCCESS);
+    for (const char* drive : {"c", "d", "e"}) fs::create_directories(fs::path(plat::MachineRoot()) / drive / "Menu/Programs");
+    CreateShortcuts(u"VX A", u"C:\\Program Files", u"English");
+    EXPECT_NE(GetFileAttributesW((c.group + u"\\VX\\VX A\\卸载.lnk").c_str()), INVALID_FILE_ATTRIBUTES);
+    for (const char* drive : {"c", "d", "e"}) fs::remove_all(fs::path(plat::MachineRoot()) / drive / "Menu");
+    for (const char* drive : {"c", "d"})
+      fs::remove_all(fs::path(plat::MachineRoot()) / drive / "ProgramData/Microsoft/Windows/Start Menu/Programs/VX");
+  }
 }
 
 TEST_F(ShortcutStep, HelpLinkOpensTheDriverDirectoryWithoutTheLanguagesHelpFile) {
