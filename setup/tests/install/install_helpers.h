@@ -61,8 +61,8 @@ inline size_t EndMonitors() {
 // The machine as a golden diff compares it: sizes of the build's own
 // programs masked, and the tick count the product keys keep ("IP TIME") read
 // as "ticks", since it depends on how far the machine clock went.
-inline plat::testing::MachineSnapshot GoldenSnapshot() {
-  plat::testing::MachineSnapshot s = plat::testing::MaskBuiltFileSizes(plat::testing::TakeSnapshot());
+inline plat::testing::MachineSnapshot GoldenSnapshot(const std::vector<std::string>& skipFilesUnder = {}) {
+  plat::testing::MachineSnapshot s = plat::testing::MaskBuiltFileSizes(plat::testing::TakeSnapshot(skipFilesUnder));
   const std::string ticks = " [IP TIME] type=1 ";
   for (std::string& line : s.lines)
     if (size_t at = line.find(ticks); at != std::string::npos && line.rfind("reg ", 0) == 0)
