@@ -377,7 +377,7 @@ bool StartProgram(const StartRequest& req, StartResult* result) {
     std::lock_guard<std::mutex> g(g_childLock);
     Children()[pid] = state;
   }
-  RecordProcess(pid, image);
+  RecordProcess(pid, image, commandLine, req.show);
   char tail[64];
   snprintf(tail, sizeof tail, "|%08X|%d", req.flags, static_cast<int>(getpid()));
   JournalAdd("process", Utf8(image) + "|" + Utf8(commandLine) + "|" +

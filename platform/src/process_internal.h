@@ -104,10 +104,12 @@ struct ProcessRecord {
   DWORD pid;
   DWORD parent;
   std::u16string image;
+  std::u16string commandLine;
+  int show = -1;  // the show command it was started with; -1: none given
 };
 // Writes the record of a process this one started, before it runs far
 // enough to write its own, so that the process list has it at once.
-void RecordProcess(int pid, const std::u16string& image);
+void RecordProcess(int pid, const std::u16string& image, const std::u16string& commandLine, int show);
 // Live processes of the machine, this one included.
 std::vector<ProcessRecord> MachineProcesses();
 bool FindMachineProcess(DWORD pid, ProcessRecord* record);

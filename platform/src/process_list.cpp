@@ -1,8 +1,10 @@
 // The machine's process list. Each process of the machine keeps a record
-// <root>/processes/<pid> with its start time, parent and Windows image path;
+// <root>/processes/<pid> with its start time, parent, Windows image path,
+// command line and the show command it was started with;
 // a record whose process is gone (or whose pid now belongs to another
 // process, told by the start time) is dropped when the list is read.
 #include <plat/machine.h>
+#include <plat/process.h>
 #include <windows.h>
 
 #include <fcntl.h>
@@ -27,14 +29,16 @@ std::string* g_registeredFile = nullptr;  // never destroyed: removed at exit
 std::string ProcessFolder() { return MachineRoot() + "/processes"; }
 std::string RecordPath(int pid) { return ProcessFolder() + "/" + std::to_string(pid); }
 
-void WriteRecord(int pid, int parent, uint64_t start, const std::u16string& image) {
+void WriteRecord(int pid, int parent, uint64_t start, const std::u16string& image, const std::u16string& commandLine,
+                 int show) {
   std::error_code ec;
   std::filesystem::create_directories(ProcessFolder(), ec);
   std::string path = RecordPath(pid);
   std::string tmp = path + ".tmp" + std::to_string(getpid());
   {
     std::ofstream out(tmp, std::ios::trunc);
-    out << "start=" << start << "\nparent=" << parent << "\nimage=" << Utf8(image) << "\n";
+    out << "start=" << start << "\nparent=" << parent << "\nimage=" << Utf8(image) << "\nshow=" << show
+        << "\ncommand=" << Utf8(commandLine) << "\n";
   }
   std::filesystem::rename(tmp, path, ec);
   if (ec) std::filesystem::remove(tmp, ec);
@@ -56,6 +60,10 @@ bool ReadRecord(const std::string& path, uint64_t* start, ProcessRecord* record)
       record->parent = static_cast<DWORD>(strtoul(value.c_str(), nullptr, 10));
     } else if (key == "image") {
       record->image = Utf16(value);
+    } else if (key == "show") {
+      record->show = atoi(value.c_str());
+    } else if (key == "command") {
+      record->commandLine = Utf16(value);
     }
   }
   return haveStart;
@@ -186,12 +194,21 @@ void EnsureProcessRegistered() {
   } else if (!g_registeredFile->empty()) {
     std::filesystem::remove(*g_registeredFile, ec);  // the machine root changed
   }
-  WriteRecord(getpid(), getppid(), ProcessStartTime(getpid()), ProgramImagePath());
+  const char* show = getenv(kShowWindowVariable);
+  WriteRecord(getpid(), getppid(), ProcessStartTime(getpid()), ProgramImagePath(), ProgramCommandLine(),
+              show && *show ? atoi(show) : -1);
   *g_registeredFile = path;
 }
 
-void RecordProcess(int pid, const std::u16string& image) {
-  WriteRecord(pid, getpid(), ProcessStartTime(pid), image);
+void RecordProcess(int pid, const std::u16string& image, const std::u16string& commandLine, int show) {
+  WriteRecord(pid, getpid(), ProcessStartTime(pid), image, commandLine, show);
+}
+
+std::vector<RunningProgram> RunningPrograms() {
+  std::vector<RunningProgram> out;
+  for (ProcessRecord& r : MachineProcesses())
+    out.push_back(RunningProgram{r.pid, std::move(r.image), std::move(r.commandLine), r.show});
+  return out;
 }
 
 std::vector<ProcessRecord> MachineProcesses() {
@@ -201,7 +218,7 @@ std::vector<ProcessRecord> MachineProcesses() {
   for (const auto& entry : std::filesystem::directory_iterator(ProcessFolder(), ec)) {
     std::string name = entry.path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    ProcessRecord record{static_cast<DWORD>(strtoul(name.c_str(), nullptr, 10)), 0, {}};
+    ProcessRecord record{static_cast<DWORD>(strtoul(name.c_str(), nullptr, 10)), 0, {}, {}, -1};
     uint64_t start = 0;
     if (!ReadRecord(entry.path().string(), &start, &record)) continue;
     if (ProcessStartTime(static_cast<int>(record.pid)) != start) {
@@ -216,7 +233,7 @@ std::vector<ProcessRecord> MachineProcesses() {
 }
 
 bool FindMachineProcess(DWORD pid, ProcessRecord* record) {
-  ProcessRecord r{pid, 0, {}};
+  ProcessRecord r{pid, 0, {}, {}, -1};
   uint64_t start = 0;
   if (!ReadRecord(RecordPath(static_cast<int>(pid)), &start, &r)) return false;
   if (ProcessStartTime(static_cast<int>(pid)) != start) return false;

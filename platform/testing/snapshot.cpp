@@ -3,7 +3,9 @@
 
 #include <plat/devices.h>
 #include <plat/machine.h>
+#include <plat/process.h>
 #include <plat/services.h>
+#include <plat/shelllink.h>
 #include <plat/spooler.h>
 #include <setupapi.h>
 #include <windows.h>
@@ -12,11 +14,14 @@
 #include <winspool_setup.h>
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 
 namespace plat::testing {
 namespace {
@@ -154,26 +159,63 @@ void Services(std::vector<std::string>& lines) {
                     std::to_string(s.startType));
 }
 
+// A shell link's fields as the shell reads them back.
+std::string LinkLine(const std::string& windows) {
+  ShellLinkData link;
+  if (!ReadShellLink(Utf16(windows), &link)) return "link " + windows + " unreadable";
+  return "link " + windows + " target=" + Utf8(link.path) + " arguments=" + Utf8(link.arguments) +
+         " description=" + Utf8(link.description) + " show=" + std::to_string(link.showCommand) +
+         " folder=" + Utf8(link.workingDirectory) + " icon=" + Utf8(link.iconLocation) + "," +
+         std::to_string(link.iconIndex);
+}
+
+// The files of every drive of the machine: the one-letter folders of its root.
 void Files(std::vector<std::string>& lines, const std::vector<std::string>& skip) {
   namespace fs = std::filesystem;
-  fs::path drive = fs::path(MachineRoot()) / "c";
   std::error_code ec;
-  for (fs::recursive_directory_iterator it(drive, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string relative = it->path().lexically_relative(drive).string();
-    std::string windows = "C:\\" + relative;
-    std::replace(windows.begin(), windows.end(), '/', '\\');
-    bool skipped = false;
-    for (const std::string& s : skip)
-      skipped = skipped || (windows.size() >= s.size() && strncasecmp(windows.c_str(), s.c_str(), s.size()) == 0);
-    if (skipped) continue;
-    std::u16string wide = Utf16(windows);
-    DWORD attributes = GetFileAttributesW(wide.c_str());
-    char a[16];
-    snprintf(a, sizeof a, "%04x", static_cast<unsigned>(attributes));
-    bool folder = it->is_directory(ec);
-    bool inf = windows.size() > 11 && strncasecmp(windows.c_str(), "C:\\Windows\\inf\\", 15) == 0;
-    lines.push_back(std::string(inf ? "inf " : "file ") + windows + " attributes=" + a +
-                    (folder ? std::string(" folder") : " size=" + std::to_string(it->file_size(ec))));
+  for (const fs::directory_entry& root : fs::directory_iterator(MachineRoot(), ec)) {
+    std::string letter = root.path().filename().string();
+    if (letter.size() != 1 || letter[0] < 'a' || letter[0] > 'z' || !root.is_directory(ec)) continue;
+    const fs::path drive = root.path();
+    const std::string prefix = std::string(1, static_cast<char>(letter[0] - 'a' + 'A')) + ":\\";
+    for (fs::recursive_directory_iterator it(drive, ec), end; !ec && it != end; it.increment(ec)) {
+      std::string relative = it->path().lexically_relative(drive).string();
+      std::string windows = prefix + relative;
+      std::replace(windows.begin(), windows.end(), '/', '\\');
+      bool skipped = false;
+      for (const std::string& s : skip)
+        skipped = skipped || (windows.size() >= s.size() && strncasecmp(windows.c_str(), s.c_str(), s.size()) == 0);
+      if (skipped) continue;
+      std::u16string wide = Utf16(windows);
+      DWORD attributes = GetFileAttributesW(wide.c_str());
+      char a[16];
+      snprintf(a, sizeof a, "%04x", static_cast<unsigned>(attributes));
+      std::error_code fileEc;
+      bool folder = it->is_directory(fileEc);
+      bool inf = windows.size() > 15 && strncasecmp(windows.c_str() + 1, ":\\Windows\\inf\\", 14) == 0;
+      lines.push_back(std::string(inf ? "inf " : "file ") + windows + " attributes=" + a +
+                      (folder ? std::string(" folder") : " size=" + std::to_string(it->file_size(fileEc))));
+      if (!folder && windows.size() > 4 && strcasecmp(windows.c_str() + windows.size() - 4, ".lnk") == 0)
+        lines.push_back(LinkLine(windows));
+    }
+    ec.clear();
+  }
+}
+
+// Every live program of the machine but the one taking the snapshot, whose
+// command line is the test run's own. Programs alike are numbered, so that
+// each has its line.
+void Programs(std::vector<std::string>& lines) {
+  std::vector<std::string> programs;
+  for (const RunningProgram& p : RunningPrograms()) {
+    if (p.pid == static_cast<DWORD>(getpid())) continue;
+    programs.push_back("program " + Utf8(p.image) + " command=" + Utf8(p.commandLine) +
+                       " show=" + (p.show >= 0 ? std::to_string(p.show) : std::string("default")));
+  }
+  std::sort(programs.begin(), programs.end());
+  for (size_t i = 0, same = 1; i < programs.size(); ++i) {
+    same = i && programs[i] == programs[i - 1] ? same + 1 : 1;
+    lines.push_back(same > 1 ? programs[i] + " #" + std::to_string(same) : programs[i]);
   }
 }
 
@@ -189,6 +231,7 @@ MachineSnapshot TakeSnapshot(const std::vector<std::string>& skipFilesUnder) {
   Spooler(s.lines);
   Devices(s.lines);
   Services(s.lines);
+  Programs(s.lines);
   Files(s.lines, skipFilesUnder);
   std::sort(s.lines.begin(), s.lines.end());
   s.lines.erase(std::unique(s.lines.begin(), s.lines.end()), s.lines.end());
@@ -220,6 +263,59 @@ std::vector<std::string> DiffLines(const std::vector<std::string>& diff, const s
 void KeepSnapshot(const MachineSnapshot& snapshot, const std::string& name) {
   std::ofstream out(std::filesystem::path(MachineRoot()).parent_path() / (name + ".snapshot.txt"));
   for (const std::string& line : snapshot.lines) out << line << "\n";
+}
+
+MachineSnapshot MaskBuiltFileSizes(MachineSnapshot snapshot) {
+  for (std::string& line : snapshot.lines) {
+    if (line.rfind("file ", 0) != 0 && line.rfind("inf ", 0) != 0) continue;
+    size_t sizeAt = line.rfind(" size="), pathAt = line.find(' ') + 1, attributesAt = line.rfind(" attributes=");
+    if (sizeAt == std::string::npos || attributesAt == std::string::npos || attributesAt < pathAt + 3) continue;
+    // "X:\rest" lies under <root>/x/rest.
+    std::string windows = line.substr(pathAt, attributesAt - pathAt);
+    std::string linuxPath = MachineRoot() + "/" + static_cast<char>(tolower(static_cast<unsigned char>(windows[0]))) + "/" +
+                        windows.substr(3);
+    std::replace(linuxPath.begin(), linuxPath.end(), '\\', '/');
+    char magic[4] = {};
+    std::ifstream in(linuxPath, std::ios::binary);
+    if (in.read(magic, 4) && memcmp(magic, "\x7f" "ELF", 4) == 0) line = line.substr(0, sizeAt) + " size=built";
+  }
+  std::sort(snapshot.lines.begin(), snapshot.lines.end());
+  return snapshot;
+}
+
+std::string MatchGolden(const std::vector<std::string>& diff, const std::string& goldenPath) {
+  namespace fs = std::filesystem;
+  if (const char* update = getenv("VX_UPDATE_GOLDEN"); update && strcmp(update, "1") == 0) {
+    std::error_code ec;
+    fs::create_directories(fs::path(goldenPath).parent_path(), ec);
+    std::ofstream out(goldenPath, std::ios::trunc);
+    for (const std::string& line : diff) out << line << "\n";
+    return out ? std::string() : "cannot write " + goldenPath;
+  }
+  std::vector<std::string> golden;
+  {
+    std::ifstream in(goldenPath);
+    for (std::string line; std::getline(in, line);) golden.push_back(line);
+  }
+  if (golden == diff) return {};
+  const fs::path kept = fs::path(MachineRoot()).parent_path() / fs::path(goldenPath).filename();
+  {
+    std::ofstream out(kept, std::ios::trunc);
+    for (const std::string& line : diff) out << line << "\n";
+  }
+  std::vector<std::string> want = golden, have = diff;
+  std::sort(want.begin(), want.end());
+  std::sort(have.begin(), have.end());
+  std::vector<std::string> missing, extra;
+  std::set_difference(want.begin(), want.end(), have.begin(), have.end(), std::back_inserter(missing));
+  std::set_difference(have.begin(), have.end(), want.begin(), want.end(), std::back_inserter(extra));
+  std::string report = "the machine's changes differ from " + goldenPath + " (the changes are in " + kept.string() +
+                       "; VX_UPDATE_GOLDEN=1 rewrites the golden file)\n";
+  if (golden.empty()) report += "the golden file is missing or empty\n";
+  for (const std::string& line : missing) report += "golden only: " + line + "\n";
+  for (const std::string& line : extra) report += "machine only: " + line + "\n";
+  if (missing.empty() && extra.empty()) report += "the same lines, in another order or repeated\n";
+  return report;
 }
 
 }  // namespace plat::testing

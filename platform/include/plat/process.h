@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plat {
 
@@ -30,6 +31,17 @@ void SetExitProcessHook(std::function<void(UINT code)> hook);
 // both from its parent; a test sets them to play a program of the machine.
 void SetProgramImagePath(const std::u16string& windowsPath);
 void SetProgramCommandLine(const std::u16string& commandLine);
+
+// ---- The machine's running programs ---------------------------------------------
+// What the machine knows of each of its live processes, this one included.
+struct RunningProgram {
+  DWORD pid = 0;
+  std::u16string image;        // the Windows image path
+  std::u16string commandLine;
+  int show = -1;               // the show command it was started with; -1: none given
+};
+// The live processes of the machine, by process id.
+std::vector<RunningProgram> RunningPrograms();
 
 // ---- Memory ------------------------------------------------------------------------
 // Makes the next `count` allocations of at least `minBytes` bytes through the

@@ -112,14 +112,18 @@ class InstallOutcome : public ::testing::Test {
       wcscpy_s(r.portName, 256, u"USB001");
     }
   }
-  void Install() {
+  // Runs the sequence; the diff against the machine before it.
+  std::vector<std::string> Install() {
+    plat::testing::MachineSnapshot before = setup_test::GoldenSnapshot();
     plat::JournalClear();
     try {
       EXPECT_EQ(RunInstallSequence(&page_), 1);
     } catch (const plat::ProcessExit& e) {
       ADD_FAILURE() << "installer ended with " << e.code;
     }
-    plat::testing::KeepSnapshot(plat::testing::TakeSnapshot(), "after");
+    plat::testing::MachineSnapshot after = setup_test::GoldenSnapshot();
+    plat::testing::KeepSnapshot(after, "after");
+    return plat::testing::SnapshotDiff(before, after);
   }
   // What every installation leaves: the uninstall entry and program group of
   // each model, with every link opening a file that exists.
@@ -149,15 +153,18 @@ TEST_F(InstallOutcome, MultifunctionWindows10UsbInSimplifiedChinese) {
   plat::SetMachineSetting("UILanguage", "0804");
   UsePackage("mfp", "10.0.19045");
   UsbTargets({u"VX ZX5531C7 Series", u"VX ZX5531C4 Series"});
-  Install();
+  auto diff = Install();
+  setup_test::ExpectGoldenDiff(diff);
+  setup_test::ExpectLinksAndProgramsOpenFiles(diff);
 
   for (const char16_t* model : {u"VX ZX5531C7 Series", u"VX ZX5531C4 Series"}) {
     ExpectModelRegistered(model, u"ZX5531C Series\\ZX5531CUninstall");
     EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kUninstall + std::u16string(model), u"Publisher"), u"韦创科技有限公司");
-    // A desktop scan shortcut per model.
-    plat::ShellLinkData scan;
-    EXPECT_TRUE(plat::ReadShellLink(u"C:\\Users\\User\\Desktop\\韦创扫描应用软件 " + std::u16string(model) + u".lnk", &scan));
-    EXPECT_TRUE(Exists(scan.path)) << plat::Utf8(scan.path);
+    // A desktop scan shortcut per model, opening the scan application for it.
+    auto desktop = plat::testing::DiffLines(diff, "link C:\\Users\\User\\Desktop\\韦创扫描应用软件 " + plat::Utf8(model) + ".lnk ");
+    ASSERT_EQ(desktop.size(), 1u) << ::testing::PrintToString(plat::testing::DiffLines(diff, "link "));
+    EXPECT_EQ(setup_test::LinkField(desktop[0], "arguments"), "\"" + plat::Utf8(model) + "\"");
+    EXPECT_TRUE(setup_test::LinkField(desktop[0], "target").ends_with("\\ScanApp\\vxscan.exe")) << desktop[0];
     EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, u"Software\\" + std::u16string(model), u"Language"), u"English");
     EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, u"Software\\Wow6432Node\\" + std::u16string(model), u"Language"), u"English");
   }
@@ -179,6 +186,10 @@ TEST_F(InstallOutcome, MultifunctionWindows10UsbInSimplifiedChinese) {
   const std::u16string monitor = u"C:\\Program Files\\VX\\ZX5531C Series\\PushScan\\pushmon.exe";
   EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Windows\\CurrentVersion\\Run", u"VXPushMonitor"),
             u"\"" + monitor + u"\" \"VXPushMonitor\"");
+  // The machine runs the monitor hidden, as its start-up value names it.
+  EXPECT_TRUE(std::count(diff.begin(), diff.end(),
+                         "+ program " + plat::Utf8(monitor) + " command=\"" + plat::Utf8(monitor) + "\" show=0"))
+      << ::testing::PrintToString(plat::testing::DiffLines(diff, "program "));
   auto monitors = WaitForMonitors(2);
   EXPECT_TRUE(std::any_of(monitors.begin(), monitors.end(),
                           [](const std::string& m) { return m.find("show=0") != std::string::npos; }))
@@ -236,11 +247,16 @@ TEST_F(InstallOutcome, MultifunctionTypeWithABlankIsNoMultifunctionPackage) {
   ASSERT_TRUE(setup_test::RewriteConfig("mfp", "<Type>1</Type>", "<Type>1 </Type>"));
   LoadMultiFuncType();
   UsbTargets({u"VX ZX5531C7 Series"});
-  Install();
+  auto diff = Install();
+  setup_test::ExpectGoldenDiff(diff);
+  setup_test::ExpectLinksAndProgramsOpenFiles(diff);
   EXPECT_TRUE(Journal("debug", "正在执行m_pfnInstallPrinterByDifx").empty());
   EXPECT_TRUE(LinksIn(u"C:\\Users\\User\\Desktop").empty());
   for (const std::u16string& link : LinksIn(kPrograms + u"VX ZX5531C7 Series"))
     EXPECT_EQ(link.find(u"扫描"), std::u16string::npos) << plat::Utf8(link);
+  // Nothing links to the scan programs.
+  for (const std::string& link : plat::testing::DiffLines(diff, "link "))
+    for (const char* program : {"vxscan.exe", "pushset.exe"}) EXPECT_EQ(link.find(program), std::string::npos) << link;
 }
 
 TEST_F(InstallOutcome, FullDiskLeavesNoEntryNamingAMissingProgram) {
@@ -249,12 +265,16 @@ TEST_F(InstallOutcome, FullDiskLeavesNoEntryNamingAMissingProgram) {
   // The drive is full from the start: no copy and no link file gets written.
   plat::FailCall("DiskWrite", plat::CallFailure{ERROR_DISK_FULL, 1, 0, 0});
   plat::ScriptMessageBox(IDOK);  // the Flash control could not be copied
-  Install();
+  auto diff = Install();
+  setup_test::ExpectGoldenDiff(diff);
+  setup_test::ExpectLinksAndProgramsOpenFiles(diff);
   plat::ClearCallFailures();
   EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kUninstall + std::u16string(u"VX ZX5531C7 Series"), u"UninstallString"),
             u"<none>");
   for (const std::u16string& folder : {kPrograms + u"VX ZX5531C7 Series", std::u16string(u"C:\\Users\\User\\Desktop")})
     EXPECT_TRUE(LinksIn(folder).empty()) << plat::Utf8(folder);
+  // No link file on any drive, whole or cut.
+  EXPECT_TRUE(plat::testing::DiffLines(diff, "link ").empty()) << ::testing::PrintToString(diff);
 }
 
 // A scanner INF of the Image class for the model's scanner interface.
@@ -284,9 +304,9 @@ TEST_F(InstallOutcome, MultifunctionWindowsXpUsbBindsTheFoundPrintersScannerByPl
   ASSERT_TRUE(plat::PlugDevice(scanner));
   UsbTargets({u"VX ZX5531C7 Series"});
   frame_.m_bUsbPrinterFound = 1;
-  plat::testing::MachineSnapshot before = plat::testing::TakeSnapshot();
-  Install();
-  auto diff = plat::testing::SnapshotDiff(before, plat::testing::TakeSnapshot());
+  auto diff = Install();
+  setup_test::ExpectGoldenDiff(diff);
+  setup_test::ExpectLinksAndProgramsOpenFiles(diff);
 
   ExpectModelRegistered(u"VX ZX5531C7 Series", u"ZX5531C Series\\ZX5531CUninstall");
   // The scanner interface was bound to the model's scanner INF.

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "config.h"
+#include "install_helpers.h"
 #include "install_page.h"
 #include "package_fixture.h"
 #include "printer_names.h"
@@ -120,20 +121,24 @@ class WholeInstall : public ::testing::Test {
   void AddTarget(const char16_t* model, const char16_t* address) {
     ASSERT_TRUE(setup_test::AddNetTarget(frame_, model, address));
   }
-  // Runs the sequence; the diff against the machine before it.
+  // Runs the sequence; the diff against the machine before it, which is
+  // also expected to be the scenario's golden diff.
   std::vector<std::string> Install() {
-    plat::testing::MachineSnapshot before = plat::testing::TakeSnapshot();
+    plat::testing::MachineSnapshot before = setup_test::GoldenSnapshot();
     plat::JournalClear();
     try {
       EXPECT_EQ(RunInstallSequence(&page_), 1);
     } catch (const plat::ProcessExit& e) {
       ADD_FAILURE() << "installer ended with " << e.code;
     }
-    plat::testing::MachineSnapshot after = plat::testing::TakeSnapshot();
+    plat::testing::MachineSnapshot after = setup_test::GoldenSnapshot();
     plat::testing::KeepSnapshot(after, "after");
     // The installer reached its finished page.
     EXPECT_EQ(page_.posted.back(), (std::pair<WPARAM, LPARAM>{kInstallComplete, 0}));
-    return plat::testing::SnapshotDiff(before, after);
+    std::vector<std::string> diff = plat::testing::SnapshotDiff(before, after);
+    setup_test::ExpectGoldenDiff(diff);
+    setup_test::ExpectLinksAndProgramsOpenFiles(diff);
+    return diff;
   }
   std::vector<std::string> Journal(const std::string& kind) {
     std::vector<std::string> out;

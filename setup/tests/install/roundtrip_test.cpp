@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "config.h"
+#include "install_helpers.h"
 #include "install_page.h"
 #include "package_fixture.h"
 #include "quikinst_app.h"
@@ -288,13 +289,13 @@ TEST_P(RoundTrip, RemovalLeavesOnlyWhatNoStepTakes) {
   if (HasFatalFailure()) return;
   // The package in C:\Package is the disc; it is not part of the comparison.
   const std::vector<std::string> skip = {"C:\\Package", "C:\\Decoys"};
-  const plat::testing::MachineSnapshot before = plat::testing::TakeSnapshot(skip);
+  const plat::testing::MachineSnapshot before = setup_test::GoldenSnapshot(skip);
   try {
     EXPECT_EQ(RunInstallSequence(&page_), 1);
   } catch (const plat::ProcessExit& e) {
     FAIL() << "installer ended with " << e.code;
   }
-  const plat::testing::MachineSnapshot installed = plat::testing::TakeSnapshot(skip);
+  const plat::testing::MachineSnapshot installed = setup_test::GoldenSnapshot(skip);
   plat::testing::KeepSnapshot(installed, "installed");
   ASSERT_FALSE(plat::testing::DiffLines(plat::testing::SnapshotDiff(before, installed), "printer ").empty());
 
@@ -304,9 +305,11 @@ TEST_P(RoundTrip, RemovalLeavesOnlyWhatNoStepTakes) {
   plat::JournalClear();
   RunRemover(remover, s.restartAnswer);
 
-  const plat::testing::MachineSnapshot after = plat::testing::TakeSnapshot(skip);
+  const plat::testing::MachineSnapshot after = setup_test::GoldenSnapshot(skip);
   plat::testing::KeepSnapshot(after, "removed");
   const std::vector<std::string> diff = plat::testing::SnapshotDiff(before, after);
+  // What the round trip leaves, line by line.
+  setup_test::ExpectGoldenDiff(diff);
   const std::vector<std::regex> allowed = AllowedLeftovers(s, dir);
   for (const std::string& line : diff) {
     // The web-server interface INF's published copy stays (it is skipped).
