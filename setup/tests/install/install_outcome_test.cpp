@@ -219,7 +219,8 @@ TEST_F(InstallOutcome, PrinterOnlyWindows7UsbWithWindowsOnDHasItsGroupOnDAndNoSc
   ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, frame_.m_ProgramFilesPath), S_OK);
   UsePackage("printer", "6.1.7601");
   UsbTargets({u"VX ZX5531B7 Series"});
-  Install();
+  const std::vector<std::string> diff = Install();
+  setup_test::ExpectGoldenDiff(diff);
 
   ExpectModelRegistered(u"VX ZX5531B7 Series", u"ZX5531B7 Series\\ZX5531B7Uninstall", u'D');
   EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kUninstall + std::u16string(u"VX ZX5531B7 Series"), u"Publisher"),
