@@ -204,7 +204,25 @@ bool Network::AddLink(const LinkSpec& l) {
     }
     return Ip(ns, {"link", "set", "dev", dev, "up"});
   };
-  return setUp(l.a, l.aName, l.aMac, l.aAddresses) && setUp(l.b, l.bName, l.bMac, l.bAddresses);
+  return setUp(l.a, l.aName, l.aMac, l.aAddresses) && setUp(l.b, l.bName, l.bMac, l.bAddresses) &&
+         WaitCarrying(*a, l.aName) && WaitCarrying(*b, l.bName);
+}
+
+// The kernel brings a new link's carrier and queue up a moment after "up",
+// and drops what is sent before: a first ARP request lost that way is asked
+// again only a second later, longer than a test's peer is given to answer.
+// So a link is ready once it shows carrier and state UP with a real queue.
+bool Network::WaitCarrying(const Holder& h, const std::string& dev) {
+  std::string shown;
+  for (int i = 0; i < 500; ++i) {
+    if (Run(h.nsFd, {"ip", "-o", "link", "show", "dev", dev}, &shown) != 0) return false;
+    if (shown.find("LOWER_UP") != std::string::npos && shown.find(" state UP ") != std::string::npos &&
+        shown.find("qdisc noop") == std::string::npos)
+      return true;
+    usleep(10 * 1000);
+  }
+  ADD_FAILURE() << "link " << dev << " of namespace " << h.name << " did not come up: " << shown;
+  return false;
 }
 
 bool Network::AddDummy(const std::string& ns, const std::string& name, const std::vector<std::string>& addresses,

@@ -76,6 +76,7 @@ class Network {
   };
   const Holder* Find(const std::string& ns);
   int Run(int nsFd, const std::vector<std::string>& argv, std::string* output = nullptr);
+  bool WaitCarrying(const Holder& h, const std::string& dev);
 
   bool ok_ = false;
   std::vector<Holder> holders_;
