@@ -101,11 +101,11 @@ SpoolStmt& SpoolStmt::Bind(int i, int64_t value) {
   sqlite3_bind_int64(st, i, value);
   return *this;
 }
-SpoolStmt& SpoolStmt::BindBlob(int i, const void* data, size_t bytes, bool copy) {
+SpoolStmt& SpoolStmt::BindBlob(int i, const void* data, size_t bytes) {
   if (bytes == 0)
     sqlite3_bind_zeroblob(st, i, 0);
   else
-    sqlite3_bind_blob64(st, i, data, bytes, copy ? SQLITE_TRANSIENT : SQLITE_STATIC);
+    sqlite3_bind_blob64(st, i, data, bytes, SQLITE_TRANSIENT);
   return *this;
 }
 bool SpoolStmt::Step() { return st && sqlite3_step(st) == SQLITE_ROW; }

@@ -23,8 +23,7 @@ struct SpoolStmt {
   ~SpoolStmt();
   SpoolStmt& Bind(int i, const std::u16string& text);
   SpoolStmt& Bind(int i, int64_t value);
-  // Without `copy` the data must stay as it is until the statement has run.
-  SpoolStmt& BindBlob(int i, const void* data, size_t bytes, bool copy = true);
+  SpoolStmt& BindBlob(int i, const void* data, size_t bytes);
   bool Step();  // true while a row is ready
   bool Run();   // steps to the end; true on success
   std::u16string Text(int col);

@@ -317,6 +317,31 @@ VX_EXTERN_C BOOL WINAPI StartPagePrinter(HANDLE hPrinter) {
 
 VX_EXTERN_C BOOL WINAPI EndPagePrinter(HANDLE hPrinter) { return StartPagePrinter(hPrinter); }
 
+namespace {
+
+// Adds a chunk of the job's bytes as one row, in one transaction: the row is
+// made with room for the chunk, which is then written straight into the
+// row's pages, so that no copy of a page-sized chunk is made on the way.
+bool StoreJobChunk(sqlite3* db, DWORD job, const void* data, DWORD length) {
+  if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+  bool ok;
+  {
+    SpoolStmt ins(db, "INSERT INTO job_data(job, bytes) VALUES(?, zeroblob(?))");
+    ins.Bind(1, (int64_t)job).Bind(2, (int64_t)length);
+    ok = ins.Run();
+  }
+  sqlite3_blob* blob = nullptr;
+  // The row holds the length now, which the database's limit keeps in an int.
+  ok = ok && sqlite3_blob_open(db, "main", "job_data", "bytes", sqlite3_last_insert_rowid(db), 1, &blob) == SQLITE_OK &&
+       sqlite3_blob_write(blob, data, (int)length, 0) == SQLITE_OK;
+  sqlite3_blob_close(blob);
+  if (ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  return false;
+}
+
+}  // namespace
+
 VX_EXTERN_C BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) {
   if (pcWritten) *pcWritten = 0;
   auto p = LookupPrinter(hPrinter);
@@ -341,12 +366,7 @@ VX_EXTERN_C BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, 
       // A chunk is not forced to disk on its own: the job's bytes reach it
       // with the job's next fully synchronised change (its end of document).
       sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
-      {
-        SpoolStmt ins(db, "INSERT INTO job_data(job, bytes) VALUES(?, ?)");
-        // The caller's buffer outlives the statement: no copy of it is made.
-        ins.Bind(1, (int64_t)p->job).BindBlob(2, pBuf, take, /*copy=*/false);
-        ok = ins.Run();
-      }
+      ok = StoreJobChunk(db, p->job, pBuf, take);
       // The connection stays open: every other change is synchronised again.
       sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     });
