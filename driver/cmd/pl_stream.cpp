@@ -318,15 +318,21 @@ constexpr DWORD kMaxStripes = (0xFFFF + kStripeRows - 1) / kStripeRows;
 // Each stripe is a JBIG image of its own, so the stripes of a page are coded
 // at the same time, each into a region of its own in the page block: the
 // stripe's record, then room for twice its raster and the coder's overhead.
+// Coded on one thread, each stripe starts right behind the one before (with
+// the room of a region all the same), so that only the bytes of the coded
+// page are ever touched in the block and nothing needs moving afterwards.
 struct StripeCoding {
   const SendPageInfo* info;
   BYTE* block;
   size_t region;    // bytes of each stripe's region
   size_t stride;    // bytes of a raster row
   DWORD stripes;
+  bool packed = false;  // one thread: each stripe behind the one before
+  size_t used = 0;      // packed: bytes of the block taken so far
   std::atomic<DWORD> next{0};
   std::atomic<bool> failed{false};
   DWORD coded[kMaxStripes];  // written by the thread that codes the stripe
+  size_t at[kMaxStripes];    // where each stripe's record lies in the block
 };
 
 DWORD StripeRowsOf(const SendPageInfo* info, DWORD stripe) {
@@ -341,7 +347,10 @@ void CodeStripes(StripeCoding* job) {
     const DWORD stripe = job->next.fetch_add(1);
     if (stripe >= job->stripes || job->failed.load()) return;
     const DWORD rows = StripeRowsOf(job->info, stripe);
-    BYTE* out = job->block + stripe * job->region + kStripeRecordBytes;
+    // A packed stripe starts no later than its region: every stripe before
+    // it is smaller than a region.
+    job->at[stripe] = job->packed ? job->used : stripe * job->region;
+    BYTE* out = job->block + job->at[stripe] + kStripeRecordBytes;
     DWORD coded = 0;
     if (!CodeJbigImage(job->info, job->info->raster + (size_t)stripe * kStripeRows * job->stride, rows, out,
                        job->region - kStripeRecordBytes, -1, kStripeOptions, rows, &coded)) {
@@ -349,6 +358,7 @@ void CodeStripes(StripeCoding* job) {
       return;
     }
     job->coded[stripe] = coded;
+    if (job->packed) job->used += kStripeRecordBytes + coded;
   }
 }
 
@@ -392,6 +402,7 @@ bool EncodeStripes(const SendPageInfo* info, const HeapBlock& page, DWORD* coded
   // Threads that cannot be started leave their share to the others.
   std::thread helpers[kMaxStripes];
   const DWORD threads = StripeThreads(job->stripes);
+  job->packed = threads == 1;
   DWORD started = 0;
   for (; started + 1 < threads; ++started) {
     try {
@@ -408,7 +419,8 @@ bool EncodeStripes(const SendPageInfo* info, const HeapBlock& page, DWORD* coded
   for (DWORD stripe = 0; stripe < job->stripes; ++stripe) {
     const DWORD coded = job->coded[stripe];
     // Moves down (or stays): every earlier stripe is smaller than its region.
-    memmove(page.data() + used + kStripeRecordBytes, page.data() + stripe * job->region + kStripeRecordBytes, coded);
+    if (job->at[stripe] != used)
+      memmove(page.data() + used + kStripeRecordBytes, page.data() + job->at[stripe] + kStripeRecordBytes, coded);
     used += MakeStripeRecord(page.data() + used, info->bitsPerRow, StripeRowsOf(info, stripe), coded,
                              stripe * kStripeRows);
     used += coded;

@@ -173,15 +173,18 @@ BOOL EmitPageRecords(PDEV* pdev, BOOL blank) {
 
   const INT32 screenW = reduced ? sentW : rasterW, screenH = reduced ? sentH : rasterH;
   if (screenW <= 0 || screenH <= 0) return FALSE;
-  // The screened page and the placed page live in the PDEV's kept buffers.
+  // The placed page and a blank page live in the PDEV's kept buffers. The
+  // gray sheet is not read again once it is screened (the next sheet starts
+  // from white), so a drawn page is screened in place, into its own buffer.
   const SIZE_T screenedBytes = (SIZE_T)screenW * (SIZE_T)screenH * bpp / 8;
-  BYTE* screened = KeptBuffer(&pdev->screenBuffer, &pdev->screenBufferBytes, screenedBytes);
-  if (!screened) return FALSE;
+  BYTE* screened = nullptr;
   DWORD count = 0;
   if (blank) {
+    screened = KeptBuffer(&pdev->screenBuffer, &pdev->screenBufferBytes, screenedBytes);
+    if (!screened) return FALSE;
     memset(screened, 0, screenedBytes);  // no toner
   } else {
-    const BYTE* gray = pdev->workBuffer;
+    BYTE* gray = pdev->workBuffer;
     if (reduced) {
       BYTE* placed = ScratchRaster(pdev, (SIZE_T)sentW * (SIZE_T)sentH);
       if (!placed) return FALSE;
@@ -189,6 +192,7 @@ BOOL EmitPageRecords(PDEV* pdev, BOOL blank) {
       PlaceReducedPage(pdev, sentW, sentH, rasterW, rasterH, placed);
       gray = placed;
     }
+    screened = gray;
     count = ScreenPage(gray, screenW, screenH, screened, pdev->printQuality);
   }
 

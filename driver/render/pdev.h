@@ -108,8 +108,9 @@ struct PDEV {
   DWORD tailSignature;
   HMODULE commandModule;
   // Page-sized buffers of the emission, kept for every page of the PDEV:
-  // the screened page, and the scratch raster that takes a turned copy or
-  // the placed reduced page.
+  // the screened blank page (a drawn page is screened over its own gray
+  // buffer), and the scratch raster that takes a turned copy or the placed
+  // reduced page.
   BYTE* screenBuffer;
   SIZE_T screenBufferBytes;
   BYTE* scratchBuffer;

@@ -8,8 +8,11 @@
 // Screens `height` rows of `width` gray pixels (0 black, 255 white, rows top
 // down, no padding) into `output`, packed most significant bit first with no
 // padding between rows. `output` must hold width x height / 8 bytes (two bits
-// per pixel: / 4). Returns the number of bytes written, 0 when the raster or
-// the output is missing or the size is not positive.
+// per pixel: / 4). `output` may be `gray` itself (the page screened in
+// place): each output byte is written only once the pixels it holds have
+// been read, and never lies further into the buffer than they do. Returns
+// the number of bytes written, 0 when the raster or the output is missing or
+// the size is not positive.
 DWORD ScreenPage(const BYTE* gray, INT32 width, INT32 height, BYTE* output, SHORT printQuality);
 
 // The bytes ScreenPage writes for a page of this size and quality.

@@ -56,13 +56,19 @@ bool InjectedFailureLocked(size_t bytes) {
 
 // Blocks of this size and more (page buffers of rasters) are backed by huge
 // pages where the system has them: first touching such a block then costs
-// one fault per 2 MB instead of one per 4 KB.
-constexpr size_t kHugeBlockBytes = 4u << 20;
+// one fault per 2 MB instead of one per 4 KB. A block that is not cleared
+// starts on a huge page's boundary, so that all of it but its tail can be
+// (a cleared one comes cleared from the system, untouched).
+constexpr size_t kHugeBlockBytes = 2u << 20;
 constexpr uintptr_t kHugePageBytes = 2u << 20;
 
 void* RawAlloc(size_t bytes, bool zero) {
   size_t n = bytes ? bytes : 1;
-  void* p = zero ? calloc(1, n) : malloc(n);
+  void* p = nullptr;
+  if (zero)
+    p = calloc(1, n);
+  else if (n < kHugeBlockBytes || posix_memalign(&p, kHugePageBytes, n) != 0)
+    p = malloc(n);
   if (p && n >= kHugeBlockBytes) {
     const uintptr_t first = (Key(p) + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
     const uintptr_t end = (Key(p) + n) & ~(kHugePageBytes - 1);

@@ -161,18 +161,33 @@ std::vector<uint8_t> SpoolJobBytes(DWORD jobId) {
   return out;
 }
 
+// Each piece is read through the blob interface a part at a time into one
+// small buffer: a page-sized piece is never copied whole.
 bool ReadSpoolJobBytes(DWORD jobId, const std::function<bool(const uint8_t*, size_t)>& chunk) {
-  bool stopped = false;
+  constexpr int64_t kPartBytes = 256 << 10;
+  bool stopped = false, failed = false;
   const bool read = WithSpoolDb([&](sqlite3* db) {
-    SpoolStmt q(db, "SELECT bytes FROM job_data WHERE job = ? ORDER BY seq");
+    SpoolStmt q(db, "SELECT seq, LENGTH(bytes) FROM job_data WHERE job = ? ORDER BY seq");
     q.Bind(1, (int64_t)jobId);
-    while (!stopped && q.Step()) {
-      const void* data = sqlite3_column_blob(q.st, 0);
-      const int length = sqlite3_column_bytes(q.st, 0);
-      if (data && length > 0) stopped = !chunk(static_cast<const uint8_t*>(data), (size_t)length);
+    std::vector<uint8_t> part;
+    while (!stopped && !failed && q.Step()) {
+      const int64_t length = q.Int(1);
+      if (length <= 0) continue;
+      sqlite3_blob* blob = nullptr;
+      if (sqlite3_blob_open(db, "main", "job_data", "bytes", q.Int(0), 0, &blob) != SQLITE_OK) {
+        failed = true;
+      } else {
+        part.resize((size_t)std::min(length, kPartBytes));
+        for (int64_t at = 0; at < length && !stopped && !failed; at += kPartBytes) {
+          const int n = (int)std::min(length - at, kPartBytes);
+          failed = sqlite3_blob_read(blob, part.data(), n, (int)at) != SQLITE_OK;
+          if (!failed) stopped = !chunk(part.data(), (size_t)n);
+        }
+      }
+      sqlite3_blob_close(blob);
     }
   });
-  return read && !stopped;
+  return read && !stopped && !failed;
 }
 
 std::vector<SpoolJob> SpoolJobs(const std::u16string& printerName) {
@@ -302,6 +317,31 @@ VX_EXTERN_C BOOL WINAPI StartPagePrinter(HANDLE hPrinter) {
 
 VX_EXTERN_C BOOL WINAPI EndPagePrinter(HANDLE hPrinter) { return StartPagePrinter(hPrinter); }
 
+namespace {
+
+// Adds a chunk of the job's bytes as one row, in one transaction: the row is
+// made with room for the chunk, which is then written straight into the
+// row's pages, so that no copy of a page-sized chunk is made on the way.
+bool StoreJobChunk(sqlite3* db, DWORD job, const void* data, DWORD length) {
+  if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+  bool ok;
+  {
+    SpoolStmt ins(db, "INSERT INTO job_data(job, bytes) VALUES(?, zeroblob(?))");
+    ins.Bind(1, (int64_t)job).Bind(2, (int64_t)length);
+    ok = ins.Run();
+  }
+  sqlite3_blob* blob = nullptr;
+  // The row holds the length now, which the database's limit keeps in an int.
+  ok = ok && sqlite3_blob_open(db, "main", "job_data", "bytes", sqlite3_last_insert_rowid(db), 1, &blob) == SQLITE_OK &&
+       sqlite3_blob_write(blob, data, (int)length, 0) == SQLITE_OK;
+  sqlite3_blob_close(blob);
+  if (ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  return false;
+}
+
+}  // namespace
+
 VX_EXTERN_C BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) {
   if (pcWritten) *pcWritten = 0;
   auto p = LookupPrinter(hPrinter);
@@ -326,11 +366,7 @@ VX_EXTERN_C BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, 
       // A chunk is not forced to disk on its own: the job's bytes reach it
       // with the job's next fully synchronised change (its end of document).
       sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
-      {
-        SpoolStmt ins(db, "INSERT INTO job_data(job, bytes) VALUES(?, ?)");
-        ins.Bind(1, (int64_t)p->job).BindBlob(2, pBuf, take);
-        ok = ins.Run();
-      }
+      ok = StoreJobChunk(db, p->job, pBuf, take);
       // The connection stays open: every other change is synchronised again.
       sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     });

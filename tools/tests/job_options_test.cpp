@@ -1,7 +1,12 @@
 // The print tool's command line and the job devmode it makes.
 #include <gtest/gtest.h>
 
+#include <plat/machine.h>
+
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "job_options.h"
 #include "page_image.h"
@@ -140,6 +145,55 @@ TEST(PageImage, GrayAndBitmapFiles) {
   for (std::string bad : {std::string("P6\n1 1\n255\nxxx"), std::string("P5\n2 2\n255\n\x01\x02\x03", 14),
                           std::string("P5\n0 2\n255\n"), std::string("P5\n1 1\n65535\n\x00\x00", 15)}) {
     EXPECT_FALSE(vxprint::ParsePageImage(std::vector<BYTE>(bad.begin(), bad.end()), img, error)) << bad;
+  }
+}
+
+// A page file read in bands of rows gives the pixels of the whole read, for
+// each form; a file cut short after it was opened fails the rows it lost
+// with a message, and the rows it still holds read as before.
+TEST(PageImage, FilesReadInBandsAndCutShortUnderTheReader) {
+  const std::string dir = plat::MachineRoot() + "/page-image";
+  std::filesystem::create_directories(dir);
+  const INT32 w = 13, h = 9;
+  std::string gray(w * h, '\0'), scaled(w * h, '\0'), bits((w + 7) / 8 * h, '\0');
+  for (size_t i = 0; i < gray.size(); ++i) {
+    gray[i] = (char)(i * 37);
+    scaled[i] = (char)(i % 8);
+  }
+  for (size_t i = 0; i < bits.size(); ++i) bits[i] = (char)(i * 91 + 5);
+  const std::string dims = std::to_string(w) + " " + std::to_string(h) + "\n";
+  for (const std::string& file : {"P5\n" + dims + "255\n" + gray, "P5\n" + dims + "7\n" + scaled, "P4\n" + dims + bits}) {
+    SCOPED_TRACE(file.substr(0, 2) + (file[file.find('\n', 3) + 1] == '7' ? " maxval 7" : ""));
+    const std::string path = dir + "/page.pnm";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << file;
+    vxprint::GrayImage whole;
+    std::string error;
+    ASSERT_TRUE(vxprint::ParsePageImage(std::vector<BYTE>(file.begin(), file.end()), whole, error)) << error;
+
+    vxprint::PageImageFile reader;
+    ASSERT_TRUE(reader.Open(path, error)) << error;
+    ASSERT_EQ(reader.Width(), w);
+    ASSERT_EQ(reader.Height(), h);
+    std::vector<BYTE> rows(w * h);
+    for (INT32 first = 0; first < h; first += 4) {
+      const INT32 count = std::min(4, h - first);
+      ASSERT_TRUE(reader.ReadRows(first, count, rows.data() + first * w, error)) << error;
+    }
+    EXPECT_EQ(rows, whole.pixels);
+    std::vector<BYTE> band(w * 3);
+    EXPECT_FALSE(reader.ReadRows(h - 2, 3, band.data(), error));  // past the last row
+
+    // Another program cuts the file to its header and six rows.
+    const size_t rowBytes = file[1] == '4' ? (w + 7) / 8 : w;
+    std::filesystem::resize_file(path, file.size() - rowBytes * (h - 6));
+    error.clear();
+    EXPECT_FALSE(reader.ReadRows(4, 3, band.data(), error));
+    EXPECT_NE(error.find("the file ends before row 7 of 9"), std::string::npos) << error;
+    ASSERT_TRUE(reader.ReadRows(3, 3, band.data(), error)) << error;
+    EXPECT_TRUE(std::equal(band.begin(), band.end(), whole.pixels.begin() + 3 * w));
+    // Opened anew, the file is refused before any row is read.
+    EXPECT_FALSE(vxprint::PageImageFile().Open(path, error));
+    EXPECT_NE(error.find("image data is shorter than 13 x 9 pixels"), std::string::npos) << error;
   }
 }
 

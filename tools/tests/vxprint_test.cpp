@@ -201,6 +201,78 @@ TEST(VxprintEndToEnd, StripePoolAndSerialPathGiveTheSameFile) {
   }
 }
 
+// A page file drawn a band of rows at a time lands where the whole image
+// does, on a whole page and on bands of a banding surface at their origins
+// (the image wider than the page and cut at its bottom).
+TEST(VxprintPageFile, DrawnInBandsAsTheWholeImage) {
+  vxprint::GrayImage image;
+  image.width = 700;
+  image.height = 1000;
+  image.pixels.resize((size_t)image.width * image.height);
+  for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = (BYTE)(i * 2654435761u >> 13);
+  const std::string path = Dir() + "/bands.pgm";
+  WriteFile(path, Pgm(image.width, image.height, image.pixels));
+  vxprint::PageImageFile file;
+  std::string error;
+  ASSERT_TRUE(file.Open(path, error)) << error;
+  std::vector<BYTE> band;
+  const struct {
+    SIZEL target;
+    POINTL origin;
+  } cases[] = {{{640, 1200}, {0, 0}}, {{640, 333}, {0, 0}}, {{640, 333}, {0, 666}}, {{640, 333}, {0, 999}},
+               {{640, 333}, {0, 1332}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.target.cy) + " rows at " + std::to_string(c.origin.y));
+    std::vector<BYTE> whole((size_t)c.target.cx * c.target.cy, 255), banded = whole;
+    for (std::vector<BYTE>* bits : {&whole, &banded}) {
+      HBITMAP bitmap = EngCreateBitmap(c.target, c.target.cx, BMF_8BPP, BMF_TOPDOWN, bits->data());
+      SURFOBJ* so = EngLockSurface(reinterpret_cast<HSURF>(bitmap));
+      ASSERT_NE(so, nullptr);
+      EXPECT_TRUE(bits == &whole ? vxprint::DrawPageImage(vxprint::EngineDrawCalls(), so, image, c.origin)
+                                 : vxprint::DrawPageFile(vxprint::EngineDrawCalls(), so, file, band, c.origin, error))
+          << error;
+      EngUnlockSurface(so);
+      EngDeleteSurface(reinterpret_cast<HSURF>(bitmap));
+    }
+    EXPECT_TRUE(whole == banded);
+  }
+}
+
+// A page file cut short by another program after the tool opened it fails
+// the page with a message naming the lost rows, never a crash, and the job
+// dropped at that page holds no page.
+TEST(VxprintPageFile, FileCutShortWhilePrintingFailsThePage) {
+  const std::string path = Dir() + "/cut.pgm";
+  WriteFile(path, Pgm(kA4Width, 3000, std::vector<BYTE>((size_t)kA4Width * 3000, 40)));
+  vxprint::PageImageFile file;
+  std::string error;
+  ASSERT_TRUE(file.Open(path, error)) << error;
+  fs::resize_file(path, fs::file_size(path) - (size_t)kA4Width * 2000);
+
+  vxharness::PrintHarness h;
+  const std::u16string driver = u"VX ZX5531B7 Series";
+  ASSERT_TRUE(h.SetUpPrinter(driver, driver, VX_RENDER_DLL, VX_JOBCMD_C, VX_JOBCMD_M));
+  ASSERT_TRUE(h.LoadDriver());
+  vxprint::JobOptions options;
+  DriverDevmode dm;
+  ASSERT_TRUE(vxprint::BuildJobDevmode(options, dm, error));
+  vxprint::DrawCalls calls;
+  calls.copyBits = h.Fn<decltype(calls.copyBits)>(INDEX_DrvCopyBits);
+  ASSERT_TRUE(h.OpenDocument(u"cut", &dm.dmPublic) && h.EnablePdev(&dm.dmPublic) && h.EnableSurface() && h.StartDoc());
+  std::vector<BYTE> band;
+  error.clear();
+  EXPECT_FALSE(h.PrintPage([&](SURFOBJ* so, POINTL origin) {
+    return vxprint::DrawPageFile(calls, so, file, band, origin, error);
+  }));
+  EXPECT_NE(error.find("the file ends before row"), std::string::npos) << error;
+  EXPECT_NE(error.find("of 3000"), std::string::npos) << error;
+  EXPECT_TRUE(h.EndDoc(ED_ABORTDOC));
+  h.DisableSurface();
+  h.DisablePdev();
+  h.CloseDocument();
+  EXPECT_TRUE(vxdecode::ParseJobStream(h.JobBytes()).pages.empty());
+}
+
 // A job without drawing on the real modules: both stream forms read back
 // sound and decode to white pages.
 TEST(VxdecodeTool, ReadsBothStreamFormsOfTheRealModules) {

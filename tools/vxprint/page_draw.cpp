@@ -25,12 +25,13 @@ bool ClipToTarget(const SURFOBJ* target, POINTL origin, RECTL rect, RECTL& out) 
   return out.left < out.right && out.top < out.bottom;
 }
 
-// Copies an 8-bit gray image placed at `at` (page coordinates).
-BOOL CopyGray(const DrawCalls& calls, SURFOBJ* target, const GrayImage& image, POINTL at, POINTL origin) {
+// Copies `rows` rows of 8-bit gray pixels, `width` a row, placed with their
+// top left at `at` (page coordinates).
+BOOL CopyGrayRows(const DrawCalls& calls, SURFOBJ* target, const BYTE* pixels, LONG width, LONG rows, POINTL at,
+                  POINTL origin) {
   RECTL dest;
-  if (!ClipToTarget(target, origin, RECTL{at.x, at.y, at.x + image.width, at.y + image.height}, dest)) return TRUE;
-  SIZEL size{image.width, image.height};
-  HBITMAP bitmap = EngCreateBitmap(size, image.width, BMF_8BPP, BMF_TOPDOWN, const_cast<BYTE*>(image.Pixels()));
+  if (!ClipToTarget(target, origin, RECTL{at.x, at.y, at.x + width, at.y + rows}, dest)) return TRUE;
+  HBITMAP bitmap = EngCreateBitmap(SIZEL{width, rows}, width, BMF_8BPP, BMF_TOPDOWN, const_cast<BYTE*>(pixels));
   if (!bitmap) return FALSE;
   SURFOBJ* source = EngLockSurface(reinterpret_cast<HSURF>(bitmap));
   BOOL ok = FALSE;
@@ -42,6 +43,15 @@ BOOL CopyGray(const DrawCalls& calls, SURFOBJ* target, const GrayImage& image, P
   EngDeleteSurface(reinterpret_cast<HSURF>(bitmap));
   return ok;
 }
+
+// Copies an 8-bit gray image placed at `at` (page coordinates).
+BOOL CopyGray(const DrawCalls& calls, SURFOBJ* target, const GrayImage& image, POINTL at, POINTL origin) {
+  return CopyGrayRows(calls, target, image.Pixels(), image.width, image.height, at, origin);
+}
+
+// Rows of a band of a page file: about 256 KiB, which stays in the cache
+// between its read and its copy.
+constexpr size_t kBandBytes = 256u << 10;
 
 BOOL Fill(const DrawCalls& calls, SURFOBJ* target, RECTL rect, BYTE gray, POINTL origin) {
   RECTL dest;
@@ -125,6 +135,26 @@ DrawCalls EngineDrawCalls() {
 
 BOOL DrawPageImage(const DrawCalls& calls, SURFOBJ* target, const GrayImage& image, POINTL bandOrigin) {
   return CopyGray(calls, target, image, POINTL{0, 0}, bandOrigin);
+}
+
+BOOL DrawPageFile(const DrawCalls& calls, SURFOBJ* target, PageImageFile& file, std::vector<BYTE>& band,
+                  POINTL bandOrigin, std::string& error) {
+  const LONG width = file.Width();
+  // The image's rows that fall on the target.
+  RECTL onTarget;
+  if (!ClipToTarget(target, bandOrigin, RECTL{0, 0, width, file.Height()}, onTarget)) return TRUE;
+  const LONG top = onTarget.top + bandOrigin.y, bottom = onTarget.bottom + bandOrigin.y;
+  const LONG bandRows = (LONG)std::max<size_t>(1, kBandBytes / (size_t)width);
+  if (band.size() < (size_t)bandRows * (size_t)width) band.resize((size_t)bandRows * (size_t)width);
+  for (LONG y = top; y < bottom; y += bandRows) {
+    const LONG rows = std::min(bandRows, bottom - y);
+    if (!file.ReadRows(y, rows, band.data(), error)) return FALSE;
+    if (!CopyGrayRows(calls, target, band.data(), width, rows, POINTL{0, y}, bandOrigin)) {
+      error.clear();
+      return FALSE;
+    }
+  }
+  return TRUE;
 }
 
 BOOL DrawTestPage(const DrawCalls& calls, SURFOBJ* target, SIZEL page, POINTL o) {

@@ -6,6 +6,9 @@
 
 #include <winddi.h>
 
+#include <string>
+#include <vector>
+
 #include "page_image.h"
 
 namespace vxprint {
@@ -26,6 +29,15 @@ DrawCalls EngineDrawCalls();
 // top left; `bandOrigin` is where the target's top left lies on the page.
 // What falls outside the target is cut off.
 BOOL DrawPageImage(const DrawCalls& calls, SURFOBJ* target, const GrayImage& image, POINTL bandOrigin);
+
+// Draws the image of an open page file as DrawPageImage draws it, reading
+// only the rows that fall on the target, a band at a time, into `band` (kept
+// by the caller from page to page, so that no page-sized copy of the file is
+// made). FALSE with `error` set when the file no longer holds its rows, and
+// with `error` empty when the driver fails a drawing call; the page is then
+// drawn in part only.
+BOOL DrawPageFile(const DrawCalls& calls, SURFOBJ* target, PageImageFile& file, std::vector<BYTE>& band,
+                  POINTL bandOrigin, std::string& error);
 
 // The built-in test page, laid out for a page of `pageSize` pixels: text,
 // lines, fills, a gray ramp and an image.

@@ -1,8 +1,8 @@
 // Page images (see page_image.h).
 #include "page_image.h"
 
-#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -76,13 +76,7 @@ bool ReadNumber(Source& s, INT32 limit, INT32& value) {
   return true;
 }
 
-// What the header says; the pixels start at the source's position after it.
-struct Header {
-  bool bitmap = false;
-  INT32 width = 0, height = 0, maxval = 1;
-  size_t RowBytes() const { return bitmap ? ((size_t)width + 7) / 8 : (size_t)width; }
-  size_t DataBytes() const { return RowBytes() * (size_t)height; }
-};
+using Header = PageImageHeader;
 
 template <class Source>
 bool ReadHeader(Source& s, Header& h, std::string& error) {
@@ -132,7 +126,6 @@ void ConvertRow(const Header& h, const BYTE* row, BYTE* out) {
 void SizeImage(const Header& h, GrayImage& image) {
   image.width = h.width;
   image.height = h.height;
-  image.mapped.reset();
   image.pixels.resize((size_t)h.width * (size_t)h.height);
 }
 
@@ -153,88 +146,96 @@ bool ParsePageImage(const std::vector<BYTE>& d, GrayImage& image, std::string& e
   return true;
 }
 
-namespace {
+PageImageFile::~PageImageFile() {
+  if (fd_ >= 0) close(fd_);
+}
 
-// Opens the file, reads its header and checks that it holds all the pixels;
-// the file is left at the first pixel byte. Null with a message otherwise.
-FILE* OpenPageImage(const std::string& path, Header& h, std::string& error) {
+bool PageImageFile::Open(const std::string& path, std::string& error) {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  path_ = path;
   FILE* f = fopen(path.c_str(), "rb");
   if (!f) {
     error = "cannot read " + path + ": " + strerror(errno);
-    return nullptr;
+    return false;
   }
   FileSource s(f);
   struct stat st;
-  if (!ReadHeader(s, h, error)) {
+  bool ok = false;
+  if (!ReadHeader(s, header_, error)) {
     error = path + ": " + error;
   } else if (fstat(fileno(f), &st) != 0 || ferror(f)) {
     error = "cannot read " + path;
-  } else if ((size_t)st.st_size < s.Position() || (size_t)st.st_size - s.Position() < h.DataBytes()) {
-    error = path + ": " + ShortDataError(h);
-  } else if (fseeko(f, (off_t)s.Position(), SEEK_SET) != 0) {  // the source read one byte ahead
-    error = "cannot read " + path;
+  } else if ((size_t)st.st_size < s.Position() || (size_t)st.st_size - s.Position() < header_.DataBytes()) {
+    error = path + ": " + ShortDataError(header_);
   } else {
-    return f;
+    // The rows are read with the file's own descriptor, past the header.
+    fd_ = dup(fileno(f));
+    pixelsAt_ = (int64_t)s.Position();
+    ok = fd_ >= 0;
+    if (!ok) error = "cannot read " + path + ": " + strerror(errno);
   }
   fclose(f);
-  return nullptr;
+  return ok;
 }
-
-}  // namespace
 
 namespace {
 
-// A plain 8-bit PGM's pixels straight from the file: the whole file mapped
-// read-only and faulted in at once, the image pointing at its first pixel
-// byte. Nothing is copied or cleared. False when the file cannot be mapped.
-bool MapPixels(FILE* f, const Header& h, size_t pixelsAt, GrayImage& image) {
-  const size_t length = pixelsAt + h.DataBytes();
-  void* base = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fileno(f), 0);
-  if (base == MAP_FAILED) return false;
-  image.width = h.width;
-  image.height = h.height;
-  std::vector<BYTE>().swap(image.pixels);
-  image.mapped = std::shared_ptr<const BYTE>(static_cast<const BYTE*>(base) + pixelsAt,
-                                             [base, length](const BYTE*) { munmap(base, length); });
+// Reads `length` bytes at `offset`; false at the end of the file or on an
+// error (`errno` is 0 at the end).
+bool ReadAt(int fd, BYTE* out, size_t length, int64_t offset) {
+  while (length > 0) {
+    const ssize_t n = pread(fd, out, length, (off_t)offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = 0;
+      return false;
+    }
+    out += n;
+    length -= (size_t)n;
+    offset += n;
+  }
   return true;
 }
 
 }  // namespace
 
-// A plain 8-bit PGM is read in place from its mapping (or, where it cannot
-// be mapped, straight into the image); other images are read and converted
-// a row at a time: no copy of the whole file is made.
-bool LoadPageImage(const std::string& path, GrayImage& image, std::string& error) {
-  Header h;
-  FILE* f = OpenPageImage(path, h, error);
-  if (!f) return false;
-  bool ok;
-  if (!h.bitmap && h.maxval == 255) {
-    const off_t at = ftello(f);
-    ok = at >= 0 && MapPixels(f, h, (size_t)at, image);
-    if (!ok) {
-      SizeImage(h, image);
-      ok = fread(image.pixels.data(), 1, image.pixels.size(), f) == image.pixels.size();
-    }
-  } else {
-    SizeImage(h, image);
-    std::vector<BYTE> row(h.RowBytes());
-    ok = true;
-    for (INT32 y = 0; y < h.height && ok; ++y) {
-      ok = fread(row.data(), 1, row.size(), f) == row.size();
-      if (ok) ConvertRow(h, row.data(), image.pixels.data() + (size_t)y * h.width);
-    }
+bool PageImageFile::ReadRows(INT32 first, INT32 count, BYTE* out, std::string& error) {
+  if (fd_ < 0 || first < 0 || count < 0 || count > header_.height - first) {
+    error = "cannot read " + path_ + ": no such rows";
+    return false;
   }
-  fclose(f);
-  if (!ok) error = "cannot read " + path;
-  return ok;
+  const size_t rowBytes = header_.RowBytes();
+  const int64_t at = pixelsAt_ + (int64_t)first * (int64_t)rowBytes;
+  // A plain 8-bit PGM's rows are the gray rows themselves: read in place.
+  const bool plain = !header_.bitmap && header_.maxval == 255;
+  if (!plain) raw_.resize(rowBytes * (size_t)count);
+  BYTE* into = plain ? out : raw_.data();
+  if (!ReadAt(fd_, into, rowBytes * (size_t)count, at)) {
+    error = errno ? "cannot read " + path_ + ": " + strerror(errno)
+                  : path_ + ": the file ends before row " + std::to_string(first + count) + " of " +
+                        std::to_string(header_.height) + " (it was cut short after it was opened)";
+    return false;
+  }
+  if (!plain)
+    for (INT32 y = 0; y < count; ++y)
+      ConvertRow(header_, raw_.data() + (size_t)y * rowBytes, out + (size_t)y * (size_t)header_.width);
+  return true;
+}
+
+// The rows are read straight into the image: no copy of the whole file.
+bool LoadPageImage(const std::string& path, GrayImage& image, std::string& error) {
+  PageImageFile file;
+  if (!file.Open(path, error)) return false;
+  image.width = file.Width();
+  image.height = file.Height();
+  image.pixels.resize((size_t)image.width * (size_t)image.height);
+  return file.ReadRows(0, image.height, image.pixels.data(), error);
 }
 
 bool CheckPageImage(const std::string& path, std::string& error) {
-  Header h;
-  FILE* f = OpenPageImage(path, h, error);
-  if (f) fclose(f);
-  return f != nullptr;
+  PageImageFile file;
+  return file.Open(path, error);
 }
 
 }  // namespace vxprint

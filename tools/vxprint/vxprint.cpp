@@ -76,14 +76,14 @@ int main(int argc, char** argv) {
     fputs(vxprint::UsageText(), stdout);
     return 0;
   }
-  // Every page is checked before the job starts; each is read only when it
-  // is drawn, into the one image buffer of the job.
+  // Every page is checked before the job starts; each is read only while it
+  // is drawn, a band of rows at a time into the one band buffer of the job.
   for (const std::string& page : options.pages)
     if (!vxprint::CheckPageImage(page, error)) {
       fprintf(stderr, "vxprint: %s\n", error.c_str());
       return kExitUsage;
     }
-  vxprint::GrayImage image;
+  std::vector<BYTE> band;
   DriverDevmode devmode;
   if (!vxprint::BuildJobDevmode(options, devmode, error)) return Usage(error);
 
@@ -116,20 +116,29 @@ int main(int argc, char** argv) {
   int exitCode = kExitFailed;
   for (size_t i = 0; i < pages && ok; ++i) {
     if (progress) fprintf(stderr, "\rvxprint: page %zu of %zu", i + 1, pages);
-    if (!testPage && !vxprint::LoadPageImage(options.pages[i], image, error)) {
+    vxprint::PageImageFile file;
+    if (!testPage && !file.Open(options.pages[i], error)) {
       if (progress) fputc('\n', stderr);
       fprintf(stderr, "vxprint: %s\n", error.c_str());
       exitCode = kExitUsage;
       ok = false;
       break;
     }
+    error.clear();
     vxharness::PrintHarness::DrawPage draw = [&](SURFOBJ* so, POINTL origin) {
       if (testPage) return vxprint::DrawTestPage(calls, so, SIZEL{(LONG)h.gdi.ulHorzRes, (LONG)h.gdi.ulVertRes}, origin);
-      return vxprint::DrawPageImage(calls, so, image, origin);
+      return vxprint::DrawPageFile(calls, so, file, band, origin, error);
     };
     if (!h.PrintPage(draw)) {
       if (progress) fputc('\n', stderr);
-      fprintf(stderr, "vxprint: the driver failed page %zu (error %u)\n", i + 1, GetLastError());
+      if (!error.empty()) {
+        // The page's file was cut short while it was drawn: the job is
+        // dropped as for a page that could not be read at all.
+        fprintf(stderr, "vxprint: %s\n", error.c_str());
+        exitCode = kExitUsage;
+      } else {
+        fprintf(stderr, "vxprint: the driver failed page %zu (error %u)\n", i + 1, GetLastError());
+      }
       ok = false;
     }
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -113,8 +114,15 @@ TEST(ScreenPage, MatchesThePixelDefinitionOnRandomPages) {
   for (const Shape& s : shapes) {
     std::vector<BYTE> gray(static_cast<size_t>(s.w) * s.h);
     for (BYTE& g : gray) g = static_cast<BYTE>(rng() % 4 == 0 ? (rng() % 2 ? 0 : 255) : rng());
-    for (SHORT q : {600, 1200})
-      EXPECT_EQ(Screen(gray, s.w, s.h, q), Reference(gray, s.w, s.h, q, matrix)) << s.w << "x" << s.h << " q" << q;
+    for (SHORT q : {600, 1200}) {
+      const std::vector<BYTE> expected = Reference(gray, s.w, s.h, q, matrix);
+      EXPECT_EQ(Screen(gray, s.w, s.h, q), expected) << s.w << "x" << s.h << " q" << q;
+      // Screened in place, over the gray page itself, as the driver does.
+      std::vector<BYTE> page = gray;
+      ASSERT_EQ(ScreenPage(page.data(), s.w, s.h, page.data(), q), expected.size());
+      EXPECT_TRUE(std::equal(expected.begin(), expected.end(), page.begin())) << s.w << "x" << s.h << " q" << q
+                                                                              << " in place";
+    }
   }
 }
 

@@ -41,13 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (read) {
     vxfuzz::Check(image.width >= 1 && image.width <= 65535 && image.height >= 1 && image.height <= 65535,
                   "a page size the raster records cannot describe");
-    vxfuzz::Check(image.mapped || image.pixels.size() == static_cast<size_t>(image.width) * image.height,
+    vxfuzz::Check(image.pixels.size() == static_cast<size_t>(image.width) * image.height,
                   "the pixels are not width x height");
-    // The mapping of a mapped image holds its last pixel.
-    if (image.mapped) {
-      volatile BYTE last = image.Pixels()[static_cast<size_t>(image.width) * image.height - 1];
-      (void)last;
-    }
   } else {
     vxfuzz::Check(!error.empty(), "a page refused without a message");
   }
