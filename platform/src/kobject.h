@@ -108,8 +108,13 @@ struct WaitExtra {
 
 // A pending socket receive will signal `object` (an event): waits on it keep
 // the virtual clock for `quietMs` real milliseconds before they count as
-// idle, so that a peer's answer is not overtaken by the clock. Zero ends it.
-void SetClockHold(const KObject* object, uint64_t quietMs);
+// idle, so that a peer's answer is not overtaken by the clock. Returns the
+// hold's number, which EndClockHold takes.
+uint64_t SetClockHold(const KObject* object, uint64_t quietMs);
+// Ends the hold numbered `hold` on `object`; a newer hold on it (a receive
+// started again on the same event) stays. The receive signals its event
+// first, so that no waiter ever sees the hold gone before the signal.
+void EndClockHold(const KObject* object, uint64_t hold);
 // The socket quiet interval: machine setting "SocketQuietMs", 100 by default.
 uint64_t SocketQuietMs();
 

@@ -78,7 +78,12 @@ struct Sched {
   int running = 1;  // the main thread
   int blocked = 0;  // counted threads blocked outside the scheduler (pipe reads)
   std::list<Waiter*> idle;
-  std::map<const KObject*, uint64_t> holds;  // objects a pending socket receive will signal
+  struct Hold {
+    uint64_t quietMs;
+    uint64_t number;
+  };
+  std::map<const KObject*, Hold> holds;  // objects a pending socket receive will signal
+  uint64_t lastHold = 0;
   // A jump seen possible, waiting for the grace period to pass unchanged.
   bool pending = false;
   uint64_t pendingActivity = 0;
@@ -240,7 +245,7 @@ uint64_t ClockHoldLocked(const KRef* objects, DWORD count, WaitExtra* extra) {
   uint64_t hold = extra ? extra->ClockHoldMs() : 0;
   for (DWORD i = 0; i < count; ++i) {
     auto it = S().holds.find(objects[i].get());
-    if (it != S().holds.end()) hold = std::max(hold, it->second);
+    if (it != S().holds.end()) hold = std::max(hold, it->second.quietMs);
   }
   return hold;
 }
@@ -580,10 +585,17 @@ DWORD WaitObjects(const KRef* objects, DWORD count, bool waitAll, DWORD timeoutM
   }
 }
 
-void SetClockHold(const KObject* object, uint64_t quietMs) {
+uint64_t SetClockHold(const KObject* object, uint64_t quietMs) {
   std::lock_guard<std::mutex> g(S().lock);
-  if (quietMs) S().holds[object] = quietMs;
-  else S().holds.erase(object);
+  const uint64_t number = ++S().lastHold;
+  S().holds[object] = {quietMs, number};
+  return number;
+}
+
+void EndClockHold(const KObject* object, uint64_t hold) {
+  std::lock_guard<std::mutex> g(S().lock);
+  auto it = S().holds.find(object);
+  if (it != S().holds.end() && it->second.number == hold) S().holds.erase(it);
 }
 
 uint64_t SocketQuietMs() {

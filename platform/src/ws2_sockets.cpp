@@ -30,6 +30,7 @@ struct PendingReceive {
   sockaddr* from;
   int* fromLen;
   KRef event;
+  uint64_t hold = 0;  // the clock hold on the event while the receive waits
 };
 
 class SocketObject : public KObject {
@@ -170,8 +171,10 @@ void CompletePending(SocketRef s, std::shared_ptr<PendingReceive> p) {
     break;
   }
   OverlappedComplete(p->ov, error, bytes);
-  SetClockHold(p->event.get(), 0);
+  // Signalled before the hold ends: a waiter that saw the hold gone first
+  // could let the clock run out its time-out with the answer in hand.
   SignalEventObject(p->event);
+  if (p->event) EndClockHold(p->event.get(), p->hold);
 }
 
 void CloseSocketObject(SOCKET s, const SocketRef& so) {
@@ -382,7 +385,7 @@ int WINAPI WSARecvFrom(SOCKET s, LPWSABUF buffers, DWORD count, LPDWORD received
   plat::OverlappedStart(ov);
   plat::ResetEventObject(event);
   auto p = std::make_shared<plat::PendingReceive>(plat::PendingReceive{ov, std::move(list), from, fromlen, event});
-  if (event) plat::SetClockHold(event.get(), plat::SocketQuietMs());
+  if (event) p->hold = plat::SetClockHold(event.get(), plat::SocketQuietMs());
   std::thread(plat::CompletePending, so, p).detach();
   return Fail(WSA_IO_PENDING);
 }

@@ -53,13 +53,12 @@ class SnmpSearch : public ::testing::Test {
     plat::SetVirtualClock(false);
     if (entered_) net_.Leave();
   }
-  // `quietMs`: how long a receive keeps the virtual clock for real quiet.
-  void EnterPc(const char* quietMs = "1000") {
+  void EnterPc() {
     ASSERT_TRUE(net_.Enter("pc"));
     entered_ = true;
     // Answers from the peers are real traffic: a receive keeps the virtual
     // clock for a second of real quiet before its wait may run out.
-    plat::SetMachineSetting("SocketQuietMs", quietMs);
+    plat::SetMachineSetting("SocketQuietMs", "1000");
     plat::SetVirtualClock(true);
     page_ = std::make_unique<CDlg_InstallOneKey>(&frame_);
     HWND hwnd = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
@@ -196,10 +195,7 @@ TEST_F(SnmpSearch, AtMost128RespondersPerLocalAddress) {
   Peer host = Host({Rule(kAskObject, nstest::SnmpResponse(2, nstest::OctetString("x"), false)),
                     Rule(kAskName, nstest::SnmpResponse(5, nstest::OctetString("VX ZX5531B7"), false))},
                    from);
-  // 129 answers come one behind the other from a loaded machine: a receive
-  // keeps the virtual clock as long as the search itself waits, so no gap
-  // between two answers can end the collection early.
-  EnterPc("5000");
+  EnterPc();
   EXPECT_EQ(page_->SnmpSearch(), 1);
   std::vector<std::string> asked = Asked(host);
   EXPECT_EQ(std::count(asked.begin(), asked.end(), "name"), 128);
