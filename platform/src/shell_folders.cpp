@@ -62,8 +62,9 @@ std::u16string Expand(const char16_t* path, const std::u16string& drive, const s
   return drive + u"\\Users\\" + user + (path + 1);
 }
 
+// The user name is a machine setting: read only for the profile's folders.
 std::u16string Expand(const char16_t* path) {
-  return path[0] == u'~' ? Expand(path, SystemDrive(), UserName()) : SystemDrive() + path;
+  return Expand(path, SystemDrive(), path[0] == u'~' ? UserName() : std::u16string());
 }
 
 // Creates a folder and those above it, reusing existing ones whatever their case.
