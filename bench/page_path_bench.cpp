@@ -313,20 +313,12 @@ void TimeProcess(benchmark::State& state, const std::vector<std::string>& args) 
   state.counters["peak_MB"] = peak;
 }
 
-// Stripe threads for what follows (0: one per processor).
-void SetStripeThreads(int threads) {
-  const std::string value = std::to_string(threads);
-  setenv("VX_STRIPE_THREADS", value.c_str(), 1);
-  SetEnvironmentVariableA("VX_STRIPE_THREADS", value.c_str());
-}
-
 // vxprint --quality Q PAGE x N -o OUT as a process. Args: pages, photo,
-// quality, stripe threads.
+// quality.
 void BM_VxprintProcess(benchmark::State& state) {
   const int pages = (int)state.range(0);
   const bool photo = state.range(1) != 0;
   const SHORT quality = (SHORT)state.range(2);
-  SetStripeThreads((int)state.range(3));
   setenv("VX_MACHINE_ROOT", VX_BENCH_MACHINE, 1);
   std::vector<std::string> args = {VX_VXPRINT, "--quality", std::to_string(quality)};
   for (int i = 0; i < pages; ++i) args.push_back(PageFile(photo, false));
@@ -360,12 +352,11 @@ void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 // A job of N pages through the driver's entry points in this process, with
 // the peak resident memory the job adds to the process (job_MB: the peak
 // during the job less the memory held before it).
-// Args: pages, photo, quality, stripe threads.
+// Args: pages, photo, quality.
 void BM_DriverJob(benchmark::State& state) {
   const int pages = (int)state.range(0);
   const bool photo = state.range(1) != 0;
   const SHORT quality = (SHORT)state.range(2);
-  SetStripeThreads((int)state.range(3));
   static vxharness::PrintHarness* h = [] {
     SpoolFile();
     auto* harness = new vxharness::PrintHarness;
@@ -412,27 +403,17 @@ void BM_DriverJob(benchmark::State& state) {
 
 void BM_PlJbigKit(benchmark::State& s) { JbigKitAlone(s, PageOf(s.range(0) != 0, (SHORT)s.range(1)), (SHORT)s.range(1), true); }
 
-// The PL send-page call alone with the stripe threads of the argument.
-void BM_PlPathThreads(benchmark::State& s) {
-  SetStripeThreads((int)s.range(0));
-  WholePath(s, Pl(), Text(), 600);
-  SetStripeThreads(0);
-}
-
 void ProcessArgs(benchmark::internal::Benchmark* b) {
   for (int photo : {0, 1})
     for (int quality : {600, 1200})
-      for (int pages : {1, 10}) b->Args({pages, photo, quality, 1});
-  // The stripe pool on every core, and on two and four.
-  for (int threads : {0, 2, 4}) b->Args({1, 0, 600, threads});
-  b->ArgNames({"pages", "photo", "quality", "threads"});
+      for (int pages : {1, 10}) b->Args({pages, photo, quality});
+  b->ArgNames({"pages", "photo", "quality"});
 }
 
 BENCHMARK(BM_VxprintProcess)->Apply(ProcessArgs)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PbmToJbgProcess)->Arg(0)->Arg(1)->ArgName("photo")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DriverJob)->Apply(ProcessArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlJbigKit)->ArgsProduct({{0, 1}, {600, 1200}})->ArgNames({"photo", "quality"})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlPathThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_PlPathText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlJbigKitText)->Unit(benchmark::kMillisecond);

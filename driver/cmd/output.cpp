@@ -5,7 +5,6 @@
 #include <winddi.h>
 
 #include <cstring>
-#include <mutex>
 
 #include "jbig_header.h"
 
@@ -79,13 +78,14 @@ void AimSink(OutputSink* sink, DWORD target, bool toPrinterOnly) {
 
 namespace {
 
-// The blocks kept for the next page; a block in use is not among them.
+// The blocks kept for the next page; a block in use is not among them. The
+// graphics DLL calls a module on its rendering thread only, one call at a
+// time, so the list needs no lock.
 struct KeptBlock {
   BYTE* data;
   size_t size;
 };
 constexpr size_t kKeptBlocks = 4;
-std::mutex g_keptLock;
 KeptBlock g_kept[kKeptBlocks];
 
 // A kept block with room for `bytes`, or null when none is kept. A kept
@@ -93,20 +93,17 @@ KeptBlock g_kept[kKeptBlocks];
 BYTE* TakeKeptBlock(size_t bytes, size_t* size) {
   BYTE* taken = nullptr;
   BYTE* tooSmall = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(g_keptLock);
-    for (KeptBlock& k : g_kept) {
-      if (!k.data) continue;
-      if (k.size >= bytes) {
-        taken = k.data;
-        *size = k.size;
-        k = KeptBlock{nullptr, 0};
-        break;
-      }
-      if (!tooSmall) {
-        tooSmall = k.data;
-        k = KeptBlock{nullptr, 0};
-      }
+  for (KeptBlock& k : g_kept) {
+    if (!k.data) continue;
+    if (k.size >= bytes) {
+      taken = k.data;
+      *size = k.size;
+      k = KeptBlock{nullptr, 0};
+      break;
+    }
+    if (!tooSmall) {
+      tooSmall = k.data;
+      k = KeptBlock{nullptr, 0};
     }
   }
   if (tooSmall) HeapFree(GetProcessHeap(), 0, tooSmall);
@@ -115,7 +112,6 @@ BYTE* TakeKeptBlock(size_t bytes, size_t* size) {
 
 // Keeps the block for a later page; false when every place is taken.
 bool KeepBlock(BYTE* data, size_t size) {
-  std::lock_guard<std::mutex> lock(g_keptLock);
   for (KeptBlock& k : g_kept) {
     if (!k.data) {
       k = KeptBlock{data, size};
@@ -140,16 +136,10 @@ HeapBlock::~HeapBlock() {
 }
 
 void ReleasePageBlocks() {
-  KeptBlock free[kKeptBlocks];
-  {
-    std::lock_guard<std::mutex> lock(g_keptLock);
-    for (size_t i = 0; i < kKeptBlocks; ++i) {
-      free[i] = g_kept[i];
-      g_kept[i] = KeptBlock{nullptr, 0};
-    }
-  }
-  for (const KeptBlock& k : free)
+  for (KeptBlock& k : g_kept) {
     if (k.data) HeapFree(GetProcessHeap(), 0, k.data);
+    k = KeptBlock{nullptr, 0};
+  }
 }
 
 bool HasRaster(const SendPageInfo* info) {

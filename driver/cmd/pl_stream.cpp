@@ -46,12 +46,8 @@
 //   0x18    4  -          0x17  4  -          0x1B  4  -
 #if JOBCMD_FORM_PL
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <thread>
 
 #include "jbig_header.h"
 #include "output.h"
@@ -312,117 +308,35 @@ DWORD MakeStripeRecord(BYTE* at, DWORD widthBits, DWORD rows, DWORD codedSize, D
 }
 
 constexpr DWORD kStripeRecordBytes = 48;
-// A page has at most 65535 rows: this many stripes.
-constexpr DWORD kMaxStripes = (0xFFFF + kStripeRows - 1) / kStripeRows;
 
-// Each stripe is a JBIG image of its own, so the stripes of a page are coded
-// at the same time, each into a region of its own in the page block: the
-// stripe's record, then room for twice its raster and the coder's overhead.
-// Coded on one thread, each stripe starts right behind the one before (with
-// the room of a region all the same), so that only the bytes of the coded
-// page are ever touched in the block and nothing needs moving afterwards.
-struct StripeCoding {
-  const SendPageInfo* info;
-  BYTE* block;
-  size_t region;    // bytes of each stripe's region
-  size_t stride;    // bytes of a raster row
-  DWORD stripes;
-  bool packed = false;  // one thread: each stripe behind the one before
-  size_t used = 0;      // packed: bytes of the block taken so far
-  std::atomic<DWORD> next{0};
-  std::atomic<bool> failed{false};
-  DWORD coded[kMaxStripes];  // written by the thread that codes the stripe
-  size_t at[kMaxStripes];    // where each stripe's record lies in the block
-};
-
-DWORD StripeRowsOf(const SendPageInfo* info, DWORD stripe) {
-  const DWORD first = stripe * kStripeRows;
-  return info->rows - first < kStripeRows ? info->rows - first : kStripeRows;
-}
-
-// Codes stripes, taking the next uncoded one each time, until all are
-// taken or one has failed.
-void CodeStripes(StripeCoding* job) {
-  for (;;) {
-    const DWORD stripe = job->next.fetch_add(1);
-    if (stripe >= job->stripes || job->failed.load()) return;
-    const DWORD rows = StripeRowsOf(job->info, stripe);
-    // A packed stripe starts no later than its region: every stripe before
-    // it is smaller than a region.
-    job->at[stripe] = job->packed ? job->used : stripe * job->region;
-    BYTE* out = job->block + job->at[stripe] + kStripeRecordBytes;
-    DWORD coded = 0;
-    if (!CodeJbigImage(job->info, job->info->raster + (size_t)stripe * kStripeRows * job->stride, rows, out,
-                       job->region - kStripeRecordBytes, -1, kStripeOptions, rows, &coded)) {
-      job->failed.store(true);
-      return;
-    }
-    job->coded[stripe] = coded;
-    if (job->packed) job->used += kStripeRecordBytes + coded;
-  }
-}
-
-// How many threads code a page's stripes: one per processor, at most one
-// per stripe. The environment variable VX_STRIPE_THREADS, when it holds a
-// number, sets the count instead; 1 gives the serial path.
-DWORD StripeThreads(DWORD stripes) {
-  DWORD threads = 0;
-  char value[16];
-  const DWORD length = GetEnvironmentVariableA("VX_STRIPE_THREADS", value, sizeof(value));
-  if (length > 0 && length < sizeof(value)) threads = (DWORD)strtoul(value, nullptr, 10);
-  if (threads == 0) {
-    SYSTEM_INFO system;
-    GetSystemInfo(&system);
-    threads = system.dwNumberOfProcessors;
-  }
-  if (threads > stripes) threads = stripes;
-  return threads ? threads : 1;
-}
-
-// Bytes of the page block for a page of `stripes` stripes.
+// Bytes a stripe may take in the page block: its record, then room for
+// twice its raster and the coder's overhead.
 size_t StripeRegionBytes(const SendPageInfo* info) {
   return kStripeRecordBytes + 2 * RowBytes(info->bitsPerRow) * kStripeRows + kStripeOverhead;
 }
 
-// Codes the raster in stripes of 512 rows, each a JBIG image of its own
-// behind its 0x1A record, into `page` (stripes x the region size), on as many
-// threads as StripeThreads says; the calling thread codes too. The coded
-// stripes are then closed up in page order, so the bytes are those of a
-// serial pass. False when a stripe cannot be coded within its region;
-// `codedSize` is every byte put into the block.
+// Codes the raster in stripes of 512 rows (the last one shorter), in page
+// order, each a JBIG image of its own behind its 0x1A record. Each stripe is
+// coded straight into the page block right behind the one before, so the
+// block holds the coded page as it is sent and nothing is copied or moved.
+// A stripe may take no more than its region (StripeRegionBytes), and the
+// block holds a region for every stripe, so the coder never writes past the
+// block. False when a stripe cannot be coded within its region; `codedSize`
+// is every byte put into the block.
 bool EncodeStripes(const SendPageInfo* info, const HeapBlock& page, DWORD* codedSize) {
-  auto job = std::make_unique<StripeCoding>();
-  job->info = info;
-  job->block = page.data();
-  job->region = StripeRegionBytes(info);
-  job->stride = RowBytes(info->bitsPerRow);
-  job->stripes = (info->rows + kStripeRows - 1) / kStripeRows;
-  if (job->stripes > kMaxStripes || page.size() < job->stripes * job->region) return false;
-
-  // Threads that cannot be started leave their share to the others.
-  std::thread helpers[kMaxStripes];
-  const DWORD threads = StripeThreads(job->stripes);
-  job->packed = threads == 1;
-  DWORD started = 0;
-  for (; started + 1 < threads; ++started) {
-    try {
-      helpers[started] = std::thread(CodeStripes, job.get());
-    } catch (...) {
-      break;
-    }
-  }
-  CodeStripes(job.get());
-  for (DWORD i = 0; i < started; ++i) helpers[i].join();
-  if (job->failed.load()) return false;
-
+  const size_t region = StripeRegionBytes(info);
+  const size_t stride = RowBytes(info->bitsPerRow);
+  const DWORD stripes = (info->rows + kStripeRows - 1) / kStripeRows;
+  if (page.size() < stripes * region) return false;
   size_t used = 0;
-  for (DWORD stripe = 0; stripe < job->stripes; ++stripe) {
-    const DWORD coded = job->coded[stripe];
-    // Moves down (or stays): every earlier stripe is smaller than its region.
-    if (job->at[stripe] != used)
-      memmove(page.data() + used + kStripeRecordBytes, page.data() + job->at[stripe] + kStripeRecordBytes, coded);
-    used += MakeStripeRecord(page.data() + used, info->bitsPerRow, StripeRowsOf(info, stripe), coded,
-                             stripe * kStripeRows);
+  for (DWORD stripe = 0; stripe < stripes; ++stripe) {
+    const DWORD first = stripe * kStripeRows;
+    const DWORD rows = info->rows - first < kStripeRows ? info->rows - first : kStripeRows;
+    DWORD coded = 0;
+    if (!CodeJbigImage(info, info->raster + first * stride, rows, page.data() + used + kStripeRecordBytes,
+                       region - kStripeRecordBytes, -1, kStripeOptions, rows, &coded))
+      return false;
+    used += MakeStripeRecord(page.data() + used, info->bitsPerRow, rows, coded, first);
     used += coded;
   }
   *codedSize = static_cast<DWORD>(used);

@@ -290,10 +290,12 @@ Bytes RandomRaster(DWORD bits, DWORD rows, unsigned seed) {
 
 }  // namespace
 
-// The stripes of a page coded on several threads give the bytes of the
-// serial path, for A4 pages at both qualities and for random pages of
-// awkward widths and heights.
-TEST_F(PlStream, StripePoolCodesTheBytesOfTheSerialPath) {
+// Every stripe of an A4 page at both qualities and of random pages of
+// awkward widths and heights decodes to its rows of the raster, and the
+// stripes lie one behind the other in page order, each behind its record.
+// Random rows code to about the size of their raster, so a stripe placed
+// where the one before did not end, or given too little room, shows.
+TEST_F(PlStream, StripesOfLargeAndAwkwardPagesDecodeToTheRaster) {
   struct Case {
     DWORD bits, rows;
     BYTE twoBit;
@@ -308,24 +310,32 @@ TEST_F(PlStream, StripePoolCodesTheBytesOfTheSerialPath) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.bits) + " x " + std::to_string(c.rows));
     const Bytes raster = c.random ? RandomRaster(c.bits, c.rows, ++seed) : cmdtest::TestRaster(c.bits, c.rows, ++seed);
-    // The bytes one send-page call writes with the stripe threads the switch sets.
-    auto sent = [&](const char* threads) {
-      SetEnvironmentVariableA("VX_STRIPE_THREADS", threads);
-      const size_t before = JobData().size();
-      SendPageInfo info = SendInfo(raster, c.bits, c.rows);
-      info.twoBit = c.twoBit;
-      const BOOL ok = m_.sendPage(&info);
-      SetEnvironmentVariableA("VX_STRIPE_THREADS", nullptr);
-      const Bytes all = JobData();
-      return ok ? Bytes(all.begin() + (long)before, all.end()) : Bytes();
-    };
-    const Bytes serial = sent("1");
-    ASSERT_FALSE(serial.empty());
-    EXPECT_TRUE(sent("0") == serial);  // one thread per processor
-    if (c.random) {
-      EXPECT_TRUE(sent("3") == serial);
-      EXPECT_TRUE(sent("200") == serial);  // more threads than stripes
+    const size_t before = JobData().size();
+    SendPageInfo info = SendInfo(raster, c.bits, c.rows);
+    info.twoBit = c.twoBit;
+    ASSERT_TRUE(m_.sendPage(&info));
+    const Bytes all = JobData();
+    cmdtest::PlStream s = cmdtest::ParsePlRecords(Bytes(all.begin() + (long)before, all.end()), 0);
+    ASSERT_TRUE(s.error.empty()) << s.error;
+    EXPECT_TRUE(s.tail.empty());
+    const size_t stripes = (c.rows + 511) / 512, stride = (c.bits + 7) / 8;
+    ASSERT_EQ(s.records.size(), 2 + stripes);
+    size_t coded = 0;
+    for (size_t i = 0; i < stripes; ++i) {
+      const cmdtest::PlRecord& r = s.records[2 + i];
+      ASSERT_EQ(r.opcode, 0x1A);
+      const DWORD first = (DWORD)i * 512, rows = std::min<DWORD>(512, c.rows - first);
+      EXPECT_EQ(Le32(&r.bytes[35]), first);
+      DWORD w = 0, h = 0;
+      const Bytes decoded = cmdtest::DecodeJbig(r.coded, &w, &h);
+      EXPECT_EQ(w, c.bits);
+      EXPECT_EQ(h, rows);
+      EXPECT_TRUE(decoded == Bytes(raster.begin() + (long)(first * stride),
+                                   raster.begin() + (long)((first + rows) * stride)))
+          << "stripe " << i;
+      coded += 48 + r.coded.size();
     }
+    EXPECT_EQ(info.codedSize, coded);
   }
 }
 
