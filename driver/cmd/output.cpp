@@ -24,26 +24,26 @@ BOOL WriteToFile(HANDLE file, const OutputSink* sink) {
 
 }  // namespace
 
-// Writes with the spooler's printer write; while the bytes have not all gone,
-// waits 150 ms and writes what is left, at most three times more. The bytes
-// an attempt reports as taken count whether it succeeded or failed, so the
-// next attempt continues with the rest and the printer never sees a byte
-// twice or a chunk with a hole in it. TRUE when every byte was written;
-// `written` receives the bytes that were.
+// Writes with the spooler's printer write. An attempt that fails having
+// taken nothing is made again after 150 ms, at most three times more. One
+// that fails having taken some bytes is not made again: sending the chunk
+// once more would put those bytes on the printer twice, and sending only
+// the rest would rest on the spooler's count of a write that failed. The
+// pauses are then only waited out. The result is the last attempt's, and
+// `written` holds the bytes it reported.
 VXAPI BOOL EngWritePrinter_safe(HANDLE hPrinter, LPVOID data, DWORD length, LPDWORD written) {
-  const BYTE* bytes = static_cast<const BYTE*>(data);
-  DWORD done = 0;
-  bool complete = false;
-  for (int attempt = 0; attempt <= kRetries && !complete; ++attempt) {
-    if (attempt > 0) Sleep(kRetryPauseMs);
-    DWORD took = 0;
-    const BOOL ok = EngWritePrinter(hPrinter, const_cast<BYTE*>(bytes + done), length - done, &took);
-    done += took > length - done ? length - done : took;
-    // An empty chunk is written only when the spooler says so.
-    complete = done == length && (ok || length != 0);
+  DWORD took = 0;
+  BOOL ok = EngWritePrinter(hPrinter, data, length, &took);
+  bool again = !ok && took == 0;
+  for (int round = 0; round < kRetries && !ok; ++round) {
+    Sleep(kRetryPauseMs);
+    if (!again) continue;
+    took = 0;
+    ok = EngWritePrinter(hPrinter, data, length, &took);
+    again = !ok && took == 0;
   }
-  if (written) *written = done;
-  return complete ? TRUE : FALSE;
+  if (written) *written = took > length ? length : took;
+  return ok;
 }
 
 BOOL WriteSink(OutputSink* sink) {

@@ -31,25 +31,28 @@ class Output : public ModuleTest {
   }
 };
 
-// Every attempt's bytes count, whether the attempt succeeded or failed: the
-// next one continues with the rest, and no byte reaches the printer twice.
-TEST_F(Output, FailedAndShortWritesAreRetriedWithTheRestOn150MsPauses) {
+// An attempt that took nothing is made again, at most three times more, on
+// 150 ms pauses. One that failed having taken some bytes is never made
+// again: the pauses are waited out and the call fails, so no byte reaches
+// the printer twice. A short write the spooler calls a success is its
+// result as it stands.
+TEST_F(Output, FailedWritesAreRetriedOnlyWhenTheyTookNothing) {
   struct Case {
     const char* what;
     DWORD code;           // the failing attempts' error; 0: they succeed short
     unsigned failures;    // attempts that fail or fall short
     int64_t bytesTaken;   // bytes each of them takes (-1: none)
     uint64_t elapsed;     // three pauses at most
+    BOOL result;
     DWORD written;
   } cases[] = {
-      {"fails twice then takes it: three writes", ERROR_WRITE_FAULT, 2, -1, 300, 10},
-      {"fails three times then takes it: four writes", ERROR_WRITE_FAULT, 3, -1, 450, 10},
-      {"fails four times: gives up after three pauses", ERROR_WRITE_FAULT, 4, -1, 450, 0},
-      {"takes seven bytes, then the rest", 0, 1, 7, 150, 10},
-      {"takes two bytes three times, then the rest", 0, 3, 2, 450, 10},
-      {"fails after taking four bytes, then takes the rest", ERROR_WRITE_FAULT, 1, 4, 150, 10},
-      {"fails after taking two bytes four times: eight stay written", ERROR_WRITE_FAULT, 4, 2, 450, 8},
-      {"fails after taking all: nothing is left to send", ERROR_WRITE_FAULT, 1, 10, 0, 10},
+      {"fails twice taking nothing, then takes it: three writes", ERROR_WRITE_FAULT, 2, -1, 300, TRUE, 10},
+      {"fails three times taking nothing, then takes it: four writes", ERROR_WRITE_FAULT, 3, -1, 450, TRUE, 10},
+      {"fails four times taking nothing: gives up after three pauses", ERROR_WRITE_FAULT, 4, -1, 450, FALSE, 0},
+      {"fails having taken four bytes: three pauses, no second attempt", ERROR_WRITE_FAULT, 1, 4, 450, FALSE, 4},
+      {"fails having taken two bytes, and would again: one attempt", ERROR_WRITE_FAULT, 4, 2, 450, FALSE, 2},
+      {"fails having taken all: three pauses, no second attempt", ERROR_WRITE_FAULT, 1, 10, 450, FALSE, 10},
+      {"takes seven bytes and succeeds: no second attempt", 0, 1, 7, 0, TRUE, 7},
   };
   plat::SetVirtualClock(true);
   const BYTE chunk[10] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'};
@@ -59,7 +62,7 @@ TEST_F(Output, FailedAndShortWritesAreRetriedWithTheRestOn150MsPauses) {
     plat::FailCall("WritePrinter", plat::CallFailure{c.code, 1, c.failures, c.bytesTaken});
     const uint64_t before = plat::ClockNowMs();
     DWORD written = 99;
-    EXPECT_EQ(m_.write(h_.printer, (LPVOID)chunk, sizeof(chunk), &written), c.written == sizeof(chunk) ? TRUE : FALSE);
+    EXPECT_EQ(m_.write(h_.printer, (LPVOID)chunk, sizeof(chunk), &written), c.result);
     EXPECT_EQ(plat::ClockNowMs() - before, c.elapsed);
     plat::ClearCallFailures("WritePrinter");
     EXPECT_EQ(written, c.written);
@@ -67,6 +70,18 @@ TEST_F(Output, FailedAndShortWritesAreRetriedWithTheRestOn150MsPauses) {
     expected.insert(expected.end(), chunk, chunk + c.written);
     EXPECT_EQ(JobData(), expected);
   }
+}
+
+// A record the spooler takes only part of fails the export at once: what it
+// took stays written, nothing of it is sent again, and the export's later
+// records are not written.
+TEST_F(Output, ARecordWrittenInPartFailsTheCall) {
+  plat::SetVirtualClock(true);
+  plat::FailCall("WritePrinter", plat::CallFailure{ERROR_WRITE_FAULT, 1, 1, 3});
+  auto end = WithSink<EndPageInfo>();
+  EXPECT_FALSE(m_.endPage(&end));
+  plat::ClearCallFailures("WritePrinter");
+  EXPECT_EQ(JobData(), (std::vector<BYTE>{0x0B, 0x06, 0x1D}));
 }
 
 TEST_F(Output, ARecordThatCannotBeWrittenFailsTheCall) {
