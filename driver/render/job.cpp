@@ -46,11 +46,16 @@ PDEV* PdevForCleanup(SURFOBJ* pso, bool* aborted) {
   return pdev;
 }
 
-// Send-page path shared by DrvSendPage and DrvNextBand.
+// Send-page path shared by DrvSendPage and DrvNextBand. A page that cannot
+// be finished (its turn failed, or its N-up slot could not be stored) is not
+// sent: what the page buffer holds is not the page the printer is to get.
+// It is dropped and the next page starts from white.
 BOOL SendPage(PDEV* pdev) {
-  BOOL finished = FinishLogicalPage(pdev);
-  BOOL closed = ClosePage(pdev);
-  return finished && closed;
+  if (!FinishLogicalPage(pdev)) {
+    if (pdev->pageBuffer) memset(pdev->pageBuffer, 255, pdev->pageBufferBytes);
+    return FALSE;
+  }
+  return ClosePage(pdev);
 }
 
 }  // namespace
@@ -97,7 +102,8 @@ BOOL FlushPage(PDEV* pdev, int mode) {
   return emitted;
 }
 
-void DuplexBackTurn(PDEV* pdev, INT32* rasterWidth, INT32* rasterHeight, INT32* paperWidth, INT32* paperHeight) {
+// False when the raster could not be turned; the sizes are then as they were.
+BOOL DuplexBackTurn(PDEV* pdev, INT32* rasterWidth, INT32* rasterHeight, INT32* paperWidth, INT32* paperHeight) {
   const bool back = (pdev->physicalPages % 2) == 1;
   const bool portrait = pdev->orientation != DMORIENT_LANDSCAPE;
   const bool manualDuplex = pdev->duplexMode == 1 || pdev->duplexMode == 2;
@@ -107,12 +113,13 @@ void DuplexBackTurn(PDEV* pdev, INT32* rasterWidth, INT32* rasterHeight, INT32* 
       direction = (pdev->duplexMode == 1 && portrait) || (pdev->duplexMode == 2 && !portrait);
     else
       direction = (pdev->nup == 2 && portrait) || (pdev->nup != 2 && !portrait);
-    TurnRaster(pdev, pdev->workBuffer, *rasterWidth, *rasterHeight, direction);
+    if (!TurnRaster(pdev, pdev->workBuffer, *rasterWidth, *rasterHeight, direction)) return FALSE;
     Swap(*rasterWidth, *rasterHeight);
     Swap(*paperWidth, *paperHeight);
   } else if (pdev->duplexMode == 2 && back) {
-    Rotate180(pdev->workBuffer, *rasterWidth, *rasterHeight);
+    return Rotate180(pdev->workBuffer, *rasterWidth, *rasterHeight);
   }
+  return TRUE;
 }
 
 namespace {
@@ -138,7 +145,8 @@ BOOL EmitPageRecords(PDEV* pdev, BOOL blank) {
     if (!blank && !TurnRaster(pdev, pdev->workBuffer, rasterW, rasterH, 1)) return FALSE;
     Swap(rasterW, rasterH);
   }
-  DuplexBackTurn(pdev, &rasterW, &rasterH, &paperW, &paperH);
+  // A page that cannot be turned is not started: nothing of it is sent.
+  if (!DuplexBackTurn(pdev, &rasterW, &rasterH, &paperW, &paperH)) return FALSE;
 
   const bool reduced = pdev->scale < 100;
   const INT32 sentW = reduced ? RoundUp32(paperW - kReducedPageInset) : rasterW;

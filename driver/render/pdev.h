@@ -194,7 +194,7 @@ BOOL FlushPage(PDEV* pdev, int mode);
 BOOL EmitPage(PDEV* pdev, BOOL blank);
 BOOL EndJob(PDEV* pdev);
 void CloseJobFiles(PDEV* pdev);
-void DuplexBackTurn(PDEV* pdev, INT32* rasterWidth, INT32* rasterHeight, INT32* paperWidth, INT32* paperHeight);
+BOOL DuplexBackTurn(PDEV* pdev, INT32* rasterWidth, INT32* rasterHeight, INT32* paperWidth, INT32* paperHeight);
 
 // ---- Spool files -----------------------------------------------------------------------
 enum ReplayMode { kReplayAll = 1, kReplaySideOne = 2, kReplaySideTwo = 3 };

@@ -261,4 +261,56 @@ TEST_F(PageTurns, AFiveLongEdgeFeedTurnsThePage) {
   EXPECT_EQ(page.BlackIn(64, w - 96, 96, w - 64), rendertest::kMarkPixels);
 }
 
+// A page whose turn cannot be made (no memory for the turn, through every
+// retry) fails and sends nothing: no page start, no raster, no count. The
+// next page starts from white and is sent whole as the job's first page.
+TEST_F(PageTurns, APageWhoseTurnFailsIsNotSent) {
+  struct Case {
+    const char16_t* printer;
+    bool landscape;  // the logical page's turn
+    bool a5LongEdge; // the turn onto A5 fed long edge first
+  } cases[] = {{u"FailedLandscapeTurn", true, false}, {u"FailedA5Turn", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(plat::Utf8(c.printer));
+    SetUpMarked(c.printer);
+    plat::SetVirtualClock(true);
+    DriverDevmode dm = rendertest::MakeA6Devmode();
+    if (c.landscape) dm.dmPublic.dmOrientation = DMORIENT_LANDSCAPE;
+    if (c.a5LongEdge) {
+      dm.dmPublic.dmPaperSize = 11;  // A5
+      dm.dmPrivate.FeedOrient = 2;
+    }
+    StartJob(dm);
+    const INT32 w = Pdev()->surfaceWidth, h = Pdev()->surfaceHeight;
+    auto surfaceCall = [&](int index) { return h_.Fn<vxharness::PFN_DrvSurfaceCall>(index)(h_.so); };
+    ASSERT_TRUE(surfaceCall(INDEX_DrvStartPage));
+    DrawMarks(Pdev()->pageBuffer, w, 1);
+    // The turn's raster is the first page-sized block the page asks for.
+    plat::FailAllocations(30, (size_t)w * h);
+    EXPECT_FALSE(surfaceCall(INDEX_DrvSendPage));
+    EXPECT_EQ(plat::PendingAllocationFailures(), 0u);
+    plat::FailAllocations(0);
+    EXPECT_EQ(Pdev()->physicalPages, 0u);
+    EXPECT_TRUE(rec_.Records<StartPageInfo>("CmdStartPage").empty());
+    ASSERT_TRUE(PrintMarked(2));
+    EXPECT_TRUE(h_.EndDoc());
+    auto starts = rec_.Records<StartPageInfo>("CmdStartPage");
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].pageNumber, 1);
+    EXPECT_EQ(starts[0].rasterWidth, h);
+    EXPECT_EQ(starts[0].rasterHeight, w);
+    rendertest::PrintedJob job = Printed();
+    ASSERT_EQ(job.order, "D 2 E");
+    const rendertest::DecodedPage& page = job.pages[0];
+    EXPECT_EQ(page.width, (unsigned)h);
+    EXPECT_EQ(page.height, (unsigned)w);
+    // Both turns are counter-clockwise here: the row of two marks goes up
+    // the left edge. Nothing of the failed page is left.
+    EXPECT_EQ(page.BlackIn(64, w - 160, 96, w - 64), 2 * rendertest::kMarkPixels);
+    EXPECT_EQ(page.BlackCount(), 2 * rendertest::kMarkPixels);
+    plat::SetVirtualClock(false);
+    CloseJob();
+  }
+}
+
 }  // namespace
