@@ -6,13 +6,16 @@ extern "C" {
 #include <jbig.h>
 }
 
-#include <cstdlib>
 #include <cstring>
 
 namespace {
 
-// JBIG-KIT ends the process when one of its own allocations fails, so the
-// memory it will need is bounded up front and reserved once before it runs.
+// JBIG-KIT ends the process when one of its own allocations fails. What it
+// will need is bounded up front (JbigMemoryBound) and asked of the process
+// heap just before it runs: a heap that cannot give that much fails the band,
+// and with it the page, instead of the process. The block is given back at
+// once, since the coder takes its memory from the C library; it is a check
+// that the memory is there, not a reservation of it.
 constexpr size_t kJbigMemoryLimit = size_t(1) << 30;
 constexpr DWORD kJbigMaxDimension = 65535;  // the page records carry 16-bit sizes
 
@@ -55,9 +58,9 @@ VX_EXTERN_C DWORD JbigCompressBand(DWORD widthBits, DWORD rows, const BYTE* data
   const DWORD startWritten = context->written;
   size_t bound = JbigMemoryBound(widthBits, rows, params.d);
   if (bound > kJbigMemoryLimit) return 0;
-  void* reserve = malloc(bound);
-  if (!reserve) return 0;
-  free(reserve);
+  void* probe = HeapAlloc(GetProcessHeap(), 0, bound);
+  if (!probe) return 0;
+  HeapFree(GetProcessHeap(), 0, probe);
   auto** planes = static_cast<unsigned char**>(HeapAlloc(GetProcessHeap(), 0, sizeof(unsigned char*)));
   if (!planes) return 0;
   // The encoder reads the highest resolution plane only.

@@ -1,4 +1,4 @@
-#include "render_fixture.h"
+#include "decoded_job.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +76,39 @@ TEST(Jbig, DataThatDoesNotFitFailsCleanly) {
   EXPECT_EQ(JbigCompressBand(width, rows, nullptr, &ctx), 0u);
   EXPECT_EQ(JbigCompressBand(0, rows, raster.data(), &ctx), 0u);
   EXPECT_LT(JbigMemoryBound(4736, 6784, 0), size_t(64) << 20);
+}
+
+// JBIG-KIT ends the process when an allocation of its own fails, so the
+// coder's memory is asked of the heap before it runs: a heap that cannot
+// give it fails the page there. That page's raster never reaches the
+// printer and the page is not counted; the job goes on with the next page.
+class JbigPages : public rendertest::MarkedPages {};
+
+TEST_F(JbigPages, NoMemoryForTheCoderFailsThePageBeforeItRuns) {
+  SetUpMarked(u"CoderMemoryPrinter");
+  DriverDevmode dm = rendertest::MakeA6Devmode();
+  StartJob(dm);
+  ASSERT_TRUE(PrintMarked(1));
+  const INT32 w = Pdev()->surfaceWidth, h = Pdev()->surfaceHeight;
+  auto surfaceCall = [&](int index) { return h_.Fn<vxharness::PFN_DrvSurfaceCall>(index)(h_.so); };
+  ASSERT_TRUE(surfaceCall(INDEX_DrvStartPage));
+  DrawMarks(Pdev()->pageBuffer, w, 2);
+  // The page's buffers are kept from the first page: the only block this
+  // large the page asks for is the coder's.
+  plat::FailAllocations(1, JbigMemoryBound((DWORD)w, (DWORD)h, 0));
+  EXPECT_FALSE(surfaceCall(INDEX_DrvSendPage));
+  EXPECT_EQ(plat::PendingAllocationFailures(), 0u);
+  plat::FailAllocations(0);
+  ASSERT_TRUE(PrintMarked(3));
+  EXPECT_TRUE(h_.EndDoc());
+  std::vector<DWORD> results, numbers;
+  for (const RecCall& c : rec_.Calls())
+    if (std::string(c.name) == "CmdSendPage") results.push_back(c.jbigResult);
+  for (const StartPageInfo& p : rec_.Records<StartPageInfo>("CmdStartPage")) numbers.push_back(p.pageNumber);
+  EXPECT_EQ(results, (std::vector<DWORD>{1, 0, 1}));
+  EXPECT_EQ(numbers, (std::vector<DWORD>{1, 2, 2}));
+  rendertest::PrintedJob job = Printed();
+  EXPECT_EQ(job.order, "D 1 3 E");
 }
 
 }  // namespace
