@@ -173,6 +173,38 @@ TEST_F(Job, PosterPagesComeInFourBands) {
   EXPECT_EQ(rec_.Records<StartDocInfo>("CmdStartDoc").at(0).poster, 1u);
 }
 
+// A page enlarged to 150 % without poster is drawn in one band at (0, 0)
+// and sent as one page of the surface's size. The band information names the
+// surface as the band and the enlarged printable area as the resolution.
+TEST_F(Job, AnEnlargedPageIsOneBandOfTheSurface) {
+  SetUpPrinter(u"EnlargedPrinter");
+  DriverDevmode dm = MakeDevmode();
+  dm.dmPrivate.ScalePercent = 150;
+  StartJob(dm);
+  PERBANDINFO band;
+  memset(&band, 0xCC, sizeof(band));
+  auto query = h_.Fn<vxharness::PFN_DrvQueryPerBandInfo>(INDEX_DrvQueryPerBandInfo);
+  ASSERT_EQ(query(h_.so, &band), (ULONG)TRUE);
+  EXPECT_EQ(band.bRepeatThisBand, FALSE);
+  EXPECT_EQ(band.szlBand.cx, 4736);
+  EXPECT_EQ(band.szlBand.cy, 6784);
+  EXPECT_EQ(band.ulHorizontalRes, 7104u);  // 4724 x 1.5 = 7086, up to 32
+  EXPECT_EQ(band.ulVerticalRes, 10176u);
+  EXPECT_EQ(query(nullptr, &band), (ULONG)FALSE);
+  ASSERT_TRUE(h_.PrintPage());
+  ASSERT_EQ(h_.bandOrigins.size(), 1u);
+  EXPECT_EQ(h_.bandOrigins[0].x, 0);
+  EXPECT_EQ(h_.bandOrigins[0].y, 0);
+  EXPECT_TRUE(h_.EndDoc());
+  auto pages = rec_.Records<StartPageInfo>("CmdStartPage");
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].rasterWidth, 4736);
+  EXPECT_EQ(pages[0].rasterHeight, 6784);
+  SendPageInfo send = rec_.Records<SendPageInfo>("CmdSendPage").at(0);
+  EXPECT_EQ(send.bitsPerRow, 4736);
+  EXPECT_EQ(send.rows, 6784);
+}
+
 TEST_F(Job, ManualDuplexAddsABlankPageToAnOddJob) {
   SetUpPrinter(u"DuplexPrinter");
   DriverDevmode dm = MakeDevmode();

@@ -277,29 +277,47 @@ TEST_F(Nup, TwoUpOnAPaperWiderThanLongSendsTheWholeSheet) {
   }
 }
 
-// Slots larger than the sheet are cut at its edges.
+// Slots larger than the sheet are cut at its edges: the sheet holds, byte for
+// byte, the top-left part of the slot its layout puts first, and not a byte
+// around the sheet changes.
 TEST(NupCompose, CompositionStaysInsideTheSheet) {
-  for (SHORT nup : {2, 4, 9}) {
-    const INT32 S = 64, H = 32;
-    std::vector<BYTE> sheet((size_t)S * H, 255);
+  struct Case {
+    SHORT nup;
+    INT32 pageOrder;
+    DWORD topLeftSlot;  // two-up in order 1 puts the second page on top
+  } cases[] = {{2, 1, 1}, {4, 3, 0}, {9, 3, 0}};
+  constexpr BYTE kGuard = 0xFE;  // no slot pixel has this value
+  // Slot i's pixel at (x, y): a value of its own for every slot and place.
+  auto pixel = [](DWORD slot, INT32 x, INT32 y) { return (BYTE)(slot * 25 + (y * 7 + x) % 23); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nup);
+    const INT32 S = 64, H = 32, guard = 4096;
+    std::vector<BYTE> memory((size_t)guard + (size_t)S * H + guard, kGuard);
+    BYTE* sheet = memory.data() + guard;
+    std::fill(sheet, sheet + (size_t)S * H, 255);
     PDEV pdev;
     memset(&pdev, 0, sizeof(pdev));
-    pdev.nup = nup;
-    pdev.pageOrder = nup == 2 ? 1 : 3;
-    pdev.workBuffer = sheet.data();
-    pdev.workBufferBytes = (DWORD)sheet.size();
+    pdev.nup = c.nup;
+    pdev.pageOrder = c.pageOrder;
+    pdev.workBuffer = sheet;
+    pdev.workBufferBytes = (DWORD)((size_t)S * H);
     pdev.workWidth = S;
     pdev.workHeight = H;
     ASSERT_TRUE(CreateJobFile("pn", pdev.nupFileName, &pdev.nupFile));
     const INT32 rowBytes = S + 16, rows = H + 8;
-    std::vector<BYTE> page((size_t)rowBytes * rows, 0);
-    for (DWORD i = 0; i < (DWORD)nup; ++i) {
+    std::vector<BYTE> page((size_t)rowBytes * rows);
+    for (DWORD i = 0; i < (DWORD)c.nup; ++i) {
+      for (INT32 y = 0; y < rows; ++y)
+        for (INT32 x = 0; x < rowBytes; ++x) page[(size_t)y * rowBytes + x] = pixel(i, x, y);
       ASSERT_TRUE(WriteJobFileAt(pdev.nupFile, (ULONGLONG)i * page.size(), page.data(), (DWORD)page.size()));
       pdev.nupSlots[i] = NupSlot{rowBytes, rows, (INT32)page.size(), (INT32)(i * page.size()), DMORIENT_PORTRAIT};
     }
-    pdev.nupCount = (DWORD)nup;
-    EXPECT_TRUE(ComposeNupSheet(&pdev)) << nup;
-    EXPECT_EQ(sheet[0], 0);
+    pdev.nupCount = (DWORD)c.nup;
+    EXPECT_TRUE(ComposeNupSheet(&pdev));
+    for (INT32 y = 0; y < H; ++y)
+      for (INT32 x = 0; x < S; ++x) ASSERT_EQ(sheet[(size_t)y * S + x], pixel(c.topLeftSlot, x, y)) << x << "," << y;
+    EXPECT_EQ(std::count(memory.begin(), memory.begin() + guard, kGuard), guard);
+    EXPECT_EQ(std::count(memory.end() - guard, memory.end(), kGuard), guard);
     CloseJobFile(&pdev.nupFile, pdev.nupFileName);
   }
 }

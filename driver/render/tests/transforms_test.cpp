@@ -261,6 +261,32 @@ TEST_F(PageTurns, AFiveLongEdgeFeedTurnsThePage) {
   EXPECT_EQ(page.BlackIn(64, w - 96, 96, w - 64), rendertest::kMarkPixels);
 }
 
+// A landscape page of one page per sheet is turned counter-clockwise onto
+// the paper: the page's top-left corner goes to the lower left of the sent
+// raster, which is as wide as the surface is high.
+TEST_F(PageTurns, ALandscapePageTurnsCounterClockwise) {
+  SetUpMarked(u"LandscapeTurn");
+  DriverDevmode dm = rendertest::MakeA6Devmode();
+  dm.dmPublic.dmOrientation = DMORIENT_LANDSCAPE;
+  StartJob(dm);
+  const INT32 w = Pdev()->surfaceWidth, h = Pdev()->surfaceHeight;
+  ASSERT_GT(w, h);
+  PrintMarkedPages(1, 1);
+  EXPECT_TRUE(h_.EndDoc());
+  StartPageInfo start = rec_.Records<StartPageInfo>("CmdStartPage").at(0);
+  EXPECT_EQ(start.rasterWidth, h);
+  EXPECT_EQ(start.rasterHeight, w);
+  // The paper goes as it is fed: portrait.
+  EXPECT_LT(start.paperWidth, start.paperHeight);
+  rendertest::PrintedJob job = Printed();
+  ASSERT_EQ(job.pages.size(), 1u);
+  const rendertest::DecodedPage& page = job.pages[0];
+  EXPECT_EQ(page.width, (unsigned)h);
+  EXPECT_EQ(page.height, (unsigned)w);
+  EXPECT_EQ(page.BlackIn(64, w - 96, 96, w - 64), rendertest::kMarkPixels);
+  EXPECT_EQ(page.BlackCount(), rendertest::kMarkPixels);
+}
+
 // A page whose turn cannot be made (no memory for the turn, through every
 // retry) fails and sends nothing: no page start, no raster, no count. The
 // next page starts from white and is sent whole as the job's first page.
@@ -309,6 +335,54 @@ TEST_F(PageTurns, APageWhoseTurnFailsIsNotSent) {
     EXPECT_EQ(page.BlackIn(64, w - 160, 96, w - 64), 2 * rendertest::kMarkPixels);
     EXPECT_EQ(page.BlackCount(), 2 * rendertest::kMarkPixels);
     plat::SetVirtualClock(false);
+    CloseJob();
+  }
+}
+
+// A page reduced below 100 % is sent at the size of its paper less the
+// inset (rounded up to 32 pixels), with the reduced raster in the corner at
+// the sheet's leading edge: top left for a portrait page, bottom left for a
+// landscape one.
+TEST_F(PageTurns, AReducedPageIsSentAtItsPaperSizeWithTheRasterInItsCorner) {
+  struct Case {
+    SHORT scale;
+    short orientation;
+    INT32 rasterW, rasterH;  // the reduced surface, turned onto the paper
+    bool bottom;
+  } cases[] = {
+      {50, DMORIENT_PORTRAIT, 1152, 1632, false},  // 2244 x 3260 printable, halved, up to 32
+      {25, DMORIENT_PORTRAIT, 576, 832, false},
+      {99, DMORIENT_PORTRAIT, 2240, 3232, false},
+      {50, DMORIENT_LANDSCAPE, 1152, 1632, true},
+  };
+  // A6 is 2480 x 3496 pixels: less the inset of 236, up to 32: 2272 x 3264.
+  const INT32 sentW = 2272, sentH = 3264;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.scale << "% orientation " << c.orientation);
+    SetUpMarked(u"ReducedPage" + plat::Utf16(std::to_string(++n)));
+    DriverDevmode dm = rendertest::MakeA6Devmode();
+    dm.dmPublic.dmOrientation = c.orientation;
+    dm.dmPrivate.ScalePercent = c.scale;
+    StartJob(dm);
+    ASSERT_TRUE(h_.Fn<vxharness::PFN_DrvSurfaceCall>(INDEX_DrvStartPage)(h_.so));
+    memset(Pdev()->pageBuffer, 0, Pdev()->pageBufferBytes);  // the whole surface black
+    ASSERT_TRUE(h_.Fn<vxharness::PFN_DrvSurfaceCall>(INDEX_DrvSendPage)(h_.so));
+    EXPECT_TRUE(h_.EndDoc());
+    StartPageInfo start = rec_.Records<StartPageInfo>("CmdStartPage").at(0);
+    EXPECT_EQ(start.rasterWidth, c.rasterW);
+    EXPECT_EQ(start.rasterHeight, c.rasterH);
+    EXPECT_EQ(start.sentWidth, sentW);
+    EXPECT_EQ(start.sentHeight, sentH);
+    rendertest::PrintedJob job = Printed();
+    ASSERT_EQ(job.pages.size(), 1u);
+    const rendertest::DecodedPage& page = job.pages[0];
+    EXPECT_EQ(page.width, (unsigned)sentW);
+    EXPECT_EQ(page.height, (unsigned)sentH);
+    const unsigned top = c.bottom ? sentH - c.rasterH : 0;
+    const size_t area = (size_t)c.rasterW * c.rasterH;
+    EXPECT_EQ(page.BlackIn(0, top, c.rasterW, top + c.rasterH), area);
+    EXPECT_EQ(page.BlackCount(), area);
     CloseJob();
   }
 }
