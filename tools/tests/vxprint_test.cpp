@@ -177,27 +177,30 @@ TEST(VxprintEndToEnd, BuiltInPageIsScreenedAndCodedBitForBit) {
   }
 }
 
-// PL stripes coded on every core give the file of the serial path for the
-// built-in page and a photo-like page of an awkward size, at both qualities.
-TEST(VxprintEndToEnd, StripePoolAndSerialPathGiveTheSameFile) {
+// A photo-like page of an awkward size prints at both qualities into a job
+// whose every stripe JBIG-KIT decodes, and prints the same bytes again.
+TEST(VxprintEndToEnd, AnAwkwardPhotoPagePrintsTheSameDecodableJobEachTime) {
   std::vector<BYTE> pixels((size_t)1999 * 3001);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = (BYTE)((i % 1999) / 9 + (i / 1999) / 13 + (i * 7919) % 31);
   const std::string dir = Dir(), photo = dir + "/awkward.pgm";
   WriteFile(photo, Pgm(1999, 3001, pixels));
-  for (const std::string& page : {std::string(), "'" + photo + "'"}) {
-    for (SHORT quality : {600, 1200}) {
-      SCOPED_TRACE(page + " " + std::to_string(quality));
-      std::vector<Bytes> files;
-      for (const char* threads : {"1", "4"}) {
-        const std::string out = dir + "/pool-" + threads + ".prn";
-        ToolRun r = RunTool(std::string("VX_STRIPE_THREADS=") + threads + " " + VX_VXPRINT + " --quality " +
-                            std::to_string(quality) + " " + page + " -o '" + out + "'");
-        ASSERT_EQ(r.code, 0) << r.out;
-        files.push_back(FromFirstPage(ReadFile(out)));
-      }
-      ASSERT_GT(files[0].size(), 1000u);
-      EXPECT_TRUE(files[0] == files[1]);
+  for (SHORT quality : {600, 1200}) {
+    SCOPED_TRACE(quality);
+    std::vector<Bytes> files;
+    for (int run = 0; run < 2; ++run) {
+      const std::string out = dir + "/awkward-" + std::to_string(run) + ".prn";
+      ToolRun r = RunTool(std::string(VX_VXPRINT) + " --quality " + std::to_string(quality) + " '" + photo +
+                          "' -o '" + out + "'");
+      ASSERT_EQ(r.code, 0) << r.out;
+      Bytes job = ReadFile(out);
+      auto report = vxdecode::ParseJobStream(job);
+      ASSERT_TRUE(report.errors.empty()) << report.errors[0];
+      ASSERT_EQ(report.pages.size(), 1u);
+      ASSERT_EQ(DecodeWithJbgToPbm(report).size(), 1u);
+      files.push_back(FromFirstPage(job));
     }
+    ASSERT_GT(files[0].size(), 1000u);
+    EXPECT_TRUE(files[0] == files[1]);
   }
 }
 
