@@ -8,6 +8,7 @@
 
 #include "auto_wlanset.h"
 #include "language.h"
+#include "pages.h"
 #include "settings_file.h"
 #include "tool_state.h"
 #include "wifi_profile.h"
@@ -98,6 +99,7 @@ void RunWlanset() {
     return;
   }
   wizard.DoModal();
+  EndConfigWorker();
   FreeWlanLibrary();
 }
 

@@ -237,6 +237,11 @@ TEST_F(WizardTest, AnEmptyScanLeadsToTheManualEntry) {
 
 namespace {
 
+// The switch as the program starts with it, before any test sets it.
+const bool kHotspotRouteAtLoad = HotspotRouteEnabled;
+
+TEST(HotspotRoute, TheDeliveredBuildLeavesTheRouteOff) { EXPECT_FALSE(kHotspotRouteAtLoad); }
+
 TEST_F(WizardTest, HotspotChoiceAndPageWithTheSwitchOn) {
   HotspotRouteEnabled = true;
   // The computer is on "Home-direct", so the hotspot chosen first is its own
