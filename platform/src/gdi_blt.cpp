@@ -49,7 +49,9 @@ bool SourcePixel(const DC& src, const DC& dst, int x, int y, uint32_t* rgb, POIN
   if (bx < 0 || by < 0 || bx >= src.target->width || by >= src.target->height) return false;
   if (device) *device = POINT{bx, by};
   uint32_t s = src.target->Get(bx, by);
-  bool srcMono = src.target->Mono(), dstMono = dst.target->Mono();
+  // A 1-bit DIB brings its own colour table; only a device-dependent
+  // monochrome bitmap takes its colours from the destination.
+  bool srcMono = src.target->Mono() && !src.target->dib, dstMono = dst.target->Mono();
   if (srcMono && !dstMono) {
     // Monochrome to colour: 0 bits take the text colour, 1 bits the background colour.
     bool one = s != 0;
