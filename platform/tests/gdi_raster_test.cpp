@@ -279,6 +279,13 @@ TEST(GdiRaster, RightToLeftLayoutMirrorsDrawing) {
   SetLayout(flip.dc, LAYOUT_RTL | LAYOUT_BITMAPORIENTATIONPRESERVED);
   BitBlt(flip.dc, 0, 0, 3, 1, src.dc, 0, 0, SRCCOPY);
   EXPECT_EQ(flip.Row(0), "#..");
+  // So does a blit that says NOMIRRORBITMAP itself, with the layout as it was.
+  flip.Clear(0x808080);
+  SetLayout(flip.dc, LAYOUT_RTL);
+  BitBlt(flip.dc, 0, 0, 3, 1, src.dc, 0, 0, SRCCOPY | NOMIRRORBITMAP);
+  EXPECT_EQ(flip.Row(0), "#..");
+  StretchBlt(flip.dc, 0, 0, 3, 1, src.dc, 0, 0, 3, 1, SRCCOPY);
+  EXPECT_EQ(flip.Row(0), "..#") << "the flag holds for its own blit only";
   // Two mirrored DCs copy without flipping, as a mirrored window's memory bitmap does.
   Canvas mirroredSrc(3, 1);
   SetLayout(mirroredSrc.dc, LAYOUT_RTL);
@@ -286,6 +293,10 @@ TEST(GdiRaster, RightToLeftLayoutMirrorsDrawing) {
   Canvas both(3, 1);
   SetLayout(both.dc, LAYOUT_RTL);
   BitBlt(both.dc, 0, 0, 3, 1, mirroredSrc.dc, 0, 0, SRCCOPY);
+  EXPECT_EQ(both.Row(0), "..#");
+  // NOMIRRORBITMAP changes nothing there: the picture is not mirrored anyway.
+  both.Clear(0xFFFFFF);
+  BitBlt(both.dc, 0, 0, 3, 1, mirroredSrc.dc, 0, 0, SRCCOPY | NOMIRRORBITMAP);
   EXPECT_EQ(both.Row(0), "..#");
   // A DC made compatible with a mirrored one is mirrored too.
   HDC compat = CreateCompatibleDC(both.dc);
