@@ -71,13 +71,15 @@ BOOL CAutorunDlg::PreTranslateMessage(MSG* msg) {
 BOOL CAutorunDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   if (!GetModuleHandleW(nullptr)) return 3;
-  SetPropW(m_hWnd, kSplashProperty, reinterpret_cast<HANDLE>(kSplashPropertyValue));
   SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
   return TRUE;
 }
 
 int CAutorunDlg::OnCreate(LPCREATESTRUCTW create) {
   if (CDialog::OnCreate(create) == -1) return -1;
+  // Marked before the fade-in, which blocks this thread: a second start in
+  // that time finds this splash instead of starting the installer again.
+  SetPropW(m_hWnd, kSplashProperty, reinterpret_cast<HANDLE>(kSplashPropertyValue));
   CenterWindow();
   AnimateWindow(kFadeInMs, AW_BLEND);
   SetTimer(kSplashTimer, kSplashTimerMs, nullptr);

@@ -124,7 +124,12 @@ std::string BuildLinkRequest(const std::u16string& owner, const std::u16string& 
   std::string utf8 = "{\"code\":2001, \"request\":{\"owner\":" + value(owner) + ", \"action\":\"link\", \"ssid\":" +
                      value(ssid) + ", \"password\":" + value(key64) +
                      ", \"do_directly\":\"yes\", \"printer_confirm\":\"0\"}}";
-  std::string body = ToCodePage(CP_ACP, FromUtf8(utf8));
+  std::string body;
+  if (!ToCodePageExact(CP_ACP, FromUtf8(utf8), &body)) {
+    // A look-alike or a stand-in character would change what the printer reads.
+    Trace("link request: text without a form in the ANSI code page\r\n");
+    body.clear();
+  }
   for (char& c : utf8) c = 0;
   return body;
 }
@@ -151,7 +156,7 @@ int SendWifiControlRequest(const std::u16string& owner, const std::u16string& ss
   if (!file) return 0;
   std::string body = BuildLinkRequest(owner, ssid, Base64Encode(key, key.size()));
   int sent = 0;
-  if (body.size() <= kMaxBody) {
+  if (!body.empty() && body.size() <= kMaxBody) {
     if (!file->SendRequest(nullptr, 0, body.data(), static_cast<DWORD>(body.size()))) {
       Trace("pHttpFile->SendRequest() = FALSE");
     } else {

@@ -15,7 +15,8 @@ int GetWifiConnectionStatus(const std::u16string& owner, const std::u16string& s
 std::u16string Base64Encode(const std::u16string& text, size_t n);
 // "wlanset" and the local hour, minute and second, two digits each.
 std::u16string LinkOwnerTag();
-// The link request's body in the printer's layout, in the ANSI code page.
+// The link request's body in the printer's layout, in the ANSI code page;
+// empty when a character has no exact form there (the request is not sent).
 std::string BuildLinkRequest(const std::u16string& owner, const std::u16string& ssid, const std::u16string& key64);
 // Whether a status answer names this owner and SSID with the status "connected".
 bool LinkStatusConfirms(const std::string& reply, const std::u16string& owner, const std::u16string& ssid);

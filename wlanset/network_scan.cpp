@@ -64,25 +64,35 @@ int GetSsidSecurity(const std::u16string& ssid) {
   return -1;
 }
 
-size_t GetOriSSID(const std::u16string& ssid, BYTE* out, size_t size) {
-  if (!size) return 0;
-  memset(out, 0, size);
+namespace {
+
+// The raw bytes of the scanned network shown under that name, else the
+// text in `codePage`; at most `limit` bytes.
+std::string SsidOctets(const std::u16string& ssid, UINT codePage, size_t limit) {
   for (const WlanBssEntry& e : g_NetworkList) {
     if (SsidToText(e.ssid) != ssid) continue;
     size_t n = SsidLength(e.ssid);
-    if (n > size - 1) n = size - 1;
-    memcpy(out, e.ssid, n);
-    return n;
+    return std::string(reinterpret_cast<const char*>(e.ssid), n < limit ? n : limit);
   }
-  std::string bytes = ToCodePage(CP_ACP, ssid);
-  size_t limit = size - 1 < 32 ? size - 1 : 32;
+  std::string bytes = ToCodePage(codePage, ssid);
   if (bytes.size() > limit) {
     OutputDebugStringA("GetOriSSID(): len > 32\r\n");
     bytes.resize(limit);
   }
+  return bytes;
+}
+
+}  // namespace
+
+size_t GetOriSSID(const std::u16string& ssid, BYTE* out, size_t size) {
+  if (!size) return 0;
+  memset(out, 0, size);
+  std::string bytes = SsidOctets(ssid, CP_ACP, size - 1 < 32 ? size - 1 : 32);
   memcpy(out, bytes.data(), bytes.size());
   return bytes.size();
 }
+
+std::string ProfileSsidOctets(const std::u16string& ssid) { return SsidOctets(ssid, CP_UTF8, 32); }
 
 int SignalPercent(int rssi) {
   if (rssi <= -100) return 0;

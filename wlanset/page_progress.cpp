@@ -60,6 +60,15 @@ BOOL CProgressDlg::OnSetActive() {
 
 void StopConfigWorker() { g_stopWorker = true; }
 
+void EndConfigWorker() {
+  StopConfigWorker();
+  // Held while waiting: the worker never takes the lock, and nobody starts
+  // another once the wizard has closed. Every stage of a worker is bounded;
+  // the way back of the hotspot route is not cut short, so this is not either.
+  std::lock_guard<std::mutex> hold(g_workerLock);
+  if (g_worker) WaitForSingleObject(g_worker, INFINITE);
+}
+
 DWORD WINAPI ProgressWatchdog(LPVOID param) {
   auto* page = static_cast<CProgressDlg*>(param);
   // Windows, not objects: the wizard may be gone before a late step.

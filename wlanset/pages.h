@@ -289,5 +289,9 @@ DWORD WINAPI ProgressWatchdog(LPVOID page);
 bool ConfigWorkerRunning();
 // Asks a running worker to stop at its next wait (the wizard is closing).
 void StopConfigWorker();
+// Asks a running worker to stop and waits until it has ended. The run ends
+// with this before it unloads what a worker calls: a hotspot worker the
+// watchdog gave up on still takes the computer back to its own network.
+void EndConfigWorker();
 // The hotspot worker (the progress page's label shows its stages).
 DWORD WINAPI HotspotConfigWorker(LPVOID page);

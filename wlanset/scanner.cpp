@@ -25,6 +25,8 @@ constexpr DWORD kDeviceAttributes = 0x40000080;  // normal, overlapped
 // NDIS_WLAN_BSSID, byte offsets.
 constexpr size_t kRecLength = 0, kRecMac = 4, kRecSsidLength = 12, kRecSsid = 16, kRecPrivacy = 48, kRecRssi = 52;
 constexpr size_t kRecMinimum = 64;
+// The shortest BSSID list data a WZC query gives: a count and one record.
+constexpr DWORD kWzcMinimumList = 68;
 
 void Trace(const char* text) { OutputDebugStringA(text); }
 
@@ -196,10 +198,19 @@ void wlanapi::WzcNetworks(const WCHAR* name) {
     if (entry.rdBSSIDList.pData) LocalFree(entry.rdBSSIDList.pData);
     throw wlanapi_exception("WZC: Interface query consistency failure: incorrect flags\n");
   }
+  // A short list where it belongs may still be the library's block.
+  BYTE* first = entry.rdBSSIDList.pData;
+  if (entry.rdBSSIDList.dwDataLen < kWzcMinimumList) {
+    // No list where it belongs: the record is taken to have eight more bytes
+    // ahead of it; moving them out brings the fields to their usual place.
+    auto* record = reinterpret_cast<BYTE*>(&entry);
+    memmove(record + kIntfShortRecordTo, record + kIntfShortRecordFrom, sizeof entry - kIntfShortRecordFrom);
+  }
   BYTE* data = entry.rdBSSIDList.pData;
   long length = static_cast<long>(entry.rdBSSIDList.dwDataLen);
-  if (!data || length < 68) {
-    if (data) LocalFree(data);
+  if (!data || length < static_cast<long>(kWzcMinimumList)) {
+    if (first) LocalFree(first);
+    if (data && data != first) LocalFree(data);
     throw wlanapi_exception(
         "WZC: Interface query consistency failure: no data or incorrect data length (length: %ld)\n", length);
   }

@@ -195,11 +195,10 @@ std::u16string GetProfileSsid(const std::u16string& profileXml) {
 }
 
 std::u16string BuildWlanProfileXml(const std::u16string& ssid, const std::u16string& passphrase) {
-  BYTE raw[33] = {};
-  size_t n = GetOriSSID(ssid, raw, sizeof raw);
+  // The octets the network carries, two upper-case digits each.
   std::string hex;
   char two[3];
-  for (size_t i = 0; i < n; ++i) snprintf(two, sizeof two, "%02X", raw[i]), hex += two;
+  for (unsigned char octet : ProfileSsidOctets(ssid)) snprintf(two, sizeof two, "%02X", octet), hex += two;
   std::string name = ToUtf8(ssid), key = ToUtf8(passphrase);
 
   pugi::xml_document doc;

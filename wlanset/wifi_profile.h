@@ -48,3 +48,7 @@ int GetSsidSecurity(const std::u16string& ssid);
 // of the scanned network shown under that name, else the text in the ANSI
 // code page. Returns the byte count.
 size_t GetOriSSID(const std::u16string& ssid, BYTE* out, size_t size);
+// The SSID's octets as the network uses them, for a profile: the raw bytes
+// of the scanned network shown under that name, else the text in UTF-8 (at
+// most 32 bytes).
+std::string ProfileSsidOctets(const std::u16string& ssid);

@@ -8,6 +8,7 @@
 
 #include "auto_wlanset.h"
 #include "language.h"
+#include "pages.h"
 #include "settings_file.h"
 #include "tool_state.h"
 #include "wifi_profile.h"
@@ -42,14 +43,18 @@ bool ParseToolArguments(LPCWSTR commandLine, ToolArguments* out) {
   if (count > 4 && at(4) != u"EMPTY") out->port = at(4);
   if (count > 5) out->ssid = at(5);
   if (count > 6) out->mode = ModeOf(at(6));
-  if (count > 7) out->password = at(7);
-  out->passwordOnInput = count == kFullFormArguments;
+  // The key never comes on the command line, where other programs can read
+  // it: a seventh argument is not looked at.
+  out->passwordOnInput = count >= kFullFormArguments;
   LocalFree(args);
   return true;
 }
 
 std::u16string ReadPasswordFromInput(HANDLE input) {
   if (!input || input == INVALID_HANDLE_VALUE) return {};
+  // Only the installer's pipe carries a key; a console or a file would be
+  // waited on (or read) for a key nobody sends.
+  if (GetFileType(input) != FILE_TYPE_PIPE) return {};
   std::string bytes;
   char buffer[128];
   DWORD got = 0;
@@ -82,7 +87,7 @@ void RunWlanset() {
   Trace(traced.c_str());
 
   if (AutomaticMode) {
-    std::u16string password = args.password;
+    std::u16string password;
     if (args.passwordOnInput) password = ReadPasswordFromInput(GetStdHandle(STD_INPUT_HANDLE));
     g_WifiAutoResult.result = AutoWlanset(args.mode, args.port, args.ssid, password);
     HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -94,6 +99,7 @@ void RunWlanset() {
     return;
   }
   wizard.DoModal();
+  EndConfigWorker();
   FreeWlanLibrary();
 }
 

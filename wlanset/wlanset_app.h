@@ -17,15 +17,14 @@ struct ToolArguments {
   std::u16string port;      // 4 unless "EMPTY"
   std::u16string ssid;      // 5
   int mode = -1;            // 6: "0", "1" or "3"; anything else -1
-  std::u16string password;  // 7
-  // Six arguments after the program: the installer sends the password on
-  // standard input instead of the command line.
+  // Six arguments or more after the program: the installer sends the key on
+  // standard input; it is never taken from the command line.
   bool passwordOnInput = false;
 };
 // False when the command line cannot be split.
 bool ParseToolArguments(LPCWSTR commandLine, ToolArguments* out);
 // The password the installer writes to standard input (UTF-8, up to the end
-// of the input, at most 256 bytes).
+// of the input, at most 256 bytes); empty without a pipe there.
 std::u16string ReadPasswordFromInput(HANDLE input);
 
 // The whole run of InitInstance after the application set-up: settings

@@ -8,8 +8,10 @@
 #include <plat/process.h>
 #include <plat/uitest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -227,6 +229,41 @@ TEST(SplashProgram, AStartWhileASplashShowsEndsAtOnceAndAloneStartsTheInstaller)
   EXPECT_EQ(setupStarts(), 1);
   EXPECT_EQ(Animations().size(), 2u);
   plat::SetVirtualClock(false);
+}
+
+// A second start while the real program's splash still fades in: the
+// first copy runs as its own process, this process starts second as soon as
+// the first began its fade-in (this thread polls without waiting, so the
+// machine clock cannot carry the first past its fade-in meanwhile).
+TEST_F(Splash, AStartDuringAnotherProcesssFadeInRaisesItsSplash) {
+  CopyInto(VX_AUTORUN_PROGRAM, OnDrive('d', "autorun.exe"));
+  CopyInto(VX_AUTORUN_RESOURCES, OnDrive('d', "autorun.exe.vxres"));
+  plat::SetMachineSetting("NativeArchitecture", "x64");
+  auto fadeIns = [] {
+    int n = 0;
+    for (const plat::JournalEntry& e : Animations()) n += e.text.find("800 ms AW_BLEND") != std::string::npos;
+    return n;
+  };
+  auto setupStarts = [] {
+    int n = 0;
+    for (const std::string& s : Started()) n += s.rfind("D:\\SETUP\\Setup64.exe|", 0) == 0;
+    return n;
+  };
+  std::u16string line = u"\"D:\\autorun.exe\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION first{};
+  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &first));
+  CloseHandle(first.hThread);
+  // The bound only keeps a broken program from holding the test.
+  auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (fadeIns() == 0 && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+  ASSERT_EQ(fadeIns(), 1) << "the first splash never began to fade in";
+  RunProgram();
+  EXPECT_EQ(fadeIns(), 1) << "the second start showed no splash of its own";
+  EXPECT_TRUE(plat::uitest::PumpUntil([&] { return WaitForSingleObject(first.hProcess, 0) == WAIT_OBJECT_0; }, 600000));
+  CloseHandle(first.hProcess);
+  EXPECT_EQ(setupStarts(), 1) << "the installer starts once, from the first splash";
 }
 
 }  // namespace

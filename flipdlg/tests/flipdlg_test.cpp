@@ -10,6 +10,7 @@
 #include <plat/spooler.h>
 #include <plat/uitest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -67,6 +68,23 @@ std::u16string TextOf(HWND hwnd) {
   GetWindowTextW(hwnd, text, 256);
   return text;
 }
+
+// Pixels of a control's rectangle, as its window was painted, that `match`.
+int PaintedIn(HWND window, HWND control, const std::function<bool(unsigned)>& match) {
+  plat::gdi::WindowPixels px;
+  if (!plat::gdi::ReadWindowPixels(window, &px)) return -1;
+  RECT w, c;
+  GetWindowRect(window, &w);
+  GetWindowRect(control, &c);
+  int n = 0;
+  for (int y = std::max<LONG>(0, c.top - w.top); y < std::min<LONG>(px.height, c.bottom - w.top); ++y)
+    for (int x = std::max<LONG>(0, c.left - w.left); x < std::min<LONG>(px.width, c.right - w.left); ++x)
+      n += match(px.At(x, y));
+  return n;
+}
+
+// A COLORREF as a painted pixel (0x00RRGGBB).
+unsigned PixelOf(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 
 const COLORREF kRed = RGB(220, 30, 30), kGreen = RGB(30, 200, 30), kBlue = RGB(30, 30, 220);
 const COLORREF kCyan = RGB(30, 200, 200), kMagenta = RGB(200, 30, 200), kYellow = RGB(220, 220, 30);
@@ -146,6 +164,21 @@ TEST_F(FlipPrompt, LanguageDialogAndTexts) {
       EXPECT_EQ(TextOf(GetDlgItem(prompt, IDC_OK_BUTTON)), u"5105-" + code);
       EXPECT_EQ(TextOf(prompt), u"5106-" + code);
       EXPECT_TRUE(plat::gdi::SaveWindowPng(prompt, png));
+      // What was painted, mirrored or not: the background picture over the
+      // client area, the shown frame inside the picture's place, the step text.
+      const unsigned background = 0xECE9D8, frame = PixelOf(CornerOf(ShownFrame(prompt)));
+      RECT client;
+      GetClientRect(prompt, &client);
+      int area = client.right * client.bottom;
+      EXPECT_GT(PaintedIn(prompt, prompt, [&](unsigned p) { return p == background; }), area / 5);
+      HWND picture = GetDlgItem(prompt, IDC_PICTURE);
+      RECT pr;
+      GetClientRect(picture, &pr);
+      EXPECT_GT(PaintedIn(prompt, picture, [&](unsigned p) { return p == frame; }), pr.right * pr.bottom / 5);
+      EXPECT_GT(PaintedIn(prompt, GetDlgItem(prompt, IDC_STEP),
+                          [](unsigned p) { return ((p >> 16) & 0xFF) < 0x80 && ((p >> 8) & 0xFF) < 0x80 && (p & 0xFF) < 0x80; }),
+                0)
+          << "the step text is drawn";
       EXPECT_TRUE(plat::uitest::Click(GetDlgItem(prompt, IDC_OK_BUTTON)));
     });
     if (c.missing) WriteLanguageDll(c.missing);

@@ -18,13 +18,16 @@ bool UsesSource(DWORD rop) {
 // Calls f(deviceX, deviceY, sourceX, sourceY) for each destination pixel of
 // (xd, yd, wd, hd) inside the clip; source coordinates are logical pixels of
 // (xs, ys, ws, hs). Negative sizes mirror, as StretchBlt does.
+// `noMirror` is the blit's own NOMIRRORBITMAP; `srcMirrored` says that the
+// source DC is mirrored as well, which already keeps the picture's orientation.
 template <class F>
-void ForEachMapped(DC& dst, int xd, int yd, int wd, int hd, int xs, int ys, int ws, int hs, F f) {
+void ForEachMapped(DC& dst, int xd, int yd, int wd, int hd, int xs, int ys, int ws, int hs, F f,
+                   bool noMirror = false, bool srcMirrored = false) {
   if (wd == 0 || hd == 0 || ws == 0 || hs == 0) return;
   RECT clip = dst.Clip();
   bool flipX = (wd < 0) != (ws < 0), flipY = (hd < 0) != (hs < 0);
   // A mirrored destination mirrors the picture too, unless told to keep its orientation.
-  bool keep = dst.Mirrored() && (dst.s.layout & LAYOUT_BITMAPORIENTATIONPRESERVED);
+  bool keep = dst.Mirrored() && !srcMirrored && ((dst.s.layout & LAYOUT_BITMAPORIENTATIONPRESERVED) || noMirror);
   if (keep) flipX = !flipX;
   int aw = std::abs(wd), ah = std::abs(hd), sw = std::abs(ws), sh = std::abs(hs);
   int x0 = wd < 0 ? xd + wd : xd, y0 = hd < 0 ? yd + hd : yd;
@@ -49,7 +52,9 @@ bool SourcePixel(const DC& src, const DC& dst, int x, int y, uint32_t* rgb, POIN
   if (bx < 0 || by < 0 || bx >= src.target->width || by >= src.target->height) return false;
   if (device) *device = POINT{bx, by};
   uint32_t s = src.target->Get(bx, by);
-  bool srcMono = src.target->Mono(), dstMono = dst.target->Mono();
+  // A 1-bit DIB brings its own colour table; only a device-dependent
+  // monochrome bitmap takes its colours from the destination.
+  bool srcMono = src.target->Mono() && !src.target->dib, dstMono = dst.target->Mono();
   if (srcMono && !dstMono) {
     // Monochrome to colour: 0 bits take the text colour, 1 bits the background colour.
     bool one = s != 0;
@@ -67,6 +72,7 @@ bool SourcePixel(const DC& src, const DC& dst, int x, int y, uint32_t* rgb, POIN
 bool plat::gdi::BlitCore(DC& d, int xd, int yd, int wd, int hd, DC* src, int xs, int ys, int ws, int hs, DWORD rop,
                          const Bitmap* maskBits, int xm, int ym) {
   // Without a mask the high byte holds only flags (NOMIRRORBITMAP, CAPTUREBLT).
+  const bool noMirror = !maskBits && (rop & NOMIRRORBITMAP);
   if (!maskBits) rop &= 0x00FFFFFF;
   DWORD fore = rop & 0x00FFFFFF, back = (rop >> 8) & 0x00FF0000;
   bool needSource = UsesSource(fore) || (maskBits && UsesSource(back));
@@ -87,7 +93,7 @@ bool plat::gdi::BlitCore(DC& d, int xd, int yd, int wd, int hd, DC* src, int xs,
                   BYTE code = static_cast<BYTE>(r >> 16);
                   if (((code >> 4) & 0x0F) != (code & 0x0F) && (!brush || !BrushPixel(d, *brush, x, y, &p))) return;
                   PutDevice(d, x, y, Rop3(r, p, s, GetDevice(d, x, y)), clip);
-                });
+                }, noMirror, src && src->Mirrored());
   return true;
 }
 

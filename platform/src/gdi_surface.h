@@ -51,7 +51,8 @@ bool SaveSurfacePng(const SurfaceDesc& surface, const std::string& linuxPath);
 struct WindowGeometry {
   HWND root = nullptr;
   RECT rootWindow{};   // screen coordinates of the root's window rectangle
-  POINT clientOrigin{};  // screen coordinates of the window's client (0, 0)
+  POINT clientOrigin{};  // screen coordinates of the client area's top-left corner (for a
+                         // mirrored window not its client (0, 0), which is the top-right one)
   SIZE clientSize{};
   bool rtl = false;
 };

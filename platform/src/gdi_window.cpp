@@ -31,9 +31,13 @@ bool DefaultGeometry(HWND hwnd, WindowGeometry* g) {
   POINT origin{0, 0};
   if (!GetWindowRect(g->root, &g->rootWindow) || !GetClientRect(hwnd, &client) || !ClientToScreen(hwnd, &origin))
     return false;
-  g->clientOrigin = origin;
   g->clientSize = SIZE{client.right - client.left, client.bottom - client.top};
   g->rtl = (GetWindowLongW(hwnd, kGwlExStyle) & kWsExLayoutRtl) != 0;
+  // A mirrored window's client x grows leftwards from its right edge, which
+  // is where its client (0, 0) lies on the screen; the area starts one
+  // client width to the left of it.
+  if (g->rtl) origin.x -= g->clientSize.cx;
+  g->clientOrigin = origin;
   return true;
 }
 
@@ -101,8 +105,10 @@ void DropWindowSurface(HWND root) {
   W().buffers.erase(root);
 }
 
-bool SaveWindowPng(HWND hwnd, const std::string& linuxPath) {
-  VX_GDI_LOCK;
+namespace {
+
+// The painted pixels of a window's rectangle inside its root's buffer.
+bool WindowSurface(HWND hwnd, SurfaceDesc* out) {
   WindowGeometry g;
   if (!Geometry(hwnd, &g)) return false;
   auto it = W().buffers.find(g.root);
@@ -110,12 +116,34 @@ bool SaveWindowPng(HWND hwnd, const std::string& linuxPath) {
   Buffer& b = BufferFor(g);
   RECT r;
   if (hwnd == g.root || !GetWindowRect || !GetWindowRect(hwnd, &r)) r = g.rootWindow;
-  // The window's rectangle inside its root's buffer.
   int left = std::max<LONG>(0, r.left - g.rootWindow.left), top = std::max<LONG>(0, r.top - g.rootWindow.top);
   int right = std::min<LONG>(b.width, r.right - g.rootWindow.left), bottom = std::min<LONG>(b.height, r.bottom - g.rootWindow.top);
   if (right <= left || bottom <= top) return false;
-  SurfaceDesc s{b.pixels->data() + static_cast<size_t>(top) * b.width + left, right - left, bottom - top, b.width * 4};
-  return SaveSurfacePng(s, linuxPath);
+  *out = SurfaceDesc{b.pixels->data() + static_cast<size_t>(top) * b.width + left, right - left, bottom - top, b.width * 4};
+  return true;
+}
+
+}  // namespace
+
+bool SaveWindowPng(HWND hwnd, const std::string& linuxPath) {
+  VX_GDI_LOCK;
+  SurfaceDesc s;
+  return WindowSurface(hwnd, &s) && SaveSurfacePng(s, linuxPath);
+}
+
+bool ReadWindowPixels(HWND hwnd, WindowPixels* out) {
+  VX_GDI_LOCK;
+  SurfaceDesc s;
+  if (!WindowSurface(hwnd, &s)) return false;
+  out->width = s.width;
+  out->height = s.height;
+  out->rgb.resize(static_cast<size_t>(s.width) * s.height);
+  for (int y = 0; y < s.height; ++y)
+    for (int x = 0; x < s.width; ++x)
+      out->rgb[static_cast<size_t>(y) * s.width + x] =
+          reinterpret_cast<const uint32_t*>(reinterpret_cast<const BYTE*>(s.pixels) + static_cast<size_t>(y) * s.strideBytes)[x] &
+          0xFFFFFF;
+  return true;
 }
 
 }  // namespace plat::gdi

@@ -258,13 +258,17 @@ DWORD WzcQueryInterface(DWORD inFlags, PINTF_ENTRY entry, LPDWORD outFlags) {
   });
   if (!found) return ERROR_FILE_NOT_FOUND;
   DWORD served = 0;
+  // The SSID and the list go into the record where this service version
+  // keeps them: a version with a longer header keeps them eight bytes further in.
+  const bool longHeader = MachineSetting("WzcRecordHeader") == "long";
+  RAW_DATA ssidField{}, listField{};
   if (inFlags & INTF_DESCR) {
     entry->wszDescr = StableDescription(description);
     served |= INTF_DESCR;
   }
   if (inFlags & INTF_SSID) {
-    entry->rdSSID.pData = LocalCopy(ssid);
-    entry->rdSSID.dwDataLen = entry->rdSSID.pData ? static_cast<DWORD>(ssid.size()) : 0;
+    ssidField.pData = LocalCopy(ssid);
+    ssidField.dwDataLen = ssidField.pData ? static_cast<DWORD>(ssid.size()) : 0;
     served |= INTF_SSID;
   }
   if (inFlags & INTF_LIST_SCAN) served |= INTF_LIST_SCAN;
@@ -275,10 +279,15 @@ DWORD WzcQueryInterface(DWORD inFlags, PINTF_ENTRY entry, LPDWORD outFlags) {
       Put32(data, 0, count);
       data += records;
     }
-    entry->rdBSSIDList.pData = LocalCopy(data);
-    entry->rdBSSIDList.dwDataLen = data.size() >= 4 && entry->rdBSSIDList.pData ? static_cast<DWORD>(data.size() - 4) : 0;
+    listField.pData = LocalCopy(data);
+    listField.dwDataLen = data.size() >= 4 && listField.pData ? static_cast<DWORD>(data.size() - 4) : 0;
     served |= INTF_BSSIDLIST;
   }
+  auto* record = reinterpret_cast<BYTE*>(entry);
+  const size_t shift = longHeader ? kIntfRecordShift : 0;
+  if (inFlags & INTF_SSID) memcpy(record + offsetof(INTF_ENTRY, rdSSID) + shift, &ssidField, sizeof ssidField);
+  if (inFlags & INTF_BSSIDLIST)
+    memcpy(record + offsetof(INTF_ENTRY, rdBSSIDList) + shift, &listField, sizeof listField);
   if (outFlags) *outFlags = served;
   return ERROR_SUCCESS;
 }

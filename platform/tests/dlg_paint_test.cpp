@@ -124,4 +124,50 @@ TEST(DialogPaint, ControlsPaintWithTheParentsColourAnswer) {
   DestroyWindow(parent);
 }
 
+// A mirrored window paints with its client x growing leftwards from its
+// right edge, children at mirrored places too: a band at logical x 0-10 of
+// the parent lands at the right edge, a child at logical x 20 to the left of it.
+TEST(DialogPaint, MirroredWindowsPaintFromTheirRightEdge) {
+  static HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+  static HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_ERASEBKGND) {
+      RECT all;
+      GetClientRect(h, &all);
+      FillRect(reinterpret_cast<HDC>(w), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      RECT band{0, 0, 10, all.bottom};
+      FillRect(reinterpret_cast<HDC>(w), &band, GetParent(h) ? red : blue);
+      return 1;
+    }
+    return DefWindowProcW(h, m, w, l);
+  };
+  wc.lpszClassName = u"MirroredPainter";
+  RegisterClassW(&wc);
+  HWND parent = CreateWindowExW(WS_EX_LAYOUTRTL, u"MirroredPainter", u"", WS_POPUP | WS_VISIBLE, 100, 50, 200, 60,
+                                nullptr, nullptr, nullptr, nullptr);
+  HWND child = CreateWindowExW(0, u"MirroredPainter", u"", WS_CHILD | WS_VISIBLE, 20, 10, 50, 30, parent, nullptr,
+                               nullptr, nullptr);
+  ASSERT_TRUE(child);
+  ASSERT_NE(GetWindowLongW(child, GWL_EXSTYLE) & WS_EX_LAYOUTRTL, 0) << "the child inherits the layout";
+  RedrawWindow(parent, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  plat::uitest::PumpUntilIdle();
+  plat::gdi::WindowPixels px;
+  ASSERT_TRUE(plat::gdi::ReadWindowPixels(parent, &px));
+  ASSERT_EQ(px.width, 200);
+  struct Probe {
+    int x, y;
+    unsigned rgb;
+  };
+  const Probe probes[] = {
+      {199, 5, 0x0000FF}, {190, 55, 0x0000FF},  // the parent's band at its right edge
+      {189, 5, 0xFFFFFF}, {0, 5, 0xFFFFFF},     // left of it, the parent's white
+      {179, 20, 0xFF0000}, {170, 39, 0xFF0000},  // the child spans 130-180: its band at its right edge
+      {169, 20, 0xFFFFFF}, {130, 20, 0xFFFFFF}, {180, 20, 0xFFFFFF},
+  };
+  for (const Probe& p : probes) EXPECT_EQ(px.At(p.x, p.y), p.rgb) << p.x << "," << p.y;
+  EXPECT_TRUE(plat::gdi::SaveWindowPng(parent, plat::MachineRoot() + "/mirrored.png"));
+  DestroyWindow(parent);
+}
+
 }  // namespace

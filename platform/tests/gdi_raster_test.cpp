@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "gdi_canvas.h"
 #include "gdi_surface.h"
@@ -74,6 +75,69 @@ TEST(GdiRaster, MonochromeConversionsUseTextAndBackgroundColours) {
   SelectObject(mono, old);
   DeleteObject(mask);
   DeleteDC(mono);
+}
+
+// A 1-bit DIB (drawn with StretchDIBits, SetDIBitsToDevice or from a DIB
+// section) shows the colours of its own table; only a device-dependent
+// monochrome bitmap takes the destination's text and background colours.
+TEST(GdiRaster, OneBitDibsUseTheirColourTable) {
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[2];
+  } info{};
+  info.header = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 2, -1, 1, 1, BI_RGB, 0, 0, 0, 0, 0};
+  info.colours[0] = RGBQUAD{0xA0, 0xC0, 0xE0, 0};  // blue, green, red
+  info.colours[1] = RGBQUAD{0x40, 0x30, 0x20, 0};
+  BYTE bits[4] = {0x40, 0, 0, 0};  // index 0, then index 1
+  const auto* bmi = reinterpret_cast<const BITMAPINFO*>(&info);
+  const COLORREF text = RGB(10, 20, 30), back = RGB(200, 100, 50);
+  struct Case {
+    const char* name;
+    std::function<void(HDC)> draw;
+    uint32_t left, right;  // the two pixels drawn, 0x00RRGGBB
+  };
+  HDC memory = CreateCompatibleDC(nullptr);
+  void* sectionBits = nullptr;
+  HBITMAP section = CreateDIBSection(nullptr, bmi, DIB_RGB_COLORS, &sectionBits, nullptr, 0);
+  ASSERT_NE(section, nullptr);
+  memcpy(sectionBits, bits, sizeof bits);
+  const BYTE ddbBits[2] = {0x40, 0};
+  HBITMAP ddb = CreateBitmap(2, 1, 1, 1, ddbBits);
+  ASSERT_NE(ddb, nullptr);
+  const Case cases[] = {
+      {"StretchDIBits",
+       [&](HDC dc) { StretchDIBits(dc, 0, 0, 2, 1, 0, 0, 2, 1, bits, bmi, DIB_RGB_COLORS, SRCCOPY); }, 0xE0C0A0,
+       0x203040},
+      {"SetDIBitsToDevice",
+       [&](HDC dc) { SetDIBitsToDevice(dc, 0, 0, 2, 1, 0, 0, 0, 1, bits, bmi, DIB_RGB_COLORS); }, 0xE0C0A0,
+       0x203040},
+      {"BitBlt from a DIB section",
+       [&](HDC dc) {
+         HGDIOBJ old = SelectObject(memory, section);
+         BitBlt(dc, 0, 0, 2, 1, memory, 0, 0, SRCCOPY);
+         SelectObject(memory, old);
+       },
+       0xE0C0A0, 0x203040},
+      {"BitBlt from a monochrome bitmap",
+       [&](HDC dc) {
+         HGDIOBJ old = SelectObject(memory, ddb);
+         BitBlt(dc, 0, 0, 2, 1, memory, 0, 0, SRCCOPY);
+         SelectObject(memory, old);
+       },
+       0x0A141E, 0xC86432},  // 0 bits the text colour, 1 bits the background
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas dst(2, 1, 0xFFFFFF);
+    SetTextColor(dst.dc, text);
+    SetBkColor(dst.dc, back);
+    c.draw(dst.dc);
+    EXPECT_EQ(dst.At(0, 0), c.left);
+    EXPECT_EQ(dst.At(1, 0), c.right);
+  }
+  DeleteObject(ddb);
+  DeleteObject(section);
+  DeleteDC(memory);
 }
 
 TEST(GdiRaster, DibSectionRoundTripsThroughGetDIBits) {
@@ -215,6 +279,13 @@ TEST(GdiRaster, RightToLeftLayoutMirrorsDrawing) {
   SetLayout(flip.dc, LAYOUT_RTL | LAYOUT_BITMAPORIENTATIONPRESERVED);
   BitBlt(flip.dc, 0, 0, 3, 1, src.dc, 0, 0, SRCCOPY);
   EXPECT_EQ(flip.Row(0), "#..");
+  // So does a blit that says NOMIRRORBITMAP itself, with the layout as it was.
+  flip.Clear(0x808080);
+  SetLayout(flip.dc, LAYOUT_RTL);
+  BitBlt(flip.dc, 0, 0, 3, 1, src.dc, 0, 0, SRCCOPY | NOMIRRORBITMAP);
+  EXPECT_EQ(flip.Row(0), "#..");
+  StretchBlt(flip.dc, 0, 0, 3, 1, src.dc, 0, 0, 3, 1, SRCCOPY);
+  EXPECT_EQ(flip.Row(0), "..#") << "the flag holds for its own blit only";
   // Two mirrored DCs copy without flipping, as a mirrored window's memory bitmap does.
   Canvas mirroredSrc(3, 1);
   SetLayout(mirroredSrc.dc, LAYOUT_RTL);
@@ -222,6 +293,10 @@ TEST(GdiRaster, RightToLeftLayoutMirrorsDrawing) {
   Canvas both(3, 1);
   SetLayout(both.dc, LAYOUT_RTL);
   BitBlt(both.dc, 0, 0, 3, 1, mirroredSrc.dc, 0, 0, SRCCOPY);
+  EXPECT_EQ(both.Row(0), "..#");
+  // NOMIRRORBITMAP changes nothing there: the picture is not mirrored anyway.
+  both.Clear(0xFFFFFF);
+  BitBlt(both.dc, 0, 0, 3, 1, mirroredSrc.dc, 0, 0, SRCCOPY | NOMIRRORBITMAP);
   EXPECT_EQ(both.Row(0), "..#");
   // A DC made compatible with a mirrored one is mirrored too.
   HDC compat = CreateCompatibleDC(both.dc);

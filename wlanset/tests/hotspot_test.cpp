@@ -36,6 +36,26 @@ TEST(HotspotExchange, LinkRequestLayoutAndStatusReading) {
             "{\"code\":2001, \"request\":{\"owner\":\"o\", \"action\":\"link\", \"ssid\":\"My \\\"Net\\\"\\\\\", "
             "\"password\":\"k\", \"do_directly\":\"yes\", \"printer_confirm\":\"0\"}}")
       << "a quote in the SSID no longer breaks the request";
+  // Characters outside the ANSI code page: a fullwidth quote must not arrive
+  // as a quote that ends the value, and no character becomes "?".
+  struct Text {
+    const char* name;
+    std::u16string ssid;
+    std::string ssidBytes;  // as the body carries it; empty: nothing is sent
+  };
+  const Text texts[] = {
+      {"a character of the code page", u"Caf\u00E9", "Caf\xE9"},
+      {"fullwidth quotes", u"a\uFF02, \uFF02x\uFF02:\uFF021", ""},
+      {"a character the code page lacks", u"\u4E2D", ""},
+  };
+  for (const Text& t : texts) {
+    std::string body = BuildLinkRequest(u"o", t.ssid, u"k");
+    if (t.ssidBytes.empty()) {
+      EXPECT_EQ(body, "") << t.name;
+    } else {
+      EXPECT_NE(body.find("\"ssid\":\"" + t.ssidBytes + "\""), std::string::npos) << t.name << ": " << body;
+    }
+  }
   struct Case {
     const char* name;
     std::string reply;

@@ -7,6 +7,7 @@
 
 #include "ui_text.h"
 #include "wizard_fixture.h"
+#include "wlanset_app.h"
 
 namespace {
 
@@ -88,6 +89,42 @@ TEST_F(WizardTest, WatchdogReportsAtOnceOrAfterItsLimitAndRetriesFromTwo) {
     plat::ScriptMessageBox(IDOK);
     ASSERT_TRUE(Press(w, kIdCancel));
   });
+}
+
+// The tool's run, closed after the watchdog gave up on its worker, ends
+// only once that worker has ended: what the worker calls stays loaded.
+TEST_F(WizardTest, TheRunEndsAfterTheWorkerTheWatchdogGaveUpOn) {
+  CreateDirectoryW(u"C:\\Tool", nullptr);
+  HANDLE ini = CreateFileW(u"C:\\Tool\\wifi.ini", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+  ASSERT_NE(ini, INVALID_HANDLE_VALUE);
+  const char line[] = "USBPRINT\\VXZX5531B7 ZX5531B7\r\n";
+  DWORD written = 0;
+  WriteFile(ini, line, sizeof line - 1, &written, nullptr);
+  CloseHandle(ini);
+  plat::SetProgramImagePath(u"C:\\Tool\\wlanset.exe");
+  plat::SetProgramCommandLine(u"wlanset.exe");
+  plat::PrinterScript silent;
+  silent.answerDelayMs = kLongMs;
+  silent.readTimeoutMs = 5000;
+  PlugPrinter(silent);
+  bool reachedResult = false;
+  plat::uitest::OnModalIdle([&](HWND frame) {
+    auto* w = static_cast<CMyWizard*>(CWnd::FromHandle(frame));
+    ASSERT_NE(w, nullptr);
+    auto cancel = [&] {
+      plat::ScriptMessageBox(IDOK);
+      Press(*w, kIdCancel);
+    };
+    TypeNetworkAndStart(*w);
+    if (w->CurrentIndex() != kPageProgress) return cancel();
+    reachedResult = plat::uitest::PumpUntil([&] { return w->CurrentIndex() == kPageResult; }, kLongMs);
+    EXPECT_TRUE(ConfigWorkerRunning()) << "the printer still holds the worker";
+    cancel();
+  });
+  RunWlanset();
+  EXPECT_TRUE(reachedResult);
+  EXPECT_FALSE(ConfigWorkerRunning()) << "the run ended before its worker";
 }
 
 TEST_F(WizardTest, ResultPageTextsAndButtonsByOutcome) {

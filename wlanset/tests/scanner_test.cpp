@@ -114,6 +114,47 @@ TEST_F(Scanner, WzcKeepsWhatCameBeforeAnOddRecord) {
   EXPECT_EQ(scanner.networks[0].bssid[5], 0x55);
 }
 
+TEST_F(Scanner, WzcRecordWithALongerHeaderIsReadAfterMovingItsFields) {
+  ASSERT_TRUE(plat::InstallWzcsapi());
+  plat::SetWlanAdapters({Adapter(kAdapterA)});
+  plat::SetWlanNetworks(kAdapterA, {Network("Office", 80), Network("Lab", 40)});
+  struct Case {
+    const char* name;
+    const char* header;     // the service version's record layout
+    std::string rawList;    // the list data, or empty for the machine's networks
+    const char* error;      // how the exception's text begins; nullptr: the networks are listed
+  };
+  const std::string tooShort("\0\0\0\0\0\0\0\0", 8);  // no entries: length 4
+  const Case cases[] = {
+      {"usual record", "", "", nullptr},
+      {"eight more bytes ahead of the list", "long", "", nullptr},
+      // What the moved record then holds at the list's place depends on the word size.
+      {"a list too short in the usual record",
+       "", tooShort, "WZC: Interface query consistency failure: no data or incorrect data length (length: "},
+      {"a list too short after the move",
+       "long", tooShort, "WZC: Interface query consistency failure: no data or incorrect data length (length: 4)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::SetMachineSetting("WzcRecordHeader", c.header);
+    plat::SetWlanRawReply("wzc-bssid-list", c.rawList);
+    wlanapi scanner;
+    ASSERT_EQ(scanner.get_adapter_list().size(), 1u);
+    try {
+      scanner.get_bss_list();
+      EXPECT_EQ(c.error, nullptr) << "no exception";
+    } catch (const wlanapi_exception& e) {
+      ASSERT_NE(c.error, nullptr) << e.what();
+      EXPECT_EQ(std::string(e.what()).rfind(c.error, 0), 0u) << e.what();
+      continue;
+    }
+    ASSERT_EQ(scanner.networks.size(), 2u);
+    EXPECT_EQ(SsidOf(scanner.networks[0]), "Office");
+    EXPECT_EQ(SsidOf(scanner.networks[1]), "Lab");
+  }
+  plat::SetMachineSetting("WzcRecordHeader", "");
+}
+
 TEST(BssidRecords, LengthsAndSsidFieldsAreCheckedAgainstTheData) {
   auto wzc = [](uint32_t p) { return static_cast<int32_t>(p == 0 ? 1 : p == 1 ? 0 : 3); };
   struct Case {

@@ -11,6 +11,8 @@
 #include "auto_wlanset.h"
 #include "language.h"
 #include "settings_file.h"
+#include "snmp_agent.h"
+#include "usb_config.h"
 #include "wifi_settings.h"
 #include "wizard.h"
 #include "wlanset_app.h"
@@ -34,16 +36,26 @@ class Startup : public wltest::ToolTest {
     plat::SetProgramImagePath(u"C:\\Tool\\wlanset.exe");
     RightToLeftUi = false;
   }
-  // Runs the tool's start-up with `line` and returns what it wrote to its
-  // standard output.
-  std::string Run(const std::u16string& line) {
+  // Runs the tool's start-up with `line` and `input` as its standard input
+  // (without one, an empty pipe, as the installer gives when it sends no
+  // key) and returns what it wrote to its standard output.
+  std::string Run(const std::u16string& line, HANDLE input = nullptr) {
     plat::SetProgramCommandLine(line);
     HANDLE r = nullptr, w = nullptr;
     EXPECT_TRUE(CreatePipe(&r, &w, nullptr, 0));
-    HANDLE before = GetStdHandle(STD_OUTPUT_HANDLE);
+    HANDLE emptyRead = nullptr, emptyWrite = nullptr;
+    if (!input) {
+      EXPECT_TRUE(CreatePipe(&emptyRead, &emptyWrite, nullptr, 0));
+      CloseHandle(emptyWrite);
+      input = emptyRead;
+    }
+    HANDLE before = GetStdHandle(STD_OUTPUT_HANDLE), inputBefore = GetStdHandle(STD_INPUT_HANDLE);
     SetStdHandle(STD_OUTPUT_HANDLE, w);
+    SetStdHandle(STD_INPUT_HANDLE, input);
     RunWlanset();
     SetStdHandle(STD_OUTPUT_HANDLE, before);
+    SetStdHandle(STD_INPUT_HANDLE, inputBefore);
+    if (emptyRead) CloseHandle(emptyRead);
     // The tool closes the handle it wrote to; with no record the test does.
     DWORD avail = 0;
     PeekNamedPipe(r, nullptr, 0, nullptr, &avail, nullptr);
@@ -71,9 +83,10 @@ TEST_F(Startup, ArgumentsAreReadPositionByPosition) {
       {u"wlanset.exe ZX5531 English 1", "ZX5531", true, "", "", -1, false},
       {u"wlanset.exe ZX5531 English 1 EMPTY", "ZX5531", true, "", "", -1, false},
       {u"wlanset.exe ZX5531 English 1 USB002 \"My Net\" 3", "ZX5531", true, "USB002", "My Net", 3, true},
-      {u"wlanset.exe ZX5531 English 1 USB002 Net 2 key", "ZX5531", true, "USB002", "Net", -1, false},
-      {u"wlanset.exe ZX5531 English 01 USB002 Net 1 key", "ZX5531", false, "USB002", "Net", 1, false},
-      {u"wlanset.exe \"\" English 1 empty Net 0 \"\"", "", true, "empty", "Net", 0, false},
+      {u"wlanset.exe ZX5531 English 1 USB002 Net 2 key", "ZX5531", true, "USB002", "Net", -1, true},
+      {u"wlanset.exe ZX5531 English 01 USB002 Net 1 key", "ZX5531", false, "USB002", "Net", 1, true},
+      {u"wlanset.exe \"\" English 1 empty Net 0 \"\"", "", true, "empty", "Net", 0, true},
+      {u"wlanset.exe ZX5531 English 1 USB002 Net", "ZX5531", true, "USB002", "Net", -1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(plat::Utf8(c.line));
@@ -86,9 +99,6 @@ TEST_F(Startup, ArgumentsAreReadPositionByPosition) {
     EXPECT_EQ(a.mode, c.mode);
     EXPECT_EQ(a.passwordOnInput, c.passwordOnInput);
   }
-  ToolArguments a;
-  ASSERT_TRUE(ParseToolArguments(u"wlanset.exe m l 1 USB001 Net 3 \"pass word\"", &a));
-  EXPECT_EQ(plat::Utf8(a.password), "pass word") << "a seventh argument is still read";
 }
 
 TEST_F(Startup, LanguageFromNameOrTheUserInterfaceLanguage) {
@@ -183,6 +193,55 @@ TEST_F(Startup, AutomaticModeWritesOneRecordOfItsOutcome) {
     if (c.plug) {
       EXPECT_EQ(plat::ReadPrinterState(u"P1").frames, 0u) << "the printer is untouched";
     }
+  }
+}
+
+TEST_F(Startup, TheKeyComesOnlyThroughTheInstallersPipe) {
+  WriteWinFile(u"C:\\Tool\\wifi.ini", "USBPRINT\\VXZX5531B7 ZX5531B7\r\n");
+  KeepSnmpFilesInRoot();
+  struct Case {
+    const char* name;
+    std::u16string line;
+    bool pipe;           // standard input is a pipe (else a file, as when started by hand with a redirection)
+    const char* sent;    // what the installer's side writes there
+    const char* key;     // the key the printer is given
+  };
+  const Case cases[] = {
+      {"the key on the pipe", u"wlanset.exe M English 1 USB001 Net 3", true, "Pipe-Key-1", "Pipe-Key-1"},
+      {"a seventh argument is not a key", u"wlanset.exe M English 1 USB001 Net 3 Arg-Key-77", true, "Pipe-Key-2",
+       "Pipe-Key-2"},
+      {"the argument is not read without a key on the pipe", u"wlanset.exe M English 1 USB001 Net 3 Arg-Key-77",
+       true, "", ""},
+      {"no pipe: no key is read", u"wlanset.exe M English 1 USB001 Net 3 Arg-Key-77", false, "File-Key-3", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeviceTest::SetUp();
+    ResetToolState();
+    wltest::SnmpAgent agent(wltest::AgentAddress(), wltest::SnmpAgent::Answer::kNoError);
+    ASSERT_TRUE(agent.ok());
+    plat::PrinterScript script;
+    script.ipv4 = wltest::AgentAddress();
+    script.ipv6 = "";
+    PlugPrinter(script);
+    HANDLE input = nullptr, feed = nullptr;
+    if (c.pipe) {
+      ASSERT_TRUE(CreatePipe(&input, &feed, nullptr, 0));
+      DWORD n = 0;
+      WriteFile(feed, c.sent, static_cast<DWORD>(strlen(c.sent)), &n, nullptr);
+      CloseHandle(feed);
+    } else {
+      WriteWinFile(u"C:\\Tool\\typed.txt", c.sent);
+      input = CreateFileW(u"C:\\Tool\\typed.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+      ASSERT_NE(input, INVALID_HANDLE_VALUE);
+    }
+    std::string out = Run(c.line, input);
+    CloseHandle(input);
+    ASSERT_EQ(out.size(), sizeof(WifiAutoResult));
+    std::vector<uint8_t> payload = plat::ReadPrinterState(u"P1").wifiPayload;
+    ASSERT_EQ(payload.size(), kSetWifiPayload);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&payload[kPassphraseField])), c.key);
   }
 }
 

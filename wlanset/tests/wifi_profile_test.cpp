@@ -105,8 +105,11 @@ TEST_F(Profiles, BuiltProfilesKeepEveryCharacterOfNameAndKey) {
   const Case cases[] = {
       {"plain", u"AB", u"passw0rd!", "", "4142", true},
       {"markup characters", u"<a&b>\"'", u"k<&>\"'ey1", "", "3C6126623E2227", true},
-      {"non-ASCII in the ANSI code page", u"Caf\u00E9", u"cl\u00E9 secr\u00E8te", "", "436166E9", false},
+      {"typed non-ASCII goes as UTF-8", u"Caf\u00E9", u"cl\u00E9 secr\u00E8te", "", "436166C3A9", false},
+      {"typed characters outside the ANSI code page", u"\u4E2D\u6587", u"12345678", "", "E4B8ADE69687", true},
       {"non-ASCII of a scanned network", u"Caf\u00E9", u"12345678", "Caf\xC3\xA9", "436166C3A9", true},
+      {"a scanned network's bytes that are not UTF-8", u"Caf\u00E9", u"12345678", "Caf\xE9", "436166E9", true},
+      {"low octets keep two digits", u"A\tB", u"12345678", "", "410942", true},
   };
   plat::SetWlanAdapters({Adapter(kAdapterA)});
   for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 #include <plat/gditest.h>
 #include <plat/process.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +15,66 @@
 namespace {
 
 using wltest::WizardTest;
+
+// A bitmap resource's pixels as 0x00RRGGBB, rows from the top.
+plat::gdi::WindowPixels BitmapPixels(HMODULE module, UINT id) {
+  plat::gdi::WindowPixels out;
+  HBITMAP bitmap = LoadBitmapW(module, MAKEINTRESOURCEW(id));
+  BITMAP info{};
+  if (!bitmap || !GetObjectW(bitmap, sizeof info, &info)) return out;
+  BITMAPINFO bi{};
+  bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), info.bmWidth, -info.bmHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  out.width = info.bmWidth;
+  out.height = info.bmHeight;
+  out.rgb.resize(static_cast<size_t>(out.width) * out.height);
+  HDC dc = CreateCompatibleDC(nullptr);
+  GetDIBits(dc, bitmap, 0, static_cast<UINT>(out.height), out.rgb.data(), &bi, DIB_RGB_COLORS);
+  DeleteDC(dc);
+  DeleteObject(bitmap);
+  for (unsigned& p : out.rgb) p &= 0xFFFFFF;
+  return out;
+}
+
+// The share of a picture's pixels found in the painted window at the
+// picture's place: its top-left corner at the client's logical origin,
+// which a mirrored window has at its right edge; drawn unmirrored.
+double PictureInPlace(HWND window, const plat::gdi::WindowPixels& picture, bool mirrored) {
+  plat::gdi::WindowPixels painted;
+  if (!plat::gdi::ReadWindowPixels(window, &painted) || picture.rgb.empty()) return 0;
+  RECT w, client;
+  GetWindowRect(window, &w);
+  GetClientRect(window, &client);
+  POINT origin{0, 0};
+  ClientToScreen(window, &origin);
+  int left = (mirrored ? origin.x - client.right : origin.x) - w.left, top = origin.y - w.top;
+  int shift = mirrored ? client.right - picture.width : 0;
+  // White is what an unpainted window holds: only the picture's other pixels count.
+  long same = 0, coloured = 0;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) {
+      if (picture.At(x, y) == 0xFFFFFF) continue;
+      ++coloured;
+      int px = left + shift + x, py = top + y;
+      same += px >= 0 && px < painted.width && py < painted.height && painted.At(px, py) == picture.At(x, y);
+    }
+  return coloured ? static_cast<double>(same) / static_cast<double>(coloured) : 0;
+}
+
+// Dark pixels (text) inside a control's rectangle as its window was painted.
+int InkIn(HWND window, HWND control) {
+  plat::gdi::WindowPixels px;
+  if (!plat::gdi::ReadWindowPixels(window, &px)) return -1;
+  RECT w, c;
+  GetWindowRect(window, &w);
+  GetWindowRect(control, &c);
+  int n = 0;
+  for (int y = std::max<LONG>(0, c.top - w.top); y < std::min<LONG>(px.height, c.bottom - w.top); ++y)
+    for (int x = std::max<LONG>(0, c.left - w.left); x < std::min<LONG>(px.width, c.right - w.left); ++x) {
+      unsigned p = px.At(x, y);
+      n += ((p >> 16) & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60;
+    }
+  return n;
+}
 
 TEST(UiTexts, SixteenBlocksOfSeventyTwoWithTheSharedTextsAlike) {
   for (int block = 0; block < kUiTextBlocks; ++block) {
@@ -121,6 +182,10 @@ TEST_F(WizardTest, CaptionFromTheArgumentElseFromTheSettingsFile) {
 }
 
 TEST_F(WizardTest, RightToLeftMirrorsTheFrameAndPlacesTheButtons) {
+  // Per layout: the share of the background picture's coloured pixels
+  // painted in place, and the dark (text) pixels of the first page.
+  double shown[2] = {0, 0};
+  int pageInk[2] = {0, 0};
   for (bool rtl : {false, true}) {
     SCOPED_TRACE(rtl);
     RightToLeftUi = rtl;
@@ -153,6 +218,11 @@ TEST_F(WizardTest, RightToLeftMirrorsTheFrameAndPlacesTheButtons) {
       plat::uitest::PumpUntilIdle();
       ASSERT_TRUE(plat::gdi::SaveWindowPng(w.m_hWnd, png));
       EXPECT_GT(std::filesystem::file_size(png), 2000u);
+      // The background picture in its place (the right-to-left one drawn as
+      // it is, from the mirrored origin), and the texts drawn.
+      shown[rtl] = PictureInPlace(w.m_hWnd, BitmapPixels(resources_, rtl ? 161 : 157), rtl);
+      pageInk[rtl] = InkIn(w.m_hWnd, w.Page(0)->m_hWnd);
+      EXPECT_GT(InkIn(w.m_hWnd, Button(w, kIdNext)), 0) << "the Next button's text";
       plat::ScriptMessageBox(IDOK);
       ASSERT_TRUE(plat::uitest::Click(Button(w, kIdCancel)));
     });
@@ -160,6 +230,10 @@ TEST_F(WizardTest, RightToLeftMirrorsTheFrameAndPlacesTheButtons) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].substr(boxes[0].size() - 8), rtl ? "00180021" : "00000021") << "right to left reading and alignment";
   }
+  EXPECT_GT(shown[0], 0.5) << "left to right: the background picture";
+  EXPECT_GT(shown[1], 0.5) << "right to left: the background picture in place";
+  EXPECT_GT(pageInk[0], 0);
+  EXPECT_GT(pageInk[1], pageInk[0] / 2) << "right to left: the first page's texts are drawn";
 }
 
 TEST_F(WizardTest, PushButtonRoutesEndOnlyThroughTheirResultQuestion) {
@@ -236,6 +310,11 @@ TEST_F(WizardTest, AnEmptyScanLeadsToTheManualEntry) {
 }  // namespace
 
 namespace {
+
+// The switch as the program starts with it, before any test sets it.
+const bool kHotspotRouteAtLoad = HotspotRouteEnabled;
+
+TEST(HotspotRoute, TheDeliveredBuildLeavesTheRouteOff) { EXPECT_FALSE(kHotspotRouteAtLoad); }
 
 TEST_F(WizardTest, HotspotChoiceAndPageWithTheSwitchOn) {
   HotspotRouteEnabled = true;

@@ -14,6 +14,13 @@ namespace plat::gdi {
 // Writes what has been painted of a window (its window rectangle, with its
 // children) as a PNG. False when nothing was painted or the file fails.
 bool SaveWindowPng(HWND hwnd, const std::string& linuxPath);
+// The same rectangle's pixels, row by row from the top, as 0x00RRGGBB.
+struct WindowPixels {
+  int width = 0, height = 0;
+  std::vector<unsigned> rgb;
+  unsigned At(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
+};
+bool ReadWindowPixels(HWND hwnd, WindowPixels* out);
 // GDI objects alive in the process, stock objects excluded.
 size_t LiveObjectCount();
 

@@ -86,7 +86,10 @@ size_t WlanOpenClientHandles();
 // machine: this copies the library the layer builds into the system folder
 // as "wzcsapi.dll" (false when it cannot). It answers from the same state.
 bool InstallWzcsapi();
-// What the library's entry points do (the library forwards to these).
+// What the library's entry points do (the library forwards to these). The
+// machine setting "WzcRecordHeader" set to "long" makes the library answer
+// as a service version whose record keeps the SSID and the BSSID list eight
+// bytes further in (kIntfRecordShift).
 DWORD WzcEnumInterfaces(PINTFS_KEY_TABLE table);
 DWORD WzcQueryInterface(DWORD inFlags, PINTF_ENTRY entry, LPDWORD outFlags);
 
