@@ -56,7 +56,21 @@ int ValidateIpAddress(const WCHAR* text) {
   if (std::regex_match(narrow, p.p1)) return 1;
   if (colons > 7) return 0;
   if (std::regex_match(narrow, p.p2)) return 1;
+  // Seven colons with an IPv4 tail are "::" and five groups, which the
+  // first tail pattern decides; the second would take nine groups there.
+  if (std::regex_match(narrow, p.p3)) return 1;
   if (colons > 6) return 0;
-  if (std::regex_match(narrow, p.p3) || std::regex_match(narrow, p.p4)) return 1;
+  if (std::regex_match(narrow, p.p4)) return 1;
   return 0;
+}
+
+bool IsPrinterAddressText(const WCHAR* text) {
+  if (!text || !text[0]) return false;
+  if (ValidateIpAddress(text) == 1) return true;
+  for (const WCHAR* p = text; *p; ++p) {
+    WCHAR c = *p;
+    bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    if (!letter && !(c >= u'0' && c <= u'9') && c != u'-' && c != u'.') return false;
+  }
+  return true;
 }

@@ -75,3 +75,11 @@ void PaintFrameOrIcon(CDialog* frame, HICON icon) {
   int y = (client.bottom - GetSystemMetrics(SM_CYICON) + 1) / 2;
   dc.DrawIcon(x, y, icon);
 }
+
+bool IsRightToLeftLanguage(LPCWSTR uiLanguage) {
+  return wcscmp(uiLanguage, u"Arabic") == 0 || wcscmp(uiLanguage, u"Hebrew") == 0;
+}
+
+UINT MessageBoxDirection(LPCWSTR uiLanguage) {
+  return IsRightToLeftLanguage(uiLanguage) ? MB_RTLREADING | MB_RIGHT : 0;
+}

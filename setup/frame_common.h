@@ -43,3 +43,8 @@ void EnableSystemClose(CWnd* frame, bool enabled);
 void StretchFrameBackground(CWnd* wnd, CDC* dc, CBitmap& background);
 // WM_PAINT of a frame: `icon` centred while minimised, else the default painting.
 void PaintFrameOrIcon(CDialog* frame, HICON icon);
+
+// True when texts of this UI language read right to left.
+bool IsRightToLeftLanguage(LPCWSTR uiLanguage);
+// MB_RTLREADING | MB_RIGHT for such a language, else 0.
+UINT MessageBoxDirection(LPCWSTR uiLanguage);

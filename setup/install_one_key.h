@@ -95,8 +95,9 @@ class CDlg_InstallOneKey : public CDialog {
   // Files an accepted SLP find in m_NetIPInfo or m_WifiIPInfo by its MAC.
   void HandleNetPrinterInfo(const NetPrintInfo& record);
   // Files an SNMP find when the reply (sysName.0 with its length, sysDescr.0
-  // with length 0) names a network model; true when it does.
-  bool HandleSNMPPrinterInfo(NetPrintInfo& record, const BYTE* reply, size_t length);
+  // with length 0) names a network model; true when it does. `received` is
+  // the reply's whole length: nothing past it is read.
+  bool HandleSNMPPrinterInfo(NetPrintInfo& record, const BYTE* reply, size_t length, size_t received);
   // Starts the network search thread and the network-change monitor.
   BOOL CreateSearchNetThread();
   // Ends the network threads after their pass: both handles closed once.

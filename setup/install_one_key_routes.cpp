@@ -2,6 +2,7 @@
 // Wi-Fi button does with what the searches found.
 #include <strsafe.h>
 
+#include "address_check.h"
 #include "config.h"
 #include "install_one_key.h"
 #include "printer_list_lock.h"
@@ -115,7 +116,9 @@ void CDlg_InstallOneKey::InstallNetPrinter(NetPrintInfo record) {
 
   NetInstallTarget target;
   StringCchCopyW(target.printerName, std::size(target.printerName), record.printerModel);
-  StringCchCopyW(target.address, std::size(target.address), record.hostName[0] ? record.hostName : record.address);
+  // A reported host name that is no host name is not the target's address.
+  const bool byName = record.hostName[0] && IsPrinterAddressText(record.hostName);
+  StringCchCopyW(target.address, std::size(target.address), byName ? record.hostName : record.address);
   StringCchCopyW(target.modelKey, std::size(target.modelKey), record.modelKey);
   if (wcscmp(word, u"1") == 0 && !FindTcpPort(target.portName, std::size(target.portName), u"VNET"))
     target.portName[0] = 0;

@@ -10,6 +10,7 @@
 #include <afxcmn.h>
 #include <afxwin.h>
 
+#include "frame_common.h"
 #include "main_manage.h"
 #include "static_trans.h"
 
@@ -79,10 +80,6 @@ int ApplyReportedProgress(int progress, LPARAM reported);
 // Posts progress `percent` to the page.
 void ReportProgress(CDlg_Install* page, int percent);
 
-// True when texts of this UI language read right to left.
-bool IsRightToLeftLanguage(LPCWSTR uiLanguage);
-// MB_RTLREADING | MB_RIGHT for such a language, else 0.
-UINT MessageBoxDirection(LPCWSTR uiLanguage);
 
 // The install thread (argument: the page): runs RunInstallSequence; 1 at
 // once for no page, else 0.

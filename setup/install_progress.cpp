@@ -14,10 +14,3 @@ int ApplyReportedProgress(int progress, LPARAM reported) {
 
 void ReportProgress(CDlg_Install* page, int percent) { page->PostInstallMessage(kInstallProgress, percent); }
 
-bool IsRightToLeftLanguage(LPCWSTR uiLanguage) {
-  return wcscmp(uiLanguage, u"Arabic") == 0 || wcscmp(uiLanguage, u"Hebrew") == 0;
-}
-
-UINT MessageBoxDirection(LPCWSTR uiLanguage) {
-  return IsRightToLeftLanguage(uiLanguage) ? MB_RTLREADING | MB_RIGHT : 0;
-}

@@ -392,3 +392,5 @@ int ReadTextFileWide(LPCWSTR path, WCHAR* buffer, size_t width) {
   DecodeTextFileBytes(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), buffer, width);
   return 0;
 }
+
+CDialog* MakeInstallFrame(LPCWSTR language) { return new CDlg_MainManage(nullptr, language); }

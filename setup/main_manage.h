@@ -222,3 +222,6 @@ class CDlg_MainManage : public CDialog {
 int ReadTextFileWide(LPCWSTR path, WCHAR* buffer, size_t width);
 // The same conversion of bytes already in memory.
 void DecodeTextFileBytes(const BYTE* bytes, size_t size, WCHAR* buffer, size_t width);
+
+// The install frame of install mode, for the start-up (`g_pfnMakeInstallFrame`).
+CDialog* MakeInstallFrame(LPCWSTR language);

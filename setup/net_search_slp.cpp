@@ -70,6 +70,16 @@ void CDlg_InstallOneKey::HandleNetPrinterInfo(const NetPrintInfo& record) {
   PrinterListLock lock(m_hPrinterListMutex, kHandleNetPrinterInfoName);
   bool maker = IsMakerMac(record.macText);
   std::vector<NetPrintInfo>& list = maker ? m_pFrame->m_NetIPInfo : m_pFrame->m_WifiIPInfo;
+  // The neighbour table may learn the printer's hardware address between
+  // two of its replies (the merge's own echo request teaches it), which
+  // would file the second reply in the other list: a printer already listed
+  // in either list by its address is only marked seen.
+  std::vector<NetPrintInfo>& other = maker ? m_pFrame->m_WifiIPInfo : m_pFrame->m_NetIPInfo;
+  for (NetPrintInfo& entry : other)
+    if (wcscmp(entry.address, record.address) == 0) {
+      entry.seen = 1;
+      return;
+    }
   NetPrintInfo copy = record;
   if (MergeNetPrinter(copy, list) != 1) return;
   Trace(maker ? "***Find Net Printer***\r\n" : "***Find WIFI Printer***\r\n");

@@ -54,9 +54,11 @@ bool SendProbe(UdpSocket& s, SnmpObject object, const SOCKADDR_IN& to) {
 
 }  // namespace
 
-bool CDlg_InstallOneKey::HandleSNMPPrinterInfo(NetPrintInfo& record, const BYTE* reply, size_t length) {
+bool CDlg_InstallOneKey::HandleSNMPPrinterInfo(NetPrintInfo& record, const BYTE* reply, size_t length,
+                                               size_t received) {
   const ModelEntry* model = nullptr;
-  std::u16string descr = length == 0 ? SnmpDescrText(reply, sizeof(Datagram::bytes)) : std::u16string();
+  if (length > received) return false;
+  std::u16string descr = length == 0 ? SnmpDescrText(reply, received) : std::u16string();
   for (const ModelEntry& m : m_pFrame->m_NetModels) {
     size_t n = std::char_traits<char16_t>::length(m.text);
     if (n == 0) continue;
@@ -128,11 +130,11 @@ int CDlg_InstallOneKey::SnmpSearch() {
       NetPrintInfo record;
       std::string from = Ipv4Text(responder);
       for (size_t k = 0; k < from.size(); ++k) record.address[k] = static_cast<WCHAR>(from[k]);
-      if (HandleSNMPPrinterInfo(record, d.bytes, d.length)) continue;
+      if (HandleSNMPPrinterInfo(record, d.bytes, d.length, d.length)) continue;
       memset(d.bytes, 0, sizeof d.bytes);
       if (!SendProbe(s, kSysDescr, host)) return 0;
       s.SetReceiveTimeout(5000);
-      if (ReceiveFrom(s, responder, &d)) HandleSNMPPrinterInfo(record, d.bytes, 0);
+      if (ReceiveFrom(s, responder, &d)) HandleSNMPPrinterInfo(record, d.bytes, 0, d.length);
     }
   }
   return 1;

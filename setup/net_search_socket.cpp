@@ -40,7 +40,7 @@ bool UdpSocket::SetReceiveTimeout(DWORD ms) {
   return setsockopt(s_, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms) == 0;
 }
 
-bool UdpSocket::Receive(Datagram* d) {
+UdpSocket::Received UdpSocket::Receive(Datagram* d) {
   memset(d->bytes, 0, sizeof d->bytes);
   memset(&d->from, 0, sizeof d->from);
   int fromLength = sizeof d->from;
@@ -48,19 +48,25 @@ bool UdpSocket::Receive(Datagram* d) {
                      &fromLength);
   if (got <= 0) {
     d->length = 0;
-    return false;
+    return got == SOCKET_ERROR && WSAGetLastError() == WSAEMSGSIZE ? Received::kTooLong : Received::kNothing;
   }
   d->length = static_cast<size_t>(got);
-  return true;
+  return Received::kDatagram;
 }
 
 ReceivePhase::ReceivePhase(UdpSocket& s) : s_(s), start_(GetTickCount64()) {}
 
 bool ReceivePhase::Next(Datagram* d) {
-  if (over_) return false;
-  if (GetTickCount64() - start_ >= kReceivePhaseLimitMs || !s_.Receive(d)) {
+  while (!over_) {
+    UdpSocket::Received r =
+        GetTickCount64() - start_ >= kReceivePhaseLimitMs ? UdpSocket::Received::kNothing : s_.Receive(d);
+    if (r == UdpSocket::Received::kDatagram) return true;
+    // Any host may send a datagram longer than a reply of ours; it ends nothing.
+    if (r == UdpSocket::Received::kTooLong) {
+      OutputDebugStringA("Datagram too long for a reply: dropped.\r\n");
+      continue;
+    }
     over_ = true;
-    return false;
   }
-  return true;
+  return false;
 }

@@ -1,6 +1,7 @@
 // The datagram socket of one search step and its receive phase: closed on
 // every path, the phase ending at the first receive without data or at the
-// overall limit, whichever comes first.
+// overall limit, whichever comes first. A datagram too long for the buffer
+// is dropped and the phase goes on.
 #pragma once
 
 #include <winsock2.h>
@@ -42,8 +43,10 @@ class UdpSocket {
   // SO_SNDTIMEO and SO_RCVTIMEO.
   bool SetTimeouts(DWORD ms);
   bool SetReceiveTimeout(DWORD ms);
-  // One datagram; false when none came (error or time-out).
-  bool Receive(Datagram* d);
+  enum class Received { kDatagram, kTooLong, kNothing };
+  // One datagram; kTooLong when one came that does not fit the buffer (its
+  // first bytes are no reply to read), kNothing on an error or time-out.
+  Received Receive(Datagram* d);
   SOCKET get() const { return s_; }
 
  private:

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "install_one_key.h"
+#include "printer_list_lock.h"
 #include "main_manage.h"
 #include "net_search.h"
 
@@ -75,7 +76,12 @@ std::u16string CDlg_MainManage::GetPcWifiProfileName() {
     return {};
   }
   if (list->dwNumberOfItems == 0) {
-    if (m_pInstallOneKey) m_pInstallOneKey->m_bNetStateKnown = 0;
+    // The search threads read and write the page's state under "PrinterList"
+    // (a thread that holds it already takes it again at once).
+    if (m_pInstallOneKey) {
+      PrinterListLock lock(m_pInstallOneKey->m_hPrinterListMutex, "CDlg_MainManage::GetPcWifiProfileName");
+      m_pInstallOneKey->m_bNetStateKnown = 0;
+    }
     OutputDebugStringA("PC does not have wlan interface.\r\n");
   }
   std::u16string result;

@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "address_check.h"
 #include "config.h"
 #include "net_probe_bytes.h"
+#include "net_search.h"
 
 namespace {
 
@@ -23,7 +25,6 @@ constexpr int kDatagramBytes = 1024;
 constexpr DWORD kReceiveWindowMs = 5000;   // a receive loop ends this long after it began
 constexpr DWORD kFollowUpWaitMs = 2000;    // one sysName.0 or sysDescr.0 answer
 constexpr size_t kMaxResponders = 128;
-constexpr size_t kMaxLocalAddresses = 8;
 constexpr size_t kMinSlpReplyV4 = 100;
 constexpr size_t kMinSlpReplyV6 = 70;
 constexpr size_t kSysDescrValueAt = 40;    // where a short-form answer carries its value
@@ -72,32 +73,25 @@ NetPrintInfo Entry(const WCHAR* modelKey, const std::u16string& address, const s
   return e;
 }
 
-// The computer's IPv4 addresses, loopback and unset ones left out.
-std::vector<DWORD> LocalIPv4Addresses() {
-  std::vector<DWORD> out;
-  ULONG size = 0;
-  if (GetIpAddrTable(nullptr, &size, FALSE) != ERROR_INSUFFICIENT_BUFFER || !size) return out;
-  std::vector<BYTE> buffer(size);
-  auto* table = reinterpret_cast<MIB_IPADDRTABLE*>(buffer.data());
-  if (GetIpAddrTable(table, &size, FALSE) != NO_ERROR) return out;
-  for (DWORD i = 0; i < table->dwNumEntries && out.size() < kMaxLocalAddresses; ++i) {
-    DWORD a = table->table[i].dwAddr;
-    const BYTE first = reinterpret_cast<const BYTE*>(&a)[0];
-    if (a != 0 && first != 127) out.push_back(a);
-  }
-  return out;
-}
-
 // A receive loop bounded by a window that began at `start`: the next
 // datagram, waiting at most `wait` and never past the window. 0 when none came.
+// A datagram too long for the buffer is no reply of ours: it is dropped and
+// the wait goes on.
 int ReceiveWithin(SOCKET s, char* buffer, DWORD start, DWORD window, DWORD wait, sockaddr* from, int* fromLength) {
-  DWORD spent = GetTickCount() - start;
-  if (spent >= window) return 0;
-  DWORD left = window - spent;
-  if (wait < left) left = wait;
-  if (setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&left), sizeof left) != 0) return 0;
-  int got = recvfrom(s, buffer, kDatagramBytes, 0, from, fromLength);
-  return got > 0 ? got : 0;
+  const DWORD waitStart = GetTickCount();
+  const int fromRoom = fromLength ? *fromLength : 0;
+  for (;;) {
+    const DWORD now = GetTickCount();
+    if (now - start >= window || now - waitStart >= wait) return 0;
+    DWORD left = window - (now - start);
+    if (wait - (now - waitStart) < left) left = wait - (now - waitStart);
+    if (setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&left), sizeof left) != 0) return 0;
+    if (fromLength) *fromLength = fromRoom;
+    int got = recvfrom(s, buffer, kDatagramBytes, 0, from, fromLength);
+    if (got > 0) return got;
+    if (got != SOCKET_ERROR || WSAGetLastError() != WSAEMSGSIZE) return 0;
+    OutputDebugStringA("Datagram too long for a reply: dropped.\r\n");
+  }
 }
 
 // The model and printer name of an SLP reply; false when either is missing
@@ -110,6 +104,12 @@ bool SlpNamesModel(const BYTE* reply, size_t length, const std::u16string& model
   std::u16string reported = FromAnsi(model, strlen(model));
   if (modelName.empty() || _wcsicmp(reported.c_str(), modelName.c_str()) != 0) return false;
   *printerName = FromAnsi(name, strlen(name));
+  // The name becomes an install target's address: one that is no host name
+  // is not taken, and the printer's address serves.
+  if (!IsPrinterAddressText(printerName->c_str())) {
+    OutputDebugStringA("printer-name is no host name: the address serves.\r\n");
+    printerName->clear();
+  }
   return true;
 }
 
@@ -162,7 +162,7 @@ void AskResponder(SOCKET s, const SOCKADDR_IN& responder, const WCHAR* modelKey,
   }
 }
 
-void SearchFromAddress(DWORD local, bool snmp, const WCHAR* modelKey, const std::u16string& modelName,
+void SearchFromAddress(const char* local, bool snmp, const WCHAR* modelKey, const std::u16string& modelName,
                        std::vector<NetPrintInfo>& found) {
   SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
   if (s == INVALID_SOCKET) return;
@@ -170,8 +170,7 @@ void SearchFromAddress(DWORD local, bool snmp, const WCHAR* modelKey, const std:
   setsockopt(s, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof on);
   SOCKADDR_IN bindTo{};
   bindTo.sin_family = AF_INET;
-  bindTo.sin_addr.s_addr = local;
-  if (bind(s, reinterpret_cast<const sockaddr*>(&bindTo), sizeof bindTo) != 0) {
+  if (inet_pton(AF_INET, local, &bindTo.sin_addr) != 1 || bind(s, reinterpret_cast<const sockaddr*>(&bindTo), sizeof bindTo) != 0) {
     closesocket(s);
     return;
   }
@@ -226,7 +225,10 @@ void SearchNetPrintersIPv4(std::vector<NetPrintInfo>& found, const WCHAR* modelK
   const bool snmp = platform && wcscmp(platform, u"1") == 0;
   WSADATA data;
   if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return;
-  for (DWORD local : LocalIPv4Addresses()) SearchFromAddress(local, snmp, modelKey, modelName, found);
+  // The same local addresses, in the same order, as the thread search.
+  char local[kMaxLocalIPv4][16] = {};
+  const int count = ListLocalIPv4(local);
+  for (int i = 0; i < count; ++i) SearchFromAddress(local[i], snmp, modelKey, modelName, found);
   WSACleanup();
 }
 
@@ -268,6 +270,10 @@ void SearchNetPrintersIPv6(std::vector<NetPrintInfo>& found, const WCHAR* modelK
       // Without its own address the printer cannot be matched.
       if (!address[0]) continue;
       std::u16string own = FromAnsi(address, strlen(address));
+      if (!IsPrinterAddressText(own.c_str())) {
+        OutputDebugStringA("x-ip-addr is no address: the reply is dropped.\r\n");
+        continue;
+      }
       // The reported name stands for the printer only when the reply came
       // from the address the printer reports.
       char sender[INET6_ADDRSTRLEN] = {};

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "address_check.h"
 #include "build_constants.h"
 #include "paths.h"
 #include "printer_steps.h"
@@ -19,8 +20,6 @@
 namespace {
 
 constexpr DWORD kForce = DRIVER_PACKAGE_FORCE;
-// The printers' setup class, {4D36E979-E325-11CE-BFC1-08002BE10318}.
-constexpr GUID kPrinterClass = {0x4D36E979, 0xE325, 0x11CE, {0xBF, 0xC1, 0x08, 0x00, 0x2B, 0xE1, 0x03, 0x18}};
 
 // Creates a printer from `info`; the handle is closed at once.
 void AddAndClosePrinter(PRINTER_INFO_2W& info) {
@@ -47,6 +46,12 @@ bool MakeTargetPort(const NetInstallTarget& target, LPCWSTR netType, WCHAR* port
 bool MakeNetworkTargetPort(const NetInstallTarget& target, LPCWSTR netType, WCHAR* port) {
   if (wcsnlen(target.address, std::size(target.address)) > kMaxPortAddress) {
     TraceText(u"Printer address too long, target skipped: ", target.printerName);
+    return false;
+  }
+  // The address goes into the port's name ("IPP_<address>_n"), where a comma
+  // would list other ports and a backslash name another registry key.
+  if (!IsPrinterAddressText(target.address)) {
+    TraceText(u"Printer address is no address or host name, target skipped: ", target.printerName);
     return false;
   }
   if (MakeTargetPort(target, netType, port)) return true;
@@ -226,30 +231,3 @@ void InstallPrinterByDifx(CDlg_Install* page) {
   }
 }
 
-bool SetDeviceReinstallFlag(LPCWSTR devicePath, int reinstall) {
-  HDEVINFO devices = SetupDiGetClassDevsW(&kPrinterClass, devicePath, nullptr, DIGCF_ALLCLASSES);
-  if (devices == INVALID_HANDLE_VALUE) return false;
-  bool all = true;
-  SP_DEVINFO_DATA device{};
-  device.cbSize = sizeof device;
-  for (DWORD i = 0; SetupDiEnumDeviceInfo(devices, i, &device); ++i) {
-    DWORD type = 0, size = 0;
-    SetupDiGetDeviceRegistryPropertyW(devices, &device, SPDRP_CONFIGFLAGS, &type, nullptr, 0, &size);
-    DWORD flags = 0;
-    // A device whose flags cannot be read or written is passed over.
-    if (size == 0 || size > sizeof flags ||
-        !SetupDiGetDeviceRegistryPropertyW(devices, &device, SPDRP_CONFIGFLAGS, &type,
-                                           reinterpret_cast<BYTE*>(&flags), size, nullptr)) {
-      all = false;
-      continue;
-    }
-    if (reinstall)
-      flags |= CONFIGFLAG_REINSTALL;
-    else
-      flags &= ~CONFIGFLAG_REINSTALL;
-    if (!SetupDiSetDeviceRegistryPropertyW(devices, &device, SPDRP_CONFIGFLAGS, reinterpret_cast<BYTE*>(&flags), size))
-      all = false;
-  }
-  SetupDiDestroyDeviceInfoList(devices);
-  return all;
-}

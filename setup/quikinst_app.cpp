@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "main_manage.h"
 
 int g_bAlreadyRunning = 0;
 int g_bUninstallBuild = 0;
 UninstallFrameFactory g_pfnMakeUninstallFrame = nullptr;
+InstallFrameFactory g_pfnMakeInstallFrame = nullptr;
 
 BEGIN_MESSAGE_MAP(CQuikinstApp, CWinApp)
 END_MESSAGE_MAP()
@@ -141,20 +141,18 @@ BOOL CQuikinstApp::InitInstance() {
   CreateInstanceMutex();
   RegisterFrameClass();
 
-  if (!start.uninstall) {
-    CDlg_MainManage frame(nullptr, start.language);
-    m_pMainWnd = &frame;
-    frame.DoModal();
+  // Owned here, so that the frame goes however its modal run ends.
+  std::unique_ptr<CDialog> frame;
+  if (!start.uninstall && g_pfnMakeInstallFrame)
+    frame.reset(g_pfnMakeInstallFrame(start.language));
+  else if (start.uninstall && g_pfnMakeUninstallFrame)
+    frame.reset(g_pfnMakeUninstallFrame());
+  if (frame) {
+    m_pMainWnd = frame.get();
+    frame->DoModal();
     m_pMainWnd = nullptr;
-  } else if (g_pfnMakeUninstallFrame) {
-    // Owned here, so that the frame goes however its modal run ends.
-    if (std::unique_ptr<CDialog> frame(g_pfnMakeUninstallFrame()); frame) {
-      m_pMainWnd = frame.get();
-      frame->DoModal();
-      m_pMainWnd = nullptr;
-    }
   } else {
-    OutputDebugStringW(u"uninstall frame not available");
+    OutputDebugStringW(start.uninstall ? u"uninstall frame not available" : u"install frame not available");
   }
 
   ReleaseSingleInstance();

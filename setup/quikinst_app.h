@@ -30,6 +30,12 @@ extern int g_bUninstallBuild;
 using UninstallFrameFactory = CDialog* (*)();
 extern UninstallFrameFactory g_pfnMakeUninstallFrame;
 
+// Builds the install frame for a requested UI language (empty: none). The
+// installer program sets it; the uninstall build, which holds no install
+// frame, leaves it null.
+using InstallFrameFactory = CDialog* (*)(LPCWSTR language);
+extern InstallFrameFactory g_pfnMakeInstallFrame;
+
 class CQuikinstApp : public CWinApp {
  public:
   BOOL InitInstance() override;

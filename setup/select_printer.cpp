@@ -262,6 +262,7 @@ void CDlg_SelectPrinter::InstallCheckedNetPrinters() {
 void CDlg_SelectPrinter::ConfigureCheckedUsbPrinter() {
   CDlg_MainManage& f = *m_pFrame;
   std::vector<PrinterRecord> chosen;
+  std::u16string pcNetwork;
   {
     PrinterListLock lock(m_hPrinterList, "CDlg_SelectPrinter::ConfigureCheckedUsbPrinter");
     for (int i = 0; i < m_lstUsb.GetItemCount(); ++i) {
@@ -270,12 +271,16 @@ void CDlg_SelectPrinter::ConfigureCheckedUsbPrinter() {
       for (const PrinterRecord& r : f.usbPrintWifi_Vec)
         if (port == r.portName) chosen.assign(1, r);
     }
+    // The network search keeps the PC's own network up to date under the lock.
+    pcNetwork = f.m_PcWifiSsid;
   }
   // A printer unplugged since its row was made is no target.
   if (chosen.empty()) return;
   f.m_WifiTargets = chosen;
   if (f.m_bPcOnWifi) {
     f.StopNetworkSearch();
+    // The printer joins the PC's own network, whose name the progress page shows.
+    f.m_WifiSsid = pcNetwork;
     f.m_WifiSetupMode = 1;
     ShowWindow(SW_HIDE);
     StringCchCopyNW(f.m_ModelKey, std::size(f.m_ModelKey), chosen.front().modelKey, kModelKeyChars);

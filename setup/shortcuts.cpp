@@ -19,7 +19,6 @@
 namespace {
 
 constexpr size_t kPath = 1024;
-constexpr WCHAR kShellFoldersKey[] = u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 // Keys of consecutive models are compared over this many characters.
 constexpr size_t kModelKeyCompare = 130;
 
@@ -63,25 +62,6 @@ void CreateFolderIfMissing(LPCWSTR folder) {
   if (CreateDirectoryW(folder, nullptr)) SetFileAttributesW(folder, FILE_ATTRIBUTE_NORMAL);
 }
 
-// The all-users start-menu programs folder, on the drive Windows is on.
-bool CommonProgramsFolder(WCHAR* out /*kPath*/) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kShellFoldersKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  WCHAR value[kPath] = {};
-  DWORD size = sizeof value - sizeof(WCHAR);
-  DWORD type = 0;
-  LONG read = RegQueryValueExW(key, u"Common Programs", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
-  RegCloseKey(key);
-  if (read != ERROR_SUCCESS || type != REG_SZ) return false;
-  WCHAR windows[MAX_PATH] = {};
-  if (!GetWindowsDirectoryW(windows, MAX_PATH)) return false;
-  WCHAR onC[MAX_PATH];
-  bool windowsOnC = BuildPath(onC, MAX_PATH, {u"C:\\", LastPathComponent(windows)}) && _wcsicmp(onC, windows) == 0;
-  const WCHAR* colon = wcsrchr(value, u':');
-  if (windowsOnC || !colon) return SUCCEEDED(StringCchCopyW(out, kPath, value));
-  const WCHAR drive[2] = {windows[0], 0};
-  return BuildPath(out, kPath, {drive, colon});
-}
 
 // Every level of the separated install folder, created when missing.
 void CreateInstallFolderLevels(LPCWSTR programFiles) {
@@ -159,7 +139,7 @@ void CreateShortcuts(LPCWSTR modelKey, LPCWSTR programFiles, LPCWSTR uiLanguage)
   // The thread keeps the COM library: the scanner steps make links on it too.
   CoInitialize(nullptr);
   WCHAR programs[kPath], group[kPath];
-  if (!CommonProgramsFolder(programs)) return;
+  if (!CommonProgramsFolderPath(programs)) return;
   if (!BuildPath(group, kPath, {programs, u"\\", firstDir})) return;
   CreateFolderIfMissing(group);
   if (!BuildPath(group, kPath, {programs, u"\\", firstDir, u"\\", modelKey})) return;
@@ -273,4 +253,3 @@ void CreateScanDesktopShortcuts(const CDlg_MainManage& frame, LPCWSTR installFol
   }
 }
 
-bool CommonProgramsFolderPath(WCHAR* out) { return CommonProgramsFolder(out); }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "folders.h"
 #include "main_manage.h"
 
 // Creates the program group of `modelKey` in the all-users start menu and its
@@ -40,7 +41,3 @@ std::vector<const WCHAR*> InstallModelKeys(const CDlg_MainManage& frame, ModelKe
 // installation, skipping a key equal to the one used just before it.
 void CreateScanDesktopShortcuts(const CDlg_MainManage& frame, LPCWSTR installFolder);
 
-// The all-users start-menu programs folder from "Common Programs" under the
-// machine's Shell Folders, on the Windows folder's drive (a value without a
-// colon as read). False when the value cannot be read.
-bool CommonProgramsFolderPath(WCHAR* out /*1024*/);

@@ -23,8 +23,9 @@ void InstallPrinterByDifx(CDlg_Install* page);
 void InstallPrinterBySpooler(CDlg_Install* page);
 // Sets (nonzero) or clears the reinstall flag of every device under the
 // device path; false when the device list or a device's flags could not be
-// read or written (the other devices are still updated).
-bool SetDeviceReinstallFlag(LPCWSTR devicePath, int reinstall);
+// read or written. The other devices are still updated, unless
+// `stopAtFailure` ends the walk at the first device that fails.
+bool SetDeviceReinstallFlag(LPCWSTR devicePath, int reinstall, bool stopAtFailure = false);
 // The driver of `driverName` from the driver store, for each package INF.
 void InstallPrinterFromStore(CDlg_Install* page, LPCWSTR driverName);
 // Makes the port of a network target (the target's own standard TCP/IP port

@@ -49,9 +49,11 @@ bool NumberedName(WCHAR* out, LPCWSTR base, int n) {
   return SUCCEEDED(StringCchPrintfW(out, kPortNameField, u"%s_%d", base, n));
 }
 
-// "IPP_<address>" into a kPortNameWidth buffer.
+// "IPP_<address>" into a kPortNameWidth buffer; false for a text that is no
+// address or host name, which would make another port name.
 bool PortBase(WCHAR* out, LPCWSTR address) {
-  if (SUCCEEDED(StringCchPrintfW(out, kPortNameWidth, u"IPP_%s", address))) return true;
+  if (IsPrinterAddressText(address) && SUCCEEDED(StringCchPrintfW(out, kPortNameWidth, u"IPP_%s", address)))
+    return true;
   out[0] = 0;
   return false;
 }

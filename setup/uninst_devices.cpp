@@ -133,7 +133,8 @@ bool MarkDevicesForReinstall(LPCWSTR enumerator) {
   device.cbSize = sizeof device;
   const bool any = SetupDiEnumDeviceInfo(set, 0, &device);
   SetupDiDestroyDeviceInfoList(set);
-  return any && SetDeviceReinstallFlag(enumerator, 1);
+  // The first device whose flags cannot be read or written ends the walk.
+  return any && SetDeviceReinstallFlag(enumerator, 1, true);
 }
 
 void UninstallMatchingDevices() {

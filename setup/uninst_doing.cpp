@@ -39,7 +39,13 @@ bool PrinterExists(const std::u16string& name) {
 }  // namespace
 
 bool RunPrintUiDelete(const std::u16string& printerName) {
-  const std::u16string name = printerName.substr(0, kPrinterNameWidth);
+  // A name cut to fit would name another printer, the one whose name is its
+  // beginning: a name that does not fit is not passed on.
+  if (printerName.size() > kPrinterNameWidth) {
+    OutputDebugStringW(u"printer name too long: not passed to the printer UI");
+    return false;
+  }
+  const std::u16string& name = printerName;
   if (name.find(u'"') != std::u16string::npos) {
     OutputDebugStringW(u"printer name holds a quote: not passed to the printer UI");
     return false;
@@ -105,16 +111,20 @@ void CDlg_UinstallDoing::RunRemoval() {
 int CDlg_UinstallDoing::UninstallOnePrinter(const std::u16string& printerName, int sameDriverCount,
                                             const std::u16string& driverName) {
   PostProgress(5);
-  std::u16string printer = printerName.substr(0, kPrinterNameWidth);
+  std::u16string printer = printerName;
   std::u16string driver = driverName.substr(0, kPrinterNameWidth);
   OutputDebugStringW((u"The Prt Name : " + printer).c_str());
   OutputDebugStringW((u"The Drv Name : " + driver).c_str());
-  RunPrintUiDelete(printer);
+  // Cut to fit, a longer name would remove the printer named by its first
+  // characters: a printer whose name does not fit is passed over.
+  const bool fits = printer.size() <= kPrinterNameWidth;
+  if (!fits) OutputDebugStringW(u"printer name too long: the printer is passed over");
+  if (fits) RunPrintUiDelete(printer);
   PostProgress(20);
 
   PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
   HANDLE handle = nullptr;
-  if (OpenPrinterW(printer.data(), &handle, &access)) {
+  if (fits && OpenPrinterW(printer.data(), &handle, &access)) {
     DeletePrinter(handle);
     ClosePrinter(handle);
   }
@@ -160,7 +170,7 @@ int CDlg_UinstallDoing::RunUninstallSequence() {
 
 int CDlg_UinstallDoing::SomethingLeftInstalled() const {
   if (m_pFrame->m_bDeleteAll != 1)
-    return PrinterExists(m_pFrame->m_SelectedPrinter.substr(0, kPrinterNameWidth)) ? 1 : 0;
+    return PrinterExists(m_pFrame->m_SelectedPrinter) ? 1 : 0;
   const UninstallModelList& models = m_pFrame->m_UninstallModels;
   bool left = false;
   ForEachLocalPrinter([&](const PRINTER_INFO_2W& p) { return left = IsPackageDriverName(models, p.pDriverName); });

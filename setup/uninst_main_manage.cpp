@@ -91,7 +91,9 @@ bool BuildSelfDeleteBatch(LPCWSTR programPath, LPCWSTR batchPath, std::string* b
   const std::u16string program = BatchQuoted(programPath), batch = BatchQuoted(batchPath);
   const std::u16string tries = u"DelSelfTries";
   // Deletes the program until it is gone, pausing a second between tries
-  // and giving up after a bounded time (a read-only or locked file would
+  // (two echo requests to the machine itself: Windows XP has no timeout
+  // program, and a missing one would make the tries run back to back) and
+  // giving up after a bounded time (a read-only or locked file would
   // otherwise keep a hidden interpreter spinning), then deletes itself.
   const std::u16string text = u"set /a " + tries + u"=0 \n"
                               u":pepeat \n"
@@ -99,7 +101,7 @@ bool BuildSelfDeleteBatch(LPCWSTR programPath, LPCWSTR batchPath, std::string* b
                               u" if not exist " + program + u" goto done \n"
                               u" set /a " + tries + u"+=1 \n"
                               u" if %" + tries + u"% geq " + kSelfDeleteTries + u" goto done \n"
-                              u" timeout /t 1 /nobreak > nul \n"
+                              u" ping -n 2 127.0.0.1 > nul \n"
                               u" goto pepeat \n"
                               u":done \n"
                               u" del /f " + batch;

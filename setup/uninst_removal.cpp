@@ -38,8 +38,13 @@ std::u16string ProgramFilesFolder() {
 }
 
 // The package's folder below Program Files, where staging put its INFs and
-// the driver-package library; false without a usable folder text.
+// the driver-package library; without any folder entry that is the Program
+// Files folder itself. False for folder texts that name no folder of it.
 bool PackageFolder(std::u16string* folder) {
+  if (InstallFolderTexts().empty()) {
+    *folder = ProgramFilesFolder();
+    return !folder->empty();
+  }
   std::u16string relative;
   return InstallFolderRelative(&relative) && FolderBelow(ProgramFilesFolder(), relative, folder);
 }

@@ -11,22 +11,17 @@
 #include <cstdio>
 #include <string>
 
+#include "address_check.h"
 #include "config.h"
 #include "usb_device_path.h"
 #include "usb_query.h"
 
 namespace {
 
-// Model keys and patterns of the configuration are used up to this length.
-constexpr size_t kConfigTextChars = 129;
 constexpr DWORD kIppUsbProtocol = 4;        // IPP over USB
 constexpr DWORD kBidirectionalProtocol = 2; // the USB printer class's bidirectional protocol
 
 void TraceA(const char* text) { OutputDebugStringA(text); }
-
-bool StartsWithNoCase(const std::u16string& text, const std::u16string& start) {
-  return text.size() >= start.size() && _wcsnicmp(text.c_str(), start.c_str(), start.size()) == 0;
-}
 
 // An interface of a composite device other than interface 00, by the
 // character that follows the vendor and product identifiers.
@@ -46,8 +41,16 @@ void QueryNetworkDetails(PrinterRecord& record) {
     if (ipv4[0]) MultiByteToWideChar(CP_ACP, 0, ipv4, -1, record.ipv4, 16);
     if (ipv6[0]) MultiByteToWideChar(CP_ACP, 0, ipv6, -1, record.ipv6, 64);
   }
-  if (GetPrinterHostName(record.portName, host, sizeof host) && host[0])
-    MultiByteToWideChar(CP_ACP, 0, host, -1, record.hostName, 32);
+  if (GetPrinterHostName(record.portName, host, sizeof host) && host[0]) {
+    WCHAR name[32] = {};
+    MultiByteToWideChar(CP_ACP, 0, host, -1, name, 32);
+    // The name may become an install target's address: one that is no host
+    // name is not kept, and the printer's addresses serve.
+    if (IsPrinterAddressText(name))
+      StringCchCopyW(record.hostName, std::size(record.hostName), name);
+    else
+      TraceA("printer host name is no host name: not kept\r\n");
+  }
 }
 
 // The device's first interface of the class, its path and its port.
@@ -118,28 +121,6 @@ void SearchPlainPrinters(HDEVINFO set, std::vector<PrinterRecord>& found, BOOL q
 
 }  // namespace
 
-bool CheckPrintHardIdGetName(const WCHAR* instanceId, WCHAR* modelKey) {
-  ConfigList entries;
-  if (!ReadConfigList("/SERTUP_INFO/USB/USB_Info", "ID", entries) || entries.empty()) return false;
-  const std::u16string id = instanceId;
-  const bool hasInterfacePart = id.find(u"MI_") != std::u16string::npos;
-  for (const ConfigListEntry& e : entries) {
-    std::u16string pattern(e.text, wcsnlen(e.text, kConfigTextChars));
-    // An empty pattern would take every device of the system.
-    if (pattern.empty()) continue;
-    // Vendor and product only: "PID_" and its four digits.
-    std::u16string cut = pattern;
-    size_t pid = cut.find(u"PID_");
-    if (pid != std::u16string::npos && pid + 8 < cut.size()) cut.resize(pid + 8);
-    if (!StartsWithNoCase(id, cut)) continue;
-    if (hasInterfacePart && !StartsWithNoCase(id, pattern)) continue;
-    std::u16string key(e.value, wcsnlen(e.value, kConfigTextChars));
-    StringCchCopyW(modelKey, 260, key.c_str());
-    TraceA(hasInterfacePart ? "CheckPrintHardIdGetName MI_ TRUE\r\n" : "CheckPrintHardIdGetName TRUE\r\n");
-    return true;
-  }
-  return false;
-}
 
 void SearchUSBPrint(std::vector<PrinterRecord>& found, BOOL query) {
   TraceA("SearchUSBPrint -->in\r\n");

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "address_check.h"
 #include "config.h"
 #include "install_page.h"
 #include "main_manage.h"
@@ -69,12 +70,15 @@ ON_WM_SHOWWINDOW()
 ON_MESSAGE(WM_INSTALL_PROGRESS, &Dlg_Wlanset::OnInstallProgress)
 END_MESSAGE_MAP()
 
-Dlg_Wlanset::Dlg_Wlanset(CDlg_MainManage* frame) : CWizardPage(IDD_WLANSET, frame) {}
+Dlg_Wlanset::Dlg_Wlanset(CDlg_MainManage* frame)
+    : CWizardPage(IDD_WLANSET, frame), m_hLeaveEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
 Dlg_Wlanset::~Dlg_Wlanset() {
-  // Threads of this page must not outlive it: a search thread still waiting
-  // for its start is let go and ends at once.
-  m_bLeaving = true;
+  // Threads of this page must not outlive it. Their waits (for the tool, its
+  // record and the pauses) end at once, a tool still running is ended, and a
+  // search thread still waiting for its start is let go and ends at once:
+  // closing the page does not hang the window.
+  Leave();
   if (m_hSearchThread) ResumeThread(m_hSearchThread);
   for (HANDLE* thread : {&m_hResultThread, &m_hSearchThread})
     if (*thread) {
@@ -82,6 +86,21 @@ Dlg_Wlanset::~Dlg_Wlanset() {
       CloseHandle(*thread);
       *thread = nullptr;
     }
+  if (m_hLeaveEvent) CloseHandle(m_hLeaveEvent);
+}
+
+void Dlg_Wlanset::Leave() {
+  m_bLeaving = true;
+  if (m_hLeaveEvent) SetEvent(m_hLeaveEvent);
+}
+
+bool Dlg_Wlanset::PauseUnlessLeaving(DWORD ms) {
+  if (m_bLeaving) return true;
+  if (!m_hLeaveEvent) {
+    Sleep(ms);
+    return m_bLeaving;
+  }
+  return WaitForSingleObject(m_hLeaveEvent, ms) == WAIT_OBJECT_0;
 }
 
 void Dlg_Wlanset::DoDataExchange(CDataExchange* dx) {
@@ -153,12 +172,15 @@ DWORD WINAPI Dlg_Wlanset::WaitWlansetResult(LPVOID param) {
 }
 
 void Dlg_Wlanset::ReadToolResult() {
-  while (m_pFrame->m_bUsbSearchRunning && !m_bLeaving) Sleep(kUsbSearchPollMs);
+  while (m_pFrame->m_bUsbSearchRunning && !PauseUnlessLeaving(kUsbSearchPollMs)) {
+  }
   WifiToolHost& host = AutomaticWifiHost();
   bool read = false;
   if (!m_bLeaving && CallWifiExe(&host, 1)) {
     const DWORD start = GetTickCount();
-    WaitForSingleObject(host.process.hProcess, kToolWaitMs);
+    // The tool's run, or the page going, whichever comes first.
+    HANDLE ends[] = {host.process.hProcess, m_hLeaveEvent};
+    WaitForMultipleObjects(m_hLeaveEvent ? 2 : 1, ends, FALSE, kToolWaitMs);
     for (;;) {
       DWORD available = 0;
       if (!PeekNamedPipe(host.pipeRead, nullptr, 0, nullptr, &available, nullptr)) break;  // ended without a record
@@ -170,11 +192,10 @@ void Dlg_Wlanset::ReadToolResult() {
                ReadFile(host.pipeRead, &m_Result, sizeof m_Result, &got, nullptr) && got == sizeof m_Result;
         break;
       }
-      if (GetTickCount() - start >= kRecordDeadlineMs || m_bLeaving) {
+      if (GetTickCount() - start >= kRecordDeadlineMs || PauseUnlessLeaving(kPipePollMs)) {
         TerminateProcess(host.process.hProcess, 1);
         break;
       }
-      Sleep(kPipePollMs);
     }
     CloseHandle(host.process.hProcess);
     CloseHandle(host.process.hThread);
@@ -208,7 +229,7 @@ void Dlg_Wlanset::RunSearchAttempts() {
       PostProgress(kWlansetFound);
       return;
     }
-    Sleep(kSearchPauseMs);
+    if (PauseUnlessLeaving(kSearchPauseMs)) return;
     PostProgress(kWlansetAttemptFailed);
   }
   if (!m_bLeaving) PostProgress(kWlansetNotFound);
@@ -234,17 +255,27 @@ bool Dlg_Wlanset::WifiSearchAfterConfig() {
   // Reachability 1 is an SNMP answer to the IPv4 address, 2 an SLP answer
   // carrying the IPv6 address: each reach names the address to look for.
   const bool byIPv4 = m_Result.reachability == 1;
-  const std::u16string address =
+  std::u16string address =
       byIPv4 ? FromAnsi(m_Result.ipv4, sizeof m_Result.ipv4) : FromAnsi(m_Result.ipv6, sizeof m_Result.ipv6);
+  // The tool's record comes from another program: a text that is no
+  // address names no printer.
+  if (!address.empty() && !IsPrinterAddressText(address.c_str())) {
+    Trace(u"***the record's address is no address: not taken***\r\n");
+    address.clear();
+  }
 
   if (frame->m_WifiSetupMode == 1) {
     Trace(u"***Get PC WIFI Automatically,do not need searching, install net printer***\r\n");
-    if (!frame->m_WifiTargets.empty() && frame->m_WifiTargets.front().hostName[0]) {
-      Copy(target.address, frame->m_WifiTargets.front().hostName);
+    const WCHAR* host = frame->m_WifiTargets.empty() ? u"" : frame->m_WifiTargets.front().hostName;
+    if (host[0] && IsPrinterAddressText(host)) {
+      Copy(target.address, host);
       TraceWith(u"***net printer host name address***", target.address);
-    } else {
+    } else if (!address.empty()) {
       Copy(target.address, address);
       TraceWith(u"***net printer ip address***", target.address);
+    } else {
+      Trace(u"***no address for the printer: no target***\r\n");
+      return false;
     }
     Copy(target.printerName, PrinterNameOf(frame->m_ModelKey));
     TraceWith(u"***net printer name***", target.printerName);
@@ -261,7 +292,7 @@ bool Dlg_Wlanset::WifiSearchAfterConfig() {
   for (const NetPrintInfo& found : m_SearchResults) {
     TraceWith(u"***IP***", found.address);
     if (address != found.address) continue;
-    if (found.hostName[0]) {
+    if (found.hostName[0] && IsPrinterAddressText(found.hostName)) {
       Copy(target.address, found.hostName);
     } else {
       Copy(target.address, address);
@@ -367,7 +398,7 @@ LRESULT Dlg_Wlanset::OnInstallProgress(WPARAM wParam, LPARAM) {
     case kWlansetNoRecord:
       CloseThread(m_hResultThread);
       // The search thread never began: it is let go and ends at once.
-      m_bLeaving = true;
+      Leave();
       if (m_hSearchThread) ResumeThread(m_hSearchThread);
       CloseThread(m_hSearchThread);
       KillTimer(kWlansetTimer);

@@ -77,8 +77,14 @@ class Dlg_Wlanset : public CWizardPage {
   void BackToStart();
   void CloseThread(HANDLE& thread);
   void ApplyStatus(UINT statusText);
+  // Lets the page go: the threads' waits end at once and a thread that has
+  // not begun does nothing.
+  void Leave();
+  // Waits `ms` or until the page goes; true when it goes.
+  bool PauseUnlessLeaving(DWORD ms);
 
   CBrush m_WhiteBrush;
   std::atomic<bool> m_bLeaving{false};  // the page goes: a thread that has not begun does nothing
+  HANDLE m_hLeaveEvent = nullptr;       // set with m_bLeaving; ends every wait of the threads
   DECLARE_MESSAGE_MAP()
 };

@@ -101,6 +101,13 @@ int SlpProbePrinter(const char* ipv6) {
       if (setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&left), sizeof left) != 0) break;
       char datagram[kDatagramBytes];
       int got = recvfrom(s, datagram, sizeof datagram, 0, nullptr, nullptr);
+      // A datagram too long for the buffer is no answer of a printer: it is
+      // dropped and the listening goes on.
+      if (got == SOCKET_ERROR && WSAGetLastError() == WSAEMSGSIZE) {
+        Trace("Datagram too long for an answer: dropped.\r\n");
+        --number;
+        continue;
+      }
       if (got <= 0) break;
       char value[kSlpValueMax + 1];
       ParseSlpAddress(reinterpret_cast<const uint8_t*>(datagram), static_cast<size_t>(got), "x-ip-addr=", value);

@@ -164,6 +164,9 @@ std::vector<PrinterRow> ReadPrinters();
 PrinterRow ReadPrinter(const std::u16string& name);
 // Removes the printer, its data values and its mirror key.
 void RemovePrinterNow(const std::u16string& name);
+// After a printer went: when it was the user's default printer, the oldest
+// printer left becomes the default, or there is none when no printer is left.
+void ReplaceDeletedDefaultPrinter(const std::u16string& deleted);
 // A printer waiting for deletion goes once its queue is empty.
 void FinishPendingDeletion(const std::u16string& name);
 

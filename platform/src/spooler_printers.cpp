@@ -119,6 +119,7 @@ void RemovePrinterNow(const std::u16string& name) {
   DeletePrinterDataValues(name);
   MirrorPrinter(name);
   RefreshHeldFiles();
+  ReplaceDeletedDefaultPrinter(name);
 }
 
 void FinishPendingDeletion(const std::u16string& name) {

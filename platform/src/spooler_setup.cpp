@@ -63,7 +63,42 @@ std::u16string StoredDefaultPrinter() {
   return text.substr(0, text.find(u','));
 }
 
+// Writes "<printer>,winspool,<port>" as the user's default; false when the
+// key cannot be written.
+bool StoreDefaultPrinter(const plat::PrinterRow& row) {
+  std::u16string device = row.name + u",winspool," + row.port;
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, kWindowsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
+    return false;
+  LSTATUS written = RegSetValueExW(key, kDeviceValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(device.c_str()),
+                                   static_cast<DWORD>((device.size() + 1) * sizeof(WCHAR)));
+  RegCloseKey(key);
+  return written == ERROR_SUCCESS;
+}
+
 }  // namespace
+
+namespace plat {
+
+void ReplaceDeletedDefaultPrinter(const std::u16string& deleted) {
+  const std::u16string current = StoredDefaultPrinter();
+  if (current.empty() || _wcsicmp(current.c_str(), deleted.c_str()) != 0) return;
+  for (const PrinterRow& row : ReadPrinters()) {
+    if (row.pending || _wcsicmp(row.name.c_str(), deleted.c_str()) == 0) continue;
+    if (!StoreDefaultPrinter(row)) break;
+    JournalAdd("spooler", "default printer is now " + Utf8(row.name));
+    return;
+  }
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kWindowsKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+    RegDeleteValueW(key, kDeviceValue);
+    RegCloseKey(key);
+  }
+  JournalAdd("spooler", "no default printer");
+}
+
+}  // namespace plat
 
 VX_EXTERN_C BOOL WINAPI GetDefaultPrinterW(LPWSTR pszBuffer, LPDWORD pcchBuffer) {
   if (!pcchBuffer) {
@@ -104,17 +139,7 @@ VX_EXTERN_C BOOL WINAPI SetDefaultPrinterW(LPCWSTR pszPrinter) {
       return FALSE;
     }
   }
-  std::u16string device = chosen->name + u",winspool," + chosen->port;
-  HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, kWindowsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
-      ERROR_SUCCESS) {
-    SetLastError(ERROR_CANTWRITE);
-    return FALSE;
-  }
-  LSTATUS written = RegSetValueExW(key, kDeviceValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(device.c_str()),
-                                   static_cast<DWORD>((device.size() + 1) * sizeof(WCHAR)));
-  RegCloseKey(key);
-  if (written != ERROR_SUCCESS) {
+  if (!StoreDefaultPrinter(*chosen)) {
     SetLastError(ERROR_CANTWRITE);
     return FALSE;
   }

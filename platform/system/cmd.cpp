@@ -3,8 +3,11 @@
 //   @ before a line, "echo off" and "echo on", "rem", labels and "goto",
 //   "if [not] exist <path> <command>", "if <a> equ|neq|lss|leq|gtr|geq <b> <command>",
 //   "del [/f] [/q] <path>...", "set <name>=<text>", "set /a <name>[op]=<expression>",
-//   "timeout /t <seconds> [/nobreak]" (on the machine clock), "exit [/b] [code]",
-//   "%%" and "%name%", and "> nul" after a command.
+//   "timeout /t <seconds> [/nobreak]" (on the machine clock; Windows Vista and
+//   later only: before them cmd does not find it, says so and goes on),
+//   "ping [-n <count>] <loopback address>" (count - 1 seconds on the machine
+//   clock, as its echo requests a second apart take; nothing is sent),
+//   "exit [/b] [code]", "%%" and "%name%", and "> nul" after a command.
 // Any other line stops the batch; that line is journalled ("cmd"). A backward
 // jump waits a moment on the machine clock, so that a batch that loops until
 // a file goes lets the rest of the machine run. Messages go to standard error
@@ -209,6 +212,7 @@ class Batch {
     if (word == u"del" || word == u"erase") return Delete(rest);
     if (word == u"set") return Set(rest);
     if (word == u"timeout") return Timeout(rest);
+    if (word == u"ping") return Ping(rest);
     if (word == u"exit") return Exit(rest);
     return false;
   }
@@ -324,7 +328,21 @@ class Batch {
     return true;
   }
 
+  // Windows XP and Server 2003 have no timeout program.
+  static bool HasTimeoutProgram() {
+    OSVERSIONINFOW v{};
+    v.dwOSVersionInfoSize = sizeof v;
+    return !GetVersionExW(&v) || v.dwMajorVersion >= 6;
+  }
+
   bool Timeout(std::u16string rest) {
+    if (!HasTimeoutProgram()) {
+      // An external command that is not there: cmd says so and goes on at once.
+      Say(u"'timeout' is not recognized as an internal or external command,\noperable program or batch file.");
+      plat::JournalAdd(kJournalKind, "not recognized: timeout");
+      SetEnvironmentVariableW(u"ERRORLEVEL", u"9009");
+      return true;
+    }
     long long seconds = -2;
     while (!Trim(rest).empty()) {
       std::u16string w = TakeWord(&rest);
@@ -334,6 +352,29 @@ class Batch {
     }
     if (seconds == -2) return false;
     if (seconds > 0) Sleep(static_cast<DWORD>(seconds * 1000));
+    return true;
+  }
+
+  // Echo requests to the machine itself, a second apart; the wait that every
+  // version of Windows can make in a batch.
+  bool Ping(std::u16string rest) {
+    long long count = 4;
+    std::u16string host;
+    while (!Trim(rest).empty()) {
+      std::u16string w = TakeWord(&rest);
+      if (SameText(w, u"-n")) {
+        if (!IsNumber(TakeWord(&rest), &count) || count < 1 || count > 99999) return false;
+      } else if (!w.empty() && (w[0] == u'-' || w[0] == u'/')) {
+        return false;
+      } else if (host.empty()) {
+        host = w;
+      } else {
+        return false;
+      }
+    }
+    const bool loopback = SameText(host, u"localhost") || host.rfind(u"127.", 0) == 0;
+    if (!loopback) return false;
+    Sleep(static_cast<DWORD>((count - 1) * 1000));
     return true;
   }
 

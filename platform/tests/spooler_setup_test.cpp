@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <plat/machine.h>
 #include <plat/spooler.h>
+#include <winspool.h>
 #include <winspool_setup.h>
 
 #include <string>
@@ -98,6 +99,48 @@ TEST(SpoolerSetup, DefaultPrinterWithSizeQuery) {
   chars = 64;
   ASSERT_TRUE(GetDefaultPrinterW(buffer, &chars));
   EXPECT_EQ(S(buffer), u"Hall");
+}
+
+// A deleted default printer is no one's default: the oldest printer left
+// becomes the default, and with no printer left there is none. A printer
+// that waits for its last job stays the default until it goes.
+TEST(SpoolerSetup, DeletingTheDefaultPrinterMovesTheDefault) {
+  auto Default = [] {
+    WCHAR buffer[64] = {};
+    DWORD chars = 64;
+    return GetDefaultPrinterW(buffer, &chars) ? S(buffer) : std::u16string(u"(none)");
+  };
+  auto Delete = [](const char16_t* name) {
+    PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE h = nullptr;
+    std::u16string n = name;
+    if (!OpenPrinterW(n.data(), &h, &access)) return false;
+    BOOL deleted = DeletePrinter(h);
+    ClosePrinter(h);
+    return deleted != FALSE;
+  };
+  for (const char16_t* name : {u"Office", u"Hall", u"Lobby"})
+    ASSERT_TRUE(plat::CreateTestPrinter(name, u"VX ZX5531C4 Series", u"LPT1:"));
+  ASSERT_TRUE(SetDefaultPrinterW(u"Lobby"));
+  ASSERT_TRUE(Delete(u"Hall"));
+  EXPECT_EQ(Default(), u"Lobby") << "another printer's deletion leaves the default";
+  ASSERT_TRUE(Delete(u"Lobby"));
+  EXPECT_EQ(Default(), u"Office");
+
+  ASSERT_TRUE(plat::CreateTestPrinter(u"Busy", u"VX ZX5531C4 Series", u"LPT2:"));
+  ASSERT_TRUE(SetDefaultPrinterW(u"Busy"));
+  plat::HoldPrintQueue(u"Busy", true);
+  ASSERT_NE(plat::QueueTestJob(u"Busy", u"page", nullptr, 0), 0u);
+  ASSERT_TRUE(Delete(u"Busy"));
+  EXPECT_EQ(Default(), u"Busy") << "waiting for its job";
+  plat::HoldPrintQueue(u"Busy", false);
+  EXPECT_EQ(Default(), u"Office") << "once it went";
+
+  ASSERT_TRUE(Delete(u"Office"));
+  EXPECT_EQ(Default(), u"(none)");
+  DWORD chars = 0;
+  EXPECT_FALSE(GetDefaultPrinterW(nullptr, &chars));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
 }
 
 TEST(SpoolerSetup, PrintProcessorDirectoryByEnvironment) {

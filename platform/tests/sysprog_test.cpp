@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -172,6 +173,37 @@ TEST_F(Batches, CountsWaitsOnTheMachineClockDeletesAndExits) {
   EXPECT_NE(starts[0].text.find("cmd.exe|"), std::string::npos) << starts[0].text;
   EXPECT_NE(starts[0].text.find("count.bat"), std::string::npos);
   EXPECT_NE(starts[0].text.find("|0|"), std::string::npos);  // SW_HIDE
+}
+
+// "timeout" came with Windows Vista: before it cmd finds no such program,
+// says so and goes on at once. A ping of the machine itself waits a second
+// per further echo request on every version.
+TEST_F(Batches, TimeoutOnlyFromVistaOnAndPingWaitsEverywhere) {
+  const std::u16string batch = temp_ + u"wait.bat";
+  WriteBytes(batch,
+             "@echo off\r\n"
+             "timeout /t 30 /nobreak > nul\r\n"
+             "ping -n 3 127.0.0.1 > nul\r\n"
+             "exit 7\r\n");
+  const struct {
+    const char* os;
+    uint64_t waited;  // seconds
+    bool timeoutKnown;
+  } cases[] = {{"5.1.2600", 2, false}, {"5.2.3790", 2, false}, {"6.0.6002", 32, true}, {"10.0.19045", 32, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.os);
+    plat::SetMachineSetting("OsVersion", c.os);
+    plat::JournalClear();
+    const uint64_t before = plat::ClockNowMs();
+    EXPECT_EQ(OpenAndWait(batch), 7u);
+    EXPECT_GE(plat::ClockNowMs() - before, c.waited * 1000);
+    EXPECT_LT(plat::ClockNowMs() - before, c.waited * 1000 + 1000);
+    const std::vector<std::string> cmd = Texts("cmd");
+    EXPECT_EQ(std::find(cmd.begin(), cmd.end(), "not recognized: timeout") == cmd.end(), c.timeoutKnown);
+  }
+  // Only the machine itself is pinged: another host stops the batch.
+  WriteBytes(batch, "ping -n 2 10.0.0.1 > nul\r\nexit 7\r\n");
+  EXPECT_EQ(OpenAndWait(batch), 1u);
 }
 
 TEST_F(Batches, ALineItDoesNotKnowStopsTheBatchAndIsJournalled) {

@@ -1,6 +1,6 @@
 // Fuzz target of the network texts the installer reads: the first byte picks
 // the reader. Even: the rest, one character per byte, through the IPv6
-// address test. Odd: a target address (4 bytes), an identifier and a
+// address test and the printer address test. Odd: a target address (4 bytes), an identifier and a
 // sequence number (2 bytes each), then a datagram through the echo-reply test.
 #include <cstring>
 #include <string>
@@ -17,6 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     for (size_t i = 1; i < size; ++i) text.push_back(static_cast<char16_t>(data[i]));
     int r = ValidateIpAddress(text.c_str());
     if (r != 0 && r != 1) __builtin_trap();
+    // Whatever it accepts may stand in a port's name: no separator of ports or keys.
+    if (IsPrinterAddressText(text.c_str()) &&
+        text.find_first_of(u",\\/ ") != std::u16string::npos)
+      __builtin_trap();
     return 0;
   }
   if (size < 9) return 0;

@@ -22,11 +22,30 @@ TEST(ValidateIpAddress, TellsIpv6TextsFromEverythingElse) {
       {u"192.168.1.10", 0}, {u"1:2", 0}, {u"fe80::1%3", 0}, {u"g::1", 0}, {u"", 0}, {u"printer.local", 0},
       // Texts that only hold an address are not one.
       {u"1::2::3", 0}, {u"12345::", 0}, {u"1:2:3:4:5:6:7:8:9", 0}, {u"1:::2", 0}, {u"::ffff:192.168.1.300", 0},
+      // "::" and five groups before an IPv4 tail: seven colons, eight groups.
+      {u"::1:2:3:4:5:1.2.3.4", 1}, {u"::ffff:0:a:b:c:192.168.1.10", 1},
+      // Nine groups with seven colons are none.
+      {u"1:2:3:4:5:6::1.2.3.4", 0}, {u"1:2::3:4:5:6:1.2.3.4", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(ValidateIpAddress(c.text), c.expected) << plat::Utf8(c.text);
   EXPECT_EQ(ValidateIpAddress(nullptr), 0);
   // Long texts end quickly and match nothing.
   EXPECT_EQ(ValidateIpAddress((std::u16string(5000, u'1') + u"::").c_str()), 0);
+}
+
+TEST(IsPrinterAddressText, AddressesAndHostNamesOnly) {
+  const struct {
+    const char16_t* text;
+    bool accepted;
+  } cases[] = {
+      {u"192.168.1.20", true}, {u"fe80::1", true}, {u"::ffff:10.0.0.1", true}, {u"VX-PRINTER.lan", true},
+      {u"VXP0042", true},
+      // What would make another port or key of the port's name.
+      {u"h,COM1:,x", false}, {u"h\\Ports\\y", false}, {u"FILE:", false}, {u"a b", false}, {u"x_y", false},
+      {u"fe80::1%3", false}, {u"\u540d", false}, {u"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsPrinterAddressText(c.text), c.accepted) << plat::Utf8(c.text);
+  EXPECT_FALSE(IsPrinterAddressText(nullptr));
 }
 
 TEST(IsKnownUsbModel, NeedsTheExactNameAndTypeOne) {

@@ -155,6 +155,31 @@ TEST_F(NetLists, GetPcWifiProfileName) {
   frame_.m_pInstallOneKey = nullptr;
 }
 
+// The UI thread's query clears the page's state only under "PrinterList",
+// which the search threads hold while they read and write it.
+TEST_F(NetLists, GetPcWifiProfileNameClearsTheStateUnderThePrinterListLock) {
+  frame_.m_pInstallOneKey = &page_;
+  page_.m_bNetStateKnown = 1;
+  plat::SetWlanAdapters({});
+  ASSERT_EQ(WaitForSingleObject(page_.m_hPrinterListMutex, 0), WAIT_OBJECT_0) << "held as a search thread holds it";
+  plat::JournalClear();
+  HANDLE query = CreateThread(
+      nullptr, 0, [](LPVOID frame) -> DWORD {
+        return static_cast<DWORD>(static_cast<CDlg_MainManage*>(frame)->GetPcWifiProfileName().size());
+      },
+      &frame_, 0, nullptr);
+  ASSERT_TRUE(query);
+  const std::string waiting = "[]CDlg_MainManage::GetPcWifiProfileName: Waiting Mutex\r\n";
+  while (!Traced(waiting)) ASSERT_EQ(WaitForSingleObject(query, 10), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(page_.m_bNetStateKnown, 1) << "not written while the lock is held elsewhere";
+  ReleaseMutex(page_.m_hPrinterListMutex);
+  EXPECT_EQ(WaitForSingleObject(query, INFINITE), WAIT_OBJECT_0);
+  CloseHandle(query);
+  EXPECT_EQ(page_.m_bNetStateKnown, 0);
+  EXPECT_TRUE(Traced("[]CDlg_MainManage::GetPcWifiProfileName: Release Mutex"));
+  frame_.m_pInstallOneKey = nullptr;
+}
+
 TEST_F(NetLists, GetPcWifiProfileNameWithoutTheLibrary) {
   // The library is bound once per process and stays: an earlier test of this
   // process may have bound it (ctest runs each test in a process of its own).

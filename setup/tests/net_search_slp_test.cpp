@@ -196,6 +196,35 @@ TEST_F(SlpSearch, ShortRepliesOtherModelsAndOtherMessagesAreDropped) {
   EXPECT_TRUE(Posted().empty());
 }
 
+TEST_F(SlpSearch, APrinterWhoseAddressIsLearntBetweenItsRepliesIsListedOnce) {
+  AddPrinterHost("peer", "eth0", "10.9.0.2/24", "10.9.0.1/24", kMakerMac);
+  Unannounced("peer", "10.9.0.2");
+  // It answers both requests, as printers do; the first reply's merge sends
+  // the echo request that teaches the PC its hardware address.
+  Peer agent = Agent("peer", {nstest::SlpReply(Attrs("(x=1)"), 100)});
+  EnterPc();
+  EXPECT_EQ(page_->SlpSearchIPv4(), 1);
+  ASSERT_EQ(frame_.m_WifiIPInfo.size() + frame_.m_NetIPInfo.size(), 1u);
+  ASSERT_EQ(frame_.m_WifiIPInfo.size(), 1u) << "where its first reply filed it";
+  EXPECT_EQ(std::u16string(frame_.m_WifiIPInfo[0].printerModel), NextPrinterName(u"VX ZX5531B7 Series", 0));
+  EXPECT_EQ(frame_.m_WifiIPInfo[0].seen, 1);
+  EXPECT_EQ(Posted(), std::vector<WPARAM>{9});
+  // The hardware address was learnt: the second reply would have gone to the network list.
+  WCHAR mac[20] = {};
+  EXPECT_TRUE(LookupMacText(AF_INET, u"10.9.0.1", mac, std::size(mac)));
+  EXPECT_EQ(std::u16string(mac), u"02A0C6112233");
+}
+
+TEST_F(SlpSearch, ADatagramTooLongForTheBufferEndsNothing) {
+  AddPrinterHost("peer", "eth0", "10.9.0.2/24", "10.9.0.1/24", kMakerMac);
+  // Another host's datagram, longer than the receive buffer, comes first.
+  Peer agent = Agent("peer", {std::string(1125, 'x'), nstest::SlpReply(Attrs("(x=1)"), 100)});
+  EnterPc();
+  EXPECT_EQ(page_->SlpSearchIPv4(), 1);
+  ASSERT_EQ(frame_.m_NetIPInfo.size(), 1u) << "the printer's answer after it is read";
+  EXPECT_EQ(std::u16string(frame_.m_NetIPInfo[0].address), u"10.9.0.1");
+}
+
 TEST_F(SlpSearch, EveryLocalAddressOnItsOwnLink) {
   AddPrinterHost("peer", "eth0", "10.9.0.2/24", "10.9.0.1/24", kMakerMac);
   AddPrinterHost("peer2", "eth1", "10.8.0.2/24", "10.8.0.1/24", "02:a0:c7:00:00:01");

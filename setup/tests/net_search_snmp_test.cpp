@@ -2,6 +2,8 @@
 // configuration of the test's own, and scripted hosts for the answers snmpd
 // does not give (two-byte lengths, other communities, many hosts).
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <plat/machine.h>
 #include <testnet.h>
 
@@ -183,6 +185,23 @@ TEST_F(SnmpSearch, ReplyFormsAndFollowUps) {
     EXPECT_EQ(Asked(host), c.asked);
     host.Stop();
   }
+}
+
+// A sysDescr.0 answer in a buffer that holds more than the datagram (the
+// rest of an earlier, longer one): only the bytes received are read.
+TEST_F(SnmpSearch, ASysDescrAnswerIsReadWithinTheBytesReceived) {
+  EnterPc();
+  const std::string reply = nstest::SnmpResponse(1, nstest::OctetString("lobby VX ZX5531B7"), false);
+  BYTE buffer[1024] = {};
+  memcpy(buffer, reply.data(), reply.size());
+  NetPrintInfo record;
+  wcscpy_s(record.address, 256, u"10.9.0.1");
+  EXPECT_FALSE(page_->HandleSNMPPrinterInfo(record, buffer, 0, reply.size() - strlen("VX ZX5531B7")))
+      << "the model name lies past the datagram";
+  EXPECT_TRUE(frame_.m_NetIPInfo.empty());
+  EXPECT_TRUE(page_->HandleSNMPPrinterInfo(record, buffer, 0, reply.size()));
+  EXPECT_EQ(frame_.m_NetIPInfo.size(), 1u);
+  EXPECT_EQ(Posted8(), 1u);
 }
 
 TEST_F(SnmpSearch, AtMost128RespondersPerLocalAddress) {

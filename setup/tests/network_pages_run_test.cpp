@@ -184,4 +184,53 @@ TEST_F(NetworkRouteRun, WifiButtonTypedNetworkThroughTheToolToTheFoundPrinter) {
   for (const auto& e : plat::JournalEntries()) EXPECT_EQ(e.text.find(keyText), std::string::npos) << e.kind;
 }
 
+// The tool could not read the PC's network key (result 6): its message, then
+// the Wi-Fi input dialog again, emptied, with the printer still the target.
+TEST_F(NetworkRouteRun, KeyTheToolCouldNotReadOpensTheEmptiedInputAgain) {
+  std::string record(88, '\0');
+  record[0] = 6;
+  WriteBytes(OnDrive('d', "Wlan/x64/standin.ini"), Hex(record).replace(0, 4, "result "));
+  RunFrame frame(nullptr, u"English");
+  plat::uitest::OnModalIdle([&](HWND dialog) {
+    frame.m_pAgreement->ShowWindow(SW_HIDE);
+    frame.WizardState = kStateOneClick;
+    frame.ShowPage(kStateOneClick);
+    CDlg_InstallOneKey& oneClick = *frame.m_pInstallOneKey;
+    ASSERT_TRUE(plat::uitest::PumpUntil([&] { return !frame.m_bUsbSearchRunning; }, 60000));
+    frame.StopNetworkSearch();
+    oneClick.CollectNetThreads();
+    frame.usbPrintWifi_Vec = {UsbFind(u"VX ZX5531B7 Series", u"USB001")};
+    frame.m_WifiIPInfo.clear();
+    oneClick.m_bNetPassDone = 1;
+    oneClick.m_bOnWifi = 0;
+    ASSERT_TRUE(plat::uitest::Click(GetDlgItem(oneClick.m_hWnd, IDC_OK_WIFI_BUTTON)));
+    plat::uitest::PumpUntilIdle();
+    ASSERT_TRUE(frame.m_pWifiInput && frame.m_pWifiInput->IsWindowVisible());
+    HWND input = frame.m_pWifiInput->m_hWnd;
+    SetDlgItemTextW(input, IDC_WIFI_SSID, u"HomeNet");
+    plat::uitest::TypeText(GetDlgItem(input, IDC_WIFI_KEY), u"pass1234");
+    plat::uitest::PumpUntilIdle();
+    plat::ScriptMessageBox(IDOK, u"English: the Wi-Fi key could not be read");
+    ASSERT_TRUE(plat::uitest::Click(GetDlgItem(input, IDOK)));
+    ASSERT_EQ(frame.WizardState, kStateWifiProgress);
+    ASSERT_TRUE(frame.m_pWlanset && frame.m_pWlanset->IsWindowVisible());
+    ASSERT_TRUE(plat::uitest::PumpUntil([&] { return !frame.m_pWlanset->IsWindowVisible(); }, 600000));
+    plat::uitest::PumpUntilIdle();
+    EXPECT_EQ(plat::PendingMessageBoxScript(), 0u);
+    ASSERT_TRUE(frame.m_pWifiInput->IsWindowVisible());
+    WCHAR text[64] = {};
+    GetDlgItemTextW(input, IDC_WIFI_SSID, text, 64);
+    EXPECT_EQ(std::u16string(text), u"");
+    GetDlgItemTextW(input, IDC_WIFI_KEY, text, 64);
+    EXPECT_EQ(std::u16string(text), u"");
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(input, IDOK)));
+    ASSERT_EQ(frame.m_WifiTargets.size(), 1u);
+    EXPECT_EQ(std::u16string(frame.m_WifiTargets[0].portName), u"USB001");
+    EXPECT_EQ(frame.m_pWlanset->m_Result.result, 6);
+    frame.WizardState = kStateFinished;
+    SendMessageW(dialog, WM_CLOSE, 0, 0);
+  });
+  frame.DoModal();
+}
+
 }  // namespace

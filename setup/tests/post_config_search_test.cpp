@@ -49,7 +49,7 @@ std::vector<std::string> Entries(const std::vector<NetPrintInfo>& found) {
 // The PC and the printer on one link, the printer's agent on `port`, and
 // the test's thread in the PC's namespace on virtual time.
 void StartAgent(Network& net, plat::testnet::Peer* agent, const std::string& port, const std::string& reply,
-                bool ipv6 = false) {
+                bool ipv6 = false, const std::string& before = {}) {
   ASSERT_TRUE(net.ok());
   ASSERT_TRUE(net.AddNamespace("pc"));
   ASSERT_TRUE(net.AddNamespace("printer"));
@@ -57,6 +57,7 @@ void StartAgent(Network& net, plat::testnet::Peer* agent, const std::string& por
                                    {"10.36.1.1/24", "fd36:1::1/64"}, "02:00:00:00:00:02", "02:00:00:00:00:01"}));
   std::vector<std::string> argv = {VX_SLP_RESPONDER, ipv6 ? "::" : "0.0.0.0", port, Hex(reply)};
   if (ipv6) argv.insert(argv.end(), {"join", "ff02::116", "eth0"});
+  if (!before.empty()) argv.insert(argv.end(), {"before", Hex(before)});
   *agent = net.Start("printer", argv);
   std::string line;
   ASSERT_TRUE(agent->ReadLine(&line, 5000));
@@ -86,6 +87,60 @@ TEST_F(PostConfigSearch, SlpOverIPv4AnswersEachOfTheFourRequests) {
   SearchNetPrintersIPv4(found, u"VX ZX5531B7 Series", u"0");
   const std::string entry = "VX ZX5531B7 Series|10.36.1.1|VXHOST";
   EXPECT_EQ(Entries(found), std::vector<std::string>(4, entry)) << "the model compared without letter case";
+}
+
+TEST_F(PostConfigSearch, ADatagramTooLongForTheBufferEndsNoReceive) {
+  StartAgent(net_, &agent_, "427", SlpReply("(MDL:ZX5531B7;),(printer-name=VXHOST)"), false, std::string(1125, 'x'));
+  std::vector<NetPrintInfo> found;
+  SearchNetPrintersIPv4(found, u"VX ZX5531B7 Series", u"0");
+  EXPECT_EQ(Entries(found), std::vector<std::string>(4, "VX ZX5531B7 Series|10.36.1.1|VXHOST"));
+}
+
+// The local addresses are served in address order, as the thread search
+// serves them, whatever order the links were made in.
+TEST(PostConfigSearchOrder, LocalAddressesInAddressOrder) {
+  ASSERT_FALSE(setup_test::InstallFixturePackage("printer").empty());
+  Network net;
+  ASSERT_TRUE(net.ok());
+  ASSERT_TRUE(net.AddNamespace("pc"));
+  std::vector<plat::testnet::Peer> agents;
+  // The first link made carries the higher address.
+  const struct {
+    const char* ns;
+    const char* link;
+    const char* pc;
+    const char* printer;
+    const char* mac;
+    const char* host;
+  } links[] = {{"upper", "eth0", "10.36.2.2/24", "10.36.2.1/24", "02:00:00:00:02:01", "UPPER"},
+               {"lower", "eth1", "10.36.1.2/24", "10.36.1.1/24", "02:00:00:00:01:01", "LOWER"}};
+  for (const auto& l : links) {
+    ASSERT_TRUE(net.AddNamespace(l.ns));
+    ASSERT_TRUE(net.AddLink(LinkSpec{"pc", l.link, {l.pc}, l.ns, "eth0", {l.printer}, "", l.mac}));
+    agents.push_back(net.Start(l.ns, {VX_SLP_RESPONDER, "0.0.0.0", "427",
+                                      Hex(SlpReply(std::string("(MDL:ZX5531B7;),(printer-name=") + l.host + ")"))}));
+    std::string line;
+    ASSERT_TRUE(agents.back().ReadLine(&line, 5000));
+    ASSERT_EQ(line, "ready");
+  }
+  ASSERT_TRUE(net.Enter("pc"));
+  plat::SetVirtualClock(true);
+  std::vector<NetPrintInfo> found;
+  SearchNetPrintersIPv4(found, u"VX ZX5531B7 Series", u"0");
+  std::vector<std::string> expected(4, "VX ZX5531B7 Series|10.36.1.1|LOWER");
+  expected.insert(expected.end(), 4, "VX ZX5531B7 Series|10.36.2.1|UPPER");
+  EXPECT_EQ(Entries(found), expected);
+  plat::SetVirtualClock(false);
+  net.Leave();
+}
+
+// The printer-name value becomes the install target's address: a value that
+// is no host name is not taken, and the sender's address serves.
+TEST_F(PostConfigSearch, APrinterNameThatIsNoHostNameIsNotTaken) {
+  Start("427", SlpReply("(MDL:ZX5531B7;),(printer-name=h,COM1:,x),(x-mac-addr=00-11-22-33-44-55)"));
+  std::vector<NetPrintInfo> found;
+  SearchNetPrintersIPv4(found, u"VX ZX5531B7 Series", u"0");
+  EXPECT_EQ(Entries(found), std::vector<std::string>(4, "VX ZX5531B7 Series|10.36.1.1|"));
 }
 
 TEST_F(PostConfigSearch, SlpRepliesOfAnotherModelAreIgnored) {
@@ -123,6 +178,7 @@ TEST(PostConfigSearchIPv6, SearchTakesThePrintersOwnAddress) {
        "(MDL:ZX5531B7;),(printer-name=VXHOST),(x-ip-addr=fe80::ff:fe00:1)",
        {"VX ZX5531B7 Series|fe80::ff:fe00:1|VXHOST"}},
       {"no address: dropped", "(MDL:ZX5531B7;),(printer-name=VXHOST)", {}},
+      {"an address that is none: dropped", "(MDL:ZX5531B7;),(printer-name=VXHOST),(x-ip-addr=fd36:1::1\\Ports)", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

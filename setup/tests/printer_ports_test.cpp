@@ -4,6 +4,7 @@
 #include <plat/failcall.h>
 #include <plat/machine.h>
 #include <plat/spooler.h>
+#include <winspool.h>
 #include <winspool_ports.h>
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "steps.h"
 #include "package_fixture.h"
 #include "printer_names.h"
 #include "tcp_ports.h"
@@ -177,6 +179,36 @@ TEST_F(PortsTest, AddTcpPortTakesTheFirstFreeNameAndConfiguresIt) {
   EXPECT_EQ(ex.ipv6, 1u);
   memcpy(&pd, plat::PortOf(port).configurePort.data(), sizeof pd);
   EXPECT_EQ(pd.dwSNMPEnabled, 1u);
+}
+
+// A printer's address from the network names one port: a text that is no
+// address or host name makes none (a comma would list ports, "FILE:" among
+// them, and a backslash would name another registry key).
+TEST_F(PortsTest, AnAddressThatIsNoAddressOrHostNameMakesNoPort) {
+  const char16_t* texts[] = {u"h,COM1:,x", u"h\\Ports\\y", u"10.0.0.1,FILE:"};
+  for (const char16_t* text : texts) {
+    SCOPED_TRACE(plat::Utf8(text));
+    WCHAR port[kPortNameWidth] = u"unchanged";
+    EXPECT_FALSE(AddTcpPort(text, kMonitor, kMonitorDll, port));
+    EXPECT_EQ(port[0], 0);
+    EXPECT_FALSE(RecreateTcpPort(text, port));
+    NetInstallTarget target;
+    wcscpy_s(target.printerName, 256, u"VX ZX5531B7 Series 0001");
+    wcscpy_s(target.address, 256, text);
+    wcscpy_s(target.portName, 256, u"VNET001");
+    EXPECT_FALSE(MakeNetworkTargetPort(target, u"1", port));
+    EXPECT_FALSE(MakeNetworkTargetPort(target, u"0", port));
+  }
+  EXPECT_TRUE(Commands().empty()) << "the monitor was never asked";
+  DWORD needed = 0, count = 0;
+  EnumPortsW(nullptr, 1, nullptr, 0, &needed, &count);
+  std::vector<BYTE> ports(needed);
+  ASSERT_TRUE(EnumPortsW(nullptr, 1, ports.data(), needed, &needed, &count));
+  for (DWORD i = 0; i < count; ++i) {
+    const std::u16string name = reinterpret_cast<PORT_INFO_1W*>(ports.data())[i].pName;
+    EXPECT_EQ(name.find(u"IPP_"), std::u16string::npos) << plat::Utf8(name);
+    EXPECT_EQ(name.find(u"VNET"), std::u16string::npos) << plat::Utf8(name);
+  }
 }
 
 TEST_F(PortsTest, ConfigureTcpPortFailsWhenNoPortIsMadeAndConfigured) {

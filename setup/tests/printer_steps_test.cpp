@@ -18,6 +18,7 @@
 #include "printer_names.h"
 #include "printer_steps.h"
 #include "steps.h"
+#include "uninst_steps.h"
 
 namespace {
 
@@ -289,6 +290,33 @@ TEST_F(ReinstallFlag, SetsAndClearsOnlyTheReinstallBitOfEveryDeviceUnderThePath)
   plat::FailCallOnce("SetupDiGetClassDevsW", ERROR_INVALID_DATA);
   EXPECT_FALSE(SetDeviceReinstallFlag(u"USBPRINT\\VXZX5531C7-series5C07", 1));
   plat::ClearCallFailures();
+}
+
+// The uninstaller's marking stops at the first device whose flags cannot be
+// read or written; the devices after it keep theirs.
+TEST_F(ReinstallFlag, UninstallMarkingStopsAtTheFirstFailingDevice) {
+  const std::u16string a = u"USBPRINT\\VXZX5531C7-series5C07\\7&1&0&USB001";
+  const std::u16string b = u"USBPRINT\\VXZX5531C7-series5C07\\7&1&0&USB002";
+  for (const auto& id : {a, b}) {
+    plat::DeviceNodeSpec node;
+    node.instanceId = id;
+    node.setupClass = plat::kPrinterSetupClass;
+    ASSERT_TRUE(plat::PlugDevice(node));
+    SetFlags(id, 0);
+  }
+  for (const char* call : {"SetupDiGetDeviceRegistryPropertyW", "SetupDiSetDeviceRegistryPropertyW"}) {
+    SCOPED_TRACE(call);
+    SetFlags(a, 0);
+    SetFlags(b, 0);
+    plat::FailCallOnce(call, ERROR_INVALID_DATA);
+    EXPECT_FALSE(MarkDevicesForReinstall(u"USBPRINT\\VXZX5531C7-series5C07"));
+    EXPECT_EQ(Flags(b) & CONFIGFLAG_REINSTALL, 0u) << "the walk ended at the first device";
+    plat::ClearCallFailures();
+  }
+  EXPECT_TRUE(MarkDevicesForReinstall(u"USBPRINT\\VXZX5531C7-series5C07"));
+  EXPECT_EQ(Flags(a) & CONFIGFLAG_REINSTALL, CONFIGFLAG_REINSTALL);
+  EXPECT_EQ(Flags(b) & CONFIGFLAG_REINSTALL, CONFIGFLAG_REINSTALL);
+  EXPECT_FALSE(MarkDevicesForReinstall(u"USBPRINT\\NOSUCHDEVICE")) << "an empty set";
 }
 
 }  // namespace

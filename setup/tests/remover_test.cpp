@@ -5,6 +5,8 @@
 #include <plat/process.h>
 #include <plat/uitest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "quikinst_app.h"
@@ -122,6 +124,17 @@ TEST_F(RemoverStart, TheBuiltProgramShowsItsFrameFromItsInstalledPlaceOnly) {
     EXPECT_EQ(Boxes().size(), c.frame ? 1u : 0u) << c.name;
     EXPECT_EQ(FindWindowW(nullptr, u"Veltrix K7120"), nullptr) << c.name;
   }
+}
+
+// The uninstall build is the uninstaller and the shared services: no part of
+// the install frame is linked into it (read from the program's symbols).
+TEST(RemoverBuild, HoldsTheUninstallFrameAndNoInstallFrame) {
+  std::ifstream in(VX_REMOVER_PROGRAM, std::ios::binary);
+  ASSERT_TRUE(in);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_NE(bytes.find("23CDlg_UnistallMainManage"), std::string::npos) << "the program carries its symbols";
+  EXPECT_EQ(bytes.find("15CDlg_MainManage"), std::string::npos);
+  EXPECT_EQ(bytes.find("18CDlg_InstallOneKey"), std::string::npos);
 }
 
 }  // namespace

@@ -173,6 +173,8 @@ TEST_F(SelectPrinterTest, CheckedUsbPrinterGoesToTheWifiSetUp) {
     RecordingFrame frame(nullptr, u"English");
     OnSelect(frame, IDC_OK_WIFI_BUTTON, {}, {kWired1}, {kUsb1, kUsb2}, [&](CDlg_SelectPrinter& page, CDlg_InstallOneKey&) {
       frame.m_bPcOnWifi = onWifi;
+      frame.m_PcWifiSsid = u"Office & Lab";  // as the network search found it
+      frame.m_WifiSsid = u"Typed earlier";
       ASSERT_TRUE(plat::uitest::TickListViewRow(page.m_lstUsb.m_hWnd, 1));
       ASSERT_TRUE(plat::uitest::Click(GetDlgItem(page.m_hWnd, IDOK)));
       EXPECT_FALSE(page.IsWindowVisible());
@@ -182,6 +184,7 @@ TEST_F(SelectPrinterTest, CheckedUsbPrinterGoesToTheWifiSetUp) {
         EXPECT_EQ(frame.WizardState, kStateWifiProgress);
         EXPECT_EQ(frame.shown.back(), kStateWifiProgress);
         EXPECT_EQ(frame.m_WifiSetupMode, 1);
+        EXPECT_EQ(frame.m_WifiSsid, u"Office & Lab") << "the PC's network, which the progress page names";
         EXPECT_EQ(std::u16string(frame.m_ModelKey), u"VX ZX2200 Series");
         EXPECT_EQ(frame.m_bNetSearchRunning, 0);
       } else {

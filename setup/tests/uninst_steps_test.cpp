@@ -2,6 +2,7 @@
 // junctions, per-user data, the INF store, device nodes, registry walks and
 // the spooler's stop around the copied files. Each test's machine holds the
 // package's objects beside decoys that must stay.
+#include <difxapi.h>
 #include <gtest/gtest.h>
 #include <plat/devices.h>
 #include <plat/failcall.h>
@@ -13,6 +14,7 @@
 #include <snapshot.h>
 #include <winspool.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -230,6 +232,31 @@ bool NodeExists(const std::u16string& id) {
   for (const auto& n : plat::DeviceNodes())
     if (n == id) return true;
   return false;
+}
+
+// Without any folder entry the package folder is Program Files itself: the
+// library and the INFs are looked for there and the driver packages still go.
+TEST_F(RemovalSteps, WithoutFolderEntriesTheDriverPackagesStillGo) {
+  CDlg_UnistallMainManage frame;
+  CDlg_UinstallDoing page(&frame);
+  AfxSetResourceHandle(nullptr);
+  LoadSteps("", "<DLL_NORMAL><source_dll ID=\"DIFX\">DIFxAPI.dll</source_dll></DLL_NORMAL>"
+                "<INF><Infinpackage ID=\"PRINTER\">ZX5531C.inf</Infinpackage>"
+                "<Infinpackage ID=\"FAX\">ZX5531CFax.inf</Infinpackage></INF>");
+  std::filesystem::copy_file(VX_DIFX_MODULE, OnDriveC("Program Files/DIFxAPI.dll"),
+                             std::filesystem::copy_options::overwrite_existing);
+  const std::u16string infs[] = {u"C:\\Program Files\\ZX5531C.inf", u"C:\\Program Files\\ZX5531CFax.inf"};
+  for (const std::u16string& inf : infs) {
+    Put(inf, "[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=Printer\r\n");
+    ASSERT_EQ(plat::DriverPackagePreinstall(inf.c_str(), 0), static_cast<DWORD>(ERROR_SUCCESS));
+  }
+  UninstallPrinterPackage(&page);
+  UninstallFaxPackage(&page);
+  for (const std::u16string& inf : infs) {
+    DWORD chars = 0;
+    EXPECT_EQ(plat::DriverPackageGetPath(inf.c_str(), nullptr, &chars), static_cast<DWORD>(ERROR_DRIVER_PACKAGE_NOT_IN_STORE))
+        << plat::Utf8(inf);
+  }
 }
 
 TEST_F(RemovalSteps, DeviceNodesOfThePackageGoAndAnEmptyPrefixTakesNothing) {

@@ -300,6 +300,8 @@ TEST_F(UninstallTest, OnePrinterRemovalWithBadNames) {
   ASSERT_TRUE(plat::CreateTestPrinter(u"Locked", kModelA, u"USB001"));
   plat::DenyPrinterAdministration(u"Locked");
   const std::u16string longName(300, u'n');
+  // The printer a name cut to 255 characters would name.
+  ASSERT_TRUE(plat::CreateTestPrinter(longName.substr(0, 255), kModelA, u"USB003"));
   const std::u16string quoted = u"Q\" /n \"Locked";
   const bool quotedMade = plat::CreateTestPrinter(quoted, kModelA, u"USB002");
   struct {
@@ -310,7 +312,8 @@ TEST_F(UninstallTest, OnePrinterRemovalWithBadNames) {
   } cases[] = {
       // Neither the printer UI nor DeletePrinter may remove it; the flags are still set.
       {"cannot be opened", u"Locked", "rundll32.exe printui.dll,PrintUIEntry /dl /n \"Locked\"|", 1},
-      {"300 characters", longName, "/dl /n \"" + std::string(255, 'n') + "\"|", 0},
+      // Passed over: cut, it would name the printer of its first 255 characters.
+      {"300 characters", longName, "", 0},
       {"holds a quote", quoted, "", 0},
   };
   for (const auto& c : cases) {
@@ -335,9 +338,13 @@ TEST_F(UninstallTest, OnePrinterRemovalWithBadNames) {
       EXPECT_NE(runs[0].find(c.commandLine), std::string::npos) << runs[0];
     }
     EXPECT_TRUE(Traced("--- my Uninstall model :USBPRINT\\VXK7120")) << c.name;
+    if (c.printer == longName) {
+      EXPECT_TRUE(Traced("printer name too long: the printer is passed over"));
+    }
     AfxSetResourceHandle(nullptr);
   }
   EXPECT_TRUE(PrinterExists(u"Locked"));
+  EXPECT_TRUE(PrinterExists(longName.substr(0, 255)));
   EXPECT_FALSE(PrinterExists(quoted));
 }
 
@@ -447,7 +454,7 @@ TEST_F(UninstallTest, DeleteAllOffersARestartAndLeavesTheBatch) {
 
 TEST(SelfDeleteBatch, GoldenBytesPerCodePage) {
   const std::string kTail = " \n set /a DelSelfTries+=1 \n if %DelSelfTries% geq 30 goto done \n"
-                            " timeout /t 1 /nobreak > nul \n goto pepeat \n:done \n del /f ";
+                            " ping -n 2 127.0.0.1 > nul \n goto pepeat \n:done \n del /f ";
   struct {
     const char* codePage;
     std::u16string program, batch;
@@ -480,7 +487,11 @@ TEST_F(UninstallTest, BatchDeletesTheProgramOnceItIsFreeAndGivesUpInTime) {
   WCHAR temp[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, temp);
   const std::u16string batch = std::u16string(temp) + u"DelSelf.bat";
+  // Windows XP has no timeout program: the pause between tries must hold there too.
+  for (const char* os : {"5.1.2600", "10.0.19045"})
   for (bool released : {true, false}) {
+    SCOPED_TRACE(os);
+    plat::SetMachineSetting("OsVersion", os);
     plat::JournalClear();
     WriteInstalledCopy();
     // The running program's file refuses deletion while it is held.

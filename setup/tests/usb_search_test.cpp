@@ -150,6 +150,32 @@ std::map<std::string, std::vector<std::string>> ControlsByDevice() {
   return out;
 }
 
+// The host name a printer reports over USB may become a port's name: one
+// that is no host name is not kept, and the addresses still are.
+TEST_F(UsbSearch, AReportedHostNameThatIsNoHostNameIsNotKept) {
+  const struct {
+    const char* reported;
+    const char* kept;
+  } cases[] = {
+      {"VX-PRINTER.lan", "VX-PRINTER.lan"},
+      {"h,COM1:,x", ""},
+      {"h\\Ports\\y", ""},
+      {"two words", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reported);
+    DeviceTest::SetUp();
+    plat::PrinterScript script;
+    script.hostName = c.reported;
+    plat::SetPrinterScript(u"P2", script);
+    devtest::PlugAll(devtest::PlainPrinter(u"SN2", u"P2"));
+    std::vector<PrinterRecord> found = Pass();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(plat::Utf8(found[0].hostName), c.kept);
+    EXPECT_EQ(plat::Utf8(found[0].ipv4), "192.168.1.20");
+  }
+}
+
 TEST_F(UsbSearch, ProtocolSwitchAndChildDevice) {
   plat::PrinterScript refused;
   refused.refuseOpen = true;

@@ -124,6 +124,7 @@ class WizardTest : public ::testing::Test {
   int RunProgram(const std::u16string& commandLine, std::function<void(HWND)> atIdle = nullptr) {
     plat::SetProgramCommandLine(commandLine);
     if (atIdle) plat::uitest::OnModalIdle(std::move(atIdle));
+    g_pfnMakeInstallFrame = &MakeInstallFrame;
     CQuikinstApp app;
     return AfxWinMain();
   }

@@ -44,6 +44,7 @@ class TestPage : public Dlg_Wlanset {
   std::vector<NetPrintInfo> answers;
   std::vector<bool> searches;  // true: IPv4
   std::vector<int> posts;
+  std::vector<uint64_t> postedAt;  // machine time of each post
 
  protected:
   void SearchNetwork(bool ipv4, const WCHAR*) override {
@@ -52,6 +53,7 @@ class TestPage : public Dlg_Wlanset {
   }
   void PostProgress(WPARAM w) override {
     posts.push_back(static_cast<int>(w));
+    postedAt.push_back(plat::ClockNowMs());
     Dlg_Wlanset::PostProgress(w);
   }
 };
@@ -120,6 +122,19 @@ class WlansetPage : public devtest::DeviceTest {
     GetDlgItemTextW(page_->m_hWnd, IDC_WLANSET_STATUS, text, 1024);
     return text;
   }
+  // The tool's place holds the installer tests' stand-in, acting as `script` says.
+  static void PlaceStandIn(const std::string& script) {
+    fs::path tool = setup_test::OnDriveC("Package/printer/Wlan/x64");
+    fs::copy_file(VX_WIFI_TOOL_STANDIN, tool / "wlanset.exe", fs::copy_options::overwrite_existing);
+    std::ofstream(tool / "standin.ini", std::ios::binary) << script;
+  }
+  void TypedSettings() {
+    frame_.m_WifiSetupMode = 2;
+    frame_.m_WifiTargets = {UsbRecord(u"")};
+    frame_.m_WifiSsid = u"HomeNet";
+    frame_.m_WifiSecurity = 3;
+    frame_.m_WifiPassword = u"pass1234";
+  }
   static PrinterRecord UsbRecord(const char16_t* host) {
     PrinterRecord r;
     memcpy(r.portName, u"USB001", 14);
@@ -176,6 +191,7 @@ TEST_F(WlansetPage, SearchAfterConfigurationChoosesTheAddressToMatch) {
     bool found;
     const char* address;
     std::vector<bool> searches;
+    const char* recordIpv4 = "10.1.2.3";
   };
   const Case cases[] = {
       {"settings from the PC: the USB host name, no search", 1, 1, u"VXHOST", {}, true, "VXHOST", {}},
@@ -184,6 +200,14 @@ TEST_F(WlansetPage, SearchAfterConfigurationChoosesTheAddressToMatch) {
        true, "VXNAME", {false}},
       {"another address is not the printer", 2, 1, u"", {Found(u"10.1.2.30", u"", u"VX ZX5531B7 Series")}, false, "",
        {true}},
+      // Texts that would make another port name are not taken.
+      {"settings from the PC, a host name that is none: the address", 1, 1, u"h,COM1:,x", {}, true, "10.1.2.3", {}},
+      {"settings from the PC, no host name and an address that is none: no target", 1, 1, u"", {}, false, "", {},
+       "1.2.3.4,FILE:"},
+      {"a found name that is none: the matched address", 2, 1, u"",
+       {Found(u"10.1.2.3", u"h\\Ports\\y", u"VX ZX5531B7 Series")}, true, "10.1.2.3", {true}},
+      {"an address in the record that is none matches nothing", 2, 1, u"",
+       {Found(u"10.1.2.3,x", u"", u"VX ZX5531B7 Series")}, false, "", {true}, "10.1.2.3,x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,7 +217,7 @@ TEST_F(WlansetPage, SearchAfterConfigurationChoosesTheAddressToMatch) {
     TestPage& page = MakePage();
     page.m_Result.result = 0;
     page.m_Result.reachability = c.reachability;
-    strcpy(page.m_Result.ipv4, "10.1.2.3");
+    strcpy(page.m_Result.ipv4, c.recordIpv4);
     strcpy(page.m_Result.ipv6, "fd00::5");
     page.answers = c.answers;
     EXPECT_EQ(page.WifiSearchAfterConfig(), c.found);
@@ -253,6 +277,60 @@ TEST_F(WlansetPage, EachResultShowsItsMessageAndReturnsToTheOneClickPage) {
   key.SendMessage(WM_INSTALL_PROGRESS, kWlansetFailed, 0);
   EXPECT_TRUE(frame_.shown.empty());
   EXPECT_EQ(frame_.m_WifiTargets.size(), 1u);
+}
+
+TEST_F(WlansetPage, AToolThatNeitherWritesNorEndsIsGivenUpAfterThreeMinutes) {
+  PlaceStandIn("hang");
+  TypedSettings();
+  plat::ScriptMessageBox(IDOK, u"English: no configuration was read");
+  TestPage& page = MakePage();
+  const uint64_t start = plat::ClockNowMs();
+  page.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(PumpUntil([&] { return !frame_.shown.empty(); }));
+  EXPECT_GE(plat::ClockNowMs() - start, 180000u) << "past the 90 s wait for the tool, up to the deadline";
+  EXPECT_EQ(frame_.shown, std::vector<int>{kStateOneClick});
+  EXPECT_EQ(page.m_Result.result, kWlansetNoRecordResult);
+  EXPECT_EQ(page.posts, std::vector<int>{kWlansetNoRecord});
+  EXPECT_EQ(plat::PendingMessageBoxScript(), 0u);
+}
+
+TEST_F(WlansetPage, ClosingThePageWhileTheToolRunsDoesNotWaitForTheTool) {
+  PlaceStandIn("hang");
+  TypedSettings();
+  TestPage& page = MakePage();
+  const uint64_t start = plat::ClockNowMs();
+  page.ShowWindow(SW_SHOW);
+  // The tool runs and the result thread waits for it.
+  ASSERT_TRUE(PumpUntil([&] { return plat::ClockNowMs() - start >= 2000; }));
+  ASSERT_TRUE(page.posts.empty());
+  const uint64_t closing = plat::ClockNowMs();
+  page_.reset();
+  EXPECT_LT(plat::ClockNowMs() - closing, 90000u) << "the page went without waiting out the tool";
+  EXPECT_TRUE(frame_.shown.empty());
+}
+
+TEST_F(WlansetPage, SearchesBeginFiveSecondsAfterTheRecordAndPauseSixBetweenAttempts) {
+  // Configured; the printer answered SNMP at 10.1.2.3; the search never finds it.
+  std::string record = "result 00000000" "01000000" + std::string(2 * 80, '0');
+  const std::string address = "31302E312E322E33";  // "10.1.2.3"
+  record.replace(7 + 16, address.size(), address);
+  PlaceStandIn(record);
+  TypedSettings();
+  plat::ScriptMessageBox(IDCANCEL, u"English: not found, search once more?");
+  TestPage& page = MakePage();
+  page.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(PumpUntil([&] { return !frame_.shown.empty(); }));
+  EXPECT_EQ(frame_.shown, std::vector<int>{kStateOneClick});
+  EXPECT_EQ(page.m_Result.reachability, 1);
+  EXPECT_EQ(std::string(page.m_Result.ipv4), "10.1.2.3");
+  std::vector<int> expected = {kWlansetRecordRead, kWlansetSearchStarts};
+  expected.insert(expected.end(), 9, kWlansetAttemptFailed);
+  expected.insert(expected.end(), {kWlansetNotFound, kWlansetFailed});
+  ASSERT_EQ(page.posts, expected);
+  EXPECT_EQ(page.searches.size(), 9u);
+  EXPECT_GE(page.postedAt[1] - page.postedAt[0], 5000u) << "the pause before the search thread is resumed";
+  for (size_t i = 2; i <= 10; ++i) EXPECT_GE(page.postedAt[i] - page.postedAt[i - 1], 6000u) << "attempt " << i - 1;
+  EXPECT_EQ(plat::PendingMessageBoxScript(), 0u);
 }
 
 TEST_F(WlansetPage, TwoFailedSetsOfSearchesAskOnceThenGiveUp) {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "group_warmup.h"
 #include "reachability.h"
@@ -31,11 +32,15 @@ TEST(SlpProbe, OnlyTheExactAddressTextMatches) {
     std::string replied;
     const char* asked;
     int result;
+    std::string before;  // a datagram that comes ahead of each answer
   };
+  // Longer than the receive buffer: what any host on the link may send.
+  const std::string tooLong = "hex:" + std::string(2 * 1125, 'A');
   const Case cases[] = {
-      {"the printer's address", "fd36::1", "fd36::1", 0},
-      {"the address in other letter case", "FD36::1", "fd36::1", 1},
-      {"another address", "fd36::9", "fd36::1", 1},
+      {"the printer's address", "fd36::1", "fd36::1", 0, {}},
+      {"the address in other letter case", "FD36::1", "fd36::1", 1, {}},
+      {"another address", "fd36::9", "fd36::1", 1, {}},
+      {"the answer after a datagram too long for the buffer", "fd36::1", "fd36::1", 0, tooLong},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -44,8 +49,9 @@ TEST(SlpProbe, OnlyTheExactAddressTextMatches) {
     ASSERT_TRUE(net.AddNamespace("pc"));
     ASSERT_TRUE(net.AddNamespace("printer"));
     ASSERT_TRUE(net.AddLink(LinkSpec{"pc", "eth0", {"fd36::2/64"}, "printer", "eth0", {"fd36::1/64"}, "", ""}));
-    plat::testnet::Peer agent =
-        net.Start("printer", {VX_SLP_RESPONDER, "::", "427", Reply(c.replied), "join", "ff02::116", "eth0"});
+    std::vector<std::string> argv = {VX_SLP_RESPONDER, "::", "427", Reply(c.replied), "join", "ff02::116", "eth0"};
+    if (!c.before.empty()) argv.insert(argv.end(), {"before", c.before});
+    plat::testnet::Peer agent = net.Start("printer", argv);
     std::string line;
     ASSERT_TRUE(agent.ReadLine(&line, 5000));
     ASSERT_EQ(line, "ready");

@@ -3,7 +3,8 @@
 // installer's frame was hidden while it ran to "standin.log" beside itself,
 // then acts as "standin.ini" beside itself says: "done" posts the tool's
 // finish message to the installer's frame, "cancel" ends without it,
-// "result <hex>" writes those bytes to its standard output.
+// "result <hex>" writes those bytes to its standard output, "hang" neither
+// writes nor ends.
 #include <windows.h>
 
 #include <string>
@@ -79,6 +80,8 @@ int main() {
       bytes.push_back(static_cast<char>(digit(script[i]) * 16 + digit(script[i + 1])));
     }
     WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), bytes);
+  } else if (script.rfind("hang", 0) == 0) {
+    Sleep(INFINITE);
   }
   return 0;
 }

@@ -131,11 +131,16 @@ class RoundTrip : public ::testing::TestWithParam<Scenario> {
       ASSERT_TRUE(SetupCopyOEMInfW(plat::Utf16("C:\\Decoys\\" + file).c_str(), nullptr, SPOST_PATH, 0, published,
                                    MAX_PATH, nullptr, nullptr));
     }
-    // A USB keyboard and another maker's USB printer.
-    for (const char16_t* id : {u"USB\\VID_046D&PID_C31C\\KB01", u"USBPRINT\\ACMELASER\\7&9&0&USB009"}) {
+    // A USB keyboard, another maker's USB printer and a printer whose device
+    // name is the package's device prefix but for its last character, which
+    // any match wider than the prefix would take.
+    const std::u16string nearName = modelKey == "VX ZX5531C7 Series" ? u"USBPRINT\\VXZX5531C7-series5C0\\7&9&0&USB011"
+                                                                       : u"USBPRINT\\VXZX5531B7-series016\\7&9&0&USB011";
+    for (const std::u16string& id : {std::u16string(u"USB\\VID_046D&PID_C31C\\KB01"),
+                                     std::u16string(u"USBPRINT\\ACMELASER\\7&9&0&USB009"), nearName}) {
       plat::DeviceNodeSpec node;
       node.instanceId = id;
-      node.hardwareIds = {std::u16string(id).substr(0, std::u16string(id).rfind(u'\\'))};
+      node.hardwareIds = {id.substr(0, id.rfind(u'\\'))};
       node.setupClass = plat::kPrinterSetupClass;
       ASSERT_TRUE(plat::PlugDevice(node));
     }
@@ -235,8 +240,9 @@ class RoundTrip : public ::testing::TestWithParam<Scenario> {
 // program folders and the emptied uninstall folder chain, the package's
 // device nodes flagged for reinstall, the user's emptied update-tool key,
 // the printer-only package's 32-bit product key, the Flash control and the
-// driver's help file, and the default printer the install chose; and what
-// the removal takes from another profile's copy of the package's folder.
+// driver's help file; and what the removal takes from another profile's copy
+// of the package's folder. The package's own device nodes are named: a decoy
+// node changed by an over-wide match is no allowed leftover.
 std::vector<std::regex> AllowedLeftovers(const Scenario& s, const std::string& dir) {
   auto quote = [](const std::string& text) {
     std::string out;
@@ -247,16 +253,13 @@ std::vector<std::regex> AllowedLeftovers(const Scenario& s, const std::string& d
     return out;
   };
   std::vector<std::string> patterns = {
-      R"(\+ default .*)",
-      R"(\- default .*)",
-      R"([+-] reg HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows \[Device\] .*)",
       R"(\+ file C:\\VXShared(\\[^\\]+)* attributes=0010 folder)",
       R"(\+ file C:\\Program Files\\VX(\\Tools)? attributes=0010 folder)",
       R"(\+ file C:\\Windows\\twain_(32|64)(\\VX)? attributes=0010 folder)",
       R"(\+ file C:\\Windows\\System32\\Flash\.ocx .*)",
       R"(\+ file C:\\Windows\\System32\\spool\\drivers\\x64\\3\\ZX5531B7enus\.chm .*)",
-      R"([+-] device (USBPRINT|SWD)\\.* flags=000000[02]0 .*)",
-      R"([+-] reg HKLM(32)?\\SYSTEM\\ControlSet001\\Enum\\USBPRINT\\.* \[ConfigFlags\] type=4 (0|2)0000000)",
+      R"([+-] device (USBPRINT\\VXZX5531(B7-SERIES016D|C7-series5C07)|SWD\\[^ \\]+)\\[^ ]* .*flags=000000[02]0 .*)",
+      R"([+-] reg HKLM(32)?\\SYSTEM\\ControlSet001\\Enum\\USBPRINT\\VXZX5531(B7-SERIES016D|C7-series5C07)\\[^ ]* \[ConfigFlags\] type=4 (0|2)0000000)",
       R"(\+ port (IP_|VNET)[^ ]* monitor=Standard TCP/IP Port .*)",
       // A printer still connected comes back when the devices are enumerated again.
       R"(\+ port USB\d+ monitor=USB Monitor .*)",

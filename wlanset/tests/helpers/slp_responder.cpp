@@ -1,8 +1,9 @@
 // A printer's SLP agent for the network tests, run inside a test namespace:
 // answers every datagram with the reply text it is given, and reports each
 // one on standard output after a first line "ready".
-//   slp_responder ADDRESS PORT REPLY [join GROUP INTERFACE]
-// A REPLY that begins with "hex:" is given as hexadecimal bytes.
+//   slp_responder ADDRESS PORT REPLY [join GROUP INTERFACE] [before REPLY]
+// A REPLY that begins with "hex:" is given as hexadecimal bytes. "before"
+// sends that datagram ahead of each reply (another host's noise, say).
 #include <arpa/inet.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -17,11 +18,26 @@ int main(int argc, char** argv) {
   if (argc < 4) return 2;
   std::string address = argv[1];
   int port = atoi(argv[2]);
-  std::string reply = argv[3];
-  if (reply.rfind("hex:", 0) == 0) {
+  auto bytesOf = [](std::string text) {
+    if (text.rfind("hex:", 0) != 0) return text;
     std::string bytes;
-    for (size_t i = 4; i + 1 < reply.size(); i += 2) bytes += static_cast<char>(std::stoi(reply.substr(i, 2), nullptr, 16));
-    reply = bytes;
+    for (size_t i = 4; i + 1 < text.size(); i += 2) bytes += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
+    return bytes;
+  };
+  std::string reply = bytesOf(argv[3]);
+  const char* joinGroup = nullptr;
+  const char* joinInterface = nullptr;
+  std::string before;
+  for (int i = 4; i < argc; ++i) {
+    if (!strcmp(argv[i], "join") && i + 2 < argc) {
+      joinGroup = argv[i + 1];
+      joinInterface = argv[i + 2];
+      i += 2;
+    } else if (!strcmp(argv[i], "before") && i + 1 < argc) {
+      before = bytesOf(argv[++i]);
+    } else {
+      return 2;
+    }
   }
   bool v6 = address.find(':') != std::string::npos;
   int s = socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM, 0);
@@ -44,10 +60,10 @@ int main(int argc, char** argv) {
     len = sizeof *a4;
   }
   if (bind(s, reinterpret_cast<sockaddr*>(&a), len) != 0) return perror("bind"), 1;
-  if (argc >= 7 && !strcmp(argv[4], "join")) {
+  if (joinGroup) {
     ipv6_mreq m{};
-    inet_pton(AF_INET6, argv[5], &m.ipv6mr_multiaddr);
-    m.ipv6mr_interface = if_nametoindex(argv[6]);
+    inet_pton(AF_INET6, joinGroup, &m.ipv6mr_multiaddr);
+    m.ipv6mr_interface = if_nametoindex(joinInterface);
     if (setsockopt(s, IPPROTO_IPV6, IPV6_JOIN_GROUP, &m, sizeof m) != 0) return perror("join"), 1;
   }
   printf("ready\n");
@@ -58,6 +74,7 @@ int main(int argc, char** argv) {
     socklen_t fromLen = sizeof from;
     ssize_t n = recvfrom(s, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
     if (n < 0) return 1;
+    if (!before.empty()) sendto(s, before.data(), before.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLen);
     sendto(s, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLen);
     printf("got %zd\n", n);
     fflush(stdout);
