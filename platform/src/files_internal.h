@@ -29,6 +29,8 @@ bool ToLinuxPath(std::u16string_view path, std::u16string* full, std::string* li
 // The process's current directory (a full path, the system drive's root at start).
 std::u16string ProcessCurrentDirectory();
 void SetProcessCurrentDirectory(const std::u16string& full);
+// Back to the system drive's root, as a process starting on a new machine.
+void ResetProcessCurrentDirectory();
 
 // Attribute and version metadata of a file, kept with the file itself (user
 // extended attributes), so that it follows renames and goes with deletes.

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include "files_internal.h"
+
 namespace plat {
 namespace {
 
@@ -36,14 +38,19 @@ const std::string& MachineRoot() {
 }
 
 void SetMachineRoot(const std::string& linuxPath) {
-  std::lock_guard<std::mutex> g(g_rootLock);
-  delete g_root;
-  g_root = new std::string(linuxPath);
-  std::error_code ec;
-  std::filesystem::create_directories(*g_root, ec);
-  // Programs this process starts live on the same machine.
-  setenv(kMachineRootVariable, linuxPath.c_str(), 1);
-  ++g_rootGeneration;
+  {
+    std::lock_guard<std::mutex> g(g_rootLock);
+    delete g_root;
+    g_root = new std::string(linuxPath);
+    std::error_code ec;
+    std::filesystem::create_directories(*g_root, ec);
+    // Programs this process starts live on the same machine.
+    setenv(kMachineRootVariable, linuxPath.c_str(), 1);
+    ++g_rootGeneration;
+  }
+  // The current folder is a folder of the machine: a new machine starts the
+  // process at its system drive's root.
+  ResetProcessCurrentDirectory();
 }
 
 }  // namespace plat

@@ -19,8 +19,12 @@ std::mutex g_cwdLock;
 std::u16string* g_cwd = nullptr;  // never destroyed: used during exit
 
 std::u16string CurrentDirectory() {
-  std::lock_guard<std::mutex> g(g_cwdLock);
-  return g_cwd ? *g_cwd : SystemDrive() + u"\\";
+  std::u16string cwd;
+  {
+    std::lock_guard<std::mutex> g(g_cwdLock);
+    if (g_cwd) cwd = *g_cwd;
+  }
+  return cwd.empty() ? SystemDrive() + u"\\" : cwd;
 }
 
 bool IsSep(WCHAR c) { return c == u'\\' || c == u'/'; }
@@ -228,6 +232,11 @@ void SetProcessCurrentDirectory(const std::u16string& full) {
   std::lock_guard<std::mutex> g(g_cwdLock);
   if (!g_cwd) g_cwd = new std::u16string;
   *g_cwd = full;
+}
+
+void ResetProcessCurrentDirectory() {
+  std::lock_guard<std::mutex> g(g_cwdLock);
+  if (g_cwd) g_cwd->clear();
 }
 
 }  // namespace plat

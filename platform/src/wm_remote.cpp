@@ -23,7 +23,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
 #include <sstream>
 #include <thread>
 
@@ -49,9 +48,14 @@ struct Frame {
 static_assert(sizeof(Frame) == 32, "fixed frame size");
 
 std::mutex g_lock;
-std::set<HWND> g_registered;
+// Each registered window's entry file, and the socket file this process
+// listens on in each machine root it registered windows in, by their paths
+// when made: the machine root may change later (tests give each test a root
+// of its own), and removing them must neither look in another root nor make
+// a folder again in one that is gone.
+std::map<HWND, std::string> g_registered;
+std::map<std::string, std::string> g_listeners;  // windows folder -> socket file
 std::map<DWORD, int> g_connections;  // pid -> connected socket
-bool g_listening = false;
 bool g_atexit = false;
 uintptr_t g_blockBase = 0;
 uintptr_t g_blockNext = 0;
@@ -173,7 +177,8 @@ void ServeConnection(int fd) {
 }
 
 void StartListenerLocked() {
-  if (g_listening) return;
+  const std::string dir = Dir();
+  if (g_listeners.count(dir)) return;
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return;
   sockaddr_un addr;
@@ -183,7 +188,7 @@ void StartListenerLocked() {
     close(fd);
     return;
   }
-  g_listening = true;
+  g_listeners[dir] = SocketFile(static_cast<DWORD>(getpid()));
   std::thread([fd] {
     for (;;) {
       int c = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
@@ -197,19 +202,15 @@ void StartListenerLocked() {
 }
 
 void RemoveOwnEntries() {
-  std::set<HWND> copy;
+  std::map<HWND, std::string> entries;
+  std::map<std::string, std::string> sockets;
   {
     std::lock_guard<std::mutex> g(g_lock);
-    copy = g_registered;
-    g_registered.clear();
+    entries.swap(g_registered);
+    sockets.swap(g_listeners);
   }
-  for (HWND h : copy) unlink(EntryPath(h).c_str());
-  bool listening;
-  {
-    std::lock_guard<std::mutex> g(g_lock);
-    listening = g_listening;
-  }
-  if (listening) unlink(SocketFile(static_cast<DWORD>(getpid())).c_str());
+  for (const auto& [hwnd, path] : entries) unlink(path.c_str());
+  for (const auto& [dir, path] : sockets) unlink(path.c_str());
 }
 
 bool ParseEntry(const std::string& path, RemoteWindow* out) {
@@ -329,16 +330,17 @@ void RemoteRegister(HWND hwnd) {
     for (auto& [name, value] : w->props)
       out << "prop:" << OneLine(name) << '=' << reinterpret_cast<uintptr_t>(value) << '\n';
   }
+  std::string path;
   {
     std::lock_guard<std::mutex> g(g_lock);
     StartListenerLocked();
-    g_registered.insert(hwnd);
+    // A window stays listed where it was first registered.
+    path = g_registered.try_emplace(hwnd, EntryPath(hwnd)).first->second;
     if (!g_atexit) {
       g_atexit = true;
       atexit(RemoveOwnEntries);
     }
   }
-  std::string path = EntryPath(hwnd);
   std::string tmp = path + ".tmp" + std::to_string(getpid());
   {
     std::ofstream f(tmp, std::ios::trunc);
@@ -349,11 +351,15 @@ void RemoteRegister(HWND hwnd) {
 }
 
 void RemoteUnregister(HWND hwnd) {
+  std::string path;
   {
     std::lock_guard<std::mutex> g(g_lock);
-    if (!g_registered.erase(hwnd)) return;
+    auto it = g_registered.find(hwnd);
+    if (it == g_registered.end()) return;
+    path = std::move(it->second);
+    g_registered.erase(it);
   }
-  unlink(EntryPath(hwnd).c_str());
+  unlink(path.c_str());
 }
 
 bool RemoteLookup(HWND hwnd, RemoteWindow* out) {

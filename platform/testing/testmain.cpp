@@ -2,11 +2,17 @@
 // the build tree and runs in test mode (scripted message boxes).
 #include <gtest/gtest.h>
 #include <plat/machine.h>
+#include <plat/process.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "own_network.h"
 
 namespace {
 
@@ -17,6 +23,7 @@ class MachinePerTest : public testing::EmptyTestEventListener {
  public:
   explicit MachinePerTest(std::string base) : base_(std::move(base)) {}
 
+  void OnTestSuiteEnd(const testing::TestSuite&) override { EndLeftPrograms(); }
   void OnTestSuiteStart(const testing::TestSuite& suite) override {
     suiteRoot_ = Fresh(Folder(suite.name()));
     plat::SetMachineRoot(suiteRoot_);
@@ -30,6 +37,7 @@ class MachinePerTest : public testing::EmptyTestEventListener {
     plat::SetMachineRoot(root);
   }
   void OnTestEnd(const testing::TestInfo& test) override {
+    EndLeftPrograms();
     plat::SetMachineRoot(suiteRoot_);
     std::error_code ec;
     if (test.result()->Passed() && !getenv("VX_KEEP_TEST_ROOT"))
@@ -37,6 +45,15 @@ class MachinePerTest : public testing::EmptyTestEventListener {
   }
 
  private:
+  // Programs a test started on its machine and left running end with it:
+  // they would go on writing into a root that is removed, or outlive the suite.
+  static void EndLeftPrograms() {
+    for (const plat::RunningProgram& p : plat::RunningPrograms()) {
+      if (p.pid == static_cast<DWORD>(getpid())) continue;
+      kill(static_cast<pid_t>(p.pid), SIGKILL);
+      waitpid(static_cast<pid_t>(p.pid), nullptr, 0);  // reaps a child of ours; others have no waiter here
+    }
+  }
   // A folder name for a suite or test (parameterised names carry '/').
   std::string Folder(std::string name) const {
     for (char& c : name)
@@ -57,6 +74,16 @@ class MachinePerTest : public testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  // Tests run in a network of their own before anything starts a thread;
+  // listing them needs none.
+  if (!GTEST_FLAG_GET(list_tests)) {
+    std::string why;
+    if (!plat::testnet::EnterOwnNetwork(&why)) {
+      fprintf(stderr, "%s: the tests need a network namespace of their own and were not run: %s\n", argv[0],
+              why.c_str());
+      return 2;
+    }
+  }
   // Machines live under the build tree: ctest names the folder; a program
   // started by hand keeps them beside itself, wherever it is started from.
   const char* base = getenv("VX_TEST_ROOT_BASE");

@@ -35,8 +35,9 @@ class Peer {
   Peer& operator=(Peer&& o) noexcept;
   ~Peer();
   bool running() const { return pid_ > 0; }
-  // The next line (without its end), or false after `ms` of real time.
-  bool ReadLine(std::string* line, int ms = 5000);
+  // The next line (without its end), or false after `ms` of real time (a
+  // peer starting on a loaded machine may take seconds to say it is ready).
+  bool ReadLine(std::string* line, int ms = 20000);
   void Stop();
 
  private:

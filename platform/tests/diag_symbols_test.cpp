@@ -13,9 +13,18 @@ struct SymbolRecord {
   CHAR more[255];
 };
 
-__attribute__((noinline)) USHORT CaptureHere(PVOID* frames, ULONG skip, ULONG count) {
+__attribute__((noinline)) USHORT CaptureInner(PVOID* frames, ULONG skip, ULONG count) {
   USHORT n = RtlCaptureStackBackTrace(skip, count, frames, nullptr);
   asm volatile("");  // keeps the call from becoming a tail call
+  return n;
+}
+
+// Every capture goes through one call site of CaptureInner, so the frame that
+// skipping one drops and the frame above it are the same return addresses in
+// every capture, however the compiler lays out the test itself.
+__attribute__((noinline)) USHORT CaptureHere(PVOID* frames, ULONG skip, ULONG count) {
+  USHORT n = CaptureInner(frames, skip, count);
+  asm volatile("");
   return n;
 }
 

@@ -52,7 +52,7 @@ inline std::vector<char> EchoRequest(USHORT id, USHORT seq) {
 // Waits for a peer's line that starts with `prefix`.
 inline bool ExpectLine(plat::testnet::Peer& p, const std::string& prefix, std::string* line = nullptr) {
   std::string l;
-  while (p.ReadLine(&l, 5000))
+  while (p.ReadLine(&l))
     if (l.rfind(prefix, 0) == 0) {
       if (line) *line = l;
       return true;
