@@ -15,7 +15,9 @@ if(VX_BUILD_32)
 endif()
 
 if(VX_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # Line tables are all a sanitizer report needs; full debug information
+  # makes the build of the whole tree markedly longer and larger.
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g1)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
@@ -64,7 +66,11 @@ function(vx_module target)
 endfunction()
 
 # Tests of one folder: every tests/*.cpp becomes one test program named
-# <folder>_tests, linked with the platform's gtest main.
+# <folder>_tests, linked with the platform's gtest main. Most tests mostly
+# wait (on peers, the virtual clock or other processes), so ctest runs more
+# of them at once than there are cores; a folder whose tests keep a core
+# busy the whole time (printing pages) sets VX_TEST_PROCESSORS to the slots
+# each of its tests takes.
 function(vx_tests name)
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(NOT _srcs)
@@ -73,8 +79,11 @@ function(vx_tests name)
   add_executable(${name} ${_srcs})
   vx_warnings(${name})
   target_link_libraries(${name} PRIVATE vxplat vxplat_testmain GTest::gtest GTest::gmock ${ARGN})
+  if(NOT VX_TEST_PROCESSORS)
+    set(VX_TEST_PROCESSORS 1)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "VX_TEST_ROOT_BASE=${CMAKE_BINARY_DIR}/test-machines")
+    PROPERTIES ENVIRONMENT "VX_TEST_ROOT_BASE=${CMAKE_BINARY_DIR}/test-machines" PROCESSORS ${VX_TEST_PROCESSORS})
 endfunction()
 
 # A fuzz target of a reader of outside input: fuzz/<name>_fuzz.cpp defines
