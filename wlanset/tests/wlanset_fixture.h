@@ -38,7 +38,11 @@ class ToolTest : public devtest::DeviceTest {
     plat::ClearCallFailures();
     plat::SetVirtualClock(false);
   }
+  // The process-wide state a run leaves, back to a fresh start's.
   static void ResetToolState() {
+    UiLanguageIndex = 1;
+    RightToLeftUi = false;
+    AutomaticMode = false;
     g_WifiAutoResult = {};
     g_dwLastError = 0;
     bIPPFalg = false;
