@@ -225,7 +225,9 @@ TEST_F(PictureTest, PlaysFramesWithTheirDelaysAndDisposals) {
 TEST_F(PictureTest, StopAndStartResumeAtTheFrame) {
   ASSERT_TRUE(LoadBytes(Animation()));
   picture_.StartDisplay();
-  plat::uitest::PumpFor(170);
+  // Halfway through frame 2's wait (150-250 ms), as every check below is
+  // halfway through a frame: a few milliseconds either way change nothing.
+  plat::uitest::PumpFor(200);
   ASSERT_EQ(picture_.CurrentFrame(), 2u);
   picture_.StopAnimation();
   plat::uitest::PumpFor(1000);
