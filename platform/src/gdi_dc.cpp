@@ -6,9 +6,11 @@
 #include "gdi_surface.h"
 
 #include <plat/failcall.h>
+#include <plat/machine.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace plat::gdi {
 
@@ -224,7 +226,8 @@ VX_EXPORT BOOL WINAPI RestoreDC(HDC hdc, int nSavedDC) {
 VX_EXPORT int WINAPI GetDeviceCaps(HDC hdc, int index) {
   VX_DC_OR(hdc, 0);
   if (dc->printer) return PrinterDeviceCaps(*dc, index);
-  // The simulated display: 1920 x 1080 at 96 dots per inch, 32 bits per pixel.
+  // The simulated display: 1920 x 1080 at 96 dots per inch (the machine
+  // setting "ScreenDpi" gives another), 32 bits per pixel.
   switch (index) {
     case DRIVERVERSION: return 0x4000;
     case TECHNOLOGY: return DT_RASDISPLAY;
@@ -239,7 +242,10 @@ VX_EXPORT int WINAPI GetDeviceCaps(HDC hdc, int index) {
     case NUMCOLORS: return -1;
     case RASTERCAPS: return RC_BITBLT | RC_STRETCHBLT | RC_DI_BITMAP | RC_STRETCHDIB;
     case LOGPIXELSX:
-    case LOGPIXELSY: return 96;
+    case LOGPIXELSY: {
+      const int dpi = atoi(plat::MachineSetting("ScreenDpi", "96").c_str());
+      return dpi > 0 ? dpi : 96;
+    }
     case SIZEPALETTE: return 0;
     case VREFRESH: return 60;
     case SHADEBLENDCAPS: return 0x3;  // constant and per-pixel alpha
