@@ -36,6 +36,8 @@ enum : int {
   kDefaults = 1064,
   kCollatePicture = 1176,
   kDuplexPicture = 1453,
+  kLanguagePicture = 1022,
+  kFeedPicture = 1032,
   kIconTwoSided = 1447,
   kIconReverse = 1448,
   kIconCollate = 1450,
@@ -82,7 +84,19 @@ int PictureBitmap(DriverUiContext* c, int control) {
     if (!collate && reverse == 1) return 5021;
     return 426;
   }
-  return 0;
+  switch (control) {
+    case kLanguagePicture: return 115;
+    case kFeedPicture: {
+      SHORT feed = 0;
+      if (GetPrivateField(c, "FeedOrient", &feed, (INT32)sizeof(feed)) != 0) feed = 0;
+      return feed == 0 || feed == 1 ? 902 : 903;
+    }
+    case 1387: return 902;
+    case 1033: return 905;
+    case 1066: return 901;
+    case 1174: return 631;
+    default: return 0;
+  }
 }
 
 void ShowDuplexPicture(BasicPageObject* o) {
@@ -155,14 +169,8 @@ void RefreshBasicPage(BasicPageObject* o) {
   PrivateDevmode& p = Priv(c);
   DEVMODEW& d = Std(c);
   HWND box = o->FavoritesBox.Window();
-  LRESULT i = SendMessageW(box, CB_FINDSTRINGEXACT, (WPARAM)-1, reinterpret_cast<LPARAM>(p.FavoriteName));
-  // CB_FINDSTRINGEXACT ignores case; the favorite must match exactly.
-  if (i >= 0) {
-    WCHAR entry[kControlTextChars] = {};
-    if (SendMessageW(box, CB_GETLBTEXTLEN, (WPARAM)i, 0) < kControlTextChars)
-      SendMessageW(box, CB_GETLBTEXT, (WPARAM)i, reinterpret_cast<LPARAM>(entry));
-    if (lstrcmpW(entry, p.FavoriteName) != 0) i = -1;
-  }
+  // The stores keep "Work" and "work" apart: the favorite must match exactly.
+  const int i = o->FavoritesBox.FindItemByText(p.FavoriteName);
   WCHAR untitled[260];
   LoadUntitledName(untitled, c);
   if (i < 0) StringCchCopyW(p.FavoriteName, 256, untitled);
@@ -625,7 +633,9 @@ LRESULT OnBasicPageNotify(HWND page, NMHDR* header) {
 void DrawBasicPicture(HWND page, DRAWITEMSTRUCT* item) {
   DriverUiContext* c = PageContext(page);
   if (!c || !item || item->CtlType != ODT_STATIC) return;
-  DrawResourceBitmapCentred(item->hDC, c->BitmapModule, PictureBitmap(c, (int)item->CtlID), item->rcItem);
+  // Picture 1022 is the language DLL's; every other one the bitmap DLL's.
+  HMODULE module = item->CtlID == kLanguagePicture ? c->LanguageModule : c->BitmapModule;
+  DrawResourceBitmapCentred(item->hDC, module, PictureBitmap(c, (int)item->CtlID), item->rcItem);
 }
 
 void DisableForNoPermission(HWND page) {

@@ -69,6 +69,19 @@ int Control::FindItemByData(LPARAM data) const {
   return -1;
 }
 
+int Control::FindItemByText(const WCHAR* text) const {
+  if (!window_ || !text) return -1;
+  LRESULT count = SendMessageW(window_, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    LRESULT length = SendMessageW(window_, CB_GETLBTEXTLEN, (WPARAM)i, 0);
+    if (length < 0 || length >= kControlTextChars) continue;
+    WCHAR item[kControlTextChars] = {};
+    SendMessageW(window_, CB_GETLBTEXT, (WPARAM)i, reinterpret_cast<LPARAM>(item));
+    if (lstrcmpW(item, text) == 0) return (int)i;
+  }
+  return -1;
+}
+
 int Control::GetSelectedText(WCHAR* buffer) const {
   buffer[0] = 0;
   if (!window_) return -1;

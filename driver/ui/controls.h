@@ -27,6 +27,10 @@ class Control {
   // Combo box operations.
   // Position of the first item whose data is `data`, or -1.
   int FindItemByData(LPARAM data) const;
+  // Position of the first item whose text equals `text` exactly (case
+  // included, as the settings stores compare names), or -1. The box's own
+  // CB_FINDSTRINGEXACT ignores case.
+  int FindItemByText(const WCHAR* text) const;
   // The selected item's text (buffer of kControlTextChars); its length, -1 when nothing is selected.
   int GetSelectedText(WCHAR* buffer) const;
   // The drop-down as wide as the widest item in the box's font, plus 10 pixels.

@@ -63,7 +63,7 @@ bool JobNeedsFlipPrompt(const BYTE* block, DWORD blockBytes, const DEVMODEW* dev
 }
 
 void ExecutePrinterMonitor(const WCHAR* printerName) {
-  DebugTrace(u"  -----SM Test enter ExecutePrinterMonitor -----   ");
+  DebugTrace("  -----SM Test enter ExecutePrinterMonitor -----   ");
   WCHAR system[MAX_PATH] = {};
   UINT n = GetSystemDirectoryW(system, MAX_PATH - 1);
   if (n == 0 || n >= MAX_PATH - 1) return;

@@ -203,7 +203,10 @@ void MarkSettingsUntitled(BasicPageObject* o) {
   o->DeleteButton.Enable(false);
   SetBoxTextCaretAtEnd(o, untitled);
   StringCchCopyW(o->LastName, 260, untitled);
-  if (DriverUiContext* c = o->Context()) StringCchCopyW(c->workingDevmode.dmPrivate.FavoriteName, 260, untitled);
+  if (DriverUiContext* c = o->Context()) {
+    WCHAR(&field)[256] = c->workingDevmode.dmPrivate.FavoriteName;
+    StringCchCopyW(field, ARRAYSIZE(field), untitled);
+  }
 }
 
 // ---- Initialisation and listing ---------------------------------------------------------------------
@@ -415,7 +418,7 @@ void SaveFavoriteFromBox(BasicPageObject* o) {
     if (!names || store->ListNames(names.get(), count) != count) return;
     if (NameTableContains(names.get(), name)) {
       if (ShowPageBox(o->Page, c, 2063, 2000, MB_YESNO | MB_ICONWARNING) != IDYES) return;
-      LRESULT at = SendMessageW(box, CB_FINDSTRINGEXACT, (WPARAM)-1, reinterpret_cast<LPARAM>(name));
+      const int at = o->FavoritesBox.FindItemByText(name);
       if (at >= 0) SendMessageW(box, CB_DELETESTRING, (WPARAM)at, 0);
       --count;
     }
@@ -453,7 +456,7 @@ void DeleteFavoriteFromBox(BasicPageObject* o) {
   if (!NameTableContains(names.get(), name) || SameText(names->entries[0], name)) return;
   store->Delete(name);
   HWND box = o->FavoritesBox.Window();
-  LRESULT at = SendMessageW(box, CB_FINDSTRINGEXACT, (WPARAM)-1, reinterpret_cast<LPARAM>(name));
+  const int at = o->FavoritesBox.FindItemByText(name);
   if (at >= 0) SendMessageW(box, CB_DELETESTRING, (WPARAM)at, 0);
   o->FavoritesBox.FitDropWidth();
   RefreshBasicPage(o);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "page_framework.h"
 #include "ui_strings.h"
 #include "uicontext.h"
 
@@ -61,8 +62,13 @@ HMODULE LoadBesideUiDll(const WCHAR* fileName, DWORD* error) {
     *error = ERROR_FILENAME_EXCED_RANGE;
     return nullptr;
   }
-  HMODULE m = LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
-  *error = m ? 0 : GetLastError();
+  HMODULE m;
+  {
+    // Loaded in the pages' activation context once it is made.
+    ScopedPageActivation activation(false);
+    m = LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    *error = m ? 0 : GetLastError();
+  }
   if (!m && *error == 0) *error = ERROR_MOD_NOT_FOUND;
   return m;
 }

@@ -8,6 +8,8 @@
 #include <prsht.h>
 #include <strsafe.h>
 
+#include <iterator>
+
 #include "basic_page.h"
 #include "devmode_std.h"
 #include "languages.h"
@@ -40,10 +42,12 @@ struct ListEntry {
   UINT name;
 };
 constexpr ListEntry kNup[] = {{1, 195}, {2, 143}, {4, 144}, {9, 145}, {22, 147}};
-constexpr ListEntry kBorders[] = {{0, 4028}, {1, 4029}};
-constexpr ListEntry kOrders[] = {{2, 150}, {3, 151}, {4, 152}, {5, 153}};
-constexpr UINT kTwoPagePortrait[] = {154, 155};
-constexpr UINT kTwoPageLandscape[] = {410, 412};
+// The lists as the page fills them: string, unused, item data.
+constexpr ComboItemRecord kNupItems[] = {{195, 0, 1}, {143, 0, 2}, {144, 0, 4}, {145, 0, 9}, {147, 0, 22}};
+constexpr ComboItemRecord kBorderItems[] = {{4028, 0, 0}, {4029, 0, 1}};
+constexpr ComboItemRecord kOrderItems[] = {{150, 0, 2}, {151, 0, 3}, {152, 0, 4}, {153, 0, 5}};
+constexpr ComboItemRecord kTwoPagePortrait[] = {{154, 0, 0}, {155, 0, 0}};
+constexpr ComboItemRecord kTwoPageLandscape[] = {{410, 0, 0}, {412, 0, 0}};
 
 DEVMODEW& Std(DriverUiContext* c) { return c->workingDevmode.dmPublic; }
 PrivateDevmode& Priv(DriverUiContext* c) { return c->workingDevmode.dmPrivate; }
@@ -59,13 +63,6 @@ void SetUntitledFavoriteName(DriverUiContext* c) {
   LoadUntitledName(untitled, c);
   untitled[23] = 0;
   StringCchCopyW(Priv(c).FavoriteName, ARRAYSIZE(Priv(c).FavoriteName), untitled);
-}
-
-void AddItem(Control& list, HMODULE m, UINT name, LPARAM data) {
-  WCHAR text[256];
-  LoadUiString(m, name, text, 256);
-  LRESULT i = SendMessageW(list.Window(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-  if (i >= 0) SendMessageW(list.Window(), CB_SETITEMDATA, (WPARAM)i, data);
 }
 
 void Select(Control& list, int index) {
@@ -95,17 +92,14 @@ void EnableScaleEdit(LayoutPageObject* o, bool on) {
 // Fills the order list for the devmode's pages per sheet; `afterNupChange`
 // starts 4 and 9 pages per sheet in their first order.
 void FillPageOrderList(LayoutPageObject* o, DriverUiContext* c, bool afterNupChange) {
-  HMODULE m = c->LanguageModule;
-  SendMessageW(o->OrderList.Window(), CB_RESETCONTENT, 0, 0);
   PrivateDevmode& p = Priv(c);
   if (p.MultipleUp == 2) {
-    const UINT* names = Std(c).dmOrientation == DMORIENT_LANDSCAPE ? kTwoPageLandscape : kTwoPagePortrait;
-    AddItem(o->OrderList, m, names[0], 0);
-    AddItem(o->OrderList, m, names[1], 0);
+    FillComboFromIds(o->Page, kOrderList, 2,
+                     Std(c).dmOrientation == DMORIENT_LANDSCAPE ? kTwoPageLandscape : kTwoPagePortrait);
     Select(o->OrderList, p.PageOrder >= 0 && p.PageOrder < 2 ? p.PageOrder : 0);
     return;
   }
-  for (const ListEntry& e : kOrders) AddItem(o->OrderList, m, e.name, e.value);
+  FillComboFromIds(o->Page, kOrderList, (int)std::size(kOrderItems), kOrderItems);
   if (p.MultipleUp == 4 || p.MultipleUp == 9) {
     if (afterNupChange) p.PageOrder = 2;
     int i = o->OrderList.FindItemByData(p.PageOrder);
@@ -401,6 +395,25 @@ void ScaleTipText(DriverUiContext* c, WCHAR (&text)[1024]) {
   }
 }
 
+// Drawing a list's closed field puts the lists back on the devmode's pages
+// per sheet and order, so that a refused choice never stays selected. On
+// screens below 150 dots per inch the closed field is the system's: the
+// selection is left as it is.
+void ReselectCurrentLayout(HWND page, HDC dc) {
+  DriverUiContext* c = PageContext(page);
+  LayoutPageObject* o = GetLayoutPageObject();
+  if (!c || !o || o->Page != page || GetDeviceCaps(dc, LOGPIXELSY) * 12 / 72 < 25) return;
+  const PrivateDevmode& p = Priv(c);
+  const int nup = o->NupList.FindItemByData(p.MultipleUp);
+  if (nup >= 0 && SendMessageW(o->NupList.Window(), CB_GETCURSEL, 0, 0) != nup) Select(o->NupList, nup);
+  int order;
+  if (p.MultipleUp == 2)
+    order = p.PageOrder > 1 ? p.PageOrder - 2 : p.PageOrder;
+  else
+    order = o->OrderList.FindItemByData(p.PageOrder);
+  if (order >= 0 && SendMessageW(o->OrderList.Window(), CB_GETCURSEL, 0, 0) != order) Select(o->OrderList, order);
+}
+
 void DrawLayoutItem(HWND page, DRAWITEMSTRUCT* item) {
   DriverUiContext* c = PageContext(page);
   if (!c || !item) return;
@@ -409,6 +422,8 @@ void DrawLayoutItem(HWND page, DRAWITEMSTRUCT* item) {
     HBITMAP mark = nullptr;
     const WCHAR* text = nullptr;
     WCHAR current[256] = {};
+    if ((item->itemState & ODS_COMBOBOXEDIT) && (item->CtlID == kNupList || item->CtlID == kOrderList))
+      ReselectCurrentLayout(page, item->hDC);
     if (item->CtlID == kNupList) {
       const int value = item->itemID != (UINT)-1 ? (int)item->itemData : 0;
       if ((p.OverlayFlag || p.WatermarkLock) && value != 1 && value != p.MultipleUp && !(item->itemState & ODS_COMBOBOXEDIT))
@@ -478,10 +493,8 @@ void InitLayoutPage(HWND page) {
   o->OrientGroup.Attach(page, kPortrait);
   o->OrientGroup.Add(&o->Portrait);
   o->OrientGroup.Add(&o->Landscape);
-  SendMessageW(o->NupList.Window(), CB_RESETCONTENT, 0, 0);
-  for (const ListEntry& e : kNup) AddItem(o->NupList, m, e.name, e.value);
-  SendMessageW(o->BorderList.Window(), CB_RESETCONTENT, 0, 0);
-  for (const ListEntry& e : kBorders) AddItem(o->BorderList, m, e.name, e.value);
+  FillComboFromIds(page, kNupList, (int)std::size(kNupItems), kNupItems);
+  FillComboFromIds(page, kBorderList, (int)std::size(kBorderItems), kBorderItems);
   PrivateDevmode& p = Priv(c);
   FillPageOrderList(o, c, false);
   Select(o->NupList, o->NupList.FindItemByData(p.MultipleUp));

@@ -28,7 +28,9 @@ PageTable& Table() {
 }
 
 std::mutex g_actCtxLock;
-HANDLE g_actCtx = nullptr;  // null: not tried yet
+// Null: not tried yet. Read without the lock by activations that must not
+// make it (the lock is held while it is made, which loads the language DLL).
+std::atomic<HANDLE> g_actCtx{nullptr};
 
 }  // namespace
 
@@ -47,6 +49,11 @@ void PageObjectTable::Set(int position, ScopedObject* object) {
   it->second[(size_t)position] = object;
 }
 
+size_t PageObjectTable::SlotCount() {
+  std::lock_guard<std::mutex> g(Table().lock);
+  return Table().slots.size();
+}
+
 void ReleaseThreadPages() {
   for (int position : {kBasicPageObject, kPaperPageObject, kLayoutPageObject, kWatermarkPageObject,
                        kAdvancedDialogObject, kCustomPaperDialogObject}) {
@@ -54,6 +61,15 @@ void ReleaseThreadPages() {
     PageObjectTable::Set(position, nullptr);
     delete object;
   }
+  // A thread's slot goes with its last object, so that the table does not
+  // grow with every thread that ever showed a sheet. A slot that still holds
+  // a watermark dialog object stays with it.
+  std::lock_guard<std::mutex> g(Table().lock);
+  auto it = Table().slots.find(GetCurrentThreadId());
+  if (it == Table().slots.end()) return;
+  for (ScopedObject* object : it->second)
+    if (object) return;
+  Table().slots.erase(it);
 }
 
 BasicPageObject* GetBasicPageObject() { return PageObjectTable::GetOrMake<BasicPageObject>(kBasicPageObject); }
@@ -119,14 +135,23 @@ HANDLE CreatePageActivationContext() {
 
 HANDLE PageActivationContext() {
   std::lock_guard<std::mutex> g(g_actCtxLock);
-  if (!g_actCtx) g_actCtx = CreatePageActivationContext();
-  return g_actCtx;
+  if (!g_actCtx.load()) g_actCtx = CreatePageActivationContext();
+  return g_actCtx.load();
 }
 
 void ReleasePageActivationContext() {
   std::lock_guard<std::mutex> g(g_actCtxLock);
-  if (g_actCtx && g_actCtx != INVALID_HANDLE_VALUE) ReleaseActCtx(g_actCtx);
-  g_actCtx = nullptr;
+  HANDLE made = g_actCtx.exchange(nullptr);
+  if (made && made != INVALID_HANDLE_VALUE) ReleaseActCtx(made);
+}
+
+ScopedPageActivation::ScopedPageActivation(bool make) {
+  HANDLE context = make ? PageActivationContext() : g_actCtx.load();
+  if (context && context != INVALID_HANDLE_VALUE) active_ = ActivateActCtx(context, &cookie_) != FALSE;
+}
+
+ScopedPageActivation::~ScopedPageActivation() {
+  if (active_) DeactivateActCtx(0, cookie_);
 }
 
 DriverUiContext* PageContext(HWND page) {

@@ -36,6 +36,8 @@ class PageObjectTable {
   static void Set(int position, ScopedObject* object);
   // The calling thread's object at `position`, made with `make` when the
   // position is empty; null when it cannot be made (the next call tries again).
+  // The number of threads that hold a slot.
+  static size_t SlotCount();
   template <class T>
   static T* GetOrMake(int position) {
     if (ScopedObject* o = Get(position)) return static_cast<T*>(o);
@@ -61,6 +63,21 @@ HANDLE CreatePageActivationContext();
 HANDLE PageActivationContext();
 // Releases it at process detach.
 void ReleasePageActivationContext();
+// Activates the pages' activation context on the calling thread for the
+// object's life; `make` makes the context when it is not made yet, else only
+// one already made is activated (the context is made from the language DLL,
+// so loading that DLL cannot wait for it). Nothing when there is none.
+class ScopedPageActivation {
+ public:
+  explicit ScopedPageActivation(bool make);
+  ~ScopedPageActivation();
+  ScopedPageActivation(const ScopedPageActivation&) = delete;
+  ScopedPageActivation& operator=(const ScopedPageActivation&) = delete;
+
+ private:
+  ULONG_PTR cookie_ = 0;
+  bool active_ = false;
+};
 
 // The context of a page window (kept in its DWLP_USER slot at WM_INITDIALOG).
 DriverUiContext* PageContext(HWND page);
@@ -139,6 +156,18 @@ void ShowControlHelp(HWND window, LPARAM helpInfo, const HelpEntry* table, size_
 // TTN_GETDISPINFOW: the text `fill` gives for the info icon the tooltip stands for.
 void AnswerToolTip(NMHDR* header, const std::function<void(int icon, WCHAR (&text)[1024])>& fill);
 
+// One entry of a list filled from string ids: the string, a value the fill
+// does not read, and the item data (a 16-bit value, sign-extended).
+struct ComboItemRecord {
+  INT32 stringId;
+  INT32 reserved;
+  SHORT itemData;
+};
+// Empties combo `comboId` of `dialog`, inserts the text of each record (from
+// the language DLL of the context in the dialog's DWLP_USER slot, at most 255
+// characters) with its item data in record order, and selects the first.
+void FillComboFromIds(HWND dialog, int comboId, int count, const ComboItemRecord* records);
+
 // ---- Info icons, tooltips, bitmaps ---------------------------------------------------
 // Puts the info icon (icon 1077 of the bitmap DLL) into static `staticId`, hidden.
 void ShowInfoIcon(HWND dialog, int staticId);
@@ -179,6 +208,17 @@ struct PageMessage {
 void WarnById(const PageMessage& message);
 void ErrorById(const PageMessage& message);
 int AskById(const PageMessage& message);
+// A modal dialog of a page that keeps a dialog object of its own in its
+// DWLP_USER slot: a flag byte first, then the UiContext.
+struct PageDialogObject {
+  BYTE flag;
+  DriverUiContext* context;
+};
+// The context of such a dialog (null when it keeps no object).
+DriverUiContext* DialogObjectContext(HWND dialog);
+// WarnById and AskById for such a dialog: `window` is the dialog.
+void WarnByIdInDialog(const PageMessage& message);
+int AskByIdInDialog(const PageMessage& message);
 
 // ---- Pieces of the later pages used here ----------------------------------------------
 // The saved custom sizes (at most 16) and watermarks (at most 32); the counts.

@@ -83,6 +83,21 @@ int LoadUntitledName(WCHAR (&buffer)[260], const DriverUiContext* context) {
   return LoadUiString(context->LanguageModule, kUntitledNameString, buffer, 260);
 }
 
+void FillComboFromIds(HWND dialog, int comboId, int count, const ComboItemRecord* records) {
+  HWND combo = GetDlgItem(dialog, comboId);
+  if (!combo) return;
+  const DriverUiContext* c = PageContext(dialog);
+  HMODULE module = c ? c->LanguageModule : nullptr;
+  SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+  for (int i = 0; records && i < count; ++i) {
+    WCHAR text[256];
+    LoadUiString(module, (UINT)records[i].stringId, text, ARRAYSIZE(text));
+    const LRESULT at = SendMessageW(combo, CB_INSERTSTRING, (WPARAM)i, reinterpret_cast<LPARAM>(text));
+    if (at >= 0) SendMessageW(combo, CB_SETITEMDATA, (WPARAM)at, (LPARAM)(INT32)records[i].itemData);
+  }
+  SendMessageW(combo, CB_SETCURSEL, 0, 0);
+}
+
 int ShowPageHelp(HWND window, DWORD contextId) {
   WCHAR path[MAX_PATH] = {};
   DWORD needed = 0;
@@ -301,6 +316,17 @@ void WarnById(const PageMessage& m) { ShowPageBox(m.window, PageContext(m.window
 void ErrorById(const PageMessage& m) { ShowPageBox(m.window, PageContext(m.window), m.textId, 2070, MB_ICONERROR | MB_OK); }
 int AskById(const PageMessage& m) {
   return ShowPageBox(m.window, PageContext(m.window), m.textId, 2000, MB_ICONWARNING | MB_YESNO);
+}
+
+DriverUiContext* DialogObjectContext(HWND dialog) {
+  auto* object = reinterpret_cast<const PageDialogObject*>(GetWindowLongPtrW(dialog, DWLP_USER));
+  return object ? object->context : nullptr;
+}
+void WarnByIdInDialog(const PageMessage& m) {
+  ShowPageBox(m.window, DialogObjectContext(m.window), m.textId, 2000, MB_ICONWARNING | MB_OK);
+}
+int AskByIdInDialog(const PageMessage& m) {
+  return ShowPageBox(m.window, DialogObjectContext(m.window), m.textId, 2000, MB_ICONWARNING | MB_YESNO);
 }
 
 // ---- Saved custom sizes and watermarks ----------------------------------------------------

@@ -30,11 +30,11 @@ void WriteGlobalDevmode(const WCHAR* printerName, HANDLE printer, DEVMODEW* devm
   PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ACCESS_ADMINISTER | PRINTER_ACCESS_USE};
   HANDLE writer = nullptr;
   if (!OpenPrinterW(const_cast<LPWSTR>(printerName), &writer, &admin)) {
-    DebugTrace(u"DrvPrinterEvent: no right to set the default devmode, error %d\n", (int)GetLastError());
+    DebugTrace("DrvPrinterEvent: no right to set the default devmode, error %d\n", (int)GetLastError());
     return;
   }
   if (!SetPrinterW(writer, 8, info.get(), 0))
-    DebugTrace(u"DrvPrinterEvent: SetPrinter level 8 failed, error %d\n", (int)GetLastError());
+    DebugTrace("DrvPrinterEvent: SetPrinter level 8 failed, error %d\n", (int)GetLastError());
   ClosePrinter(writer);
 }
 

@@ -32,8 +32,10 @@ constexpr PageEntry kDocumentPages[] = {
 };
 constexpr PageEntry kDevicePage = {651, 274, &DevicePageProc};
 
-// Every class of the common controls, for the pages to come.
+// Every class of the common controls, for the pages to come, set up in the
+// pages' activation context as the pages will run in it.
 void InitPageControls() {
+  ScopedPageActivation activation(true);
   INITCOMMONCONTROLSEX init{sizeof(init), 0xFFFF};
   InitCommonControlsEx(&init);
 }

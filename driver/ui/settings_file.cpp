@@ -547,14 +547,17 @@ CfgObject* FindCfgChild(const CfgObject* parent, const WCHAR* name) {
 CfgObject* AddCfgChild(CfgObject* parent, const WCHAR* name, const char* type, const void* data, INT32 len) {
   char utf8[kCfgNameBytes];
   if (!parent || !type || len < 0 || (len > 0 && !data) || !ToCfgName(name, utf8)) return nullptr;
-  // A node carries data or children, never both, and a count the writer
-  // cannot write back takes none: the file must read back as it is edited.
-  if (parent->len > 0 || parent->childobjs < 0 || parent->childobjs != (INT32)parent->children.size()) return nullptr;
+  // A node carries data or children, never both, and a negative count
+  // takes none: the file must read back as it is edited.
+  if (parent->len > 0 || parent->childobjs < 0) return nullptr;
   auto node = NewNode(utf8, strlen(utf8), type, strlen(type), len, 0);
   if (len > 0) memcpy(node->data.get(), data, (size_t)len);
   node->parent = parent;
   parent->children.push_back(std::move(node));
-  ++parent->childobjs;
+  // The reader attaches children by position, whatever a header claimed:
+  // from the first edit on, the count is the children the node holds, so a
+  // file whose header over- or understated it is saved whole.
+  parent->childobjs = (INT32)parent->children.size();
   return parent->children.back().get();
 }
 
@@ -567,7 +570,7 @@ bool DeleteCfgChildUtf8(CfgObject* parent, const char* name) {
       break;
     }
   }
-  --parent->childobjs;
+  parent->childobjs = (INT32)parent->children.size();
   return true;
 }
 

@@ -178,7 +178,9 @@ int ListStore::ListNames(NameTable* table, int count) {
   CfgHandle file = LoadFile();
   CfgObject* list = FindList(file.get(), list_);
   if (!list) return 0;
-  if (!table) return list->childobjs > 0 ? list->childobjs : 0;
+  // The count is the entries the list holds: a header that claims more or
+  // fewer would make every caller that lists by the count fail.
+  if (!table) return list->childobjs > 0 ? (int)list->children.size() : 0;
   if (count > kNameTableEntries) count = kNameTableEntries;
   int n = 0;
   for (const auto& child : list->children) {

@@ -44,6 +44,11 @@ bool LoadDevmodeText(UINT id, WCHAR* out, size_t cch) {
   return n > 0;
 }
 
+// Installed when the DLL is loaded, so that whichever entry point builds
+// private defaults first (capabilities, conversion, the device query or a
+// sheet) gets the texts of the UI language.
+[[maybe_unused]] const bool g_devmodeTextsInstalled = (SetDevmodeStringLoader(LoadDevmodeText), true);
+
 // Printer information with the size of its block.
 BYTE* GetPrinterInfo(HANDLE printer, DWORD level, DWORD* bytes) {
   DWORD needed = 0;
@@ -93,7 +98,7 @@ void CheckUserDevmode(DriverUiContext* context) {
   if (!saved) return;
   bool usable = length == kDriverDevmodeSize && !context->networkPrinter &&
                 memcmp(saved + kStandardDevmodeSize, "PRIV", 4) == 0;
-  if (usable) DebugTrace(u"per-user devmode of %d bytes present\n", (int)length);
+  if (usable) DebugTrace("per-user devmode of %d bytes present\n", (int)length);
   LocalFree(saved);
 }
 
@@ -158,7 +163,7 @@ void ReleaseProcessUiState() {
 
 BYTE* Registry_GetHL(HANDLE printer, DWORD level, DWORD* bytes) {
   BYTE* info = GetPrinterInfo(printer, level, bytes);
-  if (!info) DebugTrace(u"Registry_GetHL fail, level:%d, error code is %d\n", (int)level, (int)GetLastError());
+  if (!info) DebugTrace("Registry_GetHL fail, level:%d, error code is %d\n", (int)level, (int)GetLastError());
   return info;
 }
 

@@ -6,6 +6,7 @@
 #include <strsafe.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -221,6 +222,10 @@ class TextDialogObject : public ScopedObject {
   HFONT boldFont = nullptr, italicFont = nullptr;
 };
 
+// The dialogs' parameter is what the page helpers read from DWLP_USER.
+static_assert(offsetof(WatermarkDialogParam, edit) == offsetof(PageDialogObject, flag));
+static_assert(offsetof(WatermarkDialogParam, context) == offsetof(PageDialogObject, context));
+
 TextDialogObject* TextObject() { return PageObjectTable::GetOrMake<TextDialogObject>(kTextWatermarkDialogObject); }
 
 Text UniqueWatermarkName(TextDialogObject* o, const Text& text) {
@@ -233,11 +238,13 @@ Text UniqueWatermarkName(TextDialogObject* o, const Text& text) {
       if (SameName(r, candidate) && !(editing && r.Index == own)) return true;
     return false;
   };
+  // An edit whose text is the record's own keeps the record's name, before
+  // any other record's name can claim the text.
+  if (editing)
+    for (const WatermarkRecord& r : all)
+      if (r.Index == own && FIELD(r.Text) == text) return FIELD(r.Name);
   for (const WatermarkRecord& r : all) {
-    if (editing && r.Index == own) {
-      if (FIELD(r.Text) == text) return FIELD(r.Name);
-      continue;
-    }
+    if (editing && r.Index == own) continue;
     if (!SameName(r, text)) continue;
     for (int n = 1; n <= 31; ++n) {
       const std::string digits = std::to_string(n);
@@ -446,20 +453,20 @@ void TextOk(HWND dialog, TextDialogObject* o) {
   LoadAllWatermarks(&all);
   const Text name = Trimmed(WindowText(Item(dialog, kNameField)));
   if (name.empty() || IsString5025(name, c)) {
-    DialogBox(dialog, c, 2040, 2000, MB_ICONWARNING | MB_OK);
+    WarnByIdInDialog({dialog, 2040});
     SetFocus(Item(dialog, kNameField));
     return;
   }
   for (const WatermarkRecord& r : all) {
     if (!o->isNew && r.Index == Working().Index) continue;
     if (SameName(r, name)) {
-      DialogBox(dialog, c, 2040, 2070, MB_ICONERROR | MB_OK);
+      ShowPageBox(dialog, DialogObjectContext(dialog), 2040, 2070, MB_ICONERROR | MB_OK);
       SetFocus(Item(dialog, kNameField));
       return;
     }
   }
   if (o->isNew) {
-    if (!AddWatermark(Working())) DialogBox(dialog, c, 2057, 2070, MB_ICONERROR | MB_OK);
+    if (!AddWatermark(Working())) ShowPageBox(dialog, DialogObjectContext(dialog), 2057, 2070, MB_ICONERROR | MB_OK);
   } else {
     ReplaceWatermark(Working());
   }
@@ -713,11 +720,11 @@ void BitmapOk(HWND dialog, BitmapDialogObject* o) {
   }
   const int name = CheckBitmapName(o);
   if (name == -1 || name == -2) {
-    DialogBox(dialog, c, 2040, 2000, MB_ICONWARNING | MB_OK);
+    WarnByIdInDialog({dialog, 2040});
     SetFocus(Item(dialog, kNameField));
     return;
   }
-  if (name == -3 && DialogBox(dialog, c, 5010, 2000, MB_ICONWARNING | MB_YESNO) != IDYES) {
+  if (name == -3 && AskByIdInDialog({dialog, 5010}) != IDYES) {
     SetFocus(Item(dialog, kNameField));
     return;
   }

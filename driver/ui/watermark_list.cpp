@@ -51,15 +51,18 @@ WatermarkRecord BuiltInWatermark(int which) {
 }
 
 void LocaliseBuiltInWatermarks(HMODULE language) {
+  // A string the module lacks leaves the built-in text: these names are
+  // stored with the user's watermarks and travel in devmodes, where a
+  // placeholder for a missing string would stay for good.
   WCHAR none[64] = {}, fresh[64] = {};
-  LoadUiString(language, kStringNoWatermark, none, 64);
-  LoadUiString(language, kStringNew, fresh, 64);
+  const bool haveNone = language && LoadStringW(language, kStringNoWatermark, none, 64) > 0;
+  const bool haveNew = language && LoadStringW(language, kStringNew, fresh, 64) > 0;
   WatermarkRecord* records = BuiltInWatermarks();
   for (int i = 0; i < kBuiltInWatermarkCount; ++i) {
     WatermarkRecord& r = records[i];
-    if (SameText(r.Name, u"[No Watermark]")) CopyAtMost(r.Name, ARRAYSIZE(r.Name), none, 31);
-    if (SameText(r.Name, u"<New>")) CopyAtMost(r.Name, ARRAYSIZE(r.Name), fresh, 31);
-    if (SameText(r.Text, u"<New>")) CopyAtMost(r.Text, ARRAYSIZE(r.Text), fresh, 31);
+    if (haveNone && SameText(r.Name, u"[No Watermark]")) CopyAtMost(r.Name, ARRAYSIZE(r.Name), none, 31);
+    if (haveNew && SameText(r.Name, u"<New>")) CopyAtMost(r.Name, ARRAYSIZE(r.Name), fresh, 31);
+    if (haveNew && SameText(r.Text, u"<New>")) CopyAtMost(r.Text, ARRAYSIZE(r.Text), fresh, 31);
   }
 }
 
@@ -121,7 +124,8 @@ std::vector<WatermarkRecord> SortWatermarkStore() {
   std::vector<WatermarkRecord> sorted = all;
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const WatermarkRecord& a, const WatermarkRecord& b) { return a.Index < b.Index; });
-  if (memcmp(sorted.data(), all.data(), all.size() * sizeof(WatermarkRecord)) != 0) {
+  // An empty store (or one that cannot be read) has nothing to compare.
+  if (!all.empty() && memcmp(sorted.data(), all.data(), all.size() * sizeof(WatermarkRecord)) != 0) {
     WatermarkStore store;
     for (const WatermarkRecord& r : sorted) store.Save(r.Name, &r, sizeof(r));
   }

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,60 @@ TEST_F(FlipPrompt, LanguageDialogAndTexts) {
   }
 }
 
+// The prompt as it is painted: the title and the step text on their own
+// pictures (their statics drawn transparently on the title and step brushes),
+// and control 1007 hidden and disabled, so that only the background shows
+// where it lies.
+TEST_F(FlipPrompt, TitleAndStepOnTheirPicturesAndTheSpareControlHidden) {
+  for (const std::u16string value : {u"", u"Hebrew"}) {
+    SCOPED_TRACE(plat::Utf8(value));
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, (u"SOFTWARE\\" + std::u16string(kModelLine)).c_str());
+    if (!value.empty()) SetLanguageValue(kModelLine, REG_SZ, value);
+    Run(kModelLine, [&](HWND prompt) {
+      HWND spare = GetDlgItem(prompt, 1007);
+      ASSERT_NE(spare, nullptr);
+      EXPECT_FALSE(IsWindowVisible(spare));
+      EXPECT_FALSE(IsWindowEnabled(spare));
+      RedrawWindow(prompt, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      EXPECT_TRUE(plat::gdi::SaveWindowPng(prompt, Png("colours" + plat::Utf8(value))));
+      // The colours a row of a control's area shows.
+      auto rowColours = [&](int id, int fromTop) {
+        HWND control = GetDlgItem(prompt, id);
+        HDC dc = GetDC(control);
+        RECT r;
+        GetClientRect(control, &r);
+        std::set<COLORREF> seen;
+        for (int x = r.left + 1; x < r.right - 1; ++x) seen.insert(GetPixel(dc, x, r.top + fromTop));
+        ReleaseDC(control, dc);
+        return seen;
+      };
+      const COLORREF background = RGB(236, 233, 216), title = RGB(90, 120, 180), step = RGB(250, 246, 226);
+      const COLORREF face = GetSysColor(COLOR_BTNFACE);
+      auto titleRow = rowColours(IDC_TITLE, 1), stepRow = rowColours(IDC_STEP, 1);
+      // The spare control is not drawn: its place shows in the prompt's own surface.
+      std::set<COLORREF> spareRow;
+      {
+        RECT r;
+        GetWindowRect(spare, &r);
+        MapWindowPoints(nullptr, prompt, reinterpret_cast<POINT*>(&r), 2);
+        if (r.left > r.right) std::swap(r.left, r.right);
+        HDC dc = GetDC(prompt);
+        for (int x = r.left + 1; x < r.right - 1; ++x) spareRow.insert(GetPixel(dc, x, r.top + 7));
+        ReleaseDC(prompt, dc);
+      }
+      EXPECT_TRUE(titleRow.count(title));
+      EXPECT_TRUE(stepRow.count(step));
+      for (const auto* row : {&titleRow, &stepRow}) {
+        EXPECT_FALSE(row->count(face));
+        EXPECT_FALSE(row->count(background));
+      }
+      // Where the spare control lies, the background picture shows through.
+      EXPECT_FALSE(spareRow.count(face));
+      EXPECT_TRUE(plat::uitest::Click(GetDlgItem(prompt, IDC_OK_BUTTON)));
+    });
+  }
+}
+
 TEST_F(FlipPrompt, FramesCycleOnceASecondAndARepaintStartsAgain) {
   struct Set {
     std::u16string commandLine;
@@ -311,9 +366,15 @@ TEST(FlipPromptProgram, ASecondStartRaisesTheFirstAndEnds) {
   GetClassNameW(shown, cls, 32);
   EXPECT_EQ(std::u16string(cls), u"Flipdlg");
   for (const char16_t* args : {u"Other Series", u""}) {
+    // The first prompt hidden meanwhile: the second start shows it again.
+    ShowWindow(shown, SW_HIDE);
+    for (int i = 0; i < 400 && IsWindowVisible(shown); ++i) Sleep(50);
+    ASSERT_FALSE(IsWindowVisible(shown));
     HANDLE second = start(args);
     EXPECT_EQ(WaitForSingleObject(second, 30000), WAIT_OBJECT_0);
     CloseHandle(second);
+    for (int i = 0; i < 400 && !IsWindowVisible(shown); ++i) Sleep(50);
+    EXPECT_TRUE(IsWindowVisible(shown));
     HWND found = nullptr;
     EnumWindows(&FindRunningPrompt, reinterpret_cast<LPARAM>(&found));
     EXPECT_EQ(found, shown);

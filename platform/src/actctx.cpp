@@ -6,11 +6,15 @@
 // stack of activations undone in reverse order.
 #include <windows.h>
 
+#include <plat/machine.h>
+
 #include <algorithm>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "module_internal.h"
 
 namespace {
 
@@ -193,3 +197,20 @@ BOOL WINAPI GetCurrentActCtx(HANDLE* actCtx) {
 }
 
 }  // extern "C"
+
+namespace plat {
+
+std::u16string ActiveActCtxSource() {
+  std::lock_guard<std::mutex> g(Lock());
+  return t_stack.empty() || !t_stack.back().ctx ? std::u16string() : t_stack.back().ctx->source;
+}
+
+void JournalInActCtx(std::string_view call, std::string_view what) {
+  const std::u16string source = ActiveActCtxSource();
+  if (source.empty()) return;
+  std::string text(call);
+  if (!what.empty()) text += " " + std::string(what);
+  JournalAdd("actctx", text + " in " + Utf8(source));
+}
+
+}  // namespace plat

@@ -3,6 +3,7 @@
 // to the start, keeping the overshoot, as the system's bar does. The bar
 // sends no notifications.
 #include "ctl_draw.h"
+#include "module_internal.h"
 
 namespace plat::wm {
 namespace {
@@ -125,6 +126,7 @@ LRESULT CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 extern "C" BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* init) {
   if (!init || init->dwSize != sizeof(INITCOMMONCONTROLSEX)) return FALSE;
+  plat::JournalInActCtx("InitCommonControlsEx", {});
   plat::wm::RegisterSystemClasses();
   return TRUE;
 }

@@ -4,11 +4,15 @@
 #include "gdi_internal.h"
 
 #include "gdi_surface.h"
+#include "kobject.h"
 
 #include <plat/failcall.h>
+#include <plat/machine.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <mutex>
 
 namespace plat::gdi {
 
@@ -221,10 +225,31 @@ VX_EXPORT BOOL WINAPI RestoreDC(HDC hdc, int nSavedDC) {
   return TRUE;
 }
 
+namespace {
+
+// The display's resolution, read from the machine once per machine and
+// setting change: text and layout code asks for it very often.
+int DisplayDpi() {
+  static std::mutex lock;
+  static uint64_t root = ~0ull, settings = ~0ull;
+  static int dpi = 96;
+  std::lock_guard<std::mutex> g(lock);
+  if (root != plat::MachineRootGeneration() || settings != plat::MachineSettingsGeneration()) {
+    root = plat::MachineRootGeneration();
+    settings = plat::MachineSettingsGeneration();
+    const int read = atoi(plat::MachineSetting("ScreenDpi", "96").c_str());
+    dpi = read > 0 ? read : 96;
+  }
+  return dpi;
+}
+
+}  // namespace
+
 VX_EXPORT int WINAPI GetDeviceCaps(HDC hdc, int index) {
   VX_DC_OR(hdc, 0);
   if (dc->printer) return PrinterDeviceCaps(*dc, index);
-  // The simulated display: 1920 x 1080 at 96 dots per inch, 32 bits per pixel.
+  // The simulated display: 1920 x 1080 at 96 dots per inch (the machine
+  // setting "ScreenDpi" gives another), 32 bits per pixel.
   switch (index) {
     case DRIVERVERSION: return 0x4000;
     case TECHNOLOGY: return DT_RASDISPLAY;
@@ -239,7 +264,7 @@ VX_EXPORT int WINAPI GetDeviceCaps(HDC hdc, int index) {
     case NUMCOLORS: return -1;
     case RASTERCAPS: return RC_BITBLT | RC_STRETCHBLT | RC_DI_BITMAP | RC_STRETCHDIB;
     case LOGPIXELSX:
-    case LOGPIXELSY: return 96;
+    case LOGPIXELSY: return DisplayDpi();
     case SIZEPALETTE: return 0;
     case VREFRESH: return 60;
     case SHADEBLENDCAPS: return 0x3;  // constant and per-pixel alpha

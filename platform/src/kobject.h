@@ -165,6 +165,8 @@ void SchedBlockedEnd();
 
 // Counts SetMachineRoot calls, so that state kept per root follows a switch.
 uint64_t MachineRootGeneration();
+// Changes with every SetMachineSetting of this process.
+uint64_t MachineSettingsGeneration();
 
 // The kernel object of the calling thread (what GetCurrentThread stands for).
 KRef CurrentThreadObject();

@@ -26,6 +26,10 @@ std::string DefaultRoot() {
 }  // namespace
 
 uint64_t MachineRootGeneration() { return g_rootGeneration.load(); }
+// Counts this process's SetMachineSetting calls, so that a value read often
+// can be kept until a setting or the machine changes.
+std::atomic<uint64_t> g_settingsGeneration{0};
+uint64_t MachineSettingsGeneration() { return g_settingsGeneration.load(); }
 
 const std::string& MachineRoot() {
   std::lock_guard<std::mutex> g(g_rootLock);
@@ -97,6 +101,7 @@ void SetMachineSetting(std::string_view key, std::string_view value) {
     for (const auto& [k, v] : all) out << k << '=' << v << '\n';
   }
   std::filesystem::rename(tmp, SettingsPath());
+  ++g_settingsGeneration;
 }
 
 }  // namespace plat

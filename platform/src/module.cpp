@@ -343,6 +343,7 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR name, HANDLE file, DWORD flags) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  plat::JournalInActCtx("LoadLibraryExW", plat::Utf8(name));
   return plat::LoadModule(name, flags);
 }
 

@@ -28,6 +28,13 @@ bool ModuleImage(HMODULE module, const void** data, size_t* size);
 // The Linux file behind a module ("" for the program and the system modules).
 std::string ModuleLinuxPath(HMODULE module);
 
+// The source of the activation context active on the calling thread ("" when
+// none is). Loads and common-control set-ups made inside one are journalled
+// ("actctx": "<call> <what> in <source>"), so that tests see which code runs
+// in a module's activation context.
+std::u16string ActiveActCtxSource();
+void JournalInActCtx(std::string_view call, std::string_view what);
+
 // Reads the resources of a module once, when they are first asked for; the
 // result lives as long as the module stays loaded. `data`/`size` are the
 // module's bytes for data-file modules, null/0 for code modules.

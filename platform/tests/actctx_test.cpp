@@ -1,6 +1,7 @@
 // Activation contexts made from a module's manifest resource: found and
 // checked at creation, refused with the resource error when the manifest
 // is missing, activated and deactivated in stack order per thread.
+#include <commctrl.h>
 #include <gtest/gtest.h>
 #include <plat/machine.h>
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "res_module.h"
 
@@ -107,6 +109,35 @@ TEST(ActCtx, ActivationsNestPerThreadAndUndoInReverseOrder) {
   SetLastError(0);
   EXPECT_FALSE(DeactivateActCtx(0, cb));
   ReleaseActCtx(b);
+}
+
+// What runs inside an activated context is journalled with its source, so
+// that a test can tell a module load or a common-control set-up made in a
+// module's context from one made outside.
+TEST(ActCtx, LoadsAndControlSetUpsInsideAContextAreJournalled) {
+  std::u16string path = MakeModule("seen", "MANIFEST 2 TEXT \"<assembly/>\"\nSTRINGTABLE {\n 1 \"x\"\n}\n");
+  std::u16string other = MakeModule("other", "STRINGTABLE {\n 1 \"y\"\n}\n");
+  HANDLE ctx = CreateFromResource(path, 2);
+  ASSERT_NE(ctx, INVALID_HANDLE_VALUE);
+  INITCOMMONCONTROLSEX init{sizeof(init), 0xFF};
+  auto loadAndInit = [&] {
+    HMODULE m = LoadLibraryExW(other.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    EXPECT_NE(m, nullptr);
+    if (m) FreeLibrary(m);
+    EXPECT_TRUE(InitCommonControlsEx(&init));
+  };
+  loadAndInit();
+  EXPECT_TRUE(plat::JournalEntries("actctx").empty());
+  ULONG_PTR cookie = 0;
+  ASSERT_TRUE(ActivateActCtx(ctx, &cookie));
+  loadAndInit();
+  ASSERT_TRUE(DeactivateActCtx(0, cookie));
+  loadAndInit();
+  std::vector<std::string> seen;
+  for (const auto& e : plat::JournalEntries("actctx")) seen.push_back(e.text);
+  EXPECT_EQ(seen, (std::vector<std::string>{"LoadLibraryExW C:\\ctx\\other.dll in C:\\ctx\\seen.dll",
+                                            "InitCommonControlsEx in C:\\ctx\\seen.dll"}));
+  ReleaseActCtx(ctx);
 }
 
 }  // namespace

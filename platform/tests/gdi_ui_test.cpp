@@ -79,6 +79,23 @@ IPicture* LoadPicture(const std::vector<BYTE>& bytes, bool fixedBlockFreedByStre
   return pic;
 }
 
+// The display's resolution is the machine's: 96 dots per inch unless the
+// machine setting "ScreenDpi" says otherwise.
+TEST(GdiUi, DisplayResolutionFollowsTheMachine) {
+  const struct {
+    const char* setting;
+    int dpi;
+  } cases[] = {{nullptr, 96}, {"144", 144}, {"192", 192}, {"0", 96}};
+  for (const auto& c : cases) {
+    if (c.setting) plat::SetMachineSetting("ScreenDpi", c.setting);
+    HDC dc = GetDC(nullptr);
+    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), c.dpi) << (c.setting ? c.setting : "none");
+    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), c.dpi) << (c.setting ? c.setting : "none");
+    ReleaseDC(nullptr, dc);
+  }
+  plat::SetMachineSetting("ScreenDpi", "96");
+}
+
 TEST(GdiUi, OlePicturesRenderUprightFromTheirHimetricExtent) {
   struct Format {
     const char* name;

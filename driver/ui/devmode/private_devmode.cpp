@@ -193,12 +193,13 @@ HRESULT InitPrivateDevmode(PrivateDevmode* priv) {
     named = memcmp(builtIn.Name, kNoWatermarkBuiltIn, sizeof(kNoWatermarkBuiltIn)) != 0;
   }
   // The loader reads the language module and takes locks of its own: the
-  // name is loaded outside this lock.
+  // name is loaded outside this lock. Without the string the built-in name
+  // stays, and a later build tries again: a placeholder for a missing
+  // string would travel with every devmode and into the user's stores.
   WCHAR name[32];
-  if (!named && !LoadDevmodeString(kStringNoWatermarkName, name, ARRAYSIZE(name)))
-    CopyNumbered(name, ARRAYSIZE(name), u"id:", (int)kStringNoWatermarkName, u" missing!");
+  const bool loaded = !named && LoadDevmodeString(kStringNoWatermarkName, name, ARRAYSIZE(name)) && name[0];
   std::lock_guard<std::mutex> g(g_builtInLock);
-  if (!named && memcmp(builtIn.Name, kNoWatermarkBuiltIn, sizeof(kNoWatermarkBuiltIn)) == 0)
+  if (loaded && memcmp(builtIn.Name, kNoWatermarkBuiltIn, sizeof(kNoWatermarkBuiltIn)) == 0)
     CopyText(builtIn.Name, ARRAYSIZE(builtIn.Name), name);
   priv->WatermarkData = builtIn;
   return kDevmodeOk;

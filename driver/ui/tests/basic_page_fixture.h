@@ -23,10 +23,13 @@ inline const std::map<int, COLORREF>& PictureColours() {
   static const std::map<int, COLORREF> colours = {
       {631, 0x000000FF},  {902, 0x0000FF00},  {905, 0x00FF0000},  {1056, 0x0000FFFF}, {1057, 0x00FF00FF},
       {1058, 0x00FFFF00}, {425, 0x00000080},  {426, 0x00008000},  {5008, 0x00800000}, {5021, 0x00008080},
-      {1077, 0x00404040},
+      {1077, 0x00404040}, {901, 0x00304050},  {903, 0x00804040},
   };
   return colours;
 }
+
+// The one picture of the Basic page that the language DLL holds (bitmap 115).
+inline constexpr COLORREF kLanguagePictureColour = 0x00408040;
 
 inline std::string WriteSolidPpm(const std::string& folder, int id, COLORREF colour, int w, int h) {
   std::string path = folder + "/pic" + std::to_string(id) + ".ppm";
@@ -40,8 +43,11 @@ inline std::string WriteSolidPpm(const std::string& folder, int id, COLORREF col
   return path;
 }
 
+// Strings a test adds to (or puts in place of) the page's own.
+using ExtraStrings = std::vector<std::pair<int, std::string>>;
+
 // The page's strings; `without` lists ids the module lacks.
-inline std::string BasicStrings(const std::vector<int>& without) {
+inline std::string BasicStrings(const std::vector<int>& without, const ExtraStrings& extra = {}) {
   const std::pair<int, const char*> strings[] = {
       {106, "Basic"},        {216, "Paper/Quality"}, {126, "Layout"},         {224, "Watermark"},
       {274, "Device"},       {202, "Default Set"},   {5005, "Untitled"},      {4011, "Plain A4"},
@@ -59,8 +65,10 @@ inline std::string BasicStrings(const std::vector<int>& without) {
   for (auto& [id, s] : strings) {
     bool skip = false;
     for (int w : without) skip = skip || w == id;
+    for (auto& e : extra) skip = skip || e.first == id;
     if (!skip) text += " " + std::to_string(id) + " \"" + s + "\"\n";
   }
+  for (auto& [id, s] : extra) text += " " + std::to_string(id) + " \"" + s + "\"\n";
   return text + "}\n";
 }
 
@@ -94,6 +102,12 @@ inline std::string BasicDialog() {
  CONTROL "" 1447 "Static" SS_ICON 60 45 9 9
  CONTROL "" 1448 "Static" SS_ICON 210 26 9 9
  CONTROL "" 1450 "Static" SS_ICON 220 26 9 9
+ CONTROL "" 1022 "Static" SS_OWNERDRAW 7 150 18 18
+ CONTROL "" 1032 "Static" SS_OWNERDRAW 29 150 18 18
+ CONTROL "" 1387 "Static" SS_OWNERDRAW 51 150 18 18
+ CONTROL "" 1033 "Static" SS_OWNERDRAW 73 150 18 18
+ CONTROL "" 1066 "Static" SS_OWNERDRAW 95 150 18 18
+ CONTROL "" 1174 "Static" SS_OWNERDRAW 117 150 18 18
 }
 )";
 }
@@ -101,10 +115,11 @@ inline std::string BasicDialog() {
 // Writes the driver's language DLL and bitmap DLL; `without` lists strings the
 // language DLL lacks.
 inline void WriteBasicPageDlls(const std::vector<int>& without = {}, const char* language = "0x0409",
-                               const char* fileName = "ZX5531B7enus.dll") {
+                               const char* fileName = "ZX5531B7enus.dll", const ExtraStrings& extra = {}) {
   std::string folder = plat::MachineRoot();
-  std::string text = std::string("LANGUAGE ") + language + "\n" + BasicStrings(without) +
-                     "MANIFEST 2 TEXT \"<assembly manifestVersion=\\\"1.0\\\"/>\"\n" + BasicDialog();
+  std::string text = std::string("LANGUAGE ") + language + "\n" + BasicStrings(without, extra) +
+                     "MANIFEST 2 TEXT \"<assembly manifestVersion=\\\"1.0\\\"/>\"\n" + BasicDialog() +
+                     "BITMAP 115 \"" + WriteSolidPpm(folder, 115, kLanguagePictureColour, 24, 24) + "\"\n";
   for (auto& [id, caption] : std::vector<std::pair<int, const char*>>{
            {693, "Paper"}, {626, "Layout"}, {645, "Watermark"}, {651, "Device"}})
     text += uitestfix::PageDialog(id, caption);

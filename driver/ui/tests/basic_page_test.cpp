@@ -291,6 +291,41 @@ TEST_F(BasicPage, ResolutionAndPictures) {
   EXPECT_EQ(Out().dmPublic.dmDuplex, DMDUP_VERTICAL);
 }
 
+// The page's fixed pictures: 1022 from the language DLL, 1032 by the feed
+// orientation, 1387, 1033, 1066 and 1174 always the same, all told apart in
+// the page's PNG.
+TEST_F(BasicPage, FixedPicturesAndTheFeedPicture) {
+  for (SHORT feed : {1, 2}) {
+    SCOPED_TRACE(feed);
+    input_->dmPrivate.FeedOrient = feed;
+    Run([&](HWND, HWND page) {
+      InvalidateRect(page, nullptr, TRUE);
+      PumpUntilIdle();
+      EXPECT_TRUE(plat::gdi::SaveWindowPng(page, plat::MachineRoot() + "/basic_pictures_" + std::to_string(feed) +
+                                                     ".png"));
+      HDC dc = GetDC(page);
+      auto centre = [&](int id) {
+        RECT r;
+        GetWindowRect(Item(page, id), &r);
+        MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&r), 2);
+        return GetPixel(dc, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      };
+      const auto& colour = basicfix::PictureColours();
+      const struct {
+        int control;
+        COLORREF shown;
+      } pictures[] = {{1022, basicfix::kLanguagePictureColour},
+                      {1032, colour.at(feed == 1 ? 902 : 903)},
+                      {1387, colour.at(902)},
+                      {1033, colour.at(905)},
+                      {1066, colour.at(901)},
+                      {1174, colour.at(631)}};
+      for (const auto& p : pictures) EXPECT_EQ(centre(p.control), p.shown) << p.control;
+      ReleaseDC(page, dc);
+    });
+  }
+}
+
 TEST_F(BasicPage, NoPermissionDisablesTheChangingControls) {
   header_.fMode |= DM_NOPERMISSION;
   Run([&](HWND, HWND page) {
@@ -380,6 +415,59 @@ TEST_F(BasicPage, SavingReplacingAndTheSeventeenthFavorite) {
   EXPECT_EQ(stored[0], u"Default Set");
   EXPECT_EQ(stored[2], u"One");
   EXPECT_EQ(std::count(stored.begin(), stored.end(), u"One"), 1);
+}
+
+// The box and the store tell names apart by letter case alike: "work" is its
+// own favorite beside "Work", chosen, named and deleted as itself.
+TEST_F(BasicPage, FavoritesThatDifferOnlyInCaseStayApart) {
+  Run([&](HWND, HWND page) {
+    HWND box = Item(page, 1009);
+    for (const char16_t* name : {u"Work", u"work"}) {
+      SetEditText(ComboEdit(box), name);
+      Click(Item(page, 1181));
+      PumpUntilIdle();
+    }
+    ASSERT_EQ(BoxEntries(box), (std::vector<std::u16string>{u"Default Set", u"Work", u"work"}));
+    for (int at : {1, 2, 1}) {
+      const std::u16string name = BoxEntries(box)[(size_t)at];
+      SCOPED_TRACE(std::string(name.begin(), name.end()));
+      ASSERT_TRUE(plat::uitest::ChooseComboItem(box, at));
+      PumpUntilIdle();
+      EXPECT_EQ(Text(box), name);
+      EXPECT_EQ(std::u16string(Ctx(page)->workingDevmode.dmPrivate.FavoriteName), name);
+      EXPECT_TRUE(Enabled(page, 1182));
+    }
+    ASSERT_TRUE(plat::uitest::ChooseComboItem(box, 2));
+    PumpUntilIdle();
+    Click(Item(page, 1182));
+    PumpUntilIdle();
+    EXPECT_EQ(BoxEntries(box), (std::vector<std::u16string>{u"Default Set", u"Work"}));
+  });
+  EXPECT_EQ(StoredFavorites(), (std::vector<std::u16string>{u"Default Set", u"Work"}));
+}
+
+// A long unsaved-settings name fills the favorite name's field and no more:
+// the fields behind it keep their values.
+TEST_F(BasicPage, ALongUntitledNameStaysInsideItsField) {
+  const std::string untitled(259, 'u');
+  basicfix::WriteBasicPageDlls({}, "0x0409", "ZX5531B7enus.dll", {{5005, untitled}});
+  ReleaseProcessUiState();
+  input_->dmPrivate.FavoriteIndex = 5;
+  input_->dmPrivate.ImageAdjustMode = 1;
+  input_->dmPrivate.ImageType[0] = 1;
+  input_->dmPrivate.ImageType[1] = 2;
+  Run([&](HWND, HWND page) {
+    Click(Item(page, 1008));
+    PumpUntilIdle();
+    const PrivateDevmode& p = Ctx(page)->workingDevmode.dmPrivate;
+    EXPECT_EQ(std::u16string(p.FavoriteName), std::u16string(255, u'u'));
+    EXPECT_EQ(p.FavoriteIndex, 5);
+  });
+  const PrivateDevmode& out = Out().dmPrivate;
+  EXPECT_EQ(out.FavoriteIndex, 5);
+  EXPECT_EQ(out.ImageAdjustMode, 1);
+  EXPECT_EQ(out.ImageType[0], 1);
+  EXPECT_EQ(out.ImageType[1], 2);
 }
 
 TEST_F(BasicPage, ChoosingAFavoriteWhosePaperIsGoneGivesTheDefaultPaper) {

@@ -10,10 +10,12 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "devmode_std.h"
 #include "favorites.h"
 #include "page_framework.h"
+#include "trace.h"
 #include "res_module.h"
 #include "ui_strings.h"
 
@@ -177,6 +179,77 @@ TEST(PageHelpers, LoadUiStringFallbackAndCapacity) {
   buf[0] = u'z';
   EXPECT_EQ(LoadUiString(nullptr, 1234, buf, 10), 0);
   EXPECT_EQ(buf[0], 0);
+}
+
+// A list filled from string ids keeps the records' order (also in a sorted
+// box), gives each entry its sign-extended item data and a missing string its
+// placeholder, replaces what the box held and selects the first entry.
+TEST(PageHelpers, FillComboFromIdsInRecordOrder) {
+  std::string text = R"(STRINGTABLE {
+ 10 "Ten"
+ 11 "Eleven"
+}
+DIALOG 51 {
+ STYLE WS_POPUP | DS_SETFONT
+ POS 0 0 200 100
+ FONT 8 "MS Shell Dlg"
+ CONTROL "" 400 "ComboBox" CBS_DROPDOWNLIST | CBS_SORT | CBS_HASSTRINGS 5 5 100 80
+})";
+  std::vector<BYTE> bytes;
+  std::string error;
+  ASSERT_TRUE(plat::res::CompileModuleText(text, ".", &bytes, &error)) << error;
+  std::string path = plat::MachineRoot() + "/lists.dll";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+  HMODULE module = plat::res::OpenModule(path);
+  ASSERT_NE(module, nullptr);
+  HWND dialog = CreateDialogParamW(module, MAKEINTRESOURCEW(51), nullptr,
+                                   [](HWND, UINT msg, WPARAM, LPARAM) -> INT_PTR { return msg == WM_INITDIALOG; }, 0);
+  ASSERT_NE(dialog, nullptr);
+  auto context = std::make_unique<DriverUiContext>();
+  context->LanguageModule = module;
+  SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(context.get()));
+  HWND combo = GetDlgItem(dialog, 400);
+  SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Old"));
+  const ComboItemRecord records[] = {{10, 99, 5}, {11, 0, -2}, {12, 0, 7}};
+  FillComboFromIds(dialog, 400, 3, records);
+  const struct {
+    std::u16string text;
+    LRESULT data;
+  } expected[] = {{u"Ten", 5}, {u"Eleven", -2}, {u"id:12 missing!", 7}};
+  ASSERT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 3);
+  for (int i = 0; i < 3; ++i) {
+    WCHAR item[64] = {};
+    SendMessageW(combo, CB_GETLBTEXT, (WPARAM)i, reinterpret_cast<LPARAM>(item));
+    EXPECT_EQ(std::u16string(item), expected[i].text) << i;
+    EXPECT_EQ(SendMessageW(combo, CB_GETITEMDATA, (WPARAM)i, 0), expected[i].data) << i;
+  }
+  EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 0);
+  DestroyWindow(dialog);
+  plat::res::CloseModule(module);
+}
+
+// Trace texts of any length reach the debugger output whole up to the
+// largest buffer (1024 bytes doubled nine times); a longer one is cut and
+// reported as not fitting.
+TEST(PageHelpers, DebugTraceGrowsItsBufferForLongTexts) {
+  const struct {
+    size_t length;
+    bool fitted;
+    size_t written;
+  } cases[] = {{10, true, 10}, {1024, true, 1024}, {3000, true, 3000}, {524288, true, 524288},
+               {524388, false, 524288}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    const std::string text(c.length, 'x');
+    EXPECT_EQ(DebugTrace("%s", text.c_str()), c.fitted);
+    auto lines = plat::JournalEntries("debug");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().text, std::string(c.written, 'x'));
+  }
+  EXPECT_EQ(DebugTrace("level:%d, error code is %d", 2, 5), true);
+  EXPECT_EQ(plat::JournalEntries("debug").back().text, "level:2, error code is 5");
+  const char* const none = nullptr;
+  EXPECT_FALSE(DebugTrace(none));
 }
 
 TEST(PageHelpers, FindPaperIndexAndSetStandardField) {

@@ -128,6 +128,29 @@ TEST(DevmodeStd, MergeTakesOnlyValidSettings) {
        [](const DriverDevmode& t, const DEVMODEW&) { EXPECT_EQ(t.dmPublic.dmOrientation, 1); }},
       {"media type without its field bit", [](DEVMODEW& s) { s.dmFields = DM_COPIES, s.dmMediaType = 7; },
        [](const DriverDevmode& t, const DEVMODEW&) { EXPECT_EQ(t.dmPublic.dmMediaType, 7u); }},
+      {"default source 0 ignored", [](DEVMODEW& s) { s.dmDefaultSource = 0; },
+       [](const DriverDevmode& t, const DEVMODEW&) { EXPECT_EQ(t.dmPublic.dmDefaultSource, 7); }},
+      {"default source 4 taken", [](DEVMODEW& s) { s.dmDefaultSource = 4; },
+       [](const DriverDevmode& t, const DEVMODEW&) { EXPECT_EQ(t.dmPublic.dmDefaultSource, 4); }},
+      {"collate 2 and -1 ignored, 1 taken",
+       [](DEVMODEW& s) { s.dmCollate = 2; },
+       [](const DriverDevmode& t, const DEVMODEW& s) {
+         EXPECT_EQ(t.dmPublic.dmCollate, 0);
+         auto again = Defaults();
+         DEVMODEW other = s;
+         other.dmCollate = -1;
+         EXPECT_TRUE(AcceptDevmode(again.get(), &other));
+         EXPECT_EQ(again->dmPublic.dmCollate, 0);
+         other.dmCollate = 1;
+         EXPECT_TRUE(AcceptDevmode(again.get(), &other));
+         EXPECT_EQ(again->dmPublic.dmCollate, 1);
+       }},
+      {"scale taken unchanged, even outside the page's range", [](DEVMODEW& s) { s.dmScale = 1000; },
+       [](const DriverDevmode& t, const DEVMODEW&) { EXPECT_EQ(t.dmPublic.dmScale, 1000); }},
+      {"print quality taken unchanged", [](DEVMODEW& s) { s.dmPrintQuality = -3; },
+       [](const DriverDevmode& t, const DEVMODEW&) { EXPECT_EQ(t.dmPublic.dmPrintQuality, -3); }},
+      {"media type 0 ignored", [](DEVMODEW& s) { s.dmMediaType = 0; },
+       [](const DriverDevmode& t, const DEVMODEW&) { EXPECT_EQ(t.dmPublic.dmMediaType, 1u); }},
       {"fields not in both are left", [](DEVMODEW& s) { s.dmFields = DM_COPIES, s.dmCopies = 5, s.dmScale = 50; },
        [](const DriverDevmode& t, const DEVMODEW&) {
          EXPECT_EQ(t.dmPublic.dmCopies, 5);

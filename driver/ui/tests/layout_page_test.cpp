@@ -6,6 +6,7 @@
 #include <plat/gditest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "basic_page.h"
 #include "layout_page.h"
@@ -16,6 +17,7 @@ namespace {
 using namespace paperfix;
 using plat::uitest::PumpUntilIdle;
 
+constexpr int kPaperPage = 1;
 constexpr int kLayoutPage = 2;
 
 class LayoutPage : public PaperSheet {};
@@ -37,6 +39,157 @@ COLORREF CentreColour(HWND control) {
   COLORREF c = GetPixel(dc, r.right / 2, r.bottom / 2);
   ReleaseDC(control, dc);
   return c;
+}
+
+// Painting the closed fields of the pages-per-sheet and order lists puts
+// them back on the devmode's values, on screens of 150 dots per inch and
+// more; below, the closed field is the system's and the selection stays.
+TEST_F(LayoutPage, ClosedFieldsReselectTheCurrentLayoutOnFineScreens) {
+  const struct Case {
+    const char* dpi;
+    SHORT nup, order;
+    bool reselects;
+  } cases[] = {{"192", 4, 3, true}, {"150", 2, 1, true}, {"144", 4, 3, false}, {"96", 9, 5, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dpi);
+    plat::SetMachineSetting("ScreenDpi", c.dpi);
+    InitDefaultDevmode(input_.get(), uitestfix::kDriver);
+    input_->dmPrivate.MultipleUp = c.nup;
+    input_->dmPrivate.PageOrder = c.order;
+    Run(kLayoutPage, [&](HWND, HWND page) {
+      HWND nupList = Item(page, 1044), orderList = Item(page, 1046);
+      const LRESULT nupAt = SendMessageW(nupList, CB_GETCURSEL, 0, 0);
+      const LRESULT orderAt = SendMessageW(orderList, CB_GETCURSEL, 0, 0);
+      ASSERT_GE(nupAt, 1);
+      ASSERT_GE(orderAt, 1);
+      // Selections the devmode does not hold, as a refused choice leaves them.
+      SendMessageW(nupList, CB_SETCURSEL, 0, 0);
+      SendMessageW(orderList, CB_SETCURSEL, 0, 0);
+      for (HWND list : {nupList, orderList}) InvalidateRect(list, nullptr, TRUE);
+      PumpUntilIdle();
+      EXPECT_EQ(SendMessageW(nupList, CB_GETCURSEL, 0, 0), c.reselects ? nupAt : 0);
+      EXPECT_EQ(SendMessageW(orderList, CB_GETCURSEL, 0, 0), c.reselects ? orderAt : 0);
+      EXPECT_EQ(WorkPriv(page).MultipleUp, c.nup);
+      EXPECT_EQ(WorkPriv(page).PageOrder, c.order);
+    });
+  }
+}
+
+// Help of the Paper/Quality and Layout pages: the page's context for the
+// sheet's Help button, each listed control's context for WM_HELP, nothing
+// for a control the table does not list.
+TEST_F(LayoutPage, PageAndControlHelpOfThePaperAndLayoutPages) {
+  const struct Case {
+    int page;
+    DWORD pageContext;
+    std::vector<std::pair<int, DWORD>> controls;
+    int unlisted;
+  } cases[] = {
+      {kPaperPage, 512, {{1404, 1157}, {1009, 1157}, {1407, 1157}, {1393, 1158}, {1240, 1158}, {1125, 1158}, {1064, 2002}}, 1028},
+      {kLayoutPage, 506, {{1044, 1172}, {1393, 1172}, {1046, 1172}, {1025, 1172}, {1240, 1165}, {1125, 1165},
+                          {1413, 1125}, {1064, 2004}}, 1067},
+  };
+  std::ofstream(plat::PrinterDriverVersionFolder() + "/ZX5531B7enus.chm") << "help";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    std::vector<std::string> expected;
+    size_t before = plat::JournalEntries("help").size();
+    Run(c.page, [&](HWND, HWND page) {
+      NMHDR help{nullptr, 0, PSN_HELP};
+      SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&help));
+      expected.push_back("context " + std::to_string(c.pageContext) + "|");
+      auto ask = [&](int id) {
+        HELPINFO info{};
+        info.cbSize = sizeof(info);
+        info.iContextType = HELPINFO_WINDOW;
+        info.iCtrlId = id;
+        info.hItemHandle = Item(page, id);
+        SendMessageW(page, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+      };
+      for (auto& [id, context] : c.controls) {
+        ask(id);
+        expected.push_back("context " + std::to_string(context) + "|");
+      }
+      ask(c.unlisted);
+    }, false);
+    auto help = plat::JournalEntries("help");
+    ASSERT_EQ(help.size() - before, expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      const std::string& text = help[before + i].text;
+      EXPECT_EQ(text.rfind(expected[i], 0), 0u) << text;
+      EXPECT_NE(text.find("ZX5531B7enus.chm"), std::string::npos) << text;
+    }
+  }
+}
+
+// A caller without the right to change the settings: the Paper/Quality page
+// disables its Defaults button, the Layout page its changing controls; the
+// rest stays as it was.
+TEST_F(LayoutPage, NoPermissionDisablesThePaperAndLayoutControls) {
+  header_.fMode |= DM_NOPERMISSION;
+  const struct Case {
+    int page;
+    std::vector<int> disabled, enabled;
+  } cases[] = {
+      {kPaperPage, {1064}, {1404, 1009}},
+      {kLayoutPage, {1043, 1047, 1044, 1025, 1064}, {1125, 1240, 1413}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    Run(c.page, [&](HWND, HWND page) {
+      for (int id : c.disabled) EXPECT_FALSE(IsWindowEnabled(Item(page, id))) << id;
+      for (int id : c.enabled) EXPECT_TRUE(IsWindowEnabled(Item(page, id))) << id;
+    }, false);
+  }
+}
+
+// While an overlay or the watermark lock is on, every pages-per-sheet entry
+// but 1-up and the current one carries the lock mark (bitmap 118 of the
+// language DLL), drawn left of the text; without either no entry does.
+TEST_F(LayoutPage, LockMarksOfThePagesPerSheetEntries) {
+  // The mark reaches into the item only where items are more than 16 pixels high.
+  plat::SetMachineSetting("ScreenDpi", "192");
+  const COLORREF kMark = 0x00FF8000;
+  const struct Case {
+    SHORT overlay, lock, current;
+    std::vector<int> marked;  // item data of the entries with the mark
+  } cases[] = {{1, 0, 1, {2, 4, 9, 22}}, {0, 1, 4, {2, 9, 22}}, {0, 0, 2, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.overlay * 100 + c.lock * 10 + c.current);
+    InitDefaultDevmode(input_.get(), uitestfix::kDriver);
+    input_->dmPrivate.OverlayFlag = c.overlay;
+    input_->dmPrivate.WatermarkLock = c.lock;
+    input_->dmPrivate.MultipleUp = c.current;
+    if (c.current == 4) input_->dmPrivate.PageOrder = 2;
+    Run(kLayoutPage, [&](HWND, HWND page) {
+      HWND list = Item(page, 1044);
+      HDC screen = GetDC(nullptr);
+      HDC dc = CreateCompatibleDC(screen);
+      HBITMAP target = CreateCompatibleBitmap(screen, 200, 40);
+      HGDIOBJ old = SelectObject(dc, target);
+      std::vector<int> marked;
+      const int count = (int)SendMessageW(list, CB_GETCOUNT, 0, 0);
+      ASSERT_EQ(count, 5);
+      for (int i = 0; i < count; ++i) {
+        DRAWITEMSTRUCT item{};
+        item.CtlType = ODT_COMBOBOX;
+        item.CtlID = 1044;
+        item.itemID = (UINT)i;
+        item.itemAction = ODA_DRAWENTIRE;
+        item.hwndItem = list;
+        item.hDC = dc;
+        item.rcItem = RECT{0, 0, 200, 32};
+        item.itemData = (ULONG_PTR)SendMessageW(list, CB_GETITEMDATA, (WPARAM)i, 0);
+        SendMessageW(page, WM_DRAWITEM, 1044, reinterpret_cast<LPARAM>(&item));
+        if (GetPixel(dc, 3, 10) == kMark) marked.push_back((int)item.itemData);
+      }
+      EXPECT_EQ(marked, c.marked);
+      SelectObject(dc, old);
+      DeleteObject(target);
+      DeleteDC(dc);
+      ReleaseDC(nullptr, screen);
+    }, false);
+  }
 }
 
 TEST_F(LayoutPage, PosterWithTwoSidedPrintingFallsBackToOneUp) {

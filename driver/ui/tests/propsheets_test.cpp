@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 #include <plat/gditest.h>
+#include <plat/machine.h>
 #include <plat/propsheet.h>
 #include <plat/uitest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -315,6 +317,112 @@ TEST_F(PropertySheets, SheetsOnTwoThreadsKeepTheirOwnPageObjects) {
   EXPECT_EQ(rcDestroy[1], 1);
   EXPECT_EQ(destroyed[0], std::vector<int>{0});
   EXPECT_EQ(destroyed[1], std::vector<int>{1});
+}
+
+// Every thread that showed a sheet gives its slot of the page object table
+// back when the sheet is destroyed: the table does not grow with threads.
+TEST_F(PropertySheets, DestroyedSheetsLeaveNoSlotBehind) {
+  const size_t before = PageObjectTable::SlotCount();
+  for (int round = 0; round < 4; ++round) {
+    LONG rcDestroy = 0;
+    size_t during = 0;
+    std::thread t([&] {
+      PageObjectTable::Set(kBasicPageObject, new TestPageObject(0));
+      PageObjectTable::Set(kCustomPaperDialogObject, new TestPageObject(4));
+      during = PageObjectTable::SlotCount();
+      DriverUiContext* context = CreateUiContext(printer_, nullptr);
+      PROPSHEETUI_INFO info{};
+      info.cbSize = sizeof(info);
+      info.Reason = PROPSHEETUI_REASON_DESTROY;
+      info.lParamInit = reinterpret_cast<LPARAM>(&header_);
+      info.UserData = reinterpret_cast<ULONG_PTR>(context);
+      rcDestroy = DrvDocumentPropertySheets(&info, 0);
+    });
+    t.join();
+    EXPECT_EQ(rcDestroy, 1);
+    EXPECT_EQ(during, before + 1);
+    EXPECT_EQ(PageObjectTable::SlotCount(), before) << round;
+  }
+}
+
+// The driver's own answers to the sheet's information header and result
+// reasons, called as the Common Property Sheet UI calls them: the header
+// names the printer with the language DLL's icon; the result of the document
+// sheet is copied and the settings applied into the caller's devmode; the
+// device sheet's copies the result and hands no devmode out.
+LONG_PTR CALLBACK ResultHost(HANDLE, UINT function, LPARAM, LPARAM) { return function == CPSFUNC_SET_RESULT ? 1 : 0; }
+
+TEST_F(PropertySheets, InfoHeaderAndSetResultOfBothSheets) {
+  DEVICEPROPERTYHEADER device{};
+  device.cbSize = sizeof(device);
+  device.hPrinter = printer_;
+  device.pszPrinterName = const_cast<LPWSTR>(kPrinter);
+  const struct Case {
+    const char* sheet;
+    PFNPROPSHEETUI entry;
+    LPARAM header;
+    bool copiesOut;
+  } cases[] = {{"document", &DrvDocumentPropertySheets, reinterpret_cast<LPARAM>(&header_), true},
+               {"device", &DrvDevicePropertySheets, reinterpret_cast<LPARAM>(&device), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sheet);
+    output_.assign(6000, 0xAA);
+    DriverUiContext* context = CreateUiContext(printer_, c.copiesOut ? header_.pdmIn : nullptr);
+    ASSERT_NE(context, nullptr);
+    context->DeviceSheet = c.copiesOut ? 0 : 1;
+    context->documentHeader = c.copiesOut ? &header_ : nullptr;
+    context->sheetCallback = reinterpret_cast<void*>(&ResultHost);
+    context->workingDevmode.dmPublic.dmCopies = 7;
+    PROPSHEETUI_INFO info{};
+    info.cbSize = sizeof(info);
+    info.lParamInit = c.header;
+    info.UserData = reinterpret_cast<ULONG_PTR>(context);
+    info.pfnComPropSheet = &ResultHost;
+
+    info.Reason = PROPSHEETUI_REASON_GET_INFO_HEADER;
+    PROPSHEETUI_INFO_HEADER title{};
+    title.cbSize = sizeof(title);
+    EXPECT_EQ(c.entry(&info, reinterpret_cast<LPARAM>(&title)), 1);
+    EXPECT_EQ(title.Flags, 4u);
+    EXPECT_EQ(std::u16string(title.pTitle), kPrinter);
+    EXPECT_EQ(title.hInst, context->LanguageModule);
+    EXPECT_EQ(title.IconID, (ULONG_PTR)64082);
+
+    info.Reason = PROPSHEETUI_REASON_SET_RESULT;
+    SETRESULT_INFO result{};
+    result.cbSize = sizeof(result);
+    result.Result = CPSUI_RESTARTWINDOWS;
+    EXPECT_EQ(c.entry(&info, reinterpret_cast<LPARAM>(&result)), 1);
+    EXPECT_EQ(info.Result, (ULONG_PTR)CPSUI_RESTARTWINDOWS);
+    EXPECT_EQ(context->Applied, 1u);
+    const auto* out = reinterpret_cast<const DriverDevmode*>(output_.data());
+    if (c.copiesOut) {
+      EXPECT_EQ(out->dmPublic.dmCopies, 7);
+      EXPECT_EQ(memcmp(&out->dmPrivate, "PRIV", 4), 0);
+    } else {
+      EXPECT_EQ(output_[0], 0xAA);
+    }
+    info.Reason = PROPSHEETUI_REASON_DESTROY;
+    EXPECT_EQ(c.entry(&info, 0), 1);
+  }
+}
+
+// The common controls are set up, and the context's resource DLLs loaded, in
+// the pages' activation context (made from the language DLL's manifest), as
+// the pages themselves run in it.
+TEST_F(PropertySheets, ControlsAndResourceDllsOfASheetAreSetUpInThePagesActivationContext) {
+  ReleaseProcessUiState();
+  ReleasePageActivationContext();
+  plat::uitest::OnModalIdle([](HWND sheet) { plat::uitest::Click(GetDlgItem(sheet, IDCANCEL)); });
+  RunDocumentSheet();
+  std::vector<std::string> seen;
+  for (const auto& e : plat::JournalEntries("actctx")) seen.push_back(e.text);
+  const std::string context = " in " + plat::Utf8(uitestfix::kProgramFolder) + "ZX5531B7enus.dll";
+  auto has = [&](const std::string& text) { return std::find(seen.begin(), seen.end(), text) != seen.end(); };
+  EXPECT_TRUE(has("InitCommonControlsEx" + context));
+  EXPECT_TRUE(has("LoadLibraryExW " + plat::Utf8(uitestfix::kProgramFolder) + "ZX5531B7enus.dll" + context));
+  EXPECT_TRUE(has("LoadLibraryExW " + plat::Utf8(uitestfix::kProgramFolder) + "ZX5531B7ResBmp.dll" + context));
+  for (const std::string& s : seen) EXPECT_NE(s.find(context), std::string::npos) << s;
 }
 
 }  // namespace

@@ -105,6 +105,53 @@ TEST_F(SettingsStoreTest, AFileThatDoesNotParseIsKeptAsideAndTheStoresWorkOn) {
 
 // Names the tag text cannot hold as they are are saved and found again, and
 // the other entries stay reachable.
+// A list whose header states another number of entries than it holds: the
+// list is taken as it is, counted by what it holds, and every later save and
+// delete writes it whole with its true count.
+TEST_F(SettingsStoreTest, AListHeaderThatMiscountsItsEntriesIsTakenAsItIs) {
+  const struct Case {
+    int held;
+    int stated;
+  } cases[] = {{1, 3}, {3, 1}, {2, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stated);
+    std::u16string path = Path();
+    DeleteFileW(path.c_str());
+    ASSERT_EQ(CheckSettingsFile(), 1);
+    CustomPaperStore papers;
+    for (int i = 0; i < c.held; ++i) {
+      CustomPaperEntry e = Paper(300 + i);
+      const std::u16string name = u"Card" + std::u16string(1, (char16_t)(u'0' + i));
+      ASSERT_EQ(papers.Save(name.c_str(), &e, 0), 1);
+    }
+    std::string text = ReadWholeFile(path.c_str());
+    const std::string header = "<object:cuspapersetting,type:null,len:0,childobjs:" + std::to_string(c.held) + ">";
+    const size_t at = text.find(header);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, header.size(),
+                 "<object:cuspapersetting,type:null,len:0,childobjs:" + std::to_string(c.stated) + ">");
+    ASSERT_TRUE(WriteWholeFile(path.c_str(), text));
+
+    EXPECT_EQ(CheckSettingsFile(), 1);
+    // A list stated empty is not searched: its entries are not there for the
+    // stores, and the first save starts it afresh.
+    const int seen = c.stated > 0 ? c.held : 0;
+    EXPECT_EQ(papers.CountNames(), seen);
+    CustomPaperEntry added = Paper(320);
+    EXPECT_EQ(papers.Save(u"Added", &added, 0), 1);
+    EXPECT_EQ(papers.CountNames(), c.stated > 0 ? c.held + 1 : 1);
+    EXPECT_EQ(papers.Delete(u"Added"), 1);
+    EXPECT_EQ(papers.CountNames(), c.stated > 0 ? c.held : 0);
+    // What was saved reads back with a header that counts its entries.
+    CfgFile* file = LoadSettingsFile(path.c_str());
+    ASSERT_NE(file, nullptr);
+    CfgObject* list = FindCfgChild(FindCfgChild(file->root.get(), u"UIParam"), u"cuspapersetting");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->childobjs, (INT32)list->children.size());
+    FreeCfgTree(file);
+  }
+}
+
 TEST_F(SettingsStoreTest, NamesWithTagCharactersAreKept) {
   CustomPaperStore papers;
   ASSERT_NE(papers.CheckFile(), 0);

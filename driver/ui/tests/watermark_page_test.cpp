@@ -11,6 +11,8 @@
 #include <plat/uitest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
+#include <winddiui.h>
 
 #include <cstdio>
 #include <fstream>
@@ -23,12 +25,16 @@
 #include "devmode_std.h"
 #include "page_framework.h"
 #include "propsheets.h"
+#include "settings_file.h"
 #include "settings_store.h"
 #include "ui_test_util.h"
 #include "uicontext.h"
 #include "watermark_fixture.h"
 #include "watermark_list.h"
 #include "watermark_page.h"
+
+VX_EXTERN_C DWORD WINAPI DrvDeviceCapabilities(HANDLE, PWSTR, WORD, PVOID, PDEVMODEW);
+VX_EXTERN_C BOOL WINAPI DrvConvertDevMode(LPWSTR, PDEVMODEW, PDEVMODEW, PLONG, DWORD);
 
 namespace {
 
@@ -361,22 +367,28 @@ TEST_F(WatermarkPage, NewTextWatermarkNamesFollowTheText) {
       EXPECT_TRUE(store.Load(l.name.c_str(), &back, sizeof(back))) << std::string(l.name.begin(), l.name.end());
     }
   }
-  // Editing "Proof" and leaving its text keeps its name.
-  WatermarkRecord proof{};
-  WatermarkStore store;
-  ASSERT_TRUE(store.Load(u"Proof", &proof, sizeof(proof)));
-  input_->dmPrivate.WatermarkData = proof;
-  Run([&](HWND, HWND page) {
-    InDialog(page, 1182, [&](HWND dialog) {
-      EXPECT_EQ(Text(dialog), u"Edit text watermark");
-      Type(Item(dialog, 1218), u"Proof");
-      EXPECT_EQ(Text(Item(dialog, 1173)), u"Proof");
-      Click(Item(dialog, IDOK));
+  // Editing a watermark and leaving its text keeps its name, also when an
+  // earlier record is named by that text ("Proof" before "Proof~2").
+  for (const std::u16string name : {u"Proof", u"Proof~2"}) {
+    SCOPED_TRACE(std::string(name.begin(), name.end()));
+    WatermarkRecord proof{};
+    WatermarkStore store;
+    ASSERT_TRUE(store.Load(name.c_str(), &proof, sizeof(proof)));
+    input_->dmPrivate.WatermarkData = proof;
+    Run([&](HWND, HWND page) {
+      InDialog(page, 1182, [&](HWND dialog) {
+        EXPECT_EQ(Text(dialog), u"Edit text watermark");
+        EXPECT_EQ(Text(Item(dialog, 1173)), name);
+        Type(Item(dialog, 1218), u"Proof");
+        EXPECT_EQ(Text(Item(dialog, 1173)), name);
+        Click(Item(dialog, IDOK));
+      });
     });
-  });
-  EXPECT_EQ(FIELD(OutMark().Name), u"Proof");
-  EXPECT_EQ(OutMark().Index, proof.Index);
-  EXPECT_EQ(StoredLines().size(), 8u);
+    EXPECT_EQ(FIELD(OutMark().Name), name);
+    EXPECT_EQ(OutMark().Index, proof.Index);
+    EXPECT_EQ(StoredLines().size(), 8u);
+    EXPECT_TRUE(store.Load(name.c_str(), &proof, sizeof(proof)));
+  }
 }
 
 TEST_F(WatermarkPage, IndexesAreReusedAfterCreateAndDelete) {
@@ -459,6 +471,91 @@ TEST_F(WatermarkPage, TextDialogAngleAndPositionRules) {
   EXPECT_EQ(OutMark().FontSize, 12);
   EXPECT_EQ(OutMark().Darkness, 4);
   EXPECT_EQ(OutMark().Bold, 1);
+}
+
+// The text dialog's refusals load their texts as every page box does: a
+// string the language DLL lacks shows its placeholder, never an empty box.
+TEST_F(WatermarkPage, TextDialogBoxesShowTheirTextsOrTheirPlaceholders) {
+  wmfix::WriteWatermarkDlls({2040, 2057});
+  ReleaseProcessUiState();
+  std::vector<WatermarkRecord> seed;
+  LoadAllWatermarks(&seed);
+  auto lastBox = [] {
+    auto boxes = plat::JournalEntries("msgbox");
+    return boxes.empty() ? std::string() : boxes.back().text;
+  };
+  std::vector<std::string> shown;
+  Run([&](HWND, HWND page) {
+    InDialog(page, 1185, [&](HWND dialog) {
+      // The text emptied gives the reserved new-watermark name: a warning.
+      Type(Item(dialog, 1218), u"");
+      plat::uitest::LeaveField(Item(dialog, 1218));
+      PumpUntilIdle();
+      ASSERT_EQ(Text(Item(dialog, 1218)), u"<New>");
+      plat::ScriptMessageBox(IDOK, u"id:2040 missing!");
+      Click(Item(dialog, IDOK));
+      PumpUntilIdle();
+      shown.push_back(lastBox());
+      EXPECT_TRUE(IsWindow(dialog));
+      // The name of another stored watermark: an error.
+      Type(Item(dialog, 1218), u"Words");
+      SetWindowTextW(Item(dialog, 1173), u"Confidential");
+      PumpUntilIdle();
+      ASSERT_EQ(Text(Item(dialog, 1173)), u"Confidential");
+      plat::ScriptMessageBox(IDOK, u"id:2040 missing!");
+      Click(Item(dialog, IDOK));
+      PumpUntilIdle();
+      shown.push_back(lastBox());
+      EXPECT_TRUE(IsWindow(dialog));
+      // A store that cannot be written: an error, and the dialog ends.
+      WCHAR path[MAX_PATH];
+      ASSERT_TRUE(SettingsFilePath(path, MAX_PATH));
+      ASSERT_TRUE(SetFileAttributesW(path, FILE_ATTRIBUTE_READONLY));
+      Type(Item(dialog, 1218), u"Other");
+      ASSERT_EQ(Text(Item(dialog, 1173)), u"Other");
+      plat::ScriptMessageBox(IDOK, u"id:2057 missing!");
+      Click(Item(dialog, IDOK));
+      PumpUntilIdle();
+      shown.push_back(lastBox());
+    });
+  });
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].substr(0, 24), "Warning|id:2040 missing!");
+  EXPECT_EQ(shown[1].substr(0, 22), "Error|id:2040 missing!");
+  EXPECT_EQ(shown[2].substr(0, 22), "Error|id:2057 missing!");
+  // Not stored, but chosen: it prints.
+  EXPECT_EQ(FIELD(OutMark().Name), u"Other");
+  EXPECT_EQ(plat::PendingMessageBoxScript(), 0u);
+}
+
+// The watermark lock: the list and every watermark button are disabled,
+// whichever watermark the devmode carries; the page's help still answers for
+// its controls.
+TEST_F(WatermarkPage, TheLockDisablesTheWatermarkControlsAndHelpAnswers) {
+  std::vector<WatermarkRecord> seed;
+  LoadAllWatermarks(&seed);
+  input_->dmPrivate.WatermarkData = wmfix::Confidential();
+  input_->dmPrivate.WatermarkLock = 1;
+  std::ofstream(plat::PrinterDriverVersionFolder() + "/ZX5531B7enus.chm") << "help";
+  const size_t before = plat::JournalEntries("help").size();
+  Run([&](HWND, HWND page) {
+    for (int id : {1145, 1185, 1186, 1182, 1066, 1195}) EXPECT_FALSE(Enabled(page, id)) << id;
+    NMHDR help{nullptr, 0, PSN_HELP};
+    SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&help));
+    for (int id : {1145, 1182, 1066, 1195, 1185, 1186, 1064, 1199}) {
+      HELPINFO info{};
+      info.cbSize = sizeof(info);
+      info.iContextType = HELPINFO_WINDOW;
+      info.iCtrlId = id;
+      info.hItemHandle = Item(page, id);
+      SendMessageW(page, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+    }
+  }, false);
+  std::vector<std::string> contexts;
+  auto help = plat::JournalEntries("help");
+  for (size_t i = before; i < help.size(); ++i) contexts.push_back(help[i].text.substr(0, help[i].text.find('|')));
+  EXPECT_EQ(contexts, (std::vector<std::string>{"context 513", "context 1180", "context 1180", "context 1180",
+                                                "context 1737", "context 1181", "context 1181", "context 2006"}));
 }
 
 TEST_F(WatermarkPage, DialogOkRefusalsAndPoster) {
@@ -719,6 +816,64 @@ TEST(WatermarkPaths, BitmapPathRuleAtOk) {
                {u"\\\\server\\share\\x.bmp", -5}, {u"C:logo.bmp", -5},           {u"pictures\\logo.bmp", -5},
                {u"C:\\pictures\\fake.bmp", -6}, {u"C:\\pictures\\none.bmp", -6}, {u"", -5}};
   for (const auto& c : cases) EXPECT_EQ(CheckBitmapPathText(c.path), c.result) << std::u16string(c.path).size();
+}
+
+// An application that asks for the capabilities and the driver's default
+// devmode before it ever shows a sheet: the defaults it gets, the Watermark
+// page opened with them, and the watermark store the page fills all carry the
+// texts of the language DLL, never a placeholder. The process must be fresh:
+// the default watermark's name is process-wide and named once.
+class FirstCallsOfAProcess : public WatermarkPage {
+ protected:
+  void SetUp() override {
+    DriverMachine::SetUp();
+    wmfix::WriteWatermarkDlls();
+    input_ = std::make_unique<DriverDevmode>();
+    output_.assign(sizeof(DriverDevmode), 0);
+    header_.cbSize = sizeof(header_);
+    header_.hPrinter = printer_;
+    header_.pszPrinterName = const_cast<LPWSTR>(uitestfix::kPrinter);
+    header_.pdmIn = &input_->dmPublic;
+    header_.pdmOut = reinterpret_cast<DEVMODEW*>(output_.data());
+    header_.cbOut = (DWORD)output_.size();
+    header_.fMode = DM_IN_BUFFER | DM_OUT_BUFFER | DM_COPY;
+  }
+  // Runs in the child; its failures are written to standard error.
+  void FirstCalls() {
+    std::string faults;
+    auto expect = [&](bool ok, const char* what) {
+      if (!ok) faults += std::string(what) + "\n";
+    };
+    expect(DrvDeviceCapabilities(printer_, const_cast<LPWSTR>(uitestfix::kDriver), DC_FIELDS, nullptr, nullptr) != 0,
+           "capabilities answered");
+    LONG size = (LONG)sizeof(DriverDevmode);
+    expect(DrvConvertDevMode(const_cast<LPWSTR>(uitestfix::kPrinter), nullptr, &input_->dmPublic, &size,
+                             CDM_DRIVER_DEFAULT) != FALSE,
+           "mode 4 converted");
+    expect(FIELD(input_->dmPrivate.FavoriteName) == u"Default Set", "mode 4 favorite name is string 202");
+    expect(FIELD(input_->dmPrivate.WatermarkData.Name) == u"(none)", "mode 4 watermark name is string 146");
+    expect(FIELD(BuiltInWatermark(0).Name) == u"(none)", "built-in watermark named by string 146");
+    std::vector<Line> lines;
+    Run([&](HWND, HWND page) {
+      lines = ListLines(page);
+      EXPECT_TRUE(plat::gdi::SaveWindowPng(page, plat::MachineRoot() + "/watermark_first_calls.png"));
+    });
+    expect(!lines.empty() && lines[0] == Line{u"(none)", 0}, "the page lists string 146 first");
+    const std::vector<Line> stored = StoredLines();
+    expect(!stored.empty() && stored[0] == Line{u"(none)", 0}, "the store keeps string 146 first");
+    WCHAR path[MAX_PATH];
+    expect(SettingsFilePath(path, MAX_PATH) && ReadWholeFile(path).find("missing!") == std::string::npos,
+           "no placeholder in the settings file");
+    expect(FIELD(Out().dmPrivate.WatermarkData.Name) == u"(none)", "the sheet returns string 146");
+    fprintf(stderr, "%s", faults.c_str());
+    fflush(stderr);
+    _exit(faults.empty() && !::testing::Test::HasFailure() ? 0 : 1);
+  }
+};
+
+TEST_F(FirstCallsOfAProcess, CapabilitiesAndDefaultDevmodeBeforeAnySheetKeepTheLanguageTexts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(FirstCalls(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
