@@ -10,6 +10,7 @@
 #include "address_check.h"
 #include "main_manage.h"
 #include "net_printer_rows.h"
+#include "page_images.h"
 #include "printer_list_lock.h"
 #include "ui_text.h"
 
@@ -73,7 +74,7 @@ BOOL CDlg_SelectPrinter::OnInitDialog() {
   CWizardPage::OnInitDialog();
   m_hListMutex = CreateMutexW(nullptr, FALSE, kSelectPrinterListMutexName);
   m_hPrinterList = CreateMutexW(nullptr, FALSE, kPrinterListMutexName);
-  if (m_pFrame->m_hLanguageDll) AfxSetResourceHandle(m_pFrame->m_hLanguageDll);
+  AfxSetResourceHandle(m_pFrame->m_hLanguageDll);
   m_brBackground.CreateSolidBrush(RGB(0xFF, 0xFF, 0xFF));
   const ControlText texts[] = {
       {this, 156},         {&m_stcTitle, 324},      {GetDlgItem(IDOK), 238},
@@ -82,10 +83,11 @@ BOOL CDlg_SelectPrinter::OnInitDialog() {
   };
   ApplyControlTexts(texts, static_cast<int>(std::size(texts)));
 
-  if (m_pFrame->m_bUseImageDll && m_pFrame->m_hImageDll) AfxSetResourceHandle(m_pFrame->m_hImageDll);
-  if (m_picMark.LoadFromResource(MAKEINTRESOURCEW(12066), u"JPG")) m_picMark.StartDisplay();
-  if (m_picHelp.LoadFromResource(MAKEINTRESOURCEW(12064), u"JPG")) m_picHelp.StartDisplay();
-  if (m_pFrame->m_hLanguageDll) AfxSetResourceHandle(m_pFrame->m_hLanguageDll);
+  {
+    PageImageScope images(m_pFrame);
+    if (m_picMark.LoadFromResource(MAKEINTRESOURCEW(12066), u"JPG")) m_picMark.StartDisplay();
+    if (m_picHelp.LoadFromResource(MAKEINTRESOURCEW(12064), u"JPG")) m_picHelp.StartDisplay();
+  }
   m_picHelp.EnableWindow(TRUE);
 
   const std::u16string tip = PlainString(335);
