@@ -208,6 +208,7 @@ void InstallPrinterByDifx(CDlg_Install* page) {
   ReadConfigList("/SERTUP_INFO/INF/Infinpackage", "ID", infs);
   DriverPackageLibrary library(frame, 130);
   if (!library.Loaded() || !library.preinstall || !library.install) return;
+  page->m_pfnInstallPrinterByDifx = library.install;
   for (const ConfigListEntry& inf : infs) {
     WCHAR infPath[512];
     if (!StagedFilePath(frame, inf.text, infPath, std::size(infPath))) continue;
@@ -215,7 +216,7 @@ void InstallPrinterByDifx(CDlg_Install* page) {
     library.preinstall(infPath, kForce);
     Sleep(300);
     BOOL reboot = FALSE;
-    DWORD result = library.install(infPath, kForce, nullptr, &reboot);
+    DWORD result = page->m_pfnInstallPrinterByDifx(infPath, kForce, nullptr, &reboot);
     TraceText(u"正在执行 m_pfnInstallPrinterByDifx ====  INF:", infPath);
     Sleep(300);
     if (result == ERROR_NO_SUCH_DEVINST) {
@@ -224,9 +225,17 @@ void InstallPrinterByDifx(CDlg_Install* page) {
       SetDeviceReinstallFlag(device, 1);
     }
   }
+  // The library is released with `library`: its entry point goes with it.
+  page->m_pfnInstallPrinterByDifx = nullptr;
 }
 
 bool SetDeviceReinstallFlag(LPCWSTR devicePath, int reinstall) {
+  // Without a path the device set would hold every device of the machine,
+  // of every class: a model without a device entry flags nothing.
+  if (!devicePath || !devicePath[0]) {
+    OutputDebugStringW(u"SetDeviceReinstallFlag: no device path, nothing flagged");
+    return false;
+  }
   HDEVINFO devices = SetupDiGetClassDevsW(&kPrinterClass, devicePath, nullptr, DIGCF_ALLCLASSES);
   if (devices == INVALID_HANDLE_VALUE) return false;
   bool all = true;
