@@ -11,7 +11,6 @@
 #include "address_check.h"
 #include "address_search.h"
 #include "main_manage.h"
-#include "page_images.h"
 #include "net_printer_rows.h"
 #include "printer_names.h"
 #include "ui_text.h"
@@ -135,10 +134,10 @@ void CDlg_NetPrintInfo::DoDataExchange(CDataExchange* dx) {
 BOOL CDlg_NetPrintInfo::OnInitDialog() {
   CWizardPage::OnInitDialog();
   m_brBackground.CreateSolidBrush(RGB(0xFF, 0xFF, 0xFF));
-  {
-    PageImageScope images(m_pFrame);
-    for (CxSkinButton* b : {&m_btnRefresh, &m_btnNext, &m_btnBack, &m_btnExit}) b->SetSkinBitmaps(149, 150, 151, 152);
-  }
+  if (m_pFrame->m_bUseImageDll && m_pFrame->m_hImageDll) AfxSetResourceHandle(m_pFrame->m_hImageDll);
+  for (CxSkinButton* b : {&m_btnRefresh, &m_btnNext, &m_btnBack, &m_btnExit}) b->SetSkinBitmaps(149, 150, 151, 152);
+  // The language module again, or the program itself when none is loaded.
+  AfxSetResourceHandle(m_pFrame->m_hLanguageDll);
   const ControlText texts[] = {
       {GetDlgItem(IDC_NPI_LIST_MODE), 189}, {GetDlgItem(IDC_NPI_ADDRESS_MODE), 190}, {&m_btnRefresh, 191},
       {&m_btnBack, 159},                    {&m_btnNext, 158},                       {&m_btnExit, 160},

@@ -10,7 +10,6 @@
 #include "address_check.h"
 #include "main_manage.h"
 #include "net_printer_rows.h"
-#include "page_images.h"
 #include "printer_list_lock.h"
 #include "ui_text.h"
 
@@ -83,11 +82,11 @@ BOOL CDlg_SelectPrinter::OnInitDialog() {
   };
   ApplyControlTexts(texts, static_cast<int>(std::size(texts)));
 
-  {
-    PageImageScope images(m_pFrame);
-    if (m_picMark.LoadFromResource(MAKEINTRESOURCEW(12066), u"JPG")) m_picMark.StartDisplay();
-    if (m_picHelp.LoadFromResource(MAKEINTRESOURCEW(12064), u"JPG")) m_picHelp.StartDisplay();
-  }
+  if (m_pFrame->m_bUseImageDll && m_pFrame->m_hImageDll) AfxSetResourceHandle(m_pFrame->m_hImageDll);
+  if (m_picMark.LoadFromResource(MAKEINTRESOURCEW(12066), u"JPG")) m_picMark.StartDisplay();
+  if (m_picHelp.LoadFromResource(MAKEINTRESOURCEW(12064), u"JPG")) m_picHelp.StartDisplay();
+  // The language module again, or the program itself when none is loaded.
+  AfxSetResourceHandle(m_pFrame->m_hLanguageDll);
   m_picHelp.EnableWindow(TRUE);
 
   const std::u16string tip = PlainString(335);
