@@ -28,7 +28,8 @@ BOOL Dlg_AskShowWIFI::OnInitDialog() {
   m_brBackground.CreateSolidBrush(RGB(0xFF, 0xFF, 0xFF));
   if (m_pFrame->m_bUseImageDll && m_pFrame->m_hImageDll) AfxSetResourceHandle(m_pFrame->m_hImageDll);
   for (CxSkinButton* b : {&m_btnExit, &m_btnNext, &m_btnBack}) b->SetSkinBitmaps(149, 150, 151, 152);
-  if (m_pFrame->m_hLanguageDll) AfxSetResourceHandle(m_pFrame->m_hLanguageDll);
+  // The language module again, or the program itself when none is loaded.
+  AfxSetResourceHandle(m_pFrame->m_hLanguageDll);
   const ControlText texts[] = {
       {&m_btnBack, 159}, {&m_btnNext, 158}, {&m_btnExit, 160},
       {&m_stcText, 312}, {GetDlgItem(IDC_ASK_YES), 313}, {GetDlgItem(IDC_ASK_NO), 314},

@@ -2,6 +2,7 @@
 // engine and the uninstaller both set: a flagged device gets its driver
 // anew when it is next enumerated.
 #include <setupapi.h>
+#include <windows.h>
 
 #include "steps.h"
 
@@ -13,6 +14,12 @@ constexpr GUID kPrinterClass = {0x4D36E979, 0xE325, 0x11CE, {0xBF, 0xC1, 0x08, 0
 }  // namespace
 
 bool SetDeviceReinstallFlag(LPCWSTR devicePath, int reinstall, bool stopAtFailure) {
+  // Without a path the device set would hold every device of the machine,
+  // of every class: a model without a device entry flags nothing.
+  if (!devicePath || !devicePath[0]) {
+    OutputDebugStringW(u"SetDeviceReinstallFlag: no device path, nothing flagged");
+    return false;
+  }
   HDEVINFO devices = SetupDiGetClassDevsW(&kPrinterClass, devicePath, nullptr, DIGCF_ALLCLASSES);
   if (devices == INVALID_HANDLE_VALUE) return false;
   bool all = true;

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "gif_show_dialog.h"
+#include "net_search.h"
 #include "printer_list_lock.h"
 #include "select_printer.h"
 #include "show_wait.h"
@@ -44,7 +45,10 @@ CDlg_InstallOneKey::~CDlg_InstallOneKey() {
   m_OlderUsbThreads.clear();
   if (m_hSearchUsbThread) OutputDebugStringA("CDlg_InstallOneKey::Close Search_USB_Thread.");
   WaitAndClose(m_hSearchUsbThread);
+  // No search runs any more: the neighbour-table readers it used are let go.
+  UnbindNeighbourTableReaders();
   if (m_hIpHelper) FreeLibrary(m_hIpHelper);
+  m_hIpHelper = nullptr;
   if (m_hPrinterListMutex) CloseHandle(m_hPrinterListMutex);
   if (m_GdiplusToken) {
     Gdiplus::GdiplusShutdown(m_GdiplusToken);
@@ -57,6 +61,34 @@ void CDlg_InstallOneKey::CollectNetThreads() {
   if (m_hSearchNetThread) OutputDebugStringA("CDlg_InstallOneKey::Close Search_Net_Printer_Thread.");
   WaitAndClose(m_hSearchNetThread);
   WaitAndClose(m_hNetMonitorThread);
+}
+
+bool CDlg_InstallOneKey::NetThreadsStopping(DWORD graceMs) const {
+  for (HANDLE thread : {m_hSearchNetThread, m_hNetMonitorThread})
+    if (thread && WaitForSingleObject(thread, graceMs) == WAIT_TIMEOUT) return true;
+  return false;
+}
+
+void CDlg_InstallOneKey::OnTimer(UINT_PTR id) {
+  if (id != kNetRestartTimer) {
+    CDialog::OnTimer(id);
+    return;
+  }
+  if (NetThreadsStopping(0)) return;
+  KillTimer(kNetRestartTimer);
+  if (!m_bNetRestartPending) return;
+  m_bNetRestartPending = 0;
+  if (!m_pFrame->m_bNetSearchRunning && IsWindowVisible()) StartNetSearch();
+}
+
+void CDlg_InstallOneKey::StartNetSearch() {
+  CDlg_MainManage& f = *m_pFrame;
+  // Only ended threads are collected here: one search thread and one
+  // monitor at a time, no handle lost.
+  CollectNetThreads();
+  f.m_bNetSearchRunning = 1;
+  if (f.m_hStopSearchEvent) ResetEvent(f.m_hStopSearchEvent);
+  if (!CreateSearchNetThread()) f.m_bNetSearchRunning = 0;
 }
 
 void CDlg_InstallOneKey::SearchUSBDevice() {
@@ -99,6 +131,8 @@ void CDlg_InstallOneKey::OnShowWindow(BOOL show, UINT status) {
   if (!show) {
     for (CToolTipCtrl* tip : {&m_ttUsb, &m_ttNet, &m_ttWifi, &m_ttHelp})
       if (tip->m_hWnd) tip->Pop();
+    m_bNetRestartPending = 0;
+    KillTimer(kNetRestartTimer);
     return;
   }
   CDlg_MainManage& f = *m_pFrame;
@@ -108,12 +142,16 @@ void CDlg_InstallOneKey::OnShowWindow(BOOL show, UINT status) {
     if (!CreateSearchUSBThread()) f.m_bUsbSearchRunning = 0;
   }
   if (!f.m_bNetSearchRunning) {
-    // A stopped thread that has not ended its pass yet is collected first:
-    // one search thread and one monitor at a time, no handle lost.
-    CollectNetThreads();
-    f.m_bNetSearchRunning = 1;
-    if (f.m_hStopSearchEvent) ResetEvent(f.m_hStopSearchEvent);
-    if (!CreateSearchNetThread()) f.m_bNetSearchRunning = 0;
+    // A stopped thread may still be in a pass that waits for silent
+    // printers: the page does not wait for it, the search starts again at
+    // that pass's end.
+    if (NetThreadsStopping(kNetStopGraceMs)) {
+      OutputDebugStringA("Network search still stopping, restarted when it has ended.");
+      m_bNetRestartPending = 1;
+      SetTimer(kNetRestartTimer, kNetRestartPollMs, nullptr);
+    } else {
+      StartNetSearch();
+    }
   }
 }
 

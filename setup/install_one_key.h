@@ -102,6 +102,13 @@ class CDlg_InstallOneKey : public CDialog {
   BOOL CreateSearchNetThread();
   // Ends the network threads after their pass: both handles closed once.
   void CollectNetThreads();
+  // True while a stopped network search thread or its monitor has not ended
+  // within `graceMs`.
+  bool NetThreadsStopping(DWORD graceMs) const;
+  // Starts the network search anew: run flag, stop event reset, threads.
+  void StartNetSearch();
+  // WM_TIMER: the restart of a search that was still stopping when the page showed.
+  void OnTimer(UINT_PTR id);
 
   CDlg_MainManage* m_pFrame;
   HANDLE m_hPrinterListMutex = nullptr;
@@ -121,6 +128,13 @@ class CDlg_InstallOneKey : public CDialog {
   BYTE m_bWifiClickPending = 0;
   BYTE m_bNoNetAtHelp = 0;
   BYTE m_bNoUsbAtHelp = 0;
+  // The page showed while a stopped search was still in its last pass: the
+  // search starts again when that pass ends, without the page waiting for it.
+  BYTE m_bNetRestartPending = 0;
+  static constexpr UINT_PTR kNetRestartTimer = 7;
+  static constexpr UINT kNetRestartPollMs = 100;
+  // How long a showing waits for stopped threads that are just ending.
+  static constexpr DWORD kNetStopGraceMs = 500;
 
   CBrush m_brWhite;
   Gdiplus::GdiplusStartupInput m_GdiplusStartupInput;

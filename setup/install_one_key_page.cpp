@@ -21,6 +21,7 @@ ON_BN_CLICKED(IDC_OK_USB_BUTTON, &CDlg_InstallOneKey::OnBnClickedButtonUsb)
 ON_BN_CLICKED(IDC_OK_NET_BUTTON, &CDlg_InstallOneKey::OnBnClickedButtonNet)
 ON_BN_CLICKED(IDC_OK_WIFI_BUTTON, &CDlg_InstallOneKey::OnBnClickedButtonWifi)
 ON_WM_SHOWWINDOW()
+ON_WM_TIMER()
 ON_STN_CLICKED(IDC_OK_USB_PICTURE, &CDlg_InstallOneKey::OnUsbHelp)
 ON_STN_CLICKED(IDC_OK_NET_PICTURE, &CDlg_InstallOneKey::OnNetHelp)
 ON_STN_CLICKED(IDC_OK_WIFI_PICTURE, &CDlg_InstallOneKey::OnWifiHelp)
@@ -125,6 +126,8 @@ BOOL CDlg_InstallOneKey::OnInitDialog() {
   }
   ShowStatusPicture(m_picUsb, 12063, m_nUsbPicture);
 
+  // The captions stand on the buttons' dark faces.
+  for (CxSkinButton* b : {&m_btnUsb, &m_btnNet, &m_btnWifi}) b->m_TextColor = RGB(0xFF, 0xFF, 0xFF);
   for (CxSkinButton* b : {&m_btnUsb, &m_btnNet, &m_btnWifi}) SetConnectButtonState(*b, kButtonSearching);
   CheckPcNetState();
   ShowStatusPicture(m_picNet, m_bOnWifi ? 12054 : m_bNetworkAlive ? 12047 : 12056, m_nNetPicture);

@@ -9,6 +9,7 @@
 
 #include <afxcmn.h>
 #include <afxwin.h>
+#include <difxapi.h>
 
 #include "frame_common.h"
 #include "main_manage.h"
@@ -66,6 +67,9 @@ class CDlg_Install : public CDialog {
   UINT_PTR m_Timer = 0;
   int m_Progress = 0;  // the value the bar shows; UI thread only
   HBRUSH m_WhiteBrush = nullptr;
+  // The driver-package library's install entry point while the printer
+  // driver-package step has the library loaded; null outside that step.
+  DriverPackageInstallWProc m_pfnInstallPrinterByDifx = nullptr;
 
  private:
   void ShowProgress();

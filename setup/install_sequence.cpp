@@ -1,7 +1,7 @@
 // The install sequence: every step of the installation in its fixed order,
 // run on the install thread. Steps report no failure here; the installer
 // ends early only when the scanner service of a multifunction package is
-// missing, the printer INF is missing, or staging fails.
+// missing, the printer INF is missing, or staging does not succeed.
 #include <strsafe.h>
 
 #include "config.h"
@@ -24,6 +24,11 @@ void SetModelReinstallFlags(const CDlg_MainManage& frame, int reinstall) {
     WCHAR device[kText] = {};
     ReadConfigAttr("/SERTUP_INFO/DEVICEFLAG/Flag", model.text, device, kText);
     OutputDebugStringW(device);
+    // A model without a device entry has neither device nor fax device.
+    if (!device[0]) {
+      OutputDebugStringW(u"No DEVICEFLAG entry for the model, no device flagged");
+      continue;
+    }
     SetDeviceReinstallFlag(device, reinstall);
     WCHAR fax[kText + 8];
     if (BuildPath(fax, std::size(fax), {device, u"_Fax"})) SetDeviceReinstallFlag(fax, reinstall);
@@ -86,7 +91,12 @@ int RunInstallSequence(CDlg_Install* page) {
     ExitProcess(1);
   }
 
-  PrepareInstallFiles(page);
+  // Staging that did not end with its files in place leaves nothing for the
+  // later steps to install from.
+  if (PrepareInstallFiles(page) != 1) {
+    OutputDebugStringW(u"PrepareInstallFiles failed, installation stopped");
+    ExitProcess(1);
+  }
   WriteModelRegistry(page);
   ReportProgress(page, 30);
 

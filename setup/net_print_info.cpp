@@ -136,7 +136,8 @@ BOOL CDlg_NetPrintInfo::OnInitDialog() {
   m_brBackground.CreateSolidBrush(RGB(0xFF, 0xFF, 0xFF));
   if (m_pFrame->m_bUseImageDll && m_pFrame->m_hImageDll) AfxSetResourceHandle(m_pFrame->m_hImageDll);
   for (CxSkinButton* b : {&m_btnRefresh, &m_btnNext, &m_btnBack, &m_btnExit}) b->SetSkinBitmaps(149, 150, 151, 152);
-  if (m_pFrame->m_hLanguageDll) AfxSetResourceHandle(m_pFrame->m_hLanguageDll);
+  // The language module again, or the program itself when none is loaded.
+  AfxSetResourceHandle(m_pFrame->m_hLanguageDll);
   const ControlText texts[] = {
       {GetDlgItem(IDC_NPI_LIST_MODE), 189}, {GetDlgItem(IDC_NPI_ADDRESS_MODE), 190}, {&m_btnRefresh, 191},
       {&m_btnBack, 159},                    {&m_btnNext, 158},                       {&m_btnExit, 160},

@@ -48,8 +48,10 @@ void COnlyUsbInsatllDlg::OnBnClickedInstall() {
   if (!frame->CheckInstallPrerequisites()) return;
   WCHAR title[kUiTextWidth] = {};
   LoadUiText(156, title);
+  // Only the model is matched here: no printer is asked for its network
+  // details on this thread.
   std::vector<PrinterRecord> found;
-  SearchUSBPrint(found, TRUE);
+  SearchUSBPrint(found, FALSE);
   frame->m_bUsbPrinterFound = 0;
   const PrinterRecord* match = nullptr;
   for (const PrinterRecord& record : found)

@@ -213,6 +213,7 @@ void InstallPrinterByDifx(CDlg_Install* page) {
   ReadConfigList("/SERTUP_INFO/INF/Infinpackage", "ID", infs);
   DriverPackageLibrary library(frame, 130);
   if (!library.Loaded() || !library.preinstall || !library.install) return;
+  page->m_pfnInstallPrinterByDifx = library.install;
   for (const ConfigListEntry& inf : infs) {
     WCHAR infPath[512];
     if (!StagedFilePath(frame, inf.text, infPath, std::size(infPath))) continue;
@@ -220,7 +221,7 @@ void InstallPrinterByDifx(CDlg_Install* page) {
     library.preinstall(infPath, kForce);
     Sleep(300);
     BOOL reboot = FALSE;
-    DWORD result = library.install(infPath, kForce, nullptr, &reboot);
+    DWORD result = page->m_pfnInstallPrinterByDifx(infPath, kForce, nullptr, &reboot);
     TraceText(u"正在执行 m_pfnInstallPrinterByDifx ====  INF:", infPath);
     Sleep(300);
     if (result == ERROR_NO_SUCH_DEVINST) {
@@ -229,5 +230,7 @@ void InstallPrinterByDifx(CDlg_Install* page) {
       SetDeviceReinstallFlag(device, 1);
     }
   }
+  // The library is released with `library`: its entry point goes with it.
+  page->m_pfnInstallPrinterByDifx = nullptr;
 }
 

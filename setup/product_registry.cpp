@@ -63,7 +63,10 @@ bool CreateMachineKey(LPCWSTR path) {
 
 }  // namespace
 
-void WriteProductKeys(LPCWSTR driverName, LPCWSTR language, LPCWSTR suffix, LPCWSTR address, LPCWSTR timeText) {
+bool WriteProductKeys(LPCWSTR driverName, LPCWSTR language, LPCWSTR suffix, LPCWSTR address, LPCWSTR timeText) {
+  // Without a driver name the key would be Software itself, and its values
+  // and subkeys would land where no removal looks for them.
+  if (!driverName || !driverName[0]) return false;
   WCHAR type[kText] = {};
   ReadPackageKeyed("/SERTUP_INFO/KEYTYPE/Typename", driverName, type, kText);
   WCHAR programFiles[MAX_PATH] = {}, appData[MAX_PATH] = {}, statusMonitor[kText];
@@ -73,13 +76,13 @@ void WriteProductKeys(LPCWSTR driverName, LPCWSTR language, LPCWSTR suffix, LPCW
   WCHAR keyPath[kText], mirrorPath[kText];
   if (!BuildPath(keyPath, kText, {u"Software\\", driverName}) ||
       !BuildPath(mirrorPath, kText, {u"SOFTWARE\\Wow6432Node\\", driverName}))
-    return;
-  if (!CreateMachineKey(keyPath)) return;
+    return false;
+  if (!CreateMachineKey(keyPath)) return false;
 
   const KeyWrite first[] = {{u"Language", language}, {u"Suffix", suffix},         {u"IP", address},
                             {u"IP TIME", timeText},  {u"Printer", nullptr},       {u"Printer", programFiles},
                             {u"Scanner", nullptr},   {u"Scanner", programFiles}};
-  if (!ApplyWrites(keyPath, first, std::size(first))) return;
+  if (!ApplyWrites(keyPath, first, std::size(first))) return false;
   // The 32-bit programs of the package read their copy of the settings.
   if (Is64BitOs()) {
     const KeyWrite mirror[] = {{u"Language", language},
@@ -87,13 +90,13 @@ void WriteProductKeys(LPCWSTR driverName, LPCWSTR language, LPCWSTR suffix, LPCW
                                {u"Printer", programFiles},
                                {u"Scanner", programFiles},
                                {u"Scantool", programFiles}};
-    if (!CreateMachineKey(mirrorPath) || !ApplyWrites(mirrorPath, mirror, std::size(mirror))) return;
+    if (!CreateMachineKey(mirrorPath) || !ApplyWrites(mirrorPath, mirror, std::size(mirror))) return false;
   }
   const KeyWrite rest[] = {{u"Scantool", nullptr},
                            {u"Scantool", programFiles},
                            {u"Type", type},
                            {u"StatusMonitor", statusMonitor}};
-  ApplyWrites(keyPath, rest, std::size(rest));
+  return ApplyWrites(keyPath, rest, std::size(rest));
 }
 
 void WriteModelRegistry(CDlg_Install* page) {

@@ -6,8 +6,9 @@
 #include <windows.h>
 
 // Writes the product key "Software\<driverName>" (and its 32-bit mirror on
-// a 64-bit Windows), stopping at the first write that fails.
-void WriteProductKeys(LPCWSTR driverName, LPCWSTR language, LPCWSTR suffix, LPCWSTR address, LPCWSTR timeText);
+// a 64-bit Windows), stopping at the first write that fails. False when a
+// write failed or no key can be named (an empty driver name).
+bool WriteProductKeys(LPCWSTR driverName, LPCWSTR language, LPCWSTR suffix, LPCWSTR address, LPCWSTR timeText);
 // The uninstall entry of `modelKey`; none when the installed uninstall
 // program is missing. `language` is not used.
 void WriteUninstallEntry(LPCWSTR modelKey, LPCWSTR language);

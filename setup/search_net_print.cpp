@@ -39,7 +39,7 @@ void CDlg_SearchNetPrint::DoDataExchange(CDataExchange* dx) {
 BOOL CDlg_SearchNetPrint::OnInitDialog() {
   CWizardPage::OnInitDialog();
   m_brBackground.CreateSolidBrush(RGB(0xFF, 0xFF, 0xFF));
-  if (m_pFrame->m_hLanguageDll) AfxSetResourceHandle(m_pFrame->m_hLanguageDll);
+  AfxSetResourceHandle(m_pFrame->m_hLanguageDll);
   const ControlText texts[] = {{&m_stcText, 186}};
   ApplyControlTexts(texts, 1);
   m_nTimer = SetTimer(kSearchBarTimer, 1000, nullptr);

@@ -73,7 +73,7 @@ BOOL CDlg_SelectPrinter::OnInitDialog() {
   CWizardPage::OnInitDialog();
   m_hListMutex = CreateMutexW(nullptr, FALSE, kSelectPrinterListMutexName);
   m_hPrinterList = CreateMutexW(nullptr, FALSE, kPrinterListMutexName);
-  if (m_pFrame->m_hLanguageDll) AfxSetResourceHandle(m_pFrame->m_hLanguageDll);
+  AfxSetResourceHandle(m_pFrame->m_hLanguageDll);
   m_brBackground.CreateSolidBrush(RGB(0xFF, 0xFF, 0xFF));
   const ControlText texts[] = {
       {this, 156},         {&m_stcTitle, 324},      {GetDlgItem(IDOK), 238},
@@ -85,7 +85,8 @@ BOOL CDlg_SelectPrinter::OnInitDialog() {
   if (m_pFrame->m_bUseImageDll && m_pFrame->m_hImageDll) AfxSetResourceHandle(m_pFrame->m_hImageDll);
   if (m_picMark.LoadFromResource(MAKEINTRESOURCEW(12066), u"JPG")) m_picMark.StartDisplay();
   if (m_picHelp.LoadFromResource(MAKEINTRESOURCEW(12064), u"JPG")) m_picHelp.StartDisplay();
-  if (m_pFrame->m_hLanguageDll) AfxSetResourceHandle(m_pFrame->m_hLanguageDll);
+  // The language module again, or the program itself when none is loaded.
+  AfxSetResourceHandle(m_pFrame->m_hLanguageDll);
   m_picHelp.EnableWindow(TRUE);
 
   const std::u16string tip = PlainString(335);

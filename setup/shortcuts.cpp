@@ -218,7 +218,7 @@ std::vector<const WCHAR*> InstallModelKeys(const CDlg_MainManage& frame, ModelKe
       for (const NetInstallTarget& t : frame.m_NetInstallTargets) keys.push_back(t.modelKey);
     } else {
       *source = ModelKeySource::kWifiConfigured;
-      for (const PrinterRecord& r : frame.usbPrintWifi_Vec) keys.push_back(r.modelKey);
+      for (const PrinterRecord& r : frame.m_WifiTargets) keys.push_back(r.modelKey);
     }
   } else if (frame.ConnectionKind == kConnectionUsb) {
     if (!frame.m_UsbInstallTargets.empty()) {

@@ -18,7 +18,7 @@ void CDlg_ShowWait::DoDataExchange(CDataExchange* dx) {
 BOOL CDlg_ShowWait::OnInitDialog() {
   CWizardPage::OnInitDialog();
   m_WhiteBrush.CreateSolidBrush(RGB(0xFF, 0xFF, 0xFF));
-  if (m_pFrame && m_pFrame->m_hLanguageDll) AfxSetResourceHandle(m_pFrame->m_hLanguageDll);
+  if (m_pFrame) AfxSetResourceHandle(m_pFrame->m_hLanguageDll);
   const ControlText texts[] = {{&m_stcText, 342}};
   ApplyControlTexts(texts, 1);
   m_Progress.SetRange(0, 100);

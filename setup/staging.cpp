@@ -238,6 +238,18 @@ int ShowCopyFailure(HWND owner, LPCWSTR source, LPCWSTR target, size_t sourceLen
 
 int PrepareInstallFiles(CDlg_Install* page) {
   CDlg_MainManage& frame = *page->m_pFrame;
+  // Without its own folders the package would be copied into Program Files
+  // itself and its uninstaller straight under the system folder, where the
+  // uninstall build refuses to start: such a package is refused before
+  // anything is installed.
+  {
+    ConfigList dirs;
+    ReadConfigList("/SERTUP_INFO/CreateFolder/Folder/Dir", "", dirs);
+    if (dirs.empty()) {
+      OutputDebugStringW(u"PrepareInstallFiles: the package names no install folder");
+      return EndWithCopyFailure(page->m_hWnd, frame.m_UiLanguage);
+    }
+  }
   StageInstallFiles(frame.m_UiLanguage);
   CopyTwainFiles(page);
   CopyProgramFiles(page);
@@ -290,7 +302,7 @@ int PrepareInstallFiles(CDlg_Install* page) {
     // A value of more than one level gets every missing level, so its files
     // are not lost to a folder that could not be made.
     if (target[0]) CreateFolderPath(target);
-    ShowCopyFailure(page->m_hWnd, source, target, wcslen(source), frame.m_UiLanguage);
+    if (ShowCopyFailure(page->m_hWnd, source, target, wcslen(source), frame.m_UiLanguage) == 3) return 3;
   }
   ReportProgress(page, 25);
 

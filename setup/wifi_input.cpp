@@ -89,7 +89,7 @@ void CDlg_WIFI_INPUT::DoDataExchange(CDataExchange* dx) {
 
 BOOL CDlg_WIFI_INPUT::OnInitDialog() {
   CWizardPage::OnInitDialog();
-  if (m_pFrame->m_hLanguageDll) AfxSetResourceHandle(m_pFrame->m_hLanguageDll);
+  AfxSetResourceHandle(m_pFrame->m_hLanguageDll);
   const ControlText texts[] = {
       {this, 156},           {&m_stcStep2, 325},         {&m_stcSsidLabel, 326}, {&m_stcKeyLabel, 327},
       {&m_btnOk, 238},       {&m_btnCancel, 237},        {&m_chkShowKey, 365},   {&m_stcSecurityLabel, 338},

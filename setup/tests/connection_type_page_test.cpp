@@ -7,6 +7,11 @@ namespace {
 
 using namespace wizard_test;
 
+std::u16string Text(HWND w) {
+  WCHAR text[512] = {};
+  GetWindowTextW(w, text, 512);
+  return text;
+}
 bool Shown(CWnd& page, int id) { return IsWindowVisible(GetDlgItem(page.m_hWnd, id)) != FALSE; }
 bool Checked(CWnd& page, int id) { return IsDlgButtonChecked(page.m_hWnd, id) == BST_CHECKED; }
 
@@ -47,6 +52,29 @@ TEST_F(ConnectionPageTest, ModelTypeChoosesTheOptions) {
     EXPECT_EQ(std::u16string(text), u"English: USB connection");
     GetDlgItemTextW(page.m_hWnd, IDC_IFA_ONE_CLICK_WIFI, text, 128);
     EXPECT_EQ(std::u16string(text), u"English: One-click wireless");
+  });
+}
+
+// The option icons are the image module's pictures, each at its option.
+TEST_F(ConnectionPageTest, OptionIconsComeFromTheImageModule) {
+  RecordingFrame frame(nullptr, u"English");
+  OnConnectionType(frame, [&](CDlg_InstallForAll& page, HWND) {
+    const struct {
+      int control;
+      COLORREF colour;
+    } icons[] = {{1036, RGB(30, 120, 200)}, {1037, RGB(40, 160, 60)}, {1038, RGB(200, 120, 30)}, {1044, RGB(150, 40, 160)}};
+    for (const auto& icon : icons) {
+      auto bitmap = reinterpret_cast<HBITMAP>(
+          SendMessageW(GetDlgItem(page.m_hWnd, icon.control), STM_GETIMAGE, IMAGE_BITMAP, 0));
+      ASSERT_TRUE(bitmap) << icon.control;
+      HDC dc = CreateCompatibleDC(nullptr);
+      HGDIOBJ old = SelectObject(dc, bitmap);
+      EXPECT_EQ(GetPixel(dc, 0, 0), icon.colour) << icon.control;
+      SelectObject(dc, old);
+      DeleteDC(dc);
+    }
+    // The texts after the pictures still come from the language module.
+    EXPECT_EQ(Text(GetDlgItem(page.m_hWnd, IDC_IFA_INSTALL)), u"English: Install");
   });
 }
 

@@ -1,11 +1,13 @@
 // The install sequence as a call journal, its exits, the hardware-wizard
 // closer, the default printer and the install page's progress.
 #include <gtest/gtest.h>
+#include <plat/devices.h>
 #include <plat/machine.h>
 #include <plat/process.h>
 #include <plat/services.h>
 #include <plat/spooler.h>
 #include <plat/uitest.h>
+#include <setupapi.h>
 #include <winspool_setup.h>
 
 #include <string>
@@ -14,6 +16,7 @@
 #include "config.h"
 #include "install_page.h"
 #include "package_fixture.h"
+#include "steps.h"
 #include "sysutil.h"
 
 namespace {
@@ -174,6 +177,53 @@ TEST_F(InstallSequence, MissingPrinterInfIsNamedByItsFileName) {
     ASSERT_EQ(box.size(), 1u);
     EXPECT_EQ(box[0].text, "Veltrix K7120-K7150-K7160 Series|" + plat::Utf8(c.text) + "|00000030");
   }
+}
+
+// Staging that ends without its files in place (the copy-failure box not
+// answered OK) stops the installation there: no later step runs.
+TEST_F(InstallSequence, StagingThatDoesNotSucceedStopsBeforeAnyLaterStep) {
+  UsePackage("printer");
+  SetOs("6.1.7601");
+  frame_.ConnectionKind = kConnectionUsb;
+  ASSERT_TRUE(setup_test::RewriteConfig("printer", "<sourcefolder2temp>\\Driver</sourcefolder2temp>",
+                                        "<sourcefolder2temp>\\NoFolder</sourcefolder2temp>"));
+  plat::ScriptMessageBox(IDCANCEL, u"文件拷贝失败。");
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(CallJournal(), (std::vector<std::string>{"post 1 3", "CopyTwainFiles -->in", "CopyProgramFiles -->in",
+                                                      "EnsureFlashControl -->in", "post 1 5", "post 1 10", "post 1 15",
+                                                      "PrepareInstallFiles failed, installation stopped"}));
+}
+
+// A network install of a model without a device entry: no device of the
+// machine is marked for reinstallation, whatever its class.
+TEST_F(InstallSequence, ModelWithoutADeviceEntryMarksNoDevice) {
+  UsePackage("printer");
+  SetOs("6.1.7601");
+  frame_.ConnectionKind = kConnectionNetwork;
+  frame_.m_bNoPrinterInstall = 1;
+  ASSERT_TRUE(setup_test::RewriteConfig(
+      "printer", "<Flag ID=\"VX ZX5531B7 Series\">USBPRINT\\VXZX5531B7-series016D</Flag>", ""));
+  plat::DeviceNodeSpec keyboard;
+  keyboard.instanceId = u"HID\\VID_046D&PID_C31C\\KBD01";
+  ASSERT_TRUE(plat::PlugDevice(keyboard));
+  auto flags = [&] {
+    HDEVINFO set = SetupDiGetClassDevsW(nullptr, keyboard.instanceId.c_str(), nullptr, DIGCF_ALLCLASSES);
+    SP_DEVINFO_DATA d{};
+    d.cbSize = sizeof d;
+    DWORD value = 0xFFFFFFFF;
+    if (set != INVALID_HANDLE_VALUE && SetupDiEnumDeviceInfo(set, 0, &d))
+      SetupDiGetDeviceRegistryPropertyW(set, &d, SPDRP_CONFIGFLAGS, nullptr, reinterpret_cast<BYTE*>(&value),
+                                        sizeof value, nullptr);
+    SetupDiDestroyDeviceInfoList(set);
+    return value;
+  };
+  ASSERT_EQ(flags() & CONFIGFLAG_REINSTALL, 0u);
+  EXPECT_EQ(Run(), -1);
+  EXPECT_EQ(flags() & CONFIGFLAG_REINSTALL, 0u);
+  EXPECT_FALSE(SetDeviceReinstallFlag(u"", 1));
+  EXPECT_FALSE(SetDeviceReinstallFlag(nullptr, 1));
+  EXPECT_EQ(flags() & CONFIGFLAG_REINSTALL, 0u);
+  plat::UnplugDevice(keyboard.instanceId);
 }
 
 }  // namespace

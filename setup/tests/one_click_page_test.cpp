@@ -11,6 +11,7 @@
 #include "printer_list_lock.h"
 
 #include "one_click_fixture.h"
+#include "only_usb_install.h"
 
 namespace {
 
@@ -288,6 +289,52 @@ TEST_F(ConnectionPageTest, LinksOpenTheGuideTheLicenceAndTheManualInstall) {
   });
 }
 
+// The manual-install link by the one USB printer connected: a USB-only
+// model opens the USB-only page with that model, another model the
+// connection-type page with its model chosen, wherever it stands in the list.
+TEST_F(ConnectionPageTest, ManualInstallLinkFollowsTheOneConnectedPrintersModel) {
+  std::string config = OneClickConfig();
+  const std::string other = R"(<USB_Info ID="VX ZX2200 Series">USB\VID_2B5D&amp;PID_0220</USB_Info>)";
+  config.replace(config.find(other), other.size(), R"(<USB_Info ID="VX ZX1100 Series">USB\VID_2B5D&amp;PID_0330</USB_Info>
+    )" + other);
+  WritePackage(config);
+  struct {
+    const char* name;
+    std::u16string node;
+    int state;
+    int model;  // the model chosen on the connection-type page
+  } cases[] = {
+      {"USB-only model", u"USB\\VID_2B5D&PID_0330\\SN30", kStateUsbOnly, -1},
+      {"third model of the list", u"USB\\VID_2B5D&PID_0220\\SN20", kStateConnectionType, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::DeviceNodeSpec n;
+    n.instanceId = c.node;
+    n.hardwareIds = {c.node.substr(0, c.node.rfind(u'\\'))};
+    n.interfaces = {{plat::kUsbPrintInterface, {}, 0, {2}}};
+    n.printer = u"P2";
+    ASSERT_TRUE(plat::PlugDevice(n));
+    RecordingFrame frame(nullptr, u"English");
+    OnOneClick(frame, [&](CDlg_InstallOneKey& page, HWND) {
+      ASSERT_TRUE(plat::uitest::ClickLink(GetDlgItem(page.m_hWnd, IDC_OK_MANUAL_LINK)));
+      EXPECT_FALSE(page.IsWindowVisible());
+      EXPECT_EQ(frame.WizardState, c.state);
+      if (c.state == kStateUsbOnly) {
+        ASSERT_TRUE(frame.m_pOnlyUsbInstall && frame.m_pOnlyUsbInstall->IsWindowVisible());
+        EXPECT_EQ(std::u16string(frame.m_ModelKey), u"VX ZX1100 Series");
+      } else {
+        ASSERT_TRUE(frame.m_pInstallForAll && frame.m_pInstallForAll->IsWindowVisible());
+        EXPECT_EQ(frame.m_pInstallForAll->m_cmbModel.GetCurSel(), c.model);
+        // The options are those of the chosen model (type "2": wired, no wireless).
+        EXPECT_TRUE(IsWindowVisible(GetDlgItem(frame.m_pInstallForAll->m_hWnd, IDC_IFA_WIRED)));
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(frame.m_pInstallForAll->m_hWnd, IDC_IFA_WIRELESS)));
+      }
+    });
+    plat::UnplugDevice(c.node);
+  }
+}
+
 TEST_F(ConnectionPageTest, APrinterPluggedInStartsOneSearchAfterItSettles) {
   RecordingFrame frame(nullptr, u"English");
   OnOneClick(frame, [&](CDlg_InstallOneKey& page, HWND) {
@@ -490,6 +537,90 @@ TEST_F(ConnectionPageTest, ClosingTheFrameWhileSearchesRunEndsTheThreadsFirst) {
   frame->DoModal();
   frame.reset();
   EXPECT_TRUE(CountTraces("CDlg_InstallOneKey::Close Search_Net_Printer_Thread."));
+}
+
+// A stopped network pass that still waits for a printer that never answers.
+DWORD WINAPI PassWaitingForASilentPrinter(LPVOID answer) {
+  WaitForSingleObject(static_cast<HANDLE>(answer), 60000);
+  return 0;
+}
+
+TEST_F(ConnectionPageTest, ShowingWhileAStoppedPassWaitsForASilentPrinterDoesNotWaitForIt) {
+  RecordingFrame frame(nullptr, u"English");
+  OnOneClick(frame, [&](CDlg_InstallOneKey& page, HWND) {
+    frame.StopNetworkSearch();
+    page.CollectNetThreads();
+    HANDLE answer = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE pass = CreateThread(nullptr, 0, PassWaitingForASilentPrinter, answer, 0, nullptr);
+    HANDLE passSeen = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), pass, GetCurrentProcess(), &passSeen, 0, FALSE,
+                                DUPLICATE_SAME_ACCESS));
+    page.m_hSearchNetThread = pass;
+    page.m_hNetMonitorThread = CreateThread(nullptr, 0, EndAtOnce, nullptr, 0, nullptr);
+    page.ShowWindow(SW_HIDE);
+    plat::JournalClear();
+    page.ShowWindow(SW_SHOW);
+    // The page is back while the old pass still waits, and no second search
+    // runs beside it.
+    EXPECT_EQ(WaitForSingleObject(passSeen, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_EQ(page.m_hSearchNetThread, pass);
+    EXPECT_EQ(CountTraces("Search Net Thread ID is"), 0u);
+    // Once the pass has ended the search starts again by itself.
+    SetEvent(answer);
+    EXPECT_TRUE(plat::uitest::PumpUntil([&] { return CountTraces("Search Net Thread ID is") == 1; }, 60000));
+    EXPECT_EQ(WaitForSingleObject(passSeen, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_EQ(frame.m_bNetSearchRunning, 1);
+    EXPECT_EQ(CountTraces("CDlg_InstallOneKey::Close Search_Net_Printer_Thread."), 1u);
+    CloseHandle(passSeen);
+    CloseHandle(answer);
+  });
+}
+
+// The connection buttons' captions are drawn in white on their faces.
+TEST_F(ConnectionPageTest, ConnectionButtonCaptionsAreWhite) {
+  RecordingFrame frame(nullptr, u"English");
+  OnOneClick(frame, [&](CDlg_InstallOneKey& page, HWND) {
+    for (CxSkinButton* button : {&page.m_btnUsb, &page.m_btnNet, &page.m_btnWifi}) {
+      RECT rc{};
+      GetClientRect(button->m_hWnd, &rc);
+      HDC screen = GetDC(nullptr);
+      HDC dc = CreateCompatibleDC(screen);
+      HBITMAP bitmap = CreateCompatibleBitmap(screen, rc.right, rc.bottom);
+      HGDIOBJ old = SelectObject(dc, bitmap);
+      DRAWITEMSTRUCT item{};
+      item.CtlType = ODT_BUTTON;
+      item.CtlID = static_cast<UINT>(GetDlgCtrlID(button->m_hWnd));
+      item.itemAction = ODA_DRAWENTIRE;
+      item.hwndItem = button->m_hWnd;
+      item.hDC = dc;
+      item.rcItem = rc;
+      button->DrawItem(&item);
+      // The face of the test image module is grey: white comes only from the caption.
+      size_t white = 0;
+      for (int y = 0; y < rc.bottom; ++y)
+        for (int x = 0; x < rc.right; ++x) white += GetPixel(dc, x, y) == RGB(0xFF, 0xFF, 0xFF);
+      EXPECT_GT(white, 0u) << plat::Utf8(Text(button->m_hWnd));
+      SelectObject(dc, old);
+      DeleteObject(bitmap);
+      DeleteDC(dc);
+      ReleaseDC(nullptr, screen);
+    }
+  });
+}
+
+// The status and decoration pictures are the image module's JPG pictures,
+// loaded and drawn.
+TEST_F(ConnectionPageTest, StatusAndDecorationPicturesAreLoadedFromTheImageModule) {
+  RecordingFrame frame(nullptr, u"English");
+  OnOneClick(frame, [&](CDlg_InstallOneKey& page, HWND) {
+    for (CPictureEx* picture : {&page.m_picUsb, &page.m_picNet, &page.m_picWifi}) {
+      EXPECT_EQ(picture->PictureSize().cx, 120);
+      EXPECT_EQ(picture->PictureSize().cy, 90);
+    }
+    for (CPictureEx& decoration : page.m_picDecoration) EXPECT_EQ(decoration.PictureSize().cx, 24);
+    EXPECT_EQ(CountTraces("Load play_small jpeg success."), 1u);
+    EXPECT_TRUE(plat::gdi::SaveWindowPng(page.m_hWnd, Png("one_click_pictures")));
+  });
 }
 
 }  // namespace

@@ -511,6 +511,23 @@ TEST_F(UsbOnlyPage, InstallWithThePrinterConnectedTargetsIt) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+// The printer never answers: Install matches its model without asking it
+// anything on the page's thread.
+TEST_F(UsbOnlyPage, InstallAsksAPrinterThatNeverAnswersNothing) {
+  plat::PrinterScript silent;
+  silent.answerDelayMs = 600000;
+  plat::SetPrinterScript(u"P2", silent);
+  PagesFrame frame(nullptr, u"English");
+  RunPage(frame, [&](HWND, HWND page) {
+    ASSERT_TRUE(plat::uitest::Click(GetDlgItem(page, IDC_USB_ONLY_INSTALL)));
+    EXPECT_FALSE(IsWindowVisible(page));
+  });
+  EXPECT_EQ(plat::ReadPrinterState(u"P2").frames, 0u);
+  ASSERT_EQ(frame.m_UsbInstallTargets.size(), 1u);
+  EXPECT_EQ(std::u16string(frame.m_UsbInstallTargets[0].portName), u"USB001");
+  EXPECT_EQ(frame.m_bUsbPrinterFound, 1);
+}
+
 TEST_F(UsbOnlyPage, UnpluggedBeforeInstallAsksNoStaysYesInstallsTheDriverOnly) {
   PagesFrame frame(nullptr, u"English");
   RunPage(frame, [&](HWND, HWND page) {

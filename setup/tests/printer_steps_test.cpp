@@ -196,6 +196,40 @@ TEST_F(PrinterSteps, UsbInstallPutsTheFramePortOnUsb) {
   EXPECT_TRUE(Printers().empty());  // without a driver the spooler makes no queue
 }
 
+// A model with several hardware ids: the driver is updated for the first id
+// whose devices take it, and the ids after it are not tried.
+TEST_F(PrinterSteps, UsbInstallStopsAtTheFirstHardwareIdThatTakesTheDriver) {
+  frame_.ConnectionKind = kConnectionUsb;
+  frame_.m_bUsbPrinterFound = 1;
+  wcscpy_s(frame_.m_ModelKey, 260, u"VX ZX5531C4 Series");
+  wcscpy_s(frame_.m_UsbPortName, 260, u"USB001");
+  // The staged INF names both ids of the model.
+  std::ofstream(OnDriveC("Program Files/VX/ZX5531C Series/Driver/ZX5531C.inf"), std::ios::binary)
+      << "[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=Printer\r\n"
+         "ClassGuid={4D36E979-E325-11CE-BFC1-08002BE10318}\r\n\r\n"
+         "[Manufacturer]\r\n%Mfg% = Models, NTamd64\r\n\r\n[Models.NTamd64]\r\n"
+         "\"VX ZX5531C4 Series\" = Model.Install, USBPRINT\\VXZX5531C4-series5C04, USB\\VID_2F41&PID_5C04&MI_00\r\n"
+         "\r\n[Model.Install]\r\nDriverFile=ZX5531B7dr.dll\r\n\r\n[Strings]\r\nMfg=\"Veltrix\"\r\n";
+  const std::u16string first = u"USBPRINT\\VXZX5531C4-series5C04\\7&1&0&USB001";
+  const std::u16string second = u"USB\\VID_2F41&PID_5C04&MI_00\\7&2&0";
+  for (const auto& [instance, id] : {std::pair{first, std::u16string(u"USBPRINT\\VXZX5531C4-series5C04")},
+                                     std::pair{second, std::u16string(u"USB\\VID_2F41&PID_5C04&MI_00")}}) {
+    plat::DeviceNodeSpec node;
+    node.instanceId = instance;
+    node.hardwareIds = {id};
+    node.setupClass = plat::kPrinterSetupClass;
+    ASSERT_TRUE(plat::PlugDevice(node));
+  }
+  plat::JournalClear();
+  InstallPrinterBySpooler(&page_);
+  std::vector<std::string> installs;
+  for (const auto& e : plat::JournalEntries("device"))
+    if (e.text.rfind("install ", 0) == 0) installs.push_back(e.text.substr(0, e.text.rfind(' ')));
+  EXPECT_EQ(installs, std::vector<std::string>{"install " + plat::Utf8(first)});
+  plat::UnplugDevice(first);
+  plat::UnplugDevice(second);
+}
+
 TEST_F(PrinterSteps, FaxAndWebServerInfsGoIntoTheStore) {
   // Without the USB printer flag no device update is tried, but the INFs are stored.
   frame_.ConnectionKind = kConnectionUsb;

@@ -183,4 +183,23 @@ TEST_F(Staging, FolderThatCannotBeListedEndsTheInstallerEmptyOneDoesNot) {
   EXPECT_EQ(ShowCopyFailure(nullptr, u"C:\\Package\\mfp\\NoFolder", u"C:\\Out", 24, u"English"), 3);
 }
 
+// A package that names no folder of its own is refused before anything is
+// placed: its files would go into Program Files itself and its uninstaller
+// where the uninstall build refuses to run.
+TEST_F(Staging, PackageWithoutFoldersIsRefusedBeforeAnythingIsPlaced) {
+  Rewrite("<Dir>VX</Dir>", "");
+  Rewrite("<Dir>ZX5531C Series</Dir>", "");
+  plat::JournalClear();
+  plat::ScriptMessageBox(IDOK, u"文件拷贝失败。");
+  EXPECT_EQ(Prepare(), 1);
+  EXPECT_TRUE(page_.posted.empty());
+  EXPECT_TRUE(plat::JournalEntries("file").empty()) << plat::JournalEntries("file").front().text;
+  EXPECT_EQ(GetFileAttributesW(u"C:\\Windows\\System32\\ZX5531CUninstall"), INVALID_FILE_ATTRIBUTES);
+  // The box not answered OK: staging ends with its failure, still with nothing placed.
+  plat::ScriptMessageBox(IDCANCEL, u"文件拷贝失败。");
+  EXPECT_EQ(PrepareInstallFiles(&page_), 3);
+  EXPECT_TRUE(page_.posted.empty());
+  EXPECT_EQ(plat::PendingMessageBoxScript(), 0u);
+}
+
 }  // namespace

@@ -343,6 +343,36 @@ TEST_F(RegistryStep, ProductKeysInTableOrderWithTheMirrorOnA64BitWindows) {
   EXPECT_EQ(bytes, 10u);
 }
 
+// The selected model has a driver name but no fax name: only its driver's
+// product key is written, no fax key.
+TEST_F(RegistryStep, SelectedModelWithoutAFaxNameGetsNoFaxKey) {
+  wcscpy_s(frame_.m_ModelKey, 260, u"VX B");
+  frame_.m_PackageModels.clear();
+  wcscpy_s(frame_.m_PackageModels.emplace_back().text, 256, u"VX B");
+  WriteModelRegistry(&page_);
+  EXPECT_FALSE(Sets("\\SOFTWARE\\VX B Driver\\").empty());
+  EXPECT_TRUE(Sets("Fax").empty()) << ::testing::PrintToString(Sets("Fax"));
+  EXPECT_TRUE(Journal("debug", "***write fax").empty());
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, u"Software\\VX A Fax"));
+}
+
+// A model key without a driver name names no product key: nothing is
+// written into the Software key itself, where no removal would find it.
+TEST_F(RegistryStep, ModelWithoutADriverNameWritesNoProductKey) {
+  EXPECT_FALSE(WriteProductKeys(u"", u"English", u"enus", u"", u"1"));
+  wcscpy_s(frame_.m_ModelKey, 260, u"VX Unknown");
+  frame_.m_PackageModels.clear();
+  wcscpy_s(frame_.m_PackageModels.emplace_back().text, 256, u"VX Unknown");
+  WriteModelRegistry(&page_);
+  for (const char16_t* root : {u"Software", u"SOFTWARE\\Wow6432Node"}) {
+    std::u16string key = root;
+    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, key.c_str(), u"Language"), u"<none>") << plat::Utf8(key);
+    for (const char16_t* sub : {u"\\Printer", u"\\Scanner", u"\\Scantool"})
+      EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, (key + sub).c_str())) << plat::Utf8(key + sub);
+  }
+  EXPECT_TRUE(Journal("registry", "set ").empty()) << ::testing::PrintToString(Journal("registry"));
+}
+
 TEST_F(RegistryStep, OneUninstallEntryPerChangeOfModel) {
   struct Case {
     const char* name;
@@ -613,6 +643,18 @@ TEST_F(ShortcutStep, DesktopLinksFollowChangesOfModel) {
   plat::ShellLinkData link = Link(kDesktop + u"韦创扫描应用软件 K2.lnk");
   EXPECT_EQ(link.arguments, u"\"K2\"");
   EXPECT_EQ(link.workingDirectory, kInstall + u"\\ScanApp\\");
+}
+
+// A network install without targets: the printers the wireless tool set
+// up name the desktop links, not the USB printers that could have been.
+TEST_F(ShortcutStep, NetworkInstallWithoutTargetsTakesThePrintersSetUpByTheWirelessTool) {
+  WithDriverPackageLibrary();
+  frame_.ConnectionKind = kConnectionNetwork;
+  wcscpy_s(frame_.m_WifiTargets.emplace_back().modelKey, 260, u"K2");
+  wcscpy_s(frame_.usbPrintWifi_Vec.emplace_back().modelKey, 260, u"K9");
+  InstallScannerByDifx(&page_);
+  const std::string folder = plat::Utf8(kInstall) + "\\ScanApp\\";
+  EXPECT_EQ(SavedLinks(), (std::vector<std::string>{plat::Utf8(kDesktop) + "韦创扫描应用软件 K2.lnk|" + folder + "vxscan.exe"}));
 }
 
 TEST_F(ShortcutStep, AppexeWithoutFolderGivesThreeBackslashes) {
