@@ -45,19 +45,28 @@ std::u16string Trim(std::u16string_view s) { return plat::TrimBlanks(s); }
 
 bool SameName(const std::u16string& a, LPCWSTR b) { return lstrcmpiW(a.c_str(), b) == 0; }
 
+// The lines of a text: each names its section by number, so that a long
+// section name is kept (and compared) once, not once for each of its lines.
 struct Entry {
-  std::u16string section, key, value;
+  size_t section;
+  std::u16string key, value;
   bool isSection;
 };
 
-std::vector<Entry> Parse(const std::u16string& text) {
+struct ParsedText {
+  std::vector<std::u16string> sections{std::u16string()};  // 0: the lines before any section
   std::vector<Entry> entries;
-  std::u16string section;
+};
+
+ParsedText Parse(const std::u16string& text) {
+  ParsedText parsed;
+  size_t section = 0;
   ForEachSectionLine(
       text, false,
       [&](const std::u16string& name) {
-        section = name;
-        entries.push_back({section, {}, {}, true});
+        section = parsed.sections.size();
+        parsed.sections.push_back(name);
+        parsed.entries.push_back({section, {}, {}, true});
       },
       [&](const std::u16string& line) {
         size_t eq = line.find(u'=');
@@ -66,9 +75,9 @@ std::vector<Entry> Parse(const std::u16string& text) {
             eq == std::u16string::npos ? std::u16string() : Trim(std::u16string_view(line).substr(eq + 1));
         if (value.size() >= 2 && (value[0] == u'"' || value[0] == u'\'') && value.back() == value[0])
           value = value.substr(1, value.size() - 2);
-        entries.push_back({section, key, value, false});
+        parsed.entries.push_back({section, key, value, false});
       });
-  return entries;
+  return parsed;
 }
 
 // Copies one text, cut to fit with its terminator; the count copied.
@@ -233,19 +242,23 @@ VX_EXTERN_C DWORD WINAPI GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpK
     else
       error = ERROR_FILE_NOT_FOUND;
   }
-  std::vector<Entry> entries = error == ERROR_SUCCESS ? Parse(Decode(bytes)) : std::vector<Entry>();
+  const ParsedText parsed = error == ERROR_SUCCESS ? Parse(Decode(bytes)) : ParsedText();
+  // Which sections are the one asked for, each name compared once.
+  std::vector<bool> asked(parsed.sections.size(), false);
+  if (lpAppName)
+    for (size_t i = 0; i < parsed.sections.size(); ++i) asked[i] = SameName(parsed.sections[i], lpAppName);
 
   if (!lpAppName || !lpKeyName) {
     std::vector<std::u16string> names;
-    for (const Entry& e : entries) {
-      if (!lpAppName && e.isSection) names.push_back(e.section);
-      if (lpAppName && !e.isSection && !e.key.empty() && SameName(e.section, lpAppName)) names.push_back(e.key);
+    for (const Entry& e : parsed.entries) {
+      if (!lpAppName && e.isSection) names.push_back(parsed.sections[e.section]);
+      if (lpAppName && !e.isSection && !e.key.empty() && asked[e.section]) names.push_back(e.key);
     }
     SetLastError(error);
     return CopyList(names, lpReturnedString, nSize);
   }
-  for (const Entry& e : entries)
-    if (!e.isSection && SameName(e.section, lpAppName) && SameName(e.key, lpKeyName)) {
+  for (const Entry& e : parsed.entries)
+    if (!e.isSection && asked[e.section] && SameName(e.key, lpKeyName)) {
       SetLastError(ERROR_SUCCESS);
       return CopyValue(e.value, lpReturnedString, nSize);
     }

@@ -4,6 +4,7 @@
 
 #include "gdi_image.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -96,6 +97,68 @@ int ReadGif(GifFileType* gif, GifByteType* out, int n) {
   return static_cast<int>(k);
 }
 
+// A GIF's logical screen is the canvas its frames are composed on, and every
+// frame is kept as a whole canvas. A picture control shows at most a screen,
+// so a larger logical screen, or more frames than a few hundred megabytes
+// hold, is refused before any canvas is made: a header of a few bytes
+// cannot ask for gigabytes.
+constexpr size_t kMaxGifScreenPixels = size_t{2048} * 2048;
+constexpr size_t kMaxGifFramePixels = 16 * kMaxGifScreenPixels;
+
+// Whether a frame of this description is drawn (else it is passed over).
+bool Drawable(const GifFileType* gif) {
+  const GifImageDesc& d = gif->Image;
+  return (d.ColorMap || gif->SColorMap) && d.Width > 0 && d.Height > 0 && d.Width <= kMaxSide && d.Height <= kMaxSide;
+}
+
+// Passes over the coded pixels of the frame just described; false when the
+// data ends or is damaged.
+bool SkipFrame(GifFileType* gif) {
+  int codeSize = 0;
+  GifByteType* block = nullptr;
+  if (DGifGetCode(gif, &codeSize, &block) != GIF_OK) return false;
+  while (block)
+    if (DGifGetCodeNext(gif, &block) != GIF_OK) return false;
+  return true;
+}
+
+// The frames a GIF draws, counted without decoding them: the records as far
+// as they can be read.
+size_t CountFrames(const BYTE* data, size_t size) {
+  GifSource src{data, size, 0};
+  int err = 0;
+  GifFileType* gif = DGifOpen(&src, ReadGif, &err);
+  if (!gif) return 0;
+  size_t frames = 0;
+  for (bool more = true; more;) {
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(gif, &type) != GIF_OK) break;
+    if (type == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* block = nullptr;
+      more = DGifGetExtension(gif, &code, &block) == GIF_OK;
+      while (more && block) more = DGifGetExtensionNext(gif, &block) == GIF_OK;
+    } else if (type == IMAGE_DESC_RECORD_TYPE) {
+      more = DGifGetImageDesc(gif) == GIF_OK;
+      if (more && Drawable(gif)) ++frames;
+      more = more && SkipFrame(gif);
+    } else {
+      more = type != TERMINATE_RECORD_TYPE;
+    }
+  }
+  int closeErr = 0;
+  DGifCloseFile(gif, &closeErr);
+  return frames;
+}
+
+// The control of a frame without a graphic control extension.
+GraphicsControlBlock NoControl() {
+  GraphicsControlBlock gcb{};
+  gcb.DisposalMode = DISPOSAL_UNSPECIFIED;
+  gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+  return gcb;
+}
+
 }  // namespace
 
 bool DecodeGif(const BYTE* data, size_t size, GifFrames* out, std::string* error) {
@@ -114,57 +177,127 @@ bool DecodeGif(const BYTE* data, size_t size, GifFrames* out, std::string* error
   };
   if (gif->SWidth <= 0 || gif->SHeight <= 0 || gif->SWidth > kMaxSide || gif->SHeight > kMaxSide)
     return fail("GIF size out of range");
-  if (DGifSlurp(gif) != GIF_OK && gif->ImageCount == 0) return fail("bad GIF data");
-  int w = gif->SWidth, h = gif->SHeight;
+  const int w = gif->SWidth, h = gif->SHeight;
+  const size_t screenPixels = static_cast<size_t>(w) * h;
+  if (screenPixels > kMaxGifScreenPixels) return fail("GIF screen too large to show");
+  if (CountFrames(data, size) * screenPixels > kMaxGifFramePixels) return fail("GIF frames too large to keep");
   out->width = w;
   out->height = h;
   out->frames.clear();
   out->delays.clear();
+  // The records are read one by one and each frame is drawn line by line as
+  // it is decoded, so that only the canvas and one line are held at a time.
   // The canvas starts transparent; each frame is drawn over it and the
-  // frame's disposal says what the next frame starts from.
-  std::vector<uint32_t> canvas(static_cast<size_t>(w) * h, 0);
-  for (int i = 0; i < gif->ImageCount; ++i) {
-    const SavedImage& si = gif->SavedImages[i];
-    GraphicsControlBlock gcb{};
-    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-    gcb.DisposalMode = DISPOSAL_UNSPECIFIED;
-    DGifSavedExtensionToGCB(gif, i, &gcb);
-    const ColorMapObject* map = si.ImageDesc.ColorMap ? si.ImageDesc.ColorMap : gif->SColorMap;
-    int fx = si.ImageDesc.Left, fy = si.ImageDesc.Top, fw = si.ImageDesc.Width, fh = si.ImageDesc.Height;
-    if (!map || !si.RasterBits || fw <= 0 || fh <= 0 || fw > kMaxSide || fh > kMaxSide) continue;
-    std::vector<uint32_t> before = canvas;
-    for (int y = 0; y < fh; ++y) {
-      for (int x = 0; x < fw; ++x) {
-        int cx = fx + x, cy = fy + y;
-        if (cx < 0 || cy < 0 || cx >= w || cy >= h) continue;
-        int index = si.RasterBits[static_cast<size_t>(y) * fw + x];
-        if (index == gcb.TransparentColor || index >= map->ColorCount) continue;
-        const GifColorType& c = map->Colors[index];
-        canvas[static_cast<size_t>(cy) * w + cx] = 0xFF000000u | (c.Red << 16) | (c.Green << 8) | c.Blue;
-      }
+  // frame's disposal says what the next frame starts from. A frame's control
+  // is the first graphic control extension since the previous frame.
+  std::vector<uint32_t> canvas(screenPixels, 0);
+  std::vector<uint32_t> before;
+  std::vector<GifPixelType> line;
+  GraphicsControlBlock gcb = NoControl();
+  bool controlSeen = false, damaged = false;
+  for (bool more = true; more;) {
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(gif, &type) != GIF_OK) {
+      damaged = true;
+      break;
     }
-    Image frame;
-    frame.width = w;
-    frame.height = h;
-    frame.argb = canvas;
-    frame.hasAlpha = false;
-    for (uint32_t px : canvas) frame.hasAlpha = frame.hasAlpha || (px >> 24) != 0xFF;
-    out->frames.push_back(std::move(frame));
-    out->delays.push_back(gcb.DelayTime);
-    if (gcb.DisposalMode == DISPOSE_BACKGROUND) {
-      for (int y = 0; y < fh; ++y)
-        for (int x = 0; x < fw; ++x) {
-          int cx = fx + x, cy = fy + y;
-          if (cx >= 0 && cy >= 0 && cx < w && cy < h) canvas[static_cast<size_t>(cy) * w + cx] = 0;
+    switch (type) {
+      case EXTENSION_RECORD_TYPE: {
+        int code = 0;
+        GifByteType* block = nullptr;
+        if (DGifGetExtension(gif, &code, &block) != GIF_OK) {
+          damaged = true;
+          more = false;
+          break;
         }
-    } else if (gcb.DisposalMode == DISPOSE_PREVIOUS) {
-      canvas = std::move(before);
+        if (code == GRAPHICS_EXT_FUNC_CODE && block && !controlSeen) {
+          controlSeen = true;
+          if (DGifExtensionToGCB(block[0], block + 1, &gcb) != GIF_OK) gcb = NoControl();
+        }
+        while (block && more) {
+          if (DGifGetExtensionNext(gif, &block) != GIF_OK) {
+            damaged = true;
+            more = false;
+          }
+        }
+        break;
+      }
+      case IMAGE_DESC_RECORD_TYPE: {
+        if (DGifGetImageDesc(gif) != GIF_OK) {
+          damaged = true;
+          more = false;
+          break;
+        }
+        const GifImageDesc& desc = gif->Image;
+        const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
+        const int fx = desc.Left, fy = desc.Top, fw = desc.Width, fh = desc.Height;
+        const GraphicsControlBlock control = gcb;
+        gcb = NoControl();
+        controlSeen = false;
+        if (!Drawable(gif)) {
+          // A frame that cannot be drawn is passed over.
+          if (!SkipFrame(gif)) {
+            damaged = true;
+            more = false;
+          }
+          break;
+        }
+        if (control.DisposalMode == DISPOSE_PREVIOUS) before = canvas;
+        line.resize(static_cast<size_t>(fw));
+        // Interlaced frames send every eighth line from 0, then from 4, every
+        // fourth from 2 and every second from 1.
+        static constexpr int kPassStart[] = {0, 4, 2, 1}, kPassStep[] = {8, 8, 4, 2};
+        const int passes = desc.Interlace ? 4 : 1;
+        for (int pass = 0; pass < passes && more; ++pass) {
+          const int start = desc.Interlace ? kPassStart[pass] : 0, step = desc.Interlace ? kPassStep[pass] : 1;
+          for (int y = start; y < fh; y += step) {
+            // A frame cut short shows the lines it has.
+            if (DGifGetLine(gif, line.data(), fw) != GIF_OK) {
+              damaged = true;
+              more = false;
+              break;
+            }
+            const int cy = fy + y;
+            if (cy < 0 || cy >= h) continue;
+            for (int x = 0; x < fw; ++x) {
+              const int cx = fx + x;
+              if (cx < 0 || cx >= w) continue;
+              const int index = line[static_cast<size_t>(x)];
+              if (index == control.TransparentColor || index >= map->ColorCount) continue;
+              const GifColorType& c = map->Colors[index];
+              canvas[static_cast<size_t>(cy) * w + cx] = 0xFF000000u | (c.Red << 16) | (c.Green << 8) | c.Blue;
+            }
+          }
+        }
+        Image frame;
+        frame.width = w;
+        frame.height = h;
+        frame.argb = canvas;
+        frame.hasAlpha = false;
+        for (uint32_t px : canvas) frame.hasAlpha = frame.hasAlpha || (px >> 24) != 0xFF;
+        out->frames.push_back(std::move(frame));
+        out->delays.push_back(control.DelayTime);
+        if (control.DisposalMode == DISPOSE_BACKGROUND) {
+          // The frame's place on the screen goes back to transparent.
+          const int left = std::max(fx, 0), right = std::min(fx + fw, w);
+          for (int cy = std::max(fy, 0); cy < std::min(fy + fh, h); ++cy)
+            for (int cx = left; cx < right; ++cx) canvas[static_cast<size_t>(cy) * w + cx] = 0;
+        } else if (control.DisposalMode == DISPOSE_PREVIOUS) {
+          canvas.swap(before);
+        }
+        break;
+      }
+      case TERMINATE_RECORD_TYPE:
+        more = false;
+        break;
+      default:
+        break;
     }
   }
   int closeErr = 0;
   DGifCloseFile(gif, &closeErr);
   if (out->frames.empty()) {
-    if (error) *error = "GIF without frames";
+    if (error) *error = damaged ? "bad GIF data" : "GIF without frames";
     return false;
   }
   return true;

@@ -1,7 +1,7 @@
-// The main of a fuzz target built without libFuzzer: runs every file named on
-// the command line (every file of a folder named) through the target once,
-// in name order, so that the suite replays each corpus and every reproducer
-// once found stays fixed.
+// The main of a fuzz target built without libFuzzer: sets the target up as
+// libFuzzer does, then runs every file named on the command line (every file
+// of a folder named) through the target once, in name order, so that the
+// suite replays each corpus and every reproducer once found stays fixed.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -11,8 +11,12 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+// A target that sets up what no input changes once defines this, as libFuzzer
+// calls it before the first input.
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 int main(int argc, char** argv) {
+  if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
   std::vector<std::filesystem::path> files;
   for (int i = 1; i < argc; ++i) {
     std::filesystem::path p = argv[i];

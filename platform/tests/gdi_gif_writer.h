@@ -36,12 +36,17 @@ class GifWriter {
     size_t n = EGifGCBToExtension(&gcb, ext);
     EXPECT_EQ(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext), GIF_OK);
   }
-  // An image at (left, top); pixels[y * width + x] are colour indexes.
-  void Image(int left, int top, int width, int height, const std::vector<GifPixelType>& pixels) {
-    EXPECT_EQ(EGifPutImageDesc(gif_, left, top, width, height, false, nullptr), GIF_OK);
-    for (int y = 0; y < height; ++y) {
-      std::vector<GifPixelType> row(pixels.begin() + y * width, pixels.begin() + (y + 1) * width);
-      EXPECT_EQ(EGifPutLine(gif_, row.data(), width), GIF_OK);
+  // An image at (left, top); pixels[y * width + x] are colour indexes. An
+  // interlaced image sends its lines in the four passes of the format.
+  void Image(int left, int top, int width, int height, const std::vector<GifPixelType>& pixels,
+             bool interlaced = false) {
+    EXPECT_EQ(EGifPutImageDesc(gif_, left, top, width, height, interlaced, nullptr), GIF_OK);
+    const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < (interlaced ? 4 : 1); ++pass) {
+      for (int y = interlaced ? start[pass] : 0; y < height; y += interlaced ? step[pass] : 1) {
+        std::vector<GifPixelType> row(pixels.begin() + y * width, pixels.begin() + (y + 1) * width);
+        EXPECT_EQ(EGifPutLine(gif_, row.data(), width), GIF_OK);
+      }
     }
   }
   std::vector<BYTE> Finish() {

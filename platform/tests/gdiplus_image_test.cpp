@@ -277,6 +277,91 @@ TEST(OlePicture, GlobalStreamReadWriteSeek) {
   EXPECT_EQ(s->Release(), 0u);
 }
 
+// Each frame is composed over what the previous frame's disposal left, and
+// an interlaced frame's lines land on their own rows.
+TEST(GifDecode, FramesComposeByDisposalAndInterlace) {
+  const std::vector<GifColorType> colours = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+  const uint32_t argb[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+  struct Case {
+    int disposal;
+    bool interlaced;
+    uint32_t left;  // what the second frame shows where it does not draw
+  } cases[] = {
+      {DISPOSE_DO_NOT, false, argb[0]},
+      {DISPOSE_DO_NOT, true, argb[0]},
+      {DISPOSE_BACKGROUND, true, 0},
+      {DISPOSE_PREVIOUS, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "disposal " << c.disposal << " interlaced " << c.interlaced);
+    // A red 4 x 8 frame, then a 2 x 8 one on the right whose rows cycle
+    // through green, blue and white.
+    GifWriter gif(4, 8, colours);
+    gif.Control(c.disposal, 5, NO_TRANSPARENT_COLOR);
+    gif.Image(0, 0, 4, 8, std::vector<GifPixelType>(32, 0));
+    std::vector<GifPixelType> rows(16);
+    for (int i = 0; i < 16; ++i) rows[i] = static_cast<GifPixelType>(1 + (i / 2) % 3);
+    gif.Control(DISPOSE_DO_NOT, 5, NO_TRANSPARENT_COLOR);
+    gif.Image(2, 0, 2, 8, rows, c.interlaced);
+    std::vector<BYTE> bytes = gif.Finish();
+    plat::img::GifFrames frames;
+    std::string error;
+    ASSERT_TRUE(plat::img::DecodeGif(bytes.data(), bytes.size(), &frames, &error)) << error;
+    ASSERT_EQ(frames.frames.size(), 2u);
+    const plat::img::Image& second = frames.frames[1];
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(second.At(x, y), x < 2 ? c.left : argb[1 + y % 3]) << x << "," << y;
+  }
+}
+
+std::vector<BYTE> FromHex(const char* hex) {
+  std::vector<BYTE> out;
+  for (const char* p = hex; p[0] && p[1]; p += 2) out.push_back(static_cast<BYTE>(std::stoi(std::string(p, 2), nullptr, 16)));
+  return out;
+}
+
+// A GIF of `frames` 1 x 1 frames on a width x height screen.
+std::vector<BYTE> DotFrames(int width, int height, int frames) {
+  GifWriter gif(width, height, {{0, 0, 0}, {255, 255, 255}});
+  for (int f = 0; f < frames; ++f) gif.Image(0, 0, 1, 1, {1});
+  return gif.Finish();
+}
+
+// The logical screen is a canvas every frame keeps whole: a screen larger
+// than a picture can show, or more frames than the memory they may take
+// holds, fail the load with a message before that memory is asked for.
+TEST(GifDecode, ScreensAndFramesBeyondAPictureAreRefused) {
+  struct Case {
+    const char* what;
+    std::vector<BYTE> bytes;
+    const char* error;  // null: loads
+  } cases[] = {
+      {"82 bytes, 8961 x 16129 screen",
+       FromHex("4749463839610123013f800000000000ff24ff21ff0b4e45545343415045322e30030100000021f90408050000002c00000000010005"
+               "0000040c0a00000021fe03612c00000000010001000102024403003b"),
+       "GIF screen too large to show"},
+      {"32 bytes, 13824 x 14662 screen", FromHex("474946383961003646390000ff2c000000000100010200000000000000870000"),
+       "GIF screen too large to show"},
+      {"the largest screen", DotFrames(2048, 2048, 1), nullptr},
+      {"one column more", DotFrames(2049, 2048, 1), "GIF screen too large to show"},
+      {"a frame more than the frames may hold", DotFrames(2048, 2048, 17), "GIF frames too large to keep"},
+      {"many frames of a small screen", DotFrames(512, 512, 257), "GIF frames too large to keep"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat::img::GifFrames frames;
+    std::string error;
+    const bool loaded = plat::img::DecodeGif(c.bytes.data(), c.bytes.size(), &frames, &error);
+    if (!c.error) {
+      EXPECT_TRUE(loaded) << error;
+      continue;
+    }
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(error, c.error);
+  }
+}
+
 // Damaged image bytes are refused, never read out of bounds.
 TEST(Gdiplus, DamagedImagesAreRefused) {
   GdiplusSession session;

@@ -1,6 +1,7 @@
 // Fuzz target of the port and printer record builders: port names, printer
 // addresses, "#"-separated file lists, printer-name tails and fax names from
 // the input. A value that does not fit is refused, never cut or overrun.
+#include <plat/machine.h>
 #include <windows.h>
 
 #include <cstdint>
@@ -27,8 +28,15 @@ bool AllZero(const void* p, size_t n) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
   vxfuzz::MachineRoot();
+  // The port search waits between its enumerations of the ports; on the
+  // machine's clock those waits pass at once.
+  plat::SetVirtualClock(true);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vxfuzz::Input in(data, size);
   std::u16string port = in.Name(90), address = in.Name(140), files = in.Name(255), fax = in.Name(60),
                  printer = in.Name(60);

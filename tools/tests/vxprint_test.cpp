@@ -147,6 +147,35 @@ TEST(VxprintEndToEnd, PgmPageIsScreenedAndCodedBitForBit) {
   }
 }
 
+// Every page file of the page reader's fuzz corpus (its seeds and the
+// inputs that once broke it) through the tool itself, on A6 to keep runs
+// short: a page the reader reads prints as a job of one page that reads
+// back, a page it refuses ends the tool with exit code 2 and no output file.
+TEST(VxprintEndToEnd, PagesOfTheReaderCorpusPrintOrAreRefused) {
+  const std::string out = Dir() + "/corpus.prn";
+  std::vector<fs::path> pages;
+  for (const auto& e : fs::directory_iterator(VX_PAGE_IMAGE_CORPUS))
+    if (e.is_regular_file()) pages.push_back(e.path());
+  ASSERT_FALSE(pages.empty()) << VX_PAGE_IMAGE_CORPUS;
+  for (const fs::path& page : pages) {
+    SCOPED_TRACE(page.filename().string());
+    vxprint::GrayImage image;
+    std::string error;
+    const bool read = vxprint::LoadPageImage(page.string(), image, error);
+    fs::remove(out);
+    ToolRun r = RunTool(std::string(VX_VXPRINT) + " --paper A6 '" + page.string() + "' -o '" + out + "'");
+    if (read) {
+      ASSERT_EQ(r.code, 0) << r.out;
+      auto report = vxdecode::ParseJobStream(ReadFile(out));
+      EXPECT_TRUE(report.errors.empty()) << report.errors[0];
+      EXPECT_EQ(report.pages.size(), 1u);
+    } else {
+      EXPECT_EQ(r.code, 2) << r.out;
+      EXPECT_FALSE(fs::exists(out));
+    }
+  }
+}
+
 // The built-in page drawn by the engine itself on a plain bitmap is what the
 // driver must send, screened.
 TEST(VxprintEndToEnd, BuiltInPageIsScreenedAndCodedBitForBit) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -141,6 +142,17 @@ void Rename(SettingsStore& store, Kind kind, uint8_t pick, const std::u16string&
   vxfuzz::Check(!Load(store, kind, oldName, entry.Size(), &gone), "a renamed entry still loads under its old name");
 }
 
+// The settings file's folder as no input has touched it: the reader keeps a
+// file it refuses aside under a new name ("<file>.refused", ...), so that
+// the folder would otherwise fill with the files earlier inputs left, each
+// input finding another folder and the names running out.
+void ClearSettingsFolder(const std::string& linuxPath) {
+  const std::filesystem::path file(linuxPath);
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(file.parent_path(), ec))
+    if (e.path().filename().string().rfind(file.filename().string(), 0) == 0) std::filesystem::remove(e.path(), ec);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -148,6 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static WCHAR path[MAX_PATH];
   if (!path[0]) vxfuzz::Check(SettingsFilePath(path, MAX_PATH), "no settings file path");
   const std::string linuxPath = vxfuzz::LinuxPath(path);
+  ClearSettingsFolder(linuxPath);
 
   vxfuzz::Input in(data, size);
   struct Step {
