@@ -8,10 +8,12 @@ if(VX_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${VX_CCACHE})
 endif()
 
+# The 32-bit build (-m32 is set in the top CMakeLists.txt before the
+# compilers are probed) selects the 32-bit constants of the code.
+# 64-bit file offsets and sizes: the machine's files, folders and their
+# inode numbers do not all fit the 32-bit forms of the C library's calls.
 if(VX_BUILD_32)
-  add_compile_options(-m32)
-  add_link_options(-m32)
-  add_compile_definitions(VX_X86=1)
+  add_compile_definitions(VX_X86=1 _FILE_OFFSET_BITS=64)
 endif()
 
 if(VX_SANITIZE)
@@ -100,6 +102,13 @@ function(vx_fuzz_target name)
     set(dir ${dir}/${F_DIR})
   endif()
   set(corpus ${dir}/fuzz/corpus/${name})
+  if(VX_BUILD_32)
+    # The 64-bit build fuzzes and replays the readers; the 32-bit build keeps
+    # the target (so the settings of its folder apply) out of the default build.
+    add_executable(${target} EXCLUDE_FROM_ALL ${dir}/fuzz/${name}_fuzz.cpp)
+    target_link_libraries(${target} PRIVATE vxfuzz vxfuzz_replay ${F_LIBS})
+    return()
+  endif()
   add_executable(${target} ${dir}/fuzz/${name}_fuzz.cpp)
   vx_warnings(${target})
   target_link_libraries(${target} PRIVATE vxfuzz ${F_LIBS})

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 
-typedef uint64_t ULONG64;
 typedef DWORD64* PDWORD64;
 
 // One resolved symbol. The caller sets SizeOfStruct to sizeof(SYMBOL_INFO)

@@ -12,7 +12,6 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-typedef uint64_t ULONG64;
 typedef uint8_t UINT8;
 typedef char* PCHAR;
 

@@ -43,8 +43,8 @@ typedef struct tagDRVENABLEDATA {
 } DRVENABLEDATA, *PDRVENABLEDATA;
 
 #ifdef __cplusplus
-static_assert(sizeof(DRVFN) == 16);
-static_assert(sizeof(DRVENABLEDATA) == 16);
+static_assert(sizeof(DRVFN) == 2 * sizeof(void*));
+static_assert(sizeof(DRVENABLEDATA) == (sizeof(void*) == 8 ? 16 : 12));
 #endif
 
 #define DDI_DRIVER_VERSION_NT4 0x00020000u
@@ -162,7 +162,8 @@ typedef struct _GDIINFO {
 } GDIINFO, *PGDIINFO;
 
 #ifdef __cplusplus
-static_assert(sizeof(GDIINFO) == 320, "GDIINFO of the 64-bit build");
+static_assert(sizeof(GDIINFO) == (sizeof(void*) == 8 ? 320 : 304), "GDIINFO");
+static_assert(offsetof(GDIINFO, pHTPatA) == 280);
 static_assert(offsetof(GDIINFO, ptlPhysOffset) == 88);
 #endif
 
@@ -191,7 +192,8 @@ typedef struct tagDEVINFO {
 } DEVINFO, *PDEVINFO;
 
 #ifdef __cplusplus
-static_assert(sizeof(DEVINFO) == 312, "DEVINFO of the 64-bit build");
+static_assert(sizeof(DEVINFO) == (sizeof(void*) == 8 ? 312 : 300), "DEVINFO");
+static_assert(offsetof(DEVINFO, hpalDefault) == (sizeof(void*) == 8 ? 296 : 292));
 #endif
 
 #define GCAPS_HALFTONE 0x00000400u

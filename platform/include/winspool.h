@@ -101,9 +101,21 @@ typedef struct _DOC_INFO_1W {
 } DOC_INFO_1W, *PDOC_INFO_1W, *LPDOC_INFO_1W;
 
 #ifdef __cplusplus
+#if __SIZEOF_POINTER__ == 4
+static_assert(sizeof(PRINTER_INFO_2W) == 84, "PRINTER_INFO_2W of the 32-bit build");
+static_assert(offsetof(PRINTER_INFO_2W, pDevMode) == 28 && offsetof(PRINTER_INFO_2W, Attributes) == 52,
+              "PRINTER_INFO_2W offsets of the 32-bit build");
+static_assert(sizeof(DRIVER_INFO_2W) == 24, "DRIVER_INFO_2W of the 32-bit build");
+static_assert(sizeof(DRIVER_INFO_3W) == 40, "DRIVER_INFO_3W of the 32-bit build");
+static_assert(offsetof(DRIVER_INFO_3W, pDependentFiles) == 28, "DRIVER_INFO_3W offsets of the 32-bit build");
+#else
 static_assert(sizeof(PRINTER_INFO_2W) == 136, "PRINTER_INFO_2W of the 64-bit build");
+static_assert(offsetof(PRINTER_INFO_2W, pDevMode) == 56 && offsetof(PRINTER_INFO_2W, Attributes) == 104,
+              "PRINTER_INFO_2W offsets of the 64-bit build");
 static_assert(sizeof(DRIVER_INFO_2W) == 48, "DRIVER_INFO_2W of the 64-bit build");
 static_assert(sizeof(DRIVER_INFO_3W) == 80, "DRIVER_INFO_3W of the 64-bit build");
+static_assert(offsetof(DRIVER_INFO_3W, pDependentFiles) == 56, "DRIVER_INFO_3W offsets of the 64-bit build");
+#endif
 #endif
 
 VX_BEGIN_C

@@ -23,7 +23,7 @@ typedef struct _PRINTER_INFO_4W {
 typedef PRINTER_INFO_4W PRINTER_INFO_4;
 
 #ifdef __cplusplus
-static_assert(sizeof(PRINTER_INFO_4W) == 2 * sizeof(void*) + 8, "PRINTER_INFO_4W");
+static_assert(sizeof(PRINTER_INFO_4W) == (sizeof(void*) == 8 ? 24 : 12), "PRINTER_INFO_4W");
 #endif
 
 VX_BEGIN_C

@@ -591,6 +591,7 @@ TEST_F(BasicPage, ASecondSheetOnTheThreadGetsFreshObjects) {
 
 }  // namespace
 
+#ifdef VX_VXPRINT  // the print tool and the graphics DLL are built 64-bit only
 // ---- The returned devmode printed -------------------------------------------------------------
 
 namespace {
@@ -673,6 +674,7 @@ TEST_F(BasicPage, TheReturnedDevmodePrintsAsTheOptionsWould) {
   out = RunProgram(std::string(VX_VXPRINT) + " --devmode '" + dir + "/short.devmode' -o '" + dir + "/x.prn'", &code);
   EXPECT_EQ(code, 2) << out;
 }
+#endif  // VX_VXPRINT
 
 // ---- Languages, missing strings and broken files ------------------------------------------------
 

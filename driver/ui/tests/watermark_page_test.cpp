@@ -715,6 +715,7 @@ TEST_F(WatermarkPage, RecordsOutOfRangeOpenSafely) {
   EXPECT_LE(OutMark().Index, 32);
 }
 
+#ifdef VX_VXPRINT  // the print tool and the graphics DLL are built 64-bit only
 std::string RunTool(const std::string& command, int* code) {
   std::string full = "VX_MACHINE_ROOT='" + plat::MachineRoot() + "' " + command + " 2>&1";
   std::string out;
@@ -804,6 +805,7 @@ TEST_F(WatermarkPage, ChosenWatermarksPrint) {
   const std::vector<std::string> bitmap = PrintWith(output_, "bitmap");
   for (int k = 0; k < 3; ++k) EXPECT_TRUE(bitmap[k] != plain[k]) << "page " << k + 1;
 }
+#endif  // VX_VXPRINT
 
 TEST(WatermarkPaths, BitmapPathRuleAtOk) {
   CreateDirectoryW(u"C:\\pictures", nullptr);

@@ -49,14 +49,23 @@ typedef uint32_t UINT;
 typedef int32_t LONG;
 typedef uint32_t ULONG;
 typedef uint32_t DWORD;
+#if defined(__i386__)
+// Windows aligns 64-bit members of records at 8 bytes in its 32-bit build,
+// where the i386 ABI of this machine aligns them at 4: the types say so, so
+// that every record holding one has the layout of the system's.
+typedef int64_t LONGLONG __attribute__((aligned(8)));
+typedef uint64_t ULONGLONG __attribute__((aligned(8)));
+#else
 typedef int64_t LONGLONG;
 typedef uint64_t ULONGLONG;
-typedef uint64_t DWORD64;
-typedef uint64_t DWORDLONG;
+#endif
+typedef ULONGLONG DWORD64;
+typedef ULONGLONG DWORDLONG;
+typedef ULONGLONG ULONG64;
 typedef int32_t INT32;
 typedef uint32_t UINT32;
-typedef int64_t INT64;
-typedef uint64_t UINT64;
+typedef LONGLONG INT64;
+typedef ULONGLONG UINT64;
 typedef float FLOAT;
 typedef intptr_t INT_PTR;
 typedef uintptr_t UINT_PTR;
