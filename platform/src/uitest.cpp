@@ -366,6 +366,11 @@ size_t PendingModalScript() {
   return g_script.size();
 }
 
+void ClearModalScript() {
+  std::lock_guard<std::mutex> g(g_scriptLock);
+  g_script.clear();
+}
+
 }  // namespace plat::uitest
 
 namespace plat::wm {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <plat/machine.h>
 #include <plat/process.h>
+#include <plat/uitest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +39,7 @@ class MachinePerTest : public testing::EmptyTestEventListener {
   }
   void OnTestEnd(const testing::TestInfo& test) override {
     EndLeftPrograms();
+    plat::uitest::ClearModalScript();
     plat::SetMachineRoot(suiteRoot_);
     std::error_code ec;
     if (test.result()->Passed() && !getenv("VX_KEEP_TEST_ROOT"))

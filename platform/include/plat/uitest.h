@@ -91,5 +91,8 @@ std::u16string HoverForToolTip(HWND tool, DWORD maxMs = 5000);
 // idle with no script entry and nothing else to wait for fails the test.
 void OnModalIdle(std::function<void(HWND dialog)> action);
 size_t PendingModalScript();
+// Drops the actions no modal loop took (the test main does at each test's end,
+// so that one test's action never runs in another's dialog).
+void ClearModalScript();
 
 }  // namespace plat::uitest
