@@ -94,6 +94,11 @@ int main(int argc, char** argv) {
   std::string fallback = (ec ? std::filesystem::path(".") : self.parent_path()).string() + "/test-machines";
   std::string root = std::string(base && *base ? base : fallback) + "/" +
                      std::filesystem::path(argv[0]).filename().string() + "-" + std::to_string(getpid());
+  // A death test's child ends without returning here: its machines live in
+  // the machine of the test that started it and go with that one.
+  const char* parentRoot = getenv(plat::kMachineRootVariable);
+  if (!GTEST_FLAG_GET(internal_run_death_test).empty() && parentRoot && *parentRoot)
+    root = std::string(parentRoot) + "/death-" + std::to_string(getpid());
   std::filesystem::remove_all(root, ec);
   root = std::filesystem::absolute(root).string();
   plat::SetMachineRoot(root);
