@@ -22,14 +22,6 @@ using plat::testnet::LinkSpec;
 using plat::testnet::Network;
 using plat::testnet::Peer;
 
-std::string Package(const char* netType) {
-  return std::string(R"(<?xml version="1.0" encoding="utf-8"?>
-<SERTUP_INFO>
-  <PriName><PriModel ID="VX ZX5531B7 Series">VX ZX5531B7 Series</PriModel></PriName>
-  <NETPLATFORM><Nettype>)") +
-         netType + "</Nettype></NETPLATFORM>\n</SERTUP_INFO>\n";
-}
-
 std::vector<plat::JournalEntry> Lines(const std::string& text) {
   std::vector<plat::JournalEntry> out;
   for (const auto& e : plat::JournalEntries("debug"))
@@ -120,7 +112,7 @@ class NetThreads : public ::testing::Test {
 };
 
 TEST_F(NetThreads, APrinterThatStopsAnsweringIsGoneAfterTheNextPass) {
-  ASSERT_TRUE(setup_test::LoadConfigText(Package("0")));
+  ASSERT_TRUE(setup_test::LoadConfigText(setup_test::NetSearchPackage("0")));
   Link();
   Peer agent = net_.Start("peer", {VX_NET_RESPONDER, "427",
                                    nstest::Hex("service:printer:raw-tcp") + "=" +
@@ -146,7 +138,7 @@ TEST_F(NetThreads, APrinterThatStopsAnsweringIsGoneAfterTheNextPass) {
 }
 
 TEST_F(NetThreads, FailedSnmpPassesPauseTwoSeconds) {
-  ASSERT_TRUE(setup_test::LoadConfigText(Package("1")));
+  ASSERT_TRUE(setup_test::LoadConfigText(setup_test::NetSearchPackage("1")));
   EnterPc(true);  // only loopback: every SNMP pass fails at once
   frame_.m_bNetSearchRunning = 1;
   Start(SearchNetThread);

@@ -17,14 +17,6 @@ namespace {
 
 using plat::testnet::StartingNetworkCapture;
 
-std::string Package(const char* netType) {
-  return std::string(R"(<?xml version="1.0" encoding="utf-8"?>
-<SERTUP_INFO>
-  <PriName><PriModel ID="VX ZX5531B7 Series">VX ZX5531B7 Series</PriModel></PriName>
-  <NETPLATFORM><Nettype>)") +
-         netType + "</Nettype></NETPLATFORM>\n</SERTUP_INFO>\n";
-}
-
 TEST(OwnNetwork, TheTestProgramHasANamespaceWithOnlyLoopback) {
   EXPECT_TRUE(plat::testnet::InOwnNetwork());
   EXPECT_EQ(plat::testnet::LinkNames(), std::vector<std::string>{"lo"});
@@ -51,7 +43,7 @@ TEST(OwnNetwork, ASearchWithoutATestNetworkFindsNothingAndSendsNothingOutside) {
   ASSERT_TRUE(page->SubclassWindow(hwnd));
   BindNeighbourTableReaders();
   for (const char* netType : {"0", "1"}) {
-    ASSERT_TRUE(setup_test::LoadConfigText(Package(netType)));
+    ASSERT_TRUE(setup_test::LoadConfigText(setup_test::NetSearchPackage(netType)));
     page->SearchNetOnce();
   }
   EXPECT_TRUE(frame.m_NetIPInfo.empty());

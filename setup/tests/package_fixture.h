@@ -85,6 +85,16 @@ inline bool LoadConfigText(const std::string& xml, const std::string& file = "Se
   return LoadConfigFile(path.c_str());
 }
 
+// A package of one network model whose search kind is `netType` ("0" SLP,
+// "1" SNMP), for the network search tests.
+inline std::string NetSearchPackage(const char* netType) {
+  return std::string(R"(<?xml version="1.0" encoding="utf-8"?>
+<SERTUP_INFO>
+  <PriName><PriModel ID="VX ZX5531B7 Series">VX ZX5531B7 Series</PriModel></PriName>
+  <NETPLATFORM><Nettype>)") +
+         netType + "</Nettype></NETPLATFORM>\n</SERTUP_INFO>\n";
+}
+
 // An install page without a window: records what it is posted, in the
 // journal too (kind "page", "<wParam> <lParam>"), so that the posts and the
 // steps' traces read in one order.
