@@ -68,11 +68,7 @@ function(vx_module target)
 endfunction()
 
 # Tests of one folder: every tests/*.cpp becomes one test program named
-# <folder>_tests, linked with the platform's gtest main. Most tests mostly
-# wait (on peers, the virtual clock or other processes), so ctest runs more
-# of them at once than there are cores; a folder whose tests keep a core
-# busy the whole time (printing pages) sets VX_TEST_PROCESSORS to the slots
-# each of its tests takes.
+# <folder>_tests, linked with the platform's gtest main.
 function(vx_tests name)
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(NOT _srcs)
@@ -81,11 +77,8 @@ function(vx_tests name)
   add_executable(${name} ${_srcs})
   vx_warnings(${name})
   target_link_libraries(${name} PRIVATE vxplat vxplat_testmain GTest::gtest GTest::gmock ${ARGN})
-  if(NOT VX_TEST_PROCESSORS)
-    set(VX_TEST_PROCESSORS 1)
-  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "VX_TEST_ROOT_BASE=${CMAKE_BINARY_DIR}/test-machines" PROCESSORS ${VX_TEST_PROCESSORS})
+    PROPERTIES ENVIRONMENT "VX_TEST_ROOT_BASE=${CMAKE_BINARY_DIR}/test-machines")
 endfunction()
 
 # A fuzz target of a reader of outside input: fuzz/<name>_fuzz.cpp defines
