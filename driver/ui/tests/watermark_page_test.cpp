@@ -106,6 +106,14 @@ class WatermarkPage : public uitestfix::DriverMachine {
     ReleaseProcessUiState();
     input_ = std::make_unique<DriverDevmode>();
     InitDefaultDevmode(input_.get(), uitestfix::kDriver);
+    AimHeaderAtTheDevmodes();
+    CreateDirectoryW(u"C:\\pictures", nullptr);
+    ASSERT_TRUE(WriteWholeFile(u"C:\\pictures\\logo.bmp", wmfix::MakeColourBmp(40, 10, 24, false, [](int x, int) {
+                                 return x < 20 ? 0x000000u : 0xFFFFFFu;
+                               })));
+  }
+  // The sheet header reads input_ and writes output_.
+  void AimHeaderAtTheDevmodes() {
     output_.assign(sizeof(DriverDevmode), 0);
     header_.cbSize = sizeof(header_);
     header_.hPrinter = printer_;
@@ -114,10 +122,6 @@ class WatermarkPage : public uitestfix::DriverMachine {
     header_.pdmOut = reinterpret_cast<DEVMODEW*>(output_.data());
     header_.cbOut = (DWORD)output_.size();
     header_.fMode = DM_IN_BUFFER | DM_OUT_BUFFER | DM_COPY;
-    CreateDirectoryW(u"C:\\pictures", nullptr);
-    ASSERT_TRUE(WriteWholeFile(u"C:\\pictures\\logo.bmp", wmfix::MakeColourBmp(40, 10, 24, false, [](int x, int) {
-                                 return x < 20 ? 0x000000u : 0xFFFFFFu;
-                               })));
   }
   void TearDown() override {
     ReleaseProcessUiState();
@@ -831,14 +835,7 @@ class FirstCallsOfAProcess : public WatermarkPage {
     DriverMachine::SetUp();
     wmfix::WriteWatermarkDlls();
     input_ = std::make_unique<DriverDevmode>();
-    output_.assign(sizeof(DriverDevmode), 0);
-    header_.cbSize = sizeof(header_);
-    header_.hPrinter = printer_;
-    header_.pszPrinterName = const_cast<LPWSTR>(uitestfix::kPrinter);
-    header_.pdmIn = &input_->dmPublic;
-    header_.pdmOut = reinterpret_cast<DEVMODEW*>(output_.data());
-    header_.cbOut = (DWORD)output_.size();
-    header_.fMode = DM_IN_BUFFER | DM_OUT_BUFFER | DM_COPY;
+    AimHeaderAtTheDevmodes();
   }
   // Runs in the child; its failures are written to standard error.
   void FirstCalls() {
