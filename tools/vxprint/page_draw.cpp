@@ -112,14 +112,38 @@ GrayImage GrayRamp(LONG width, LONG height) {
   return MakeImage(width, height, [&](LONG x, LONG) { return (BYTE)(x * 16 / width * 17); });
 }
 
-// A photo-like picture: soft rings over a diagonal shading.
+// A photo-like picture: soft rings over a diagonal shading. The rings depend
+// only on the distance from the centre, which pixel (x, y) shares with its
+// mirror images across the centre lines (width - x, height - y): each ring
+// value is worked out once for the four of them.
 GrayImage Picture(LONG width, LONG height) {
   const double cx = width / 2.0, cy = height / 2.0;
-  return MakeImage(width, height, [&](LONG x, LONG y) {
-    double r = std::hypot(x - cx, y - cy) / (width / 2.0);
-    double v = 128 + 80 * std::cos(r * 12) * (1 - std::min(r, 1.0)) + (x + y) * 60.0 / (width + height) - 30;
-    return (BYTE)std::clamp(v, 0.0, 255.0);
-  });
+  GrayImage image;
+  image.width = width;
+  image.height = height;
+  image.pixels.resize((size_t)width * height);
+  std::vector<double> rings((size_t)width);
+  auto fill = [&](LONG y) {
+    BYTE* row = image.pixels.data() + (size_t)y * width;
+    for (LONG x = 0; x < width; ++x) {
+      double v = 128 + rings[(size_t)x] + (x + y) * 60.0 / (width + height) - 30;
+      row[x] = (BYTE)std::clamp(v, 0.0, 255.0);
+    }
+  };
+  for (LONG y = 0; y <= (LONG)cy && y < height; ++y) {
+    for (LONG x = 0; x < width; ++x) {
+      if (x > cx) {
+        rings[(size_t)x] = rings[(size_t)(width - x)];
+        continue;
+      }
+      double r = std::hypot(x - cx, y - cy) / (width / 2.0);
+      rings[(size_t)x] = 80 * std::cos(r * 12) * (1 - std::min(r, 1.0));
+    }
+    fill(y);
+    const LONG mirror = height - y;
+    if (mirror > cy && mirror < height) fill(mirror);
+  }
+  return image;
 }
 
 }  // namespace
@@ -157,7 +181,9 @@ BOOL DrawPageFile(const DrawCalls& calls, SURFOBJ* target, PageImageFile& file, 
   return TRUE;
 }
 
-BOOL DrawTestPage(const DrawCalls& calls, SURFOBJ* target, SIZEL page, POINTL o) {
+BOOL DrawTestPage(const DrawCalls& calls, SURFOBJ* target, SIZEL page, POINTL o, TestPageImages* images) {
+  TestPageImages own;
+  if (!images) images = &own;
   const LONG margin = kInch / 2;
   const LONG inner = std::max<LONG>(page.cx - 2 * margin, kInch);
   // A frame around the page and a cross through it.
@@ -185,10 +211,16 @@ BOOL DrawTestPage(const DrawCalls& calls, SURFOBJ* target, SIZEL page, POINTL o)
   }
   // The gray ramp and the picture.
   y += kInch / 2 + kInch / 4;
-  if (ok) ok = CopyGray(calls, target, GrayRamp(inner, kInch / 2), POINTL{margin, y}, o);
+  const LONG rampY = y;
   y += kInch / 2 + kInch / 4;
-  LONG side = std::min<LONG>(inner, std::max<LONG>(page.cy - y - margin, kInch));
-  if (ok) ok = CopyGray(calls, target, Picture(side, side), POINTL{margin, y}, o);
+  const LONG side = std::min<LONG>(inner, std::max<LONG>(page.cy - y - margin, kInch));
+  if (images->pageSize.cx != page.cx || images->pageSize.cy != page.cy || images->picture.pixels.empty()) {
+    images->ramp = GrayRamp(inner, kInch / 2);
+    images->picture = Picture(side, side);
+    images->pageSize = page;
+  }
+  if (ok) ok = CopyGray(calls, target, images->ramp, POINTL{margin, rampY}, o);
+  if (ok) ok = CopyGray(calls, target, images->picture, POINTL{margin, y}, o);
   return ok;
 }
 

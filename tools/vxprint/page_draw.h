@@ -39,8 +39,19 @@ BOOL DrawPageImage(const DrawCalls& calls, SURFOBJ* target, const GrayImage& ima
 BOOL DrawPageFile(const DrawCalls& calls, SURFOBJ* target, PageImageFile& file, std::vector<BYTE>& band,
                   POINTL bandOrigin, std::string& error);
 
+// The gray ramp and the picture of the built-in test page, made once for a
+// page size and kept for its next bands and pages: the picture is millions
+// of pixels, each a few trigonometric calls.
+struct TestPageImages {
+  SIZEL pageSize{0, 0};
+  GrayImage ramp;
+  GrayImage picture;
+};
+
 // The built-in test page, laid out for a page of `pageSize` pixels: text,
-// lines, fills, a gray ramp and an image.
-BOOL DrawTestPage(const DrawCalls& calls, SURFOBJ* target, SIZEL pageSize, POINTL bandOrigin);
+// lines, fills, a gray ramp and an image. With `images`, the ramp and the
+// picture are taken from it (made there first when its size differs).
+BOOL DrawTestPage(const DrawCalls& calls, SURFOBJ* target, SIZEL pageSize, POINTL bandOrigin,
+                  TestPageImages* images = nullptr);
 
 }  // namespace vxprint

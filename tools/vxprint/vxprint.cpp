@@ -111,6 +111,7 @@ int main(int argc, char** argv) {
   }
   const bool progress = isatty(STDERR_FILENO);
   const bool testPage = options.pages.empty();
+  vxprint::TestPageImages testImages;
   const size_t pages = testPage ? 1 : options.pages.size();
   bool ok = true;
   int exitCode = kExitFailed;
@@ -126,7 +127,9 @@ int main(int argc, char** argv) {
     }
     error.clear();
     vxharness::PrintHarness::DrawPage draw = [&](SURFOBJ* so, POINTL origin) {
-      if (testPage) return vxprint::DrawTestPage(calls, so, SIZEL{(LONG)h.gdi.ulHorzRes, (LONG)h.gdi.ulVertRes}, origin);
+      if (testPage)
+        return vxprint::DrawTestPage(calls, so, SIZEL{(LONG)h.gdi.ulHorzRes, (LONG)h.gdi.ulVertRes}, origin,
+                                     &testImages);
       return vxprint::DrawPageFile(calls, so, file, band, origin, error);
     };
     if (!h.PrintPage(draw)) {
