@@ -87,15 +87,22 @@ std::shared_ptr<Bitmap> MakeBitmap(int width, int height, int bpp, bool topDown)
 }
 
 size_t Bitmap::Nearest(uint32_t rgb) const {
-  int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, bl = rgb & 0xFF;
+  // Called for every pixel drawn on a bitmap with a colour table (glyphs
+  // blended into a 256-gray page, above all): the table is walked through a
+  // plain pointer, and the first exact match ends the walk, since no later
+  // entry can be nearer.
+  const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, bl = rgb & 0xFF;
+  const RGBQUAD* entry = palette.data();
+  const size_t count = palette.size();
   size_t best = 0;
   long bestD = -1;
-  for (size_t i = 0; i < palette.size(); ++i) {
-    long dr = palette[i].rgbRed - r, dg = palette[i].rgbGreen - g, db = palette[i].rgbBlue - bl;
-    long d = dr * dr + dg * dg + db * db;
+  for (size_t i = 0; i < count; ++i, ++entry) {
+    const long dr = entry->rgbRed - r, dg = entry->rgbGreen - g, db = entry->rgbBlue - bl;
+    const long d = dr * dr + dg * dg + db * db;
     if (bestD < 0 || d < bestD) {
       bestD = d;
       best = i;
+      if (d == 0) break;
     }
   }
   return best;
