@@ -752,9 +752,16 @@ TEST_F(BasicPage, AModuleWithoutTheNamesGivesTheirFallbacks) {
   });
   storesNoFallback(Out().dmPrivate.FavoriteName);
 
-  // The devmode of the default favorite opens as that favorite.
+  // The devmode of the default favorite opens as that favorite, and so it
+  // stays when the defaults are restored.
   Reopen();
-  Run([&](HWND, HWND page) { EXPECT_EQ(Text(Item(page, 1009)), u"id:202 missing!"); });
+  Run([&](HWND, HWND page) {
+    EXPECT_EQ(Text(Item(page, 1009)), u"id:202 missing!");
+    Click(Item(page, 1064));
+    PumpUntilIdle();
+    EXPECT_EQ(Text(Item(page, 1009)), u"id:202 missing!");
+    EXPECT_EQ(std::u16string(Ctx(page)->workingDevmode.dmPrivate.FavoriteName), u"");
+  });
   storesNoFallback(Out().dmPrivate.FavoriteName);
 
   // Once the module has string 202, the stored default favorite is listed
