@@ -169,14 +169,19 @@ void RefreshBasicPage(BasicPageObject* o) {
   PrivateDevmode& p = Priv(c);
   DEVMODEW& d = Std(c);
   HWND box = o->FavoritesBox.Window();
+  WCHAR stored[260];
+  StoredFavoriteName(c, p.FavoriteName, stored);
+  StringCchCopyW(p.FavoriteName, 256, stored);
   // The stores keep "Work" and "work" apart: the favorite must match exactly.
-  const int i = o->FavoritesBox.FindItemByText(p.FavoriteName);
-  WCHAR untitled[260];
-  LoadUntitledName(untitled, c);
-  if (i < 0) StringCchCopyW(p.FavoriteName, 256, untitled);
+  WCHAR shown[260];
+  const int i = ShownDevmodeFavorite(o, shown);
+  if (i < 0) {
+    WriteUntitledFavoriteName(c, 255);
+    LoadUntitledName(shown, c);
+  }
   o->DeleteButton.Enable(i > 0 && !c->NoPermission);
   if (i >= 0) SendMessageW(box, CB_SETCURSEL, (WPARAM)i, 0);
-  SetWindowTextW(box, p.FavoriteName);
+  SetWindowTextW(box, shown);
 
   if (d.dmCopies < 1) d.dmCopies = 1;
   o->CopiesEdit.SetValue(d.dmCopies);
@@ -436,8 +441,11 @@ void RestoreBasicDefaults(BasicPageObject* o) {
   if (!c) return;
   WCHAR boxText[256] = {};
   GetWindowTextW(o->FavoritesBox.Window(), boxText, 256);
-  WCHAR def[260];
-  LoadUiString(c->LanguageModule, 202, def, 260);
+  // The default favorite is kept under string 202's own text (empty when the
+  // module lacks it); the box shows its fallback text then.
+  WCHAR def[260], shownDef[260];
+  if (LoadStringW(c->LanguageModule, 202, def, 260) <= 0) def[0] = 0;
+  LoadUiString(c->LanguageModule, 202, shownDef, 260);
   StringCchCopyW(Priv(c).FavoriteName, 256, def);
   // The defaults come from the stored default favorite; the driver's own
   // defaults stand in when it cannot be loaded.
@@ -462,12 +470,7 @@ void RestoreBasicDefaults(BasicPageObject* o) {
   Std(c).dmCollate = from.dmCollate;
   Std(c).dmPrintQuality = from.dmPrintQuality;
   SetStandardField(c, kStandardFieldReverseOrder, (SHORT)reverse);
-  if (lstrcmpW(boxText, def) != 0) {
-    WCHAR untitled[260];
-    LoadUntitledName(untitled, c);
-    untitled[23] = 0;
-    StringCchCopyW(Priv(c).FavoriteName, 256, untitled);
-  }
+  if (lstrcmpW(boxText, shownDef) != 0) WriteUntitledFavoriteName(c, 23);
   o->SaveButton.Enable(false);
   o->DeleteButton.Enable(false);
   RefreshBasicPage(o);

@@ -67,7 +67,8 @@ class HeldFavoriteStore {
     AddSharedRef(holder_);
   }
   ~HeldFavoriteStore() { ReleaseSharedRef(holder_); }
-  FavoriteStore* operator->() { return &static_cast<StoreObject*>(holder_.object)->store; }
+  FavoriteStore* operator->() { return get(); }
+  FavoriteStore* get() { return &static_cast<StoreObject*>(holder_.object)->store; }
   explicit operator bool() const { return holder_.object != nullptr; }
 
  private:
@@ -117,6 +118,62 @@ void DefaultFavoriteName(WCHAR (&out)[260]) {
   auto defaults = std::make_unique<DriverUiContext>();
   if (CopyProcessUiContext(defaults.get()))
     StringCchCopyW(out, 260, defaults->workingDevmode.dmPrivate.FavoriteName);
+}
+
+HMODULE ModuleOf(const DriverUiContext* c) { return c ? c->LanguageModule : nullptr; }
+
+// A name string as it is stored (its own text, empty when missing) and as it
+// is shown (with the fallback text when missing).
+struct NameTexts {
+  WCHAR own[260];
+  WCHAR shown[260];
+};
+
+void LoadNameTexts(HMODULE module, UINT id, NameTexts* texts) {
+  LoadString259(module, id, texts->own);
+  LoadUiString(module, id, texts->shown, 260);
+}
+
+// True when the context's settings have the values of the stored favorite
+// `name` that the settings snapshot compares.
+bool HoldsFavoriteSettings(DriverUiContext* c, const WCHAR* name) {
+  HeldFavoriteStore store;
+  if (!store || !c) return false;
+  auto stored = ScratchContext(c);
+  if (!store->Load(name, stored.get(), sizeof(DriverUiContext))) return false;
+  for (const SnapshotKey& key : kSnapshotKeys) {
+    if (key.id == kSnapshotWatermarkKey) continue;
+    if (*LiveField(c, key.id) != *LiveField(stored.get(), key.id)) return false;
+  }
+  return memcmp(&c->workingDevmode.dmPrivate.WatermarkData, &stored->workingDevmode.dmPrivate.WatermarkData,
+                sizeof(WatermarkRecord)) == 0;
+}
+
+// Where the default favorite was kept under no name (saved while the module
+// lacked string 202) or under the fallback text that older versions stored,
+// that entry takes the default favorite's name `def` in its place; when the
+// store already holds the default favorite under `def`, the other one goes.
+void SettleDefaultFavoriteEntry(FavoriteStore* store, const DriverUiContext* c, const WCHAR* def) {
+  NameTexts texts;
+  LoadNameTexts(ModuleOf(c), kStringDefaultFavorite, &texts);
+  // Only a name that is the module's own text takes the entry over.
+  if (!SameText(def, texts.own)) return;
+  const WCHAR* fallback = texts.own[0] ? nullptr : texts.shown;
+  for (const WCHAR* old : {static_cast<const WCHAR*>(u""), fallback}) {
+    if (!old || SameText(old, def) || !store->Load(old, nullptr, 0)) continue;
+    // A failure leaves the entries as they were: the default favorite is then saved anew under its name.
+    if (store->Load(def, nullptr, 0))
+      store->Delete(old);
+    else
+      store->Rename(old, def);
+  }
+}
+
+// The position of `name` among the first `count` names of the table, or -1.
+int ListedAt(const NameTable* names, int count, const WCHAR* name) {
+  for (int i = 0; i < count && i < kNameTableEntries; ++i)
+    if (SameText(names->entries[i], name)) return i;
+  return -1;
 }
 
 }  // namespace
@@ -177,6 +234,55 @@ int CheckSettingsChanged(ChangeTracker* tracker, int page, DriverUiContext* cont
 
 // ---- Names ------------------------------------------------------------------------------------------
 
+// Names of strings 202 and 5005 are stored as the module's own texts: a
+// string the module lacks is stored as the empty name and shown as its
+// fallback text, so that a text meant for the eye never reaches a devmode or
+// the settings file.
+void StoredFavoriteName(const DriverUiContext* c, const WCHAR* shown, WCHAR (&out)[260]) {
+  out[0] = 0;
+  if (!shown) return;
+  for (UINT id : {kStringDefaultFavorite, kStringUntitled}) {
+    NameTexts texts;
+    LoadNameTexts(ModuleOf(c), id, &texts);
+    if (!texts.own[0] && SameText(shown, texts.shown)) return;
+  }
+  StringCchCopyW(out, 260, shown);
+}
+
+void ShownFavoriteEntry(const DriverUiContext* c, const WCHAR* stored, WCHAR (&out)[260]) {
+  NameTexts texts;
+  LoadNameTexts(ModuleOf(c), kStringDefaultFavorite, &texts);
+  StringCchCopyW(out, 260, stored && stored[0] ? stored : texts.own[0] ? u"" : texts.shown);
+}
+
+int ShownDevmodeFavorite(BasicPageObject* o, WCHAR (&shown)[260]) {
+  shown[0] = 0;
+  DriverUiContext* c = o ? o->Context() : nullptr;
+  if (!c) return -1;
+  WCHAR stored[260];
+  StoredFavoriteName(c, c->workingDevmode.dmPrivate.FavoriteName, stored);
+  WCHAR untitled[260];
+  LoadStoredUntitledName(untitled, c);
+  NameTexts def;
+  LoadNameTexts(ModuleOf(c), kStringDefaultFavorite, &def);
+  // Without strings 202 and 5005 the default favorite and unsaved settings
+  // are both kept as the empty name. The devmode carries its settings either
+  // way, so they decide: the empty name is the default favorite while the
+  // settings are that favorite's, and unsaved settings once they differ.
+  const bool emptyMark = !stored[0] && !untitled[0] && (def.own[0] || !HoldsFavoriteSettings(c, u""));
+  int at = -1;
+  WCHAR entry[260];
+  ShownFavoriteEntry(c, stored, entry);
+  if (!emptyMark) at = o->FavoritesBox.FindItemByText(entry);
+  if (at >= 0)
+    StringCchCopyW(shown, 260, entry);
+  else if (SameText(stored, untitled))
+    LoadUntitledName(shown, c);
+  else
+    StringCchCopyW(shown, 260, stored);
+  return at;
+}
+
 bool IsSavableFavoriteName(const DriverUiContext* context, const WCHAR* name) {
   HMODULE module = context ? context->LanguageModule : nullptr;
   WCHAR refused[260];
@@ -203,10 +309,7 @@ void MarkSettingsUntitled(BasicPageObject* o) {
   o->DeleteButton.Enable(false);
   SetBoxTextCaretAtEnd(o, untitled);
   StringCchCopyW(o->LastName, 260, untitled);
-  if (DriverUiContext* c = o->Context()) {
-    WCHAR(&field)[256] = c->workingDevmode.dmPrivate.FavoriteName;
-    StringCchCopyW(field, ARRAYSIZE(field), untitled);
-  }
+  WriteUntitledFavoriteName(o->Context(), 255);
 }
 
 // ---- Initialisation and listing ---------------------------------------------------------------------
@@ -220,12 +323,17 @@ void InitFavorites(BasicPageObject*, DriverUiContext* context) {
   DefaultFavoriteName(def);
   const SHORT defaultPaper = DefaultPaperIsA4() ? DMPAPER_A4 : DMPAPER_LETTER;
   WCHAR untitled[260];
-  LoadUntitledName(untitled, context);
+  LoadStoredUntitledName(untitled, context);
+  // A fallback text that an older devmode carries is taken for the name it stood for.
+  WCHAR name[260];
+  StoredFavoriteName(context, p.FavoriteName, name);
+  StringCchCopyW(p.FavoriteName, 256, name);
   if (SameText(p.FavoriteName, def) &&
       (d.dmPaperSize != defaultPaper || IsTwoSidedOn(context) || d.dmDefaultSource != 7))
     StringCchCopyW(p.FavoriteName, 256, untitled);
+  SettleDefaultFavoriteEntry(store.get(), context, def);
   auto scratch = ScratchContext(context);
-  if (def[0] && !store->Load(def, scratch.get(), sizeof(DriverUiContext))) {
+  if (!store->Load(def, scratch.get(), sizeof(DriverUiContext))) {
     auto defaults = std::make_unique<DriverUiContext>();
     if (CopyProcessUiContext(defaults.get())) store->Save(def, defaults.get(), sizeof(DriverUiContext));
   }
@@ -252,8 +360,11 @@ void FillFavoritesList(BasicPageObject* o) {
   if (!names || store->ListNames(names.get(), count) != count) return;
   HWND box = o->FavoritesBox.Window();
   SendMessageW(box, CB_RESETCONTENT, 0, 0);
-  for (int i = 0; i < count; ++i)
-    SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(names->entries[i]));
+  for (int i = 0; i < count; ++i) {
+    WCHAR shown[260];
+    ShownFavoriteEntry(c, names->entries[i], shown);
+    SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown));
+  }
   SendMessageW(box, CB_SETCURSEL, (WPARAM)-1, 0);
 }
 
@@ -276,17 +387,19 @@ void OnFavoriteSelected(BasicPageObject* o) {
   }
   PrivateDevmode& p = c->workingDevmode.dmPrivate;
   DEVMODEW& d = c->workingDevmode.dmPublic;
-  if (SameText(name, p.FavoriteName)) {
+  WCHAR stored[260];
+  StoredFavoriteName(c, name, stored);
+  if (SameText(stored, p.FavoriteName)) {
     o->SaveButton.Enable(false);
     if (SameText(o->LastName, name)) o->DeleteButton.Enable(true);
     StringCchCopyW(o->LastName, 260, name);
   }
   HeldFavoriteStore store;
-  if (!store || !store->Load(name, c, sizeof(DriverUiContext))) {
+  if (!store || !store->Load(stored, c, sizeof(DriverUiContext))) {
     ShowPageBox(o->Page, c, 2062, 2060, MB_OK);
     return;
   }
-  StringCchCopyW(p.FavoriteName, 256, name);
+  StringCchCopyW(p.FavoriteName, 256, stored);
   const SHORT defaultPaper = DefaultPaperIsA4() ? DMPAPER_A4 : DMPAPER_LETTER;
   if (d.dmPaperSize > 287) {
     CustomPaperEntry papers[16];
@@ -355,8 +468,9 @@ void OnFavoriteSelCancel(BasicPageObject* o) {
   if (o->FavoritesBox.GetSelectedText(name) < 0) return;
   TrimBlanks(name);
   DriverUiContext* c = o->Context();
+  // The entry as the box shows it: the fallback text when the string is missing.
   WCHAR def[260];
-  LoadString259(PageLanguageModule(c), kStringDefaultFavorite, def);
+  LoadUiString(PageLanguageModule(c), kStringDefaultFavorite, def, 260);
   if (def[0] && SameText(name, def)) {
     o->SaveButton.Enable(false);
     o->DeleteButton.Enable(false);
@@ -381,7 +495,9 @@ void OnFavoriteBoxCommand(BasicPageObject* o, UINT code) {
     case CBN_DROPDOWN: o->SelectionMade = 0; break;
     case CBN_CLOSEUP:
       if (o->SelectionMade == 0) {
-        if (c) SetWindowTextW(o->FavoritesBox.Window(), c->workingDevmode.dmPrivate.FavoriteName);
+        WCHAR shown[260];
+        ShownDevmodeFavorite(o, shown);
+        if (c) SetWindowTextW(o->FavoritesBox.Window(), shown);
         InvalidateRect(o->FavoritesBox.Window(), nullptr, TRUE);
       } else {
         o->SelectionMade = 0;
@@ -453,8 +569,10 @@ void DeleteFavoriteFromBox(BasicPageObject* o) {
     return;
   }
   // The first entry is the driver's defaults: never deleted.
-  if (!NameTableContains(names.get(), name) || SameText(names->entries[0], name)) return;
-  store->Delete(name);
+  WCHAR stored[260];
+  StoredFavoriteName(c, name, stored);
+  if (ListedAt(names.get(), count, stored) <= 0) return;
+  store->Delete(stored);
   HWND box = o->FavoritesBox.Window();
   const int at = o->FavoritesBox.FindItemByText(name);
   if (at >= 0) SendMessageW(box, CB_DELETESTRING, (WPARAM)at, 0);

@@ -55,5 +55,13 @@ void OnFavoriteBoxCommand(BasicPageObject* object, UINT code);
 void SaveFavoriteFromBox(BasicPageObject* object);
 void DeleteFavoriteFromBox(BasicPageObject* object);
 void MarkSettingsUntitled(BasicPageObject* object);
+// The name the store and the devmode keep for a name shown in the box: the
+// fallback text of a missing string 202 or 5005 is the empty name.
+void StoredFavoriteName(const DriverUiContext* context, const WCHAR* shown, WCHAR (&out)[260]);
+// The box text of the stored favorite name `stored`.
+void ShownFavoriteEntry(const DriverUiContext* context, const WCHAR* stored, WCHAR (&out)[260]);
+// The box entry the devmode's FavoriteName stands for (-1 for none, as for
+// the unsaved-settings name) and in `shown` the text the box shows for it.
+int ShownDevmodeFavorite(BasicPageObject* object, WCHAR (&shown)[260]);
 // True when `name` is one the user may save a favorite under.
 bool IsSavableFavoriteName(const DriverUiContext* context, const WCHAR* name);

@@ -58,12 +58,7 @@ int NupIndex(int nup) {
   return -1;
 }
 
-void SetUntitledFavoriteName(DriverUiContext* c) {
-  WCHAR untitled[260];
-  LoadUntitledName(untitled, c);
-  untitled[23] = 0;
-  StringCchCopyW(Priv(c).FavoriteName, ARRAYSIZE(Priv(c).FavoriteName), untitled);
-}
+void SetUntitledFavoriteName(DriverUiContext* c) { WriteUntitledFavoriteName(c, 23); }
 
 void Select(Control& list, int index) {
   if (list.Window()) SendMessageW(list.Window(), CB_SETCURSEL, (WPARAM)index, 0);

@@ -113,6 +113,13 @@ int SharedRefCount(const ScopedObject* object);
 // String 5005, the name of unsaved settings (its fallback text when missing),
 // or "Untitled" without a context. The characters written (at most 259).
 int LoadUntitledName(WCHAR (&buffer)[260], const DriverUiContext* context);
+// The same name as a devmode and the settings file keep it: string 5005's own
+// text, empty when the module lacks it (a fallback text is only shown), or
+// "Untitled" without a context. The characters written.
+int LoadStoredUntitledName(WCHAR (&buffer)[260], const DriverUiContext* context);
+// FavoriteName := the stored form of the unsaved-settings name, cut to
+// `maxChars` characters (and to the field).
+void WriteUntitledFavoriteName(DriverUiContext* context, int maxChars);
 // The language DLL of the context, else the process-wide one.
 HMODULE PageLanguageModule(const DriverUiContext* context);
 // Opens the help of `contextId` in the driver's help file of the UI language. Always 1.

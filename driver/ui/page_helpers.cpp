@@ -83,6 +83,26 @@ int LoadUntitledName(WCHAR (&buffer)[260], const DriverUiContext* context) {
   return LoadUiString(context->LanguageModule, kUntitledNameString, buffer, 260);
 }
 
+int LoadStoredUntitledName(WCHAR (&buffer)[260], const DriverUiContext* context) {
+  if (!context) {
+    StringCchCopyW(buffer, 260, u"Untitled");
+    return lstrlenW(buffer);
+  }
+  buffer[0] = 0;
+  const int n = context->LanguageModule ? LoadStringW(context->LanguageModule, kUntitledNameString, buffer, 260) : 0;
+  if (n <= 0) buffer[0] = 0;
+  return n > 0 ? n : 0;
+}
+
+void WriteUntitledFavoriteName(DriverUiContext* context, int maxChars) {
+  if (!context) return;
+  WCHAR untitled[260];
+  LoadStoredUntitledName(untitled, context);
+  WCHAR(&field)[256] = context->workingDevmode.dmPrivate.FavoriteName;
+  const int room = (int)ARRAYSIZE(field) - 1;
+  StringCchCopyNW(field, ARRAYSIZE(field), untitled, (size_t)(maxChars < 0 ? 0 : maxChars > room ? room : maxChars));
+}
+
 void FillComboFromIds(HWND dialog, int comboId, int count, const ComboItemRecord* records) {
   HWND combo = GetDlgItem(dialog, comboId);
   if (!combo) return;

@@ -105,11 +105,7 @@ PrivateDevmode& Priv(DriverUiContext* c) { return c->workingDevmode.dmPrivate; }
 
 SHORT CountryPaper() { return IsMetricCountry() ? 9 : 1; }
 
-void WriteUntitledName(DriverUiContext* c) {
-  WCHAR untitled[260];
-  LoadUntitledName(untitled, c);
-  StringCchCopyW(Priv(c).FavoriteName, ARRAYSIZE(Priv(c).FavoriteName), untitled);
-}
+void WriteUntitledName(DriverUiContext* c) { WriteUntitledFavoriteName(c, 255); }
 
 void SelectByData(Control& list, LPARAM data) {
   int i = list.FindItemByData(data);

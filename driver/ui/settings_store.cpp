@@ -173,6 +173,20 @@ int ListStore::Delete(const WCHAR* name) {
   return SaveSettingsFile(file.get()) ? 1 : 0;
 }
 
+int ListStore::Rename(const WCHAR* from, const WCHAR* to) {
+  WCHAR oldName[kStoreNameKeptChars + 1], newName[kStoreNameKeptChars + 1];
+  if (!StoredName(from, oldName) || !StoredName(to, newName)) return 0;
+  char utf8[kCfgNameBytes] = {};
+  if (newName[0] && WideCharToMultiByte(CP_UTF8, 0, newName, -1, utf8, kCfgNameBytes, nullptr, nullptr) <= 0) return 0;
+  SettingsFileAccess access;
+  CfgHandle file = LoadFile();
+  CfgObject* list = FindList(file.get(), list_);
+  CfgObject* entry = FindCfgChild(list, oldName);
+  if (!entry || FindCfgChildUtf8(list, utf8)) return 0;
+  memcpy(entry->name, utf8, sizeof(entry->name));
+  return SaveSettingsFile(file.get()) ? 1 : 0;
+}
+
 int ListStore::ListNames(NameTable* table, int count) {
   SettingsFileAccess access;
   CfgHandle file = LoadFile();

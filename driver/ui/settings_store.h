@@ -46,6 +46,9 @@ class ListStore : public SettingsStore {
   int ListNames(NameTable* table, int count) override;
   int CountNames() override;
   int MaxEntries() override;
+  // Gives the entry `from` the name `to` in its place in the list; 0 when
+  // there is no such entry or another one already has the new name.
+  int Rename(const WCHAR* from, const WCHAR* to);
 
  protected:
   explicit ListStore(const WCHAR* list) : list_(list) {}

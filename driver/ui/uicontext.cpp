@@ -13,7 +13,6 @@
 #include "languages.h"
 #include "printer_data.h"
 #include "trace.h"
-#include "ui_strings.h"
 
 namespace {
 
@@ -246,7 +245,10 @@ DriverUiContext* CreateUiContext(HANDLE printer, const DEVMODEW* callerDevmode) 
   if (callerDevmode) AcceptDevmode(&context->workingDevmode, callerDevmode);
 
   PrivateDevmode& priv = context->workingDevmode.dmPrivate;
-  if (!priv.FavoriteName[0]) LoadUiString(context->LanguageModule, kStringFavoriteName, priv.FavoriteName, 256);
+  // The default favorite's own name; a module without it leaves the name
+  // empty, which the pages show with the fallback text (never stored).
+  if (!priv.FavoriteName[0] && LoadStringW(context->LanguageModule, kStringFavoriteName, priv.FavoriteName, 256) <= 0)
+    priv.FavoriteName[0] = 0;
   LocalFree(info);
   return context;
 }

@@ -445,10 +445,7 @@ void DrawWatermarkPicture(DriverUiContext* c, const DRAWITEMSTRUCT* item, int bi
 }
 
 void MarkWatermarkUntitled(DriverUiContext* c) {
-  if (!c) return;
-  WCHAR untitled[260];
-  LoadUntitledName(untitled, c);
-  StringCchCopyNW(Priv(c).FavoriteName, ARRAYSIZE(Priv(c).FavoriteName), untitled, 23);
+  WriteUntitledFavoriteName(c, 23);
 }
 
 void ShowPosterWarning(HWND owner, DriverUiContext* c) { ShowPageBox(owner, c, 2067, 5004, MB_ICONWARNING | MB_OK); }

@@ -706,10 +706,19 @@ TEST_F(BasicPage, RightToLeftBoxesAndHelpOfTheLanguage) {
 TEST_F(BasicPage, AModuleWithoutTheNamesGivesTheirFallbacks) {
   basicfix::WriteBasicPageDlls({202, 5005, 2001});
   ReleaseProcessUiState();
+  // The fallback texts are shown, never stored: not in the devmode, not in the settings file.
+  auto storesNoFallback = [&](const std::u16string& name) {
+    EXPECT_EQ(name, u"");
+    WCHAR path[MAX_PATH];
+    ASSERT_TRUE(SettingsFilePath(path, MAX_PATH));
+    EXPECT_EQ(ReadWholeFile(path).find("missing!"), std::string::npos);
+    EXPECT_EQ(StoredFavorites(), std::vector<std::u16string>{u""});
+  };
   // An incoming devmode without a favorite name: the default one is the module's.
   input_->dmPrivate.FavoriteName[0] = 0;
   Run([&](HWND sheet, HWND page) {
     EXPECT_EQ(BoxEntries(Item(page, 1009)), std::vector<std::u16string>{u"id:202 missing!"});
+    EXPECT_EQ(Text(Item(page, 1009)), u"id:202 missing!");
     SetWindowTextW(Item(page, 1019), u"");
     plat::ScriptMessageBox(IDOK, u"id:2001 missing!");
     EXPECT_FALSE(PropSheet_SetCurSel(sheet, nullptr, 1));
@@ -725,8 +734,79 @@ TEST_F(BasicPage, AModuleWithoutTheNamesGivesTheirFallbacks) {
     PumpUntilIdle();
     EXPECT_EQ(Text(Item(page, 1009)), u"id:5005 missing!");
   });
-  EXPECT_EQ(StoredFavorites(), std::vector<std::u16string>{u"id:202 missing!"});
+  storesNoFallback(Out().dmPrivate.FavoriteName);
   EXPECT_EQ(Out().dmPublic.dmCopies, 12);
+
+  // A second sheet on the same file and devmode: the same entries, and the
+  // changed settings still shown as unsaved; choosing the default favorite
+  // brings back its settings under its shown name.
+  Reopen();
+  Run([&](HWND, HWND page) {
+    HWND box = Item(page, 1009);
+    EXPECT_EQ(BoxEntries(box), std::vector<std::u16string>{u"id:202 missing!"});
+    EXPECT_EQ(Text(box), u"id:5005 missing!");
+    ASSERT_TRUE(plat::uitest::ChooseComboItem(box, 0));
+    PumpUntilIdle();
+    EXPECT_EQ(Text(box), u"id:202 missing!");
+    EXPECT_EQ(Ctx(page)->workingDevmode.dmPublic.dmCopies, 1);
+  });
+  storesNoFallback(Out().dmPrivate.FavoriteName);
+
+  // The devmode of the default favorite opens as that favorite, and so it
+  // stays when the defaults are restored.
+  Reopen();
+  Run([&](HWND, HWND page) {
+    EXPECT_EQ(Text(Item(page, 1009)), u"id:202 missing!");
+    Click(Item(page, 1064));
+    PumpUntilIdle();
+    EXPECT_EQ(Text(Item(page, 1009)), u"id:202 missing!");
+    EXPECT_EQ(std::u16string(Ctx(page)->workingDevmode.dmPrivate.FavoriteName), u"");
+  });
+  storesNoFallback(Out().dmPrivate.FavoriteName);
+
+  // Once the module has string 202, the stored default favorite is listed
+  // under its text, in its place, and no second one is saved.
+  basicfix::WriteBasicPageDlls({5005, 2001});
+  ReleaseProcessUiState();
+  Reopen();
+  Run([&](HWND, HWND page) {
+    EXPECT_EQ(BoxEntries(Item(page, 1009)), std::vector<std::u16string>{u"Default Set"});
+    EXPECT_EQ(Text(Item(page, 1009)), u"Default Set");
+    EXPECT_FALSE(Enabled(page, 1182));
+  });
+  EXPECT_EQ(StoredFavorites(), std::vector<std::u16string>{u"Default Set"});
+  EXPECT_EQ(std::u16string(Out().dmPrivate.FavoriteName), u"Default Set");
+}
+
+TEST_F(BasicPage, FallbackNamesWrittenByEarlierVersionsAreTakenForWhatTheyStoodFor) {
+  basicfix::WriteBasicPageDlls({202, 5005});
+  ReleaseProcessUiState();
+  ASSERT_TRUE(CheckSettingsFile());
+  auto stored = std::make_unique<DriverUiContext>();
+  AimContextParts(stored.get());
+  InitDefaultDevmode(&stored->workingDevmode, uitestfix::kDriver);
+  ASSERT_TRUE(FavoriteStore().Save(u"id:202 missing!", stored.get(), sizeof(DriverUiContext)));
+  ASSERT_TRUE(FavoriteStore().Save(u"Work", stored.get(), sizeof(DriverUiContext)));
+  lstrcpyW(input_->dmPrivate.FavoriteName, u"id:5005 missing!");
+  input_->dmPublic.dmCopies = 3;
+  Run([&](HWND, HWND page) {
+    EXPECT_EQ(BoxEntries(Item(page, 1009)), (std::vector<std::u16string>{u"id:202 missing!", u"Work"}));
+    EXPECT_EQ(Text(Item(page, 1009)), u"id:5005 missing!");
+  });
+  EXPECT_EQ(StoredFavorites(), (std::vector<std::u16string>{u"", u"Work"}));
+  EXPECT_EQ(std::u16string(Out().dmPrivate.FavoriteName), u"");
+
+  // The module gets both strings: the default favorite keeps the first place.
+  basicfix::WriteBasicPageDlls();
+  ReleaseProcessUiState();
+  input_->dmPrivate.FavoriteName[0] = 0;
+  input_->dmPublic.dmCopies = 1;
+  Run([&](HWND, HWND page) {
+    EXPECT_EQ(BoxEntries(Item(page, 1009)), (std::vector<std::u16string>{u"Default Set", u"Work"}));
+    EXPECT_EQ(Text(Item(page, 1009)), u"Default Set");
+    EXPECT_FALSE(Enabled(page, 1182));
+  });
+  EXPECT_EQ(StoredFavorites(), (std::vector<std::u16string>{u"Default Set", u"Work"}));
 }
 
 TEST_F(BasicPage, BrokenSettingsFileAndAModuleWithoutStrings) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "devmode_std.h"
 #include "settings_file.h"
@@ -196,6 +197,36 @@ TEST_F(SettingsStoreTest, FavoritesSaveReplaceLoadAndDelete) {
   EXPECT_EQ(favorites.Load(u"First", nullptr, 0), 0);
   EXPECT_EQ(favorites.CountNames(), 1);
   EXPECT_EQ(favorites.MaxEntries(), 16);
+}
+
+TEST_F(SettingsStoreTest, RenameKeepsTheEntryInItsPlace) {
+  FavoriteStore favorites;
+  Context a;
+  for (const char16_t* name : {u"", u"Work", u"Home"}) {
+    a.dm.dmPublic.dmCopies = (SHORT)(2 + lstrlenW(name));
+    ASSERT_EQ(favorites.Save(name, &a.ui, 0), 1);
+  }
+  auto listed = [&] {
+    FavoriteStore fresh;
+    std::unique_ptr<NameTable, void (*)(NameTable*)> names(CreateNameTable(), FreeNameTable);
+    std::vector<std::u16string> out;
+    for (int i = 0, n = fresh.ListNames(names.get(), 32); i < n; ++i) out.push_back(names->entries[i]);
+    return out;
+  };
+  // The empty name reads back from the file as an entry of its own.
+  EXPECT_EQ(listed(), (std::vector<std::u16string>{u"", u"Work", u"Home"}));
+  struct Case {
+    const char16_t* from;
+    const char16_t* to;
+    int result;
+  } cases[] = {{u"", u"Work", 0}, {u"Gone", u"New", 0}, {u"", u"Standard é", 1}, {u"Home", u"", 1}};
+  for (const Case& c : cases) EXPECT_EQ(favorites.Rename(c.from, c.to), c.result) << plat::Utf8(c.to);
+  EXPECT_EQ(listed(), (std::vector<std::u16string>{u"Standard é", u"Work", u""}));
+  Context b;
+  ASSERT_EQ(favorites.Load(u"Standard é", &b.ui, 0), 1);
+  EXPECT_EQ(b.dm.dmPublic.dmCopies, 2);
+  ASSERT_EQ(favorites.Load(u"", &b.ui, 0), 1);
+  EXPECT_EQ(b.dm.dmPublic.dmCopies, 6);
 }
 
 TEST_F(SettingsStoreTest, NameLengthLimits) {
