@@ -41,12 +41,66 @@ if(VX_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Unity builds: a large target's files are compiled in batches of eight, so
+# the standard library, GoogleTest and our headers are parsed once a batch
+# instead of once a file (about half of a test file's compile time). The
+# test script turns it on; the files below stay out of the batches, because
+# they include the C library's socket headers beside our own or keep helpers
+# under names that another file of their target uses.
+option(VX_UNITY "Compile our targets' files in batches (unity build)" OFF)
+set(VX_UNITY_SKIP
+  driver/cmd/tests/pl_stream_test.cpp
+  driver/render/job.cpp
+  driver/ui/basic_page.cpp driver/ui/custom_paper_dialog.cpp driver/ui/device_page.cpp
+  driver/ui/paper_page.cpp driver/ui/paper_table.cpp driver/ui/tests/basic_page_test.cpp
+  driver/ui/tests/controls_test.cpp driver/ui/tests/device_page_test.cpp driver/ui/tests/layout_page_test.cpp
+  driver/ui/tests/paper_page_test.cpp driver/ui/tests/settings_store_test.cpp
+  driver/ui/tests/watermark_page_test.cpp driver/ui/watermark_page.cpp
+  platform/src/clipboard.cpp platform/src/ctl_edit.cpp platform/src/ctl_listbox.cpp
+  platform/src/ctl_listview.cpp platform/src/ctl_static.cpp platform/src/ctl_updown.cpp
+  platform/src/dlg_openfile.cpp platform/src/files_ops.cpp platform/src/net_links.cpp platform/src/pipe.cpp
+  platform/src/registry_fresh.cpp platform/src/sched.cpp platform/src/setupapi_store.cpp
+  platform/src/shell_environment.cpp platform/src/spooler_ports.cpp platform/src/spooler_printerdata.cpp
+  platform/src/spooler_printers.cpp platform/src/wininet.cpp platform/src/wm_class.cpp
+  platform/src/wm_remote.cpp platform/src/ws2_names.cpp platform/src/ws2_posix.cpp
+  platform/src/ws2_sockets.cpp
+  platform/tests/ctl_link_test.cpp platform/tests/propsheet_host_test.cpp platform/tests/registry_test.cpp
+  platform/tests/res_module_test.cpp platform/tests/setupapi_store_test.cpp platform/tests/setupapi_test.cpp
+  platform/tests/spooler_drivers_test.cpp platform/tests/spooler_ports_test.cpp
+  platform/tests/spooler_test.cpp platform/tests/sysinfo_test.cpp platform/tests/sysprog_test.cpp
+  platform/tests/usbprint_printer_test.cpp
+  setup/staging.cpp
+  setup/tests/install/install_steps_test.cpp setup/tests/install/roundtrip_test.cpp
+  setup/tests/net_printer_pages_test.cpp setup/tests/net_search_slp_test.cpp
+  setup/tests/net_search_snmp_test.cpp setup/tests/one_click_page_test.cpp
+  setup/tests/post_config_search_test.cpp setup/tests/printer_steps_test.cpp setup/tests/sysutil_test.cpp
+  setup/tests/uninst_test.cpp setup/tests/usb_search_test.cpp
+  setup/usb_search.cpp
+  tools/tests/vxprint_test.cpp tools/tests/vxprint_watermark_test.cpp
+  wlanset/hotspot.cpp wlanset/scanner.cpp wlanset/snmp_exchange.cpp wlanset/tests/slp_probe_test.cpp
+  wlanset/tests/snmp_agent.cpp wlanset/usb_config.cpp wlanset/wifi_profile.cpp wlanset/wlanset_app.cpp)
+function(vx_unity target)
+  if(NOT VX_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  get_target_property(_srcs ${target} SOURCES)
+  foreach(_src IN LISTS _srcs)
+    get_filename_component(_abs ${_src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${_abs})
+    if(_rel IN_LIST VX_UNITY_SKIP)
+      set_source_files_properties(${_src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # Warnings as errors for our own code; applied per target so that imported
 # code and generated sources are not affected.
 # GCC 12 reports false -Wrestrict, -Wmaybe-uninitialized, -Warray-bounds and
 # -Wstringop-overflow findings inside std::string at -O2 and above (GCC bugs
 # 105651, 105562), so those four stay warnings.
 function(vx_warnings target)
+  vx_unity(${target})
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-error=restrict -Wno-error=maybe-uninitialized
