@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "host_file.h"
+
 namespace tooltest {
 
 struct ToolRun {
@@ -33,10 +35,7 @@ inline ToolRun RunTool(const std::string& command) {
   return r;
 }
 
-inline std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+inline std::vector<uint8_t> ReadFile(const std::string& path) { return plat::test::ReadHostFileBytes(path); }
 
 inline void WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), (std::streamsize)data.size());

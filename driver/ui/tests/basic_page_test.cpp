@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "basic_page.h"
+#include "host_file.h"
 #include "basic_page_fixture.h"
 #include "devmode_std.h"
 #include "page_framework.h"
@@ -651,8 +652,8 @@ TEST_F(BasicPage, TheReturnedDevmodePrintsAsTheOptionsWould) {
   for (int sheet = 1; sheet <= 18; ++sheet) {
     char name[32];
     snprintf(name, sizeof(name), "/page-%03d.pbm", sheet);
-    std::ifstream a(dir + "/sheet" + name, std::ios::binary), b(dir + "/options" + name, std::ios::binary);
-    std::string x((std::istreambuf_iterator<char>(a)), {}), y((std::istreambuf_iterator<char>(b)), {});
+    const std::string x = plat::test::ReadHostFile(dir + "/sheet" + name);
+    const std::string y = plat::test::ReadHostFile(dir + "/options" + name);
     EXPECT_FALSE(x.empty()) << name;
     EXPECT_TRUE(x == y) << name;
   }

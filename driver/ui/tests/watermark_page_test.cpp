@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "devmode_std.h"
+#include "host_file.h"
 #include "page_framework.h"
 #include "propsheets.h"
 #include "settings_file.h"
@@ -733,10 +734,7 @@ std::string RunTool(const std::string& command, int* code) {
   return out;
 }
 
-std::string ReadLinuxFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
+std::string ReadLinuxFile(const std::string& path) { return plat::test::ReadHostFile(path); }
 
 // Prints three white pages with the devmode the sheet returned and gives
 // the decoded sheets.
