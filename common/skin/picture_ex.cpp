@@ -12,6 +12,12 @@ namespace {
 
 constexpr DWORD kShortDelayMs = 100;  // frames without a delay or one under 5 hundredths
 
+// A picture control shows at most a screen: the off-screen picture is never
+// larger than the picture decoders draw (16384 pixels a side, 2048 x 2048
+// pixels in all), so that a header of a few bytes cannot ask for gigabytes.
+constexpr LONG kMaxPictureSide = 16384;
+constexpr LONGLONG kMaxPicturePixels = LONGLONG{2048} * 2048;
+
 // Pixels of a picture of `pixels` wide whose extent is `himetric`, in HIMETRIC.
 LONG ToHimetric(int value, LONG himetric, int pixels) {
   return pixels > 0 ? ::MulDiv(value, himetric, pixels) : 0;
@@ -171,6 +177,10 @@ bool CPictureEx::LoadOther(HGLOBAL hGlobal, DWORD dwSize) {
 
 BOOL CPictureEx::PrepareMemoryPicture(int cx, int cy) {
   if (!m_hWnd) return FALSE;  // a control without a window has no context to match
+  if (cx > kMaxPictureSide || cy > kMaxPictureSide || LONGLONG{cx} * cy > kMaxPicturePixels) {
+    ::OutputDebugStringW(u"PrepareMemoryPicture: the picture is larger than a control can show.\n");
+    return FALSE;
+  }
   SetWindowPos(nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER);
   HDC dc = ::GetDC(m_hWnd);
   if (!dc) return FALSE;

@@ -2,8 +2,8 @@
 // files among its files): the input names a section, a key and a default,
 // and the rest is the file. Every query (a value, a section's key list, the
 // section list) is asked with a buffer that holds the whole answer and again
-// with smaller sizes around it; each answer keeps the documented sizes and
-// terminators and is a prefix of the whole one.
+// with the sizes at which it changes shape; each answer keeps the documented
+// sizes and terminators and is a prefix of the whole one.
 #include <windows.h>
 
 #include <algorithm>
@@ -16,16 +16,19 @@ namespace {
 
 constexpr const WCHAR* kFile = u"C:\\fuzz\\profile.inf";
 
-void CheckQuery(const WCHAR* section, const WCHAR* key, const WCHAR* fallback, DWORD whole) {
+void CheckQuery(const WCHAR* section, const WCHAR* key, const WCHAR* fallback, DWORD whole, DWORD cut) {
   const bool list = !section || !key;
   std::vector<WCHAR> full(whole, u'\x7777');
   const DWORD n = GetPrivateProfileStringW(section, key, fallback, full.data(), whole, kFile);
   vxfuzz::Check(n + 2 <= whole, "a buffer larger than the file is reported as too small");
   vxfuzz::Check(full[n] == 0, "the answer is not terminated");
   if (list) vxfuzz::Check(n == 0 || full[n - 1] == 0, "a list does not end in an empty name");
-  std::vector<DWORD> sizes;
-  for (DWORD size = 0; size < 12; ++size) sizes.push_back(size);
-  for (DWORD size = n > 2 ? n - 2 : 0; size < n + 3; ++size) sizes.push_back(size);
+  // The sizes where the answer changes shape: none, only the terminator(s),
+  // one character, one short of the whole answer and just enough for it, and
+  // one cut inside it that the input picks (a list cut inside a name or at
+  // its end).
+  std::vector<DWORD> sizes{0, 1, 2, n, n + 1};
+  if (n > 3) sizes.push_back(3 + cut % (n - 3));
   for (DWORD size : sizes) {
     if (size >= whole) continue;
     // Exactly the size asked for, so that any write past it is caught.
@@ -60,8 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vxfuzz::WriteMachineFile(kFile, file.data(), file.size());
   // Every answer fits in the file's length in characters plus the default.
   const DWORD whole = static_cast<DWORD>(file.size() + fallback.size() + 4);
-  CheckQuery(section.c_str(), key.c_str(), fallback.c_str(), whole);
-  CheckQuery(section.c_str(), nullptr, nullptr, whole);
-  CheckQuery(nullptr, nullptr, nullptr, whole);
+  // The cut inside each answer follows from the file, so that the fuzzer
+  // moves it as it changes the file.
+  DWORD cut = 0;
+  for (uint8_t b : file) cut = cut * 31 + b;
+  CheckQuery(section.c_str(), key.c_str(), fallback.c_str(), whole, cut);
+  CheckQuery(section.c_str(), nullptr, nullptr, whole, cut >> 8);
+  CheckQuery(nullptr, nullptr, nullptr, whole, cut >> 16);
   return 0;
 }

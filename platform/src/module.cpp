@@ -15,11 +15,11 @@
 
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <fstream>
 #include <iterator>
 #include <mutex>
-#include <set>
 
 #include "files_internal.h"
 #include "files_share.h"
@@ -63,8 +63,19 @@ constexpr const char16_t* kSystemModules[] = {
 struct Table {
   std::recursive_mutex lock;  // DllMain may call back into the module functions
   std::vector<Module*> modules;  // load order; the program first
-  std::set<HMODULE> freed;       // handles of modules freed since, until reused
+  // The handles of the modules freed last, until reused: a call through one
+  // is journalled. A ring of fixed size, so that a process that loads and
+  // frees modules keeps nothing of the modules it freed.
+  std::array<HMODULE, 64> freed{};
+  size_t nextFreed = 0;
   ResourceModuleLoader loader;
+
+  bool WasFreed(HMODULE h) const { return h && std::find(freed.begin(), freed.end(), h) != freed.end(); }
+  void Forget(HMODULE h) { std::replace(freed.begin(), freed.end(), h, HMODULE{}); }
+  void Freed(HMODULE h) {
+    freed[nextFreed] = h;
+    nextFreed = (nextFreed + 1) % freed.size();
+  }
 };
 
 Table& T() {
@@ -134,14 +145,14 @@ Module* Find(HMODULE h) {
 // freed before is a program fault worth seeing, so it is journalled.
 Module* FindFor(HMODULE h, const char* call, std::string_view what = {}) {
   if (Module* m = Find(h)) return m;
-  if (T().freed.count(h))
+  if (T().WasFreed(h))
     JournalAdd("module", std::string(call) + " through a freed module" + (what.empty() ? "" : ": ") + std::string(what));
   SetLastError(ERROR_MOD_NOT_FOUND);
   return nullptr;
 }
 
 void Added(Module* m) {
-  T().freed.erase(HandleOf(m));
+  T().Forget(HandleOf(m));
   T().modules.push_back(m);
 }
 
@@ -322,14 +333,15 @@ void SetResourceModuleLoader(ResourceModuleLoader loader) {
   T().loader = std::move(loader);
 }
 
-std::shared_ptr<void> ModuleResources(HMODULE module) {
+std::shared_ptr<void> ModuleResources(HMODULE module, const ResourceModuleLoader& fallback) {
   std::lock_guard<std::recursive_mutex> g(T().lock);
   Module* m = module ? Find(module) : ProgramModuleLocked();
   if (!m) return nullptr;
-  if (!m->resourcesRead && T().loader) {
+  const ResourceModuleLoader& read = T().loader ? T().loader : fallback;
+  if (!m->resourcesRead && read) {
     m->resourcesRead = true;
     bool data = m->kind == ModuleKind::Data;
-    m->resources = T().loader(HandleOf(m), m->linuxPath, data ? m->bytes.data() : nullptr, data ? m->bytes.size() : 0);
+    m->resources = read(HandleOf(m), m->linuxPath, data ? m->bytes.data() : nullptr, data ? m->bytes.size() : 0);
   }
   return m->resources;
 }
@@ -366,7 +378,7 @@ BOOL WINAPI FreeLibrary(HMODULE module) {
   if (--m->refs > 0) return TRUE;
   if (m->kind == plat::ModuleKind::Code) plat::CallDllMain(m, DLL_PROCESS_DETACH);
   t.modules.erase(std::find(t.modules.begin(), t.modules.end(), m));
-  t.freed.insert(module);
+  t.Freed(module);
   if (m->dl) dlclose(m->dl);
   delete m;
   return TRUE;

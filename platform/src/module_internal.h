@@ -41,7 +41,9 @@ void JournalInActCtx(std::string_view call, std::string_view what);
 using ResourceModuleLoader =
     std::function<std::shared_ptr<void>(HMODULE module, const std::string& linuxPath, const void* data, size_t size)>;
 void SetResourceModuleLoader(ResourceModuleLoader loader);
-// The loader's result for `module` (null without a loader, or when it found none).
-std::shared_ptr<void> ModuleResources(HMODULE module);
+// The loader's result for `module` (null without a loader, or when it found
+// none). Without a loader, `fallback` (when given) reads them instead, kept
+// with the module in the same way.
+std::shared_ptr<void> ModuleResources(HMODULE module, const ResourceModuleLoader& fallback = nullptr);
 
 }  // namespace plat

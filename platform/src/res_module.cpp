@@ -712,27 +712,15 @@ const Hooks g_hooks;
 }  // namespace
 
 std::shared_ptr<const Module> LoadedModuleResources(HMODULE module) {
-  if (auto m = plat::ModuleResources(module)) return std::static_pointer_cast<const Module>(m);
   // Without the hook (another loader was installed, as tests of the module
   // table do), a data-file module is parsed from its bytes directly; the
-  // result is kept while the module's bytes stay the same.
-  const void* data = nullptr;
-  size_t size = 0;
-  if (!plat::ModuleImage(module, &data, &size) || size < 4 || memcmp(data, kMagic, 4) != 0) return nullptr;
-  struct Cached {
-    const void* data;
-    size_t size;
-    std::shared_ptr<const Module> module;
+  // result is kept with the module, as the hook's is, and goes with it.
+  auto parse = [](HMODULE, const std::string&, const void* data, size_t size) -> std::shared_ptr<void> {
+    if (!data || size < 4 || memcmp(data, kMagic, 4) != 0) return nullptr;
+    const BYTE* p = static_cast<const BYTE*>(data);
+    return Module::Parse(std::vector<BYTE>(p, p + size), nullptr);
   };
-  static std::mutex lock;
-  static std::map<HMODULE, Cached> cache;
-  std::lock_guard<std::mutex> g(lock);
-  auto it = cache.find(module);
-  if (it != cache.end() && it->second.data == data && it->second.size == size) return it->second.module;
-  const BYTE* p = static_cast<const BYTE*>(data);
-  std::shared_ptr<const Module> parsed = Module::Parse(std::vector<BYTE>(p, p + size), nullptr);
-  cache[module] = Cached{data, size, parsed};
-  return parsed;
+  return std::static_pointer_cast<const Module>(plat::ModuleResources(module, parse));
 }
 
 }  // namespace plat::res

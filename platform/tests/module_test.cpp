@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../src/module_internal.h"
+#include "heap_in_use.h"
 
 namespace {
 
@@ -197,4 +198,31 @@ TEST(LoadLibrary, ALoadedModuleCannotBeDeletedUntilFreedAndAFreedHandleIsJournal
   ASSERT_EQ(journal.size(), 1u);
   EXPECT_EQ(journal[0].text, "GetProcAddress through a freed module: TestModuleAdd");
   EXPECT_TRUE(DeleteFileW(path)) << GetLastError();
+}
+
+TEST(LoadLibrary, AFreedModuleLeavesNothingInTheModuleTable) {
+  std::string file = plat::MachineRoot() + "/c/Lang/ZXFreed.dll";
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+  std::ofstream(file, std::ios::binary) << "RESOURCES";
+  auto loadAndFree = [] {
+    HMODULE m = LoadLibraryExW(u"C:\\Lang\\ZXFreed.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(m, nullptr) << GetLastError();
+    EXPECT_TRUE(FreeLibrary(m));
+  };
+  loadAndFree();
+  const size_t before = HeapInUse();
+  // Each load is a new allocation; a table that kept an entry for each freed
+  // module would grow by a thousand entries here.
+  for (int i = 0; i < 1000; ++i) loadAndFree();
+  EXPECT_LT(HeapInUse(), before + 16 * 1024);
+
+  // The module freed last is still known as freed.
+  HMODULE m = LoadLibraryExW(u"C:\\Lang\\ZXFreed.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(m, nullptr);
+  EXPECT_TRUE(FreeLibrary(m));
+  plat::JournalClear();
+  EXPECT_FALSE(FreeLibrary(m));
+  std::vector<plat::JournalEntry> journal = plat::JournalEntries("module");
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].text, "FreeLibrary through a freed module");
 }

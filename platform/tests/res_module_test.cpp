@@ -9,6 +9,7 @@
 #include <functional>
 #include <random>
 
+#include "heap_in_use.h"
 #include "res_module.h"
 
 namespace {
@@ -317,6 +318,31 @@ TEST(ResMalformed, BrokenModulesAreRefusedWithAnError) {
   }
   EXPECT_EQ(plat::res::OpenModule(BuildDir() + "/nothing-here.vxres"), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+// A module refused when loaded has no resources, and what was kept of it goes
+// when it is freed: loading and freeing many such modules keeps nothing.
+TEST(ResMalformed, AFreedRefusedModuleLeavesNothingBehind) {
+  std::vector<BYTE> m = GoodModule();
+  m[4] = 2;  // a future version
+  const std::string path = plat::MachineRoot() + "/c/Lang/ZXRefused.dll";
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(m.data(), 1, m.size(), f);
+  fclose(f);
+  auto loadLookUpAndFree = [] {
+    HMODULE module = LoadLibraryExW(u"C:\\Lang\\ZXRefused.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr) << GetLastError();
+    EXPECT_EQ(plat::res::ModuleFor(module), nullptr);
+    WCHAR text[8];
+    EXPECT_EQ(LoadStringW(module, 1, text, 8), 0);
+    EXPECT_TRUE(FreeLibrary(module));
+  };
+  loadLookUpAndFree();
+  const size_t before = HeapInUse();
+  for (int i = 0; i < 1000; ++i) loadLookUpAndFree();
+  EXPECT_LT(HeapInUse(), before + 16 * 1024);
 }
 
 TEST(ResMalformed, TruncatedAndInconsistentDialogTemplatesAreRefused) {

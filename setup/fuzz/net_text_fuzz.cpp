@@ -17,9 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     for (size_t i = 1; i < size; ++i) text.push_back(static_cast<char16_t>(data[i]));
     int r = ValidateIpAddress(text.c_str());
     if (r != 0 && r != 1) __builtin_trap();
-    // Whatever it accepts may stand in a port's name: no separator of ports or keys.
-    if (IsPrinterAddressText(text.c_str()) &&
-        text.find_first_of(u",\\/ ") != std::u16string::npos)
+    // Whatever it accepts may stand in a port's name: no separator of ports or
+    // keys. The reader sees the text up to its first zero, as any caller's.
+    const std::u16string seen(text.c_str());
+    if (IsPrinterAddressText(seen.c_str()) && seen.find_first_of(u",\\/ ") != std::u16string::npos)
       __builtin_trap();
     return 0;
   }

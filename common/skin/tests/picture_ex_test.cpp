@@ -285,6 +285,37 @@ TEST_F(PictureTest, StillPictures) {
   EXPECT_FALSE(picture_.IsAnimating());
 }
 
+// A control shows at most 2048 x 2048 pixels: a picture asking for more is
+// refused before its off-screen picture is made, whatever its kind.
+TEST_F(PictureTest, APictureLargerThanAControlCanShowIsRefused) {
+  // A logical screen at the bound, with one small frame, is shown.
+  GifWriter atBound(2048, 2048, Palette());
+  atBound.Image(1, 1, 3, 3, Solid(3, 3, 1));
+  ASSERT_TRUE(LoadBytes(atBound.Finish()));
+  EXPECT_TRUE(picture_.StartDisplay());
+  plat::uitest::PumpUntilIdle();
+  EXPECT_EQ(At(2, 2), kRed);
+
+  struct Case {
+    const char* what;
+    std::vector<BYTE> bytes;
+  } cases[] = {
+      {"a JPEG of 2100 x 2100", GrayJpeg(2100, 2100, 128)},
+      // An 82-byte animation on a screen of 8961 x 32831.
+      {"a GIF of a huge screen",
+       Bytes({0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x23, 0x01, 0x3f, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+              0xff, 0x24, 0xff, 0x21, 0xff, 0x0b, 0x4e, 0x45, 0x54, 0x53, 0x43, 0x41, 0x50, 0x45, 0x32, 0x2e, 0x30,
+              0x03, 0x01, 0x00, 0x00, 0x00, 0x21, 0xf9, 0x04, 0x08, 0x05, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00,
+              0x00, 0x01, 0x00, 0x05, 0x00, 0x00, 0x04, 0x0c, 0x0a, 0x00, 0x00, 0x00, 0x21, 0xfe, 0x03, 0x61, 0x2c,
+              0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x02, 0x02, 0x44, 0x03, 0x00, 0x3b})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(LoadBytes(c.bytes));
+    EXPECT_FALSE(picture_.StartDisplay());
+  }
+}
+
 TEST_F(PictureTest, PaintingBeforePreparationCopiesNothing) {
   picture_.Invalidate();
   plat::uitest::PumpUntilIdle();
