@@ -142,9 +142,20 @@ struct ChildGuard {
   }
 };
 
+// The class wm_child looks for is the process's until the test ends: another
+// test registers it with its own window procedure.
+struct ParentClass {
+  HWND window = nullptr;
+  ~ParentClass() {
+    if (window) DestroyWindow(window);
+    UnregisterClassW(u"VxWmParent", nullptr);
+  }
+};
+
 // Starts wm_child on the current machine and checks the exchange both ways.
 void ExchangeWithChild() {
-  HWND h = MakeWindow(u"VxWmParent");
+  ParentClass parentClass;
+  HWND h = parentClass.window = MakeWindow(u"VxWmParent");
   ASSERT_TRUE(h);
   g_got.clear();
   std::string helper = std::string(VX_TEST_HELPER_DIR) + "/wm_child";
@@ -159,7 +170,15 @@ void ExchangeWithChild() {
         return child && g_got.size() >= 3;
       },
       20000);
-  ASSERT_TRUE(got);
+  if (!got) {
+    int early = 0;
+    std::string state = "still running";
+    if (waitpid(pid, &early, WNOHANG) == pid) {
+      guard.pid = 0;
+      state = "ended with " + std::to_string(WEXITSTATUS(early));
+    }
+    FAIL() << "child window " << child << ", " << g_got.size() << " posts seen, child " << state;
+  }
   std::vector<WPARAM> order;
   for (auto& [msg, wp] : g_got) order.push_back(wp);
   EXPECT_EQ(order, (std::vector<WPARAM>{1, 2, 3}));
@@ -186,6 +205,7 @@ void ExchangeWithChild() {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_FALSE(IsWindow(child));
   DestroyWindow(h);
+  parentClass.window = nullptr;
 }
 
 TEST(CrossProcess, ChildFindsUsAndPostsInOrderAndWeFindItsWindow) { ExchangeWithChild(); }
