@@ -326,6 +326,19 @@ bool Deliver(HWND hwnd, FrameKind kind, UINT msg, WPARAM wParam, LPARAM lParam, 
 
 }  // namespace
 
+void ReserveOwnHandleBlocks() {
+  std::lock_guard<std::mutex> g(g_lock);
+  if (g_ownBlocks.empty()) return;
+  // Programs started on the new machine take blocks after every block this
+  // process holds, so that no window of theirs shares a value with one of ours.
+  const uintptr_t next = *g_ownBlocks.rbegin() + 1;
+  LockFile lock(Dir() + "/hwnd-blocks", 0644);
+  if (lock.fd() < 0) return;
+  std::string s = ReadAll(lock.fd());
+  uintptr_t counter = s.empty() ? 0 : static_cast<uintptr_t>(std::stoull(s));
+  if (counter < next) WriteAll(lock.fd(), std::to_string(next));
+}
+
 HWND AllocateHwnd() {
   std::lock_guard<std::mutex> g(g_lock);
   if (!g_blockBase || g_blockNext >= kBlockSize || g_blockMachine != MachineRootGeneration()) {
