@@ -364,6 +364,10 @@ TEST_F(ConnectionPageTest, APrinterPluggedInStartsOneSearchAfterItSettles) {
 TEST_F(ConnectionPageTest, HelpPicturesOpenTheirGuideAndAFindClosesIt) {
   RecordingFrame frame(nullptr, u"English");
   OnOneClick(frame, [&](CDlg_InstallOneKey& page, HWND) {
+    // The page's own search ends first: each of its passes reads the PC's
+    // network state afresh over what the cases set, and ages the lists.
+    frame.StopNetworkSearch();
+    page.CollectNetThreads();
     const struct {
       int picture;
       BYTE onWifi, alive;
