@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "files_internal.h"
+#include "wm_window.h"
 
 namespace plat {
 namespace {
@@ -55,6 +56,9 @@ void SetMachineRoot(const std::string& linuxPath) {
   // The current folder is a folder of the machine: a new machine starts the
   // process at its system drive's root.
   ResetProcessCurrentDirectory();
+  // Window handles are unique on a machine: the new one's counter starts
+  // after the handles this process already has.
+  wm::ReserveOwnHandleBlocks();
 }
 
 }  // namespace plat

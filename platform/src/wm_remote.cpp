@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -54,11 +56,25 @@ std::mutex g_lock;
 // of its own), and removing them must neither look in another root nor make
 // a folder again in one that is gone.
 std::map<HWND, std::string> g_registered;
-std::map<std::string, std::string> g_listeners;  // windows folder -> socket file
+// A listener in a windows folder: its socket file, the file's identity when
+// bound (a folder removed and made again under the same name has lost the
+// file) and the listening socket.
+struct Listener {
+  std::string path;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  int fd = -1;
+};
+std::map<std::string, Listener> g_listeners;  // windows folder -> listener
 std::map<DWORD, int> g_connections;  // pid -> connected socket
 bool g_atexit = false;
+// Handle values come in blocks taken from the machine's counter; a block is
+// taken again when the machine changes, since processes of the new machine
+// count from its own counter. Blocks this process had stay its own.
 uintptr_t g_blockBase = 0;
 uintptr_t g_blockNext = 0;
+uint64_t g_blockMachine = 0;
+std::set<uintptr_t> g_ownBlocks;
 constexpr uintptr_t kBlockSize = 0x10000;
 
 std::string Dir() {
@@ -87,6 +103,14 @@ socklen_t SocketAddress(DWORD pid, sockaddr_un* addr) {
     static std::map<std::string, int> dirFds;
     std::lock_guard<std::mutex> g(dirLock);
     int& fd = dirFds[dir];
+    // A folder of that name made again (a new machine at the same root) is
+    // another folder: the one opened before is gone.
+    struct stat now, opened;
+    if (fd > 0 && (stat(dir.c_str(), &now) != 0 || fstat(fd, &opened) != 0 || now.st_dev != opened.st_dev ||
+                   now.st_ino != opened.st_ino)) {
+      close(fd);
+      fd = 0;
+    }
     if (fd <= 0) fd = open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     dir = "/proc/self/fd/" + std::to_string(fd);
   }
@@ -178,22 +202,30 @@ void ServeConnection(int fd) {
 
 void StartListenerLocked() {
   const std::string dir = Dir();
-  if (g_listeners.count(dir)) return;
+  const std::string file = SocketFile(static_cast<DWORD>(getpid()));
+  struct stat st;
+  if (auto it = g_listeners.find(dir); it != g_listeners.end()) {
+    if (stat(file.c_str(), &st) == 0 && st.st_dev == it->second.dev && st.st_ino == it->second.ino) return;
+    // The folder was removed with our socket file in it: listen anew.
+    shutdown(it->second.fd, SHUT_RDWR);
+    g_listeners.erase(it);
+  }
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return;
   sockaddr_un addr;
   socklen_t len = SocketAddress(static_cast<DWORD>(getpid()), &addr);
-  unlink(SocketFile(static_cast<DWORD>(getpid())).c_str());  // left by a dead process of this pid
-  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(fd, 16) != 0) {
+  unlink(file.c_str());  // left by a dead process of this pid
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(fd, 16) != 0 || stat(file.c_str(), &st) != 0) {
     close(fd);
     return;
   }
-  g_listeners[dir] = SocketFile(static_cast<DWORD>(getpid()));
+  g_listeners[dir] = Listener{file, st.st_dev, st.st_ino, fd};
   std::thread([fd] {
     for (;;) {
       int c = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
       if (c < 0) {
         if (errno == EINTR) continue;
+        close(fd);
         return;
       }
       std::thread(ServeConnection, c).detach();
@@ -203,14 +235,14 @@ void StartListenerLocked() {
 
 void RemoveOwnEntries() {
   std::map<HWND, std::string> entries;
-  std::map<std::string, std::string> sockets;
+  std::map<std::string, Listener> sockets;
   {
     std::lock_guard<std::mutex> g(g_lock);
     entries.swap(g_registered);
     sockets.swap(g_listeners);
   }
   for (const auto& [hwnd, path] : entries) unlink(path.c_str());
-  for (const auto& [dir, path] : sockets) unlink(path.c_str());
+  for (const auto& [dir, listener] : sockets) unlink(listener.path.c_str());
 }
 
 bool ParseEntry(const std::string& path, RemoteWindow* out) {
@@ -294,18 +326,34 @@ bool Deliver(HWND hwnd, FrameKind kind, UINT msg, WPARAM wParam, LPARAM lParam, 
 
 }  // namespace
 
+void ReserveOwnHandleBlocks() {
+  std::lock_guard<std::mutex> g(g_lock);
+  if (g_ownBlocks.empty()) return;
+  // Programs started on the new machine take blocks after every block this
+  // process holds, so that no window of theirs shares a value with one of ours.
+  const uintptr_t next = *g_ownBlocks.rbegin() + 1;
+  LockFile lock(Dir() + "/hwnd-blocks", 0644);
+  if (lock.fd() < 0) return;
+  std::string s = ReadAll(lock.fd());
+  uintptr_t counter = s.empty() ? 0 : static_cast<uintptr_t>(std::stoull(s));
+  if (counter < next) WriteAll(lock.fd(), std::to_string(next));
+}
+
 HWND AllocateHwnd() {
   std::lock_guard<std::mutex> g(g_lock);
-  if (!g_blockBase || g_blockNext >= kBlockSize) {
+  if (!g_blockBase || g_blockNext >= kBlockSize || g_blockMachine != MachineRootGeneration()) {
+    g_blockMachine = MachineRootGeneration();
     LockFile lock(Dir() + "/hwnd-blocks", 0644);
     uintptr_t block = 0;
     if (lock.fd() >= 0) {
       std::string s = ReadAll(lock.fd());
       block = s.empty() ? 0 : static_cast<uintptr_t>(std::stoull(s));
+      while (g_ownBlocks.count(block)) ++block;
       WriteAll(lock.fd(), std::to_string(block + 1));
     } else {
       block = static_cast<uintptr_t>(getpid()) & 0xFFF;
     }
+    g_ownBlocks.insert(block);
     g_blockBase = 0x100000 + block * kBlockSize;
     g_blockNext = 2;
   }

@@ -186,6 +186,8 @@ bool MenuItemDisabled(HMENU menu, UINT id);
 
 // ---- Other processes (wm_remote.cpp) --------------------------------------------------------
 HWND AllocateHwnd();
+// Called when the process moves to another machine (SetMachineRoot).
+void ReserveOwnHandleBlocks();
 void RemoteRegister(HWND hwnd);    // a top-level window appeared or changed
 void RemoteUnregister(HWND hwnd);
 struct RemoteWindow {

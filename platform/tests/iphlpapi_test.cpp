@@ -214,13 +214,24 @@ LRESULT CALLBACK ParentProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(h, msg, wp, lp);
 }
 
+// The class wm_child looks for is the process's until the test ends: the
+// window manager's tests register it with their own window procedure.
+struct ParentClass {
+  HWND window = nullptr;
+  ~ParentClass() {
+    if (window) DestroyWindow(window);
+    UnregisterClassW(u"VxWmParent", nullptr);
+  }
+};
+
 TEST(IpHelper, ChildInATestNamespacePostsToATestWindow) {
   WNDCLASSW wc{};
   wc.lpfnWndProc = ParentProc;
   wc.lpszClassName = u"VxWmParent";
   ASSERT_TRUE(RegisterClassW(&wc));
-  HWND h = CreateWindowExW(0, u"VxWmParent", u"Parent", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr, nullptr,
-                           nullptr);
+  ParentClass parentClass;
+  HWND h = parentClass.window = CreateWindowExW(0, u"VxWmParent", u"Parent", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50,
+                                                nullptr, nullptr, nullptr, nullptr);
   ASSERT_TRUE(h);
   Network net;
   ASSERT_TRUE(net.ok() && net.AddNamespace("pc"));
@@ -235,7 +246,6 @@ TEST(IpHelper, ChildInATestNamespacePostsToATestWindow) {
   EXPECT_EQ(g_posted, (std::vector<WPARAM>{1, 2, 3}));
   EXPECT_EQ(SendMessageW(other, WM_APP + 10, 21, 0), 42);  // and back into the namespace
   PostMessageW(other, WM_CLOSE, 0, 0);
-  DestroyWindow(h);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <plat/machine.h>
 #include <plat/uitest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <windows.h>
 
 #include <atomic>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,14 +132,37 @@ TEST(Messages, RegisteredMessagesAreSharedByName) {
   EXPECT_NE(RegisterWindowMessageW(u"VxOther"), a);
 }
 
-TEST(CrossProcess, ChildFindsUsAndPostsInOrderAndWeFindItsWindow) {
-  HWND h = MakeWindow(u"VxWmParent");
+// The child ends with the test that started it, whichever way the test ends.
+struct ChildGuard {
+  pid_t pid = 0;
+  ~ChildGuard() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+};
+
+// The class wm_child looks for is the process's until the test ends: another
+// test registers it with its own window procedure.
+struct ParentClass {
+  HWND window = nullptr;
+  ~ParentClass() {
+    if (window) DestroyWindow(window);
+    UnregisterClassW(u"VxWmParent", nullptr);
+  }
+};
+
+// Starts wm_child on the current machine and checks the exchange both ways.
+void ExchangeWithChild() {
+  ParentClass parentClass;
+  HWND h = parentClass.window = MakeWindow(u"VxWmParent");
   ASSERT_TRUE(h);
   g_got.clear();
   std::string helper = std::string(VX_TEST_HELPER_DIR) + "/wm_child";
   char* argv[] = {helper.data(), nullptr};
   pid_t pid;
   ASSERT_EQ(posix_spawn(&pid, helper.c_str(), nullptr, nullptr, argv, environ), 0);
+  ChildGuard guard{pid};
   HWND child = nullptr;
   bool got = plat::uitest::PumpUntil(
       [&] {
@@ -145,7 +170,15 @@ TEST(CrossProcess, ChildFindsUsAndPostsInOrderAndWeFindItsWindow) {
         return child && g_got.size() >= 3;
       },
       20000);
-  ASSERT_TRUE(got);
+  if (!got) {
+    int early = 0;
+    std::string state = "still running";
+    if (waitpid(pid, &early, WNOHANG) == pid) {
+      guard.pid = 0;
+      state = "ended with " + std::to_string(WEXITSTATUS(early));
+    }
+    FAIL() << "child window " << child << ", " << g_got.size() << " posts seen, child " << state;
+  }
   std::vector<WPARAM> order;
   for (auto& [msg, wp] : g_got) order.push_back(wp);
   EXPECT_EQ(order, (std::vector<WPARAM>{1, 2, 3}));
@@ -167,10 +200,29 @@ TEST(CrossProcess, ChildFindsUsAndPostsInOrderAndWeFindItsWindow) {
   ASSERT_TRUE(PostMessageW(child, WM_CLOSE, 0, 0));
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  guard.pid = 0;
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_FALSE(IsWindow(child));
   DestroyWindow(h);
+  parentClass.window = nullptr;
+}
+
+TEST(CrossProcess, ChildFindsUsAndPostsInOrderAndWeFindItsWindow) { ExchangeWithChild(); }
+
+// A process that had windows on a machine moves to a new machine made at the
+// same root: its socket file and handle counter went with the old folder, and
+// a program of the new machine must still reach it and be told apart from it.
+TEST(CrossProcess, ANewMachineAtTheSameRootReachesUsToo) {
+  HWND before = MakeWindow(u"VxWmEarlier");
+  ASSERT_TRUE(before);
+  const std::string root = plat::MachineRoot();
+  std::error_code ec;
+  std::filesystem::remove_all(root, ec);
+  plat::SetMachineRoot(root);
+  ExchangeWithChild();
+  EXPECT_TRUE(IsWindow(before));
+  DestroyWindow(before);
 }
 
 }  // namespace

@@ -124,6 +124,10 @@ TEST_F(ConnectionPageTest, ASearchThreadThatCannotBeMadeIsTriedAgainAtTheNextSho
 TEST_F(ConnectionPageTest, UsbAndNetworkButtonsFollowTheFinds) {
   RecordingFrame frame(nullptr, u"English");
   OnOneClick(frame, [&](CDlg_InstallOneKey& page, HWND) {
+    // The page's own search ends first: each of its passes reads the PC's
+    // network state afresh over what the cases set, and ages the lists.
+    frame.StopNetworkSearch();
+    page.CollectNetThreads();
     const struct {
       std::vector<PrinterRecord> usb;
       std::u16string text, tip;
@@ -364,6 +368,10 @@ TEST_F(ConnectionPageTest, APrinterPluggedInStartsOneSearchAfterItSettles) {
 TEST_F(ConnectionPageTest, HelpPicturesOpenTheirGuideAndAFindClosesIt) {
   RecordingFrame frame(nullptr, u"English");
   OnOneClick(frame, [&](CDlg_InstallOneKey& page, HWND) {
+    // The page's own search ends first: each of its passes reads the PC's
+    // network state afresh over what the cases set, and ages the lists.
+    frame.StopNetworkSearch();
+    page.CollectNetThreads();
     const struct {
       int picture;
       BYTE onWifi, alive;

@@ -24,11 +24,29 @@ void Press(CDlg_InstallOneKey& page, int button) {
   plat::uitest::PumpUntilIdle();
 }
 
+// In the network-change monitor's place: waits for the stop event and ends.
+DWORD WINAPI EndAtStop(LPVOID frame) {
+  WaitForSingleObject(static_cast<CDlg_MainManage*>(frame)->m_hStopSearchEvent, INFINITE);
+  return 0;
+}
+
 class RouteTest : public ConnectionPageTest {
  protected:
+  // A search that runs and whose first pass has not ended. The showing's own
+  // search threads end first: their passes rewrite the lists and the network
+  // state a test sets, and a pass that ends during a route collects the
+  // monitor the stop check looks for. A stand-in ends at the stop as it does.
   static void Searching(CDlg_MainManage& frame) {
+    CDlg_InstallOneKey* page = frame.m_pInstallOneKey;
+    frame.StopNetworkSearch();
+    if (page) {
+      page->CollectNetThreads();
+      plat::uitest::PumpUntilIdle();  // the ended pass's updates
+      page->m_bNetPassDone = 0;
+    }
     frame.m_bNetSearchRunning = 1;
     ResetEvent(frame.m_hStopSearchEvent);
+    if (page) page->m_hNetMonitorThread = CreateThread(nullptr, 0, EndAtStop, &frame, 0, nullptr);
   }
   void ExpectStopped(CDlg_MainManage& frame) {
     EXPECT_EQ(frame.m_bNetSearchRunning, 0);

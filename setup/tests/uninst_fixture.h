@@ -80,6 +80,12 @@ class UninstallTest : public WizardTest {
     plat::SetProgramImagePath(kProgram);
     g_pfnMakeUninstallFrame = &MakeUninstallFrame;
   }
+  // The install wizard's tests run without the uninstall frame, as the
+  // program's start-up has it before its main names one.
+  void TearDown() override {
+    g_pfnMakeUninstallFrame = nullptr;
+    WizardTest::TearDown();
+  }
   // Runs start-up in uninstall mode; `atIdle` runs once the frame's modal
   // loop is idle. The exit code.
   int RunUninstall(std::function<void(HWND)> atIdle = nullptr) {
