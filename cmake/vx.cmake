@@ -41,12 +41,12 @@ if(VX_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Unity builds: a large target's files are compiled in batches of eight, so
-# the standard library, GoogleTest and our headers are parsed once a batch
-# instead of once a file (about half of a test file's compile time). The
-# test script turns it on; the files below stay out of the batches, because
-# they include the C library's socket headers beside our own or keep helpers
-# under names that another file of their target uses.
+# Unity builds: a program's or shared library's files are compiled in
+# batches of eight, so the standard library, GoogleTest and our headers are
+# parsed once a batch instead of once a file (about half of a test file's
+# compile time). The test script turns it on; the files below stay out of
+# the batches, because they include the C library's socket headers beside
+# our own or keep helpers under names that another file of their target uses.
 option(VX_UNITY "Compile our targets' files in batches (unity build)" OFF)
 set(VX_UNITY_SKIP
   driver/cmd/tests/pl_stream_test.cpp
@@ -80,7 +80,11 @@ set(VX_UNITY_SKIP
   wlanset/hotspot.cpp wlanset/scanner.cpp wlanset/snmp_exchange.cpp wlanset/tests/slp_probe_test.cpp
   wlanset/tests/snmp_agent.cpp wlanset/usb_config.cpp wlanset/wifi_profile.cpp wlanset/wlanset_app.cpp)
 function(vx_unity target)
-  if(NOT VX_UNITY)
+  # A static library stays file by file: a program takes only the files it
+  # uses from it, and a batch would bring in its neighbours (the uninstaller
+  # must not hold the install wizard's frames).
+  get_target_property(_type ${target} TYPE)
+  if(NOT VX_UNITY OR _type STREQUAL "STATIC_LIBRARY")
     return()
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
