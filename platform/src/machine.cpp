@@ -96,16 +96,21 @@ std::string MachineSetting(std::string_view key, std::string_view fallback) {
 }
 
 void SetMachineSetting(std::string_view key, std::string_view value) {
-  std::lock_guard<std::mutex> g(g_settingsLock);
-  auto all = ReadSettings();
-  all[std::string(key)] = std::string(value);
-  std::string tmp = SettingsPath() + ".tmp";
   {
-    std::ofstream out(tmp, std::ios::trunc);
-    for (const auto& [k, v] : all) out << k << '=' << v << '\n';
+    std::lock_guard<std::mutex> g(g_settingsLock);
+    auto all = ReadSettings();
+    all[std::string(key)] = std::string(value);
+    std::string tmp = SettingsPath() + ".tmp";
+    {
+      std::ofstream out(tmp, std::ios::trunc);
+      for (const auto& [k, v] : all) out << k << '=' << v << '\n';
+    }
+    std::filesystem::rename(tmp, SettingsPath());
+    ++g_settingsGeneration;
   }
-  std::filesystem::rename(tmp, SettingsPath());
-  ++g_settingsGeneration;
+  // The environment names the machine's word size (outside the settings'
+  // lock: seeding it reads settings).
+  if (key == "NativeArchitecture") ReseedEnvironment();
 }
 
 }  // namespace plat

@@ -9,18 +9,12 @@
 using namespace plat;
 using namespace plat::dev;
 
-namespace {
-
-// A 32-bit program on a 64-bit machine cannot install drivers.
-bool InWow64() { return sizeof(void*) == 4 && MachineSetting("NativeArchitecture", "x64") != "x86"; }
-
-}  // namespace
-
 extern "C" {
 
 BOOL WINAPI UpdateDriverForPlugAndPlayDevicesW(HWND, LPCWSTR hardwareId, LPCWSTR infPath, DWORD, PBOOL reboot) {
   if (Failing("UpdateDriverForPlugAndPlayDevicesW")) return FALSE;
   if (reboot) *reboot = FALSE;
+  // A 32-bit program on a 64-bit machine cannot install drivers.
   if (InWow64()) return Fail(ERROR_IN_WOW64);
   if (!hardwareId || !*hardwareId || !infPath || !*infPath) return Fail(ERROR_INVALID_PARAMETER);
   DWORD attrs = GetFileAttributesW(infPath);

@@ -21,12 +21,6 @@ namespace {
 constexpr size_t kMaxKeyNameChars = 255;
 constexpr size_t kMaxValueNameChars = 16383;
 
-#ifdef VX_X86
-constexpr bool kDefaultView32 = true;
-#else
-constexpr bool kDefaultView32 = false;
-#endif
-
 // ---- Names and paths ------------------------------------------------------------
 
 const char16_t kMachine[] = u"HKEY_LOCAL_MACHINE";
@@ -90,10 +84,14 @@ DWORD SplitSubkey(const WCHAR* text, Path* out) {
   return ERROR_SUCCESS;
 }
 
+// Whether a key is opened in the 32-bit view of a 64-bit Windows: a 32-bit
+// program's by default, either program's when it asks. A 32-bit Windows has
+// one registry and ignores the view flags.
 bool View32(REGSAM sam) {
+  if (sizeof(void*) == 4 && !NativeIs64()) return false;
   if (sam & KEY_WOW64_32KEY) return true;
   if (sam & KEY_WOW64_64KEY) return false;
-  return kDefaultView32;
+  return sizeof(void*) == 4;
 }
 
 // Below Software\Classes only the COM registration keys have a 32-bit copy.

@@ -143,7 +143,7 @@ bool InfUsedByDevice(const std::u16string& published) {
 // The files an INF brings: its [SourceDisksFiles] sections, as (source, name).
 std::vector<std::pair<std::u16string, std::u16string>> SourceFiles(const InfFile& inf, const std::u16string& folder) {
   std::vector<std::pair<std::u16string, std::u16string>> files;
-  for (const char16_t* sec : {u"SourceDisksFiles", u"SourceDisksFiles.amd64"})
+  for (const std::u16string& sec : {std::u16string(u"SourceDisksFiles"), u"SourceDisksFiles." + NativeInfPlatform()})
     for (const InfLine& l : inf.Section(sec)) {
       if (l.key.empty()) continue;
       std::u16string sub = l.fields.size() > 1 ? l.fields[1] : std::u16string();
@@ -172,7 +172,7 @@ HRESULT InstallFromInf(const std::u16string& infPath, const std::u16string& driv
   InfFile inf = InfFile::Parse(bytes);
   std::u16string install = InstallSectionOf(inf, driverName);
   if (install.empty()) return HRESULT_FROM_WIN32(ERROR_UNKNOWN_PRINTER_DRIVER);
-  for (const char16_t* suffix : {u".NTamd64", u".NT", u""})
+  for (const std::u16string& suffix : {u".NT" + NativeInfPlatform(), std::u16string(u".NT"), std::u16string()})
     if (inf.HasSection(install + suffix)) {
       install += suffix;
       break;
@@ -263,7 +263,7 @@ DWORD PublishInf(const std::u16string& source, std::u16string* published, bool* 
   }
   std::u16string stem = InfFolder() + u"\\oem" + Utf16(std::to_string(n));
   std::u16string infName = FileNameOf(source);
-  std::u16string store = Repository() + u"\\" + Lower(infName) + u"_amd64_" + Utf16(digest);
+  std::u16string store = Repository() + u"\\" + Lower(infName) + u"_" + NativeInfPlatform() + u"_" + Utf16(digest);
   // A copy that fails (a full disk) takes back what was written before it,
   // so that no part of the package stays behind.
   SetLastError(0);
@@ -314,7 +314,7 @@ bool UnpublishInf(const std::u16string& published) {
 HRESULT InstallDriverFromStore(const std::u16string& driverName) {
   HRESULT last = HRESULT_FROM_WIN32(ERROR_UNKNOWN_PRINTER_DRIVER);
   for (const Published& p : ReadPublished()) {
-    HRESULT hr = InstallFromInf(p.store + u"\\" + FileNameOf(p.source), driverName, u"Windows x64");
+    HRESULT hr = InstallFromInf(p.store + u"\\" + FileNameOf(p.source), driverName, NativeSpoolerEnvironment());
     if (SUCCEEDED(hr)) return hr;
     if (hr != HRESULT_FROM_WIN32(ERROR_UNKNOWN_PRINTER_DRIVER)) last = hr;
   }

@@ -32,11 +32,11 @@ std::vector<Variable>& Env() {
   const std::u16string programData = MachineFolder(CSIDL_COMMON_APPDATA);
   const std::u16string programFiles64 = MachineFolder(CSIDL_PROGRAM_FILES);
   const std::u16string programFiles86 = MachineFolder(CSIDL_PROGRAM_FILESX86);
-#ifdef VX_X86
-  const std::u16string& programFiles = programFiles86;
-#else
-  const std::u16string& programFiles = programFiles64;
-#endif
+  // A 32-bit Windows has one program folder and no 64-bit names; a 32-bit
+  // program on a 64-bit Windows is told the machine's own architecture.
+  const bool native64 = NativeIs64();
+  const bool wow64 = InWow64();
+  const std::u16string& programFiles = wow64 ? programFiles86 : programFiles64;
   std::u16string computer = Utf16(MachineSetting("ComputerName", "VXPC"));
   *g_env = {
       {u"ALLUSERSPROFILE", programData},
@@ -51,16 +51,9 @@ std::vector<Variable>& Env() {
       {u"OS", u"Windows_NT"},
       {u"Path", windows + u"\\system32;" + windows + u";" + system + u"\\Wbem"},
       {u"PATHEXT", u".COM;.EXE;.BAT;.CMD"},
-#ifdef VX_X86
-      {u"PROCESSOR_ARCHITECTURE", u"x86"},
-      {u"PROCESSOR_ARCHITEW6432", u"AMD64"},
-#else
-      {u"PROCESSOR_ARCHITECTURE", u"AMD64"},
-#endif
+      {u"PROCESSOR_ARCHITECTURE", sizeof(void*) == 8 ? u"AMD64" : u"x86"},
       {u"ProgramData", programData},
       {u"ProgramFiles", programFiles},
-      {u"ProgramFiles(x86)", programFiles86},
-      {u"ProgramW6432", programFiles64},
       {u"PUBLIC", drive + u"\\Users\\Public"},
       {u"SystemDrive", drive},
       {u"SystemRoot", windows},
@@ -71,6 +64,11 @@ std::vector<Variable>& Env() {
       {u"USERPROFILE", profile},
       {u"windir", windows},
   };
+  if (wow64) g_env->push_back({u"PROCESSOR_ARCHITEW6432", u"AMD64"});
+  if (native64) {
+    g_env->push_back({u"ProgramFiles(x86)", programFiles86});
+    g_env->push_back({u"ProgramW6432", programFiles64});
+  }
   for (char** e = environ; e && *e; ++e) {
     std::string_view kv(*e);
     size_t eq = kv.find('=');

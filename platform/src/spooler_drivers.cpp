@@ -105,7 +105,7 @@ std::vector<std::u16string> DriverRow::Files() const {
 }
 
 std::u16string EnvironmentOf(const WCHAR* environment) {
-  return environment && *environment ? std::u16string(environment) : std::u16string(u"Windows x64");
+  return environment && *environment ? std::u16string(environment) : NativeSpoolerEnvironment();
 }
 
 std::u16string DriverVersionFolder(const std::u16string& environment) {

@@ -153,7 +153,8 @@ void PackPrinterInfo2(const PrinterRow& row, PRINTER_INFO_2W* pi, Packer& pack) 
 std::u16string SpoolerFolderFor(const WCHAR* environment, const char16_t* kind) {
   std::u16string env = Str(environment);
   const std::u16string base = SystemFolder() + u"\\spool\\" + std::u16string(kind) + u"\\";
-  if (env.empty() || env == u"Windows x64") return base + u"x64";
+  if (env.empty()) env = NativeSpoolerEnvironment();
+  if (env == u"Windows x64") return base + u"x64";
   if (env == u"Windows NT x86") return base + u"W32X86";
   return {};
 }
@@ -210,8 +211,8 @@ HANDLE AddPrinterInfo(const PRINTER_INFO_2W& pi, const char* call) {
   else {
     bool known = false;
     WithSpoolDb([&](sqlite3* db) {
-      SpoolStmt q(db, "SELECT 1 FROM processors WHERE name = ? AND environment = 'Windows x64'");
-      known = q.Bind(1, processor).Step();
+      SpoolStmt q(db, "SELECT 1 FROM processors WHERE name = ? AND environment = ?");
+      known = q.Bind(1, processor).Bind(2, NativeSpoolerEnvironment()).Step();
     });
     if (!known) error = ERROR_UNKNOWN_PRINTPROCESSOR;
   }
@@ -249,7 +250,7 @@ bool CreateTestPrinter(const std::u16string& printerName, const std::u16string& 
                        const std::u16string& port, const std::u16string& driverFile) {
   if (!SpoolerEnter("CreateTestPrinter")) return false;
   if (!ReadDriver(driverName).found) {
-    std::u16string file = DriverVersionFolder(u"Windows x64") + u"\\" + FileNameOf(driverFile);
+    std::u16string file = DriverVersionFolder(NativeSpoolerEnvironment()) + u"\\" + FileNameOf(driverFile);
     if (!WindowsFileExists(file)) {
       std::string folder = PrinterDriverVersionFolder();
       std::ofstream(folder + "/" + Utf8(FileNameOf(driverFile))).flush();

@@ -88,20 +88,21 @@ void Seed() {
                               {u"Standard TCP/IP Port", u"tcpmon.dll", u"tcp"},
                               {u"USB Monitor", u"usbmon.dll", u"usb"},
                               {u"WSD Port", u"WSDMon.dll", u"wsd"}};
+  const std::u16string environment = NativeSpoolerEnvironment();
   WithSpoolDb([&](sqlite3* db) {
     for (const Builtin& m : monitors) {
       SpoolStmt ins(db, "INSERT OR IGNORE INTO monitors(name, dll, environment, kind) VALUES(?, ?, ?, ?)");
-      ins.Bind(1, m.name).Bind(2, m.dll).Bind(3, u"Windows x64").Bind(4, m.kind).Run();
+      ins.Bind(1, m.name).Bind(2, m.dll).Bind(3, environment).Bind(4, m.kind).Run();
     }
     for (const char16_t* port : {u"LPT1:", u"COM1:", u"FILE:"}) {
       SpoolStmt ins(db, "INSERT OR IGNORE INTO ports(name, monitor) VALUES(?, 'Local Port')");
       ins.Bind(1, port).Run();
     }
     SpoolStmt proc(db, "INSERT OR IGNORE INTO processors(name, environment, dll) VALUES('WinPrint', ?, ?)");
-    proc.Bind(1, u"Windows x64").Bind(2, u"winprint.dll").Run();
+    proc.Bind(1, environment).Bind(2, u"winprint.dll").Run();
   });
   for (const Builtin& m : monitors) MirrorMonitor(m.name);
-  MirrorProcessor(u"WinPrint", u"Windows x64");
+  MirrorProcessor(u"WinPrint", environment);
 }
 
 // At a start: objects whose mirror key was deleted while the spooler was

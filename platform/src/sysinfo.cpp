@@ -12,6 +12,19 @@
 #include "process_internal.h"
 
 namespace plat {
+
+bool NativeIs64() {
+  const std::string arch = MachineSetting("NativeArchitecture");
+  if (arch == "x86") return false;
+  if (arch == "x64") return true;
+  return sizeof(void*) == 8;
+}
+
+bool InWow64() { return sizeof(void*) == 4 && NativeIs64(); }
+
+std::u16string NativeSpoolerEnvironment() { return NativeIs64() ? u"Windows x64" : u"Windows NT x86"; }
+std::u16string NativeInfPlatform() { return NativeIs64() ? u"amd64" : u"x86"; }
+
 namespace {
 
 struct OsVersion {
@@ -93,8 +106,6 @@ BYTE ConditionOf(DWORDLONG mask, DWORD type) {
     if (type == (1u << bit)) return static_cast<BYTE>((mask >> (bit * 3)) & 7);
   return 0;
 }
-
-bool NativeIs64() { return MachineSetting("NativeArchitecture", "x64") != "x86"; }
 
 void FillSystemInfo(SYSTEM_INFO* info, bool native) {
   memset(info, 0, sizeof *info);
@@ -351,7 +362,7 @@ BOOL WINAPI IsWow64Process(HANDLE process, PBOOL wow64) {
   }
   if (process != GetCurrentProcess() && !plat::ProcessIdOf(process)) return FALSE;
   // Every process of the machine is built like this one.
-  *wow64 = (sizeof(void*) == 4 && plat::NativeIs64()) ? TRUE : FALSE;
+  *wow64 = plat::InWow64() ? TRUE : FALSE;
   return TRUE;
 }
 

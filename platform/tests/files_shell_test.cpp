@@ -59,6 +59,8 @@ TEST(SpecialFolders, ExistAndAreCreatedOnDemand) {
 }
 
 TEST(Environment, SeededFromTheMachineAndExpanded) {
+  // A 64-bit Windows, which names its 32-bit program folder.
+  plat::SetMachineSetting("NativeArchitecture", "x64");
   WCHAR buf[MAX_PATH];
   EXPECT_EQ(GetEnvironmentVariableW(u"systemroot", buf, MAX_PATH), 10u);
   EXPECT_EQ(std::u16string(buf), u"C:\\Windows");
@@ -184,7 +186,8 @@ TEST_F(WindowsOnD, FoldersEnvironmentAndRegistryNameDriveD) {
       {"ComSpec", env(u"ComSpec"), u"D:\\Windows\\system32\\cmd.exe"},
       {"Path", env(u"Path"), u"D:\\Windows\\system32;D:\\Windows;D:\\Windows\\System32\\Wbem"},
       {"ProgramFiles", env(u"ProgramFiles"), u"D:\\Program Files"},
-      {"ProgramFiles(x86)", env(u"ProgramFiles(x86)"), u"D:\\Program Files (x86)"},
+      // Only a 64-bit Windows names a folder of 32-bit programs.
+      {"ProgramFiles(x86)", env(u"ProgramFiles(x86)"), plat::NativeIs64() ? u"D:\\Program Files (x86)" : u"<unset>"},
       {"ALLUSERSPROFILE", env(u"ALLUSERSPROFILE"), u"D:\\ProgramData"},
       {"PUBLIC", env(u"PUBLIC"), u"D:\\Users\\Public"},
       {"HOMEDRIVE", env(u"HOMEDRIVE"), u"D:"},
@@ -198,7 +201,8 @@ TEST_F(WindowsOnD, FoldersEnvironmentAndRegistryNameDriveD) {
                              u"Desktop"),
        profile + u"\\Desktop"},
       {"profile", reg(HKEY_LOCAL_MACHINE, profileKey.c_str(), u"ProfileImagePath"), profile},
-      {"printer driver directory", driverDir, u"D:\\Windows\\System32\\spool\\drivers\\x64"},
+      {"printer driver directory", driverDir,
+       plat::NativeIs64() ? u"D:\\Windows\\System32\\spool\\drivers\\x64" : u"D:\\Windows\\System32\\spool\\drivers\\W32X86"},
   };
   for (const Case& c : cases) EXPECT_EQ(plat::Utf8(c.read()), plat::Utf8(c.expected)) << c.what;
   EXPECT_EQ(std::u16string(before), u"C:\\Windows");  // read before Windows moved

@@ -293,6 +293,7 @@ TEST(Registry, QueryInfoKeyCountsAndLengths) {
 }
 
 TEST(Registry, Wow64ViewMapsSoftwareToWow6432Node) {
+  plat::SetMachineSetting("NativeArchitecture", "x64");
   Key k = Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Vendor32\\App", KEY_ALL_ACCESS | KEY_WOW64_32KEY);
   SetString(k.get(), u"Language", u"English");
   EXPECT_TRUE(Exists(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Wow6432Node\\Vendor32\\App", KEY_READ | KEY_WOW64_64KEY));
@@ -319,6 +320,20 @@ TEST(Registry, Wow64ViewMapsSoftwareToWow6432Node) {
   // Deleting in the 32-bit view.
   EXPECT_EQ(RegDeleteKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Vendor32\\App", KEY_WOW64_32KEY, 0), ERROR_SUCCESS);
   EXPECT_FALSE(Exists(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Wow6432Node\\Vendor32\\App", KEY_READ | KEY_WOW64_64KEY));
+}
+
+// A 32-bit Windows has one registry: the view flags change nothing.
+TEST(Registry, A32BitWindowsHasNoSecondView) {
+  if (sizeof(void*) == 8) GTEST_SKIP() << "a 64-bit program has no 32-bit Windows to run on";
+  plat::SetMachineSetting("NativeArchitecture", "x86");
+  for (REGSAM view : {REGSAM(0), REGSAM(KEY_WOW64_32KEY), REGSAM(KEY_WOW64_64KEY)}) {
+    SCOPED_TRACE(view);
+    Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Vendor32\\App", KEY_ALL_ACCESS | view);
+    EXPECT_TRUE(Exists(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Vendor32\\App"));
+    EXPECT_FALSE(Exists(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Wow6432Node\\Vendor32"));
+    EXPECT_EQ(RegDeleteKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Vendor32\\App", view, 0), ERROR_SUCCESS);
+    EXPECT_FALSE(Exists(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Vendor32\\App"));
+  }
 }
 
 TEST(Registry, ClassesRootMergesUserOverMachine) {

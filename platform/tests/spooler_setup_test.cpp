@@ -147,7 +147,9 @@ TEST(SpoolerSetup, PrintProcessorDirectoryByEnvironment) {
   struct {
     const char16_t* environment;
     const char16_t* folder;
-  } cases[] = {{nullptr, u"C:\\Windows\\System32\\spool\\prtprocs\\x64"},
+  } cases[] = {// None named: that of the machine's own drivers.
+               {nullptr, plat::NativeIs64() ? u"C:\\Windows\\System32\\spool\\prtprocs\\x64"
+                                            : u"C:\\Windows\\System32\\spool\\prtprocs\\W32X86"},
                {u"Windows x64", u"C:\\Windows\\System32\\spool\\prtprocs\\x64"},
                {u"Windows NT x86", u"C:\\Windows\\System32\\spool\\prtprocs\\W32X86"}};
   for (const auto& c : cases) {

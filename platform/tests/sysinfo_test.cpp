@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <plat/machine.h>
 #include <windows.h>
+#include <winspool.h>
 
 #include <string>
 
@@ -27,14 +28,63 @@ TEST_F(Identity, DefaultsAreAnEnglishWindows10Workstation) {
   EXPECT_EQ(v.wProductType, VER_NT_WORKSTATION);
   EXPECT_EQ(GetUserDefaultUILanguage(), 0x0409);
   EXPECT_EQ(GetUserDefaultLCID(), 0x0409u);
+  // Unset, the machine is a Windows of the program's own word size.
+  const WORD own = sizeof(void*) == 8 ? PROCESSOR_ARCHITECTURE_AMD64 : PROCESSOR_ARCHITECTURE_INTEL;
   SYSTEM_INFO si;
   GetNativeSystemInfo(&si);
-  EXPECT_EQ(si.wProcessorArchitecture, PROCESSOR_ARCHITECTURE_AMD64);
+  EXPECT_EQ(si.wProcessorArchitecture, own);
   GetSystemInfo(&si);
-  EXPECT_EQ(si.wProcessorArchitecture, sizeof(void*) == 8 ? PROCESSOR_ARCHITECTURE_AMD64 : PROCESSOR_ARCHITECTURE_INTEL);
+  EXPECT_EQ(si.wProcessorArchitecture, own);
   BOOL wow = TRUE;
   ASSERT_TRUE(IsWow64Process(GetCurrentProcess(), &wow));
-  EXPECT_EQ(wow, sizeof(void*) == 4 ? TRUE : FALSE);
+  EXPECT_EQ(wow, FALSE);
+}
+
+// The machine's word size is a setting of the machine: the processor the
+// system reports, whether the program runs under the 32-bit layer of a
+// 64-bit Windows and the environment it is given follow it.
+TEST_F(Identity, WordSizeOfTheMachineIsASetting) {
+  struct Case {
+    const char* setting;
+    bool native64;
+    const char16_t* architew6432;  // nullptr: not set
+    const char16_t* programFiles;
+    const char16_t* programFilesX86;  // nullptr: not set
+    const char16_t* driverDirectory;  // of the machine's own spooler environment
+  } cases[] = {
+      {"x64", true, sizeof(void*) == 4 ? u"AMD64" : nullptr,
+       sizeof(void*) == 4 ? u"C:\\Program Files (x86)" : u"C:\\Program Files", u"C:\\Program Files (x86)",
+       u"C:\\Windows\\System32\\spool\\drivers\\x64"},
+      {"x86", false, nullptr, u"C:\\Program Files", nullptr, u"C:\\Windows\\System32\\spool\\drivers\\W32X86"},
+  };
+  auto env = [](const char16_t* name) -> std::u16string {
+    WCHAR buf[MAX_PATH];
+    return GetEnvironmentVariableW(name, buf, MAX_PATH) ? std::u16string(buf) : u"<unset>";
+  };
+  for (const auto& c : cases) {
+    // A 64-bit program has no 32-bit Windows to run on.
+    if (sizeof(void*) == 8 && !c.native64) continue;
+    SCOPED_TRACE(c.setting);
+    plat::SetMachineSetting("NativeArchitecture", c.setting);
+    EXPECT_EQ(plat::NativeIs64(), c.native64);
+    SYSTEM_INFO si;
+    GetNativeSystemInfo(&si);
+    EXPECT_EQ(si.wProcessorArchitecture, c.native64 ? PROCESSOR_ARCHITECTURE_AMD64 : PROCESSOR_ARCHITECTURE_INTEL);
+    GetSystemInfo(&si);
+    EXPECT_EQ(si.wProcessorArchitecture,
+              sizeof(void*) == 8 ? PROCESSOR_ARCHITECTURE_AMD64 : PROCESSOR_ARCHITECTURE_INTEL);
+    BOOL wow = !c.architew6432;
+    ASSERT_TRUE(IsWow64Process(GetCurrentProcess(), &wow));
+    EXPECT_EQ(wow, c.architew6432 ? TRUE : FALSE);
+    EXPECT_EQ(env(u"PROCESSOR_ARCHITECTURE"), sizeof(void*) == 8 ? u"AMD64" : u"x86");
+    EXPECT_EQ(env(u"PROCESSOR_ARCHITEW6432"), c.architew6432 ? c.architew6432 : u"<unset>");
+    EXPECT_EQ(env(u"ProgramFiles"), c.programFiles);
+    EXPECT_EQ(env(u"ProgramFiles(x86)"), c.programFilesX86 ? c.programFilesX86 : u"<unset>");
+    WCHAR drivers[MAX_PATH] = {};
+    DWORD needed = 0;
+    EXPECT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(drivers), sizeof drivers, &needed));
+    EXPECT_EQ(std::u16string(drivers), c.driverDirectory);
+  }
 }
 
 TEST_F(Identity, VersionComesFromTheMachineSettings) {
@@ -160,7 +210,7 @@ TEST_F(Identity, A32BitMachineHasNoNative64BitProcessor) {
   auto native = reinterpret_cast<void(WINAPI*)(LPSYSTEM_INFO)>(
       GetProcAddress(GetModuleHandleW(u"kernel32.dll"), "GetNativeSystemInfo"));
   ASSERT_NE(native, nullptr);
-  plat::SetMachineSetting("NativeArchitecture", "");
+  plat::SetMachineSetting("NativeArchitecture", "x64");
   native(&si);
   EXPECT_EQ(si.wProcessorArchitecture, PROCESSOR_ARCHITECTURE_AMD64);
 }

@@ -20,6 +20,7 @@
 #include "ui_text.h"
 #include "wizard_fixture.h"
 #include "wlanset_page.h"
+#include "word_size.h"
 
 extern char** environ;
 
@@ -455,9 +456,9 @@ TEST_F(WizardTest, UiLanguageChoice) {
   }
   // The list order decides when the user's language is not offered; names
   // match exactly.
-  WritePackage(R"(<SERTUP_INFO><Headingline><Content>H</Content></Headingline>
+  WritePackage(ForWordSize(R"(<SERTUP_INFO><Headingline><Content>H</Content></Headingline>
   <DLL_SETUP><source_dll ID="French">Setup\Lang\x64\SetupFR.dll</source_dll>
-  <source_dll ID="english">Setup\Lang\x64\SetupEN.dll</source_dll></DLL_SETUP></SERTUP_INFO>)");
+  <source_dll ID="english">Setup\Lang\x64\SetupEN.dll</source_dll></DLL_SETUP></SERTUP_INFO>)"));
   plat::SetMachineSetting("UILanguage", "0411");
   EXPECT_EQ(std::u16string(CDlg_MainManage(nullptr, nullptr).m_UiLanguage), u"French");
   plat::SetMachineSetting("UILanguage", "0409");
@@ -471,7 +472,7 @@ TEST_F(WizardTest, ModulesFallBackToTheInstallersOwnResources) {
     EXPECT_FALSE(arabic.m_hImageDll);
     EXPECT_EQ(arabic.BoxDirection(), static_cast<UINT>(MB_RTLREADING | MB_RIGHT));
   }
-  fs::remove(OnDrive('d', "Setup/Bmprcx64.dll"));
+  fs::remove(OnDrive('d', ForWordSize("Setup/Bmprcx64.dll")));
   for (const char16_t* language : {u"English", u"Broken", u"German"}) {
     CDlg_MainManage frame(nullptr, language);
     EXPECT_FALSE(frame.m_hLanguageDll) << plat::Utf8(language);

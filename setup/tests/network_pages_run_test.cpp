@@ -17,6 +17,7 @@
 #include "net_probe_bytes.h"
 #include "search_net_print.h"
 #include "one_click_fixture.h"
+#include "word_size.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ class NetworkRouteRun : public ConnectionPageTest {
       ASSERT_EQ(line, "ready");
     }
     ASSERT_TRUE(net_.Enter("pc"));
-    fs::path tool = OnDrive('d', "Wlan/x64");
+    fs::path tool = OnDrive('d', ForWordSize("Wlan/x64"));
     fs::create_directories(tool);
     fs::copy_file(VX_WIFI_TOOL_STANDIN, tool / "wlanset.exe", fs::copy_options::overwrite_existing);
     WriteBytes(tool / "standin.ini", "done");
@@ -134,7 +135,7 @@ TEST_F(NetworkRouteRun, WifiButtonTypedNetworkThroughTheToolToTheFoundPrinter) {
   std::string record(88, '\0');
   record[4] = 1;
   record.replace(8, 9, "10.36.1.1");
-  WriteBytes(OnDrive('d', "Wlan/x64/standin.ini"), Hex(record).replace(0, 4, "result "));
+  WriteBytes(OnDrive('d', ForWordSize("Wlan/x64/standin.ini")), Hex(record).replace(0, 4, "result "));
   const std::u16string ssid = u"Home & \"Net\" 100% \\ 网";
   const std::u16string key = u"S3cr\"t&%\\键KEY";
   RunFrame frame(nullptr, u"English");
@@ -171,7 +172,7 @@ TEST_F(NetworkRouteRun, WifiButtonTypedNetworkThroughTheToolToTheFoundPrinter) {
     SendMessageW(dialog, WM_CLOSE, 0, 0);
   });
   frame.DoModal();
-  std::ifstream in(OnDrive('d', "Wlan/x64/standin.log"), std::ios::binary);
+  std::ifstream in(OnDrive('d', ForWordSize("Wlan/x64/standin.log")), std::ios::binary);
   std::stringstream log;
   log << in.rdbuf();
   // The name reaches the tool whole on its command line, the key only on its input.
@@ -189,7 +190,7 @@ TEST_F(NetworkRouteRun, WifiButtonTypedNetworkThroughTheToolToTheFoundPrinter) {
 TEST_F(NetworkRouteRun, KeyTheToolCouldNotReadOpensTheEmptiedInputAgain) {
   std::string record(88, '\0');
   record[0] = 6;
-  WriteBytes(OnDrive('d', "Wlan/x64/standin.ini"), Hex(record).replace(0, 4, "result "));
+  WriteBytes(OnDrive('d', ForWordSize("Wlan/x64/standin.ini")), Hex(record).replace(0, 4, "result "));
   RunFrame frame(nullptr, u"English");
   plat::uitest::OnModalIdle([&](HWND dialog) {
     frame.m_pAgreement->ShowWindow(SW_HIDE);

@@ -18,6 +18,7 @@
 #include "install_for_all.h"
 #include "install_one_key.h"
 #include "wizard_fixture.h"
+#include "word_size.h"
 
 namespace wizard_test {
 
@@ -92,7 +93,7 @@ class ConnectionPageTest : public WizardTest {
     std::error_code ec;
     fs::remove(plat::MachineRoot() + "/devices/state", ec);
     WritePackage(OneClickConfig());
-    WriteBytes(OnDrive('d', "Driver/x64/printer.inf"), "[Version]\r\n");
+    WriteBytes(OnDrive('d', ForWordSize("Driver/x64/printer.inf")), "[Version]\r\n");
     plat::SetPrinterScript(u"P1", {});
     plat::SetPrinterScript(u"P2", {});
     plat::JournalClear();

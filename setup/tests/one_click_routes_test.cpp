@@ -7,6 +7,7 @@
 #include "select_printer.h"
 #include "show_wait.h"
 #include "wifi_input.h"
+#include "word_size.h"
 
 namespace {
 
@@ -295,13 +296,13 @@ TEST_F(PrerequisiteTest, DriverFilesAndDiskSpace) {
     if (c.multifunction) config.replace(config.find("<MultiFunc>"), mfp.size(), mfp);
     WritePackage(config);
     if (c.printerInf)
-      WriteBytes(OnDrive('d', "Driver/x64/printer.inf"), "[Version]\r\n");
+      WriteBytes(OnDrive('d', ForWordSize("Driver/x64/printer.inf")), "[Version]\r\n");
     else
-      fs::remove(OnDrive('d', "Driver/x64/printer.inf"));
+      fs::remove(OnDrive('d', ForWordSize("Driver/x64/printer.inf")));
     if (c.scannerInf)
-      WriteBytes(OnDrive('d', "Driver/x64/scanner.inf"), "[Version]\r\n");
+      WriteBytes(OnDrive('d', ForWordSize("Driver/x64/scanner.inf")), "[Version]\r\n");
     else
-      fs::remove(OnDrive('d', "Driver/x64/scanner.inf"));
+      fs::remove(OnDrive('d', ForWordSize("Driver/x64/scanner.inf")));
     if (c.spaceError)
       plat::SetDriveSpaceError('C', c.spaceError);
     else
@@ -328,7 +329,7 @@ TEST_F(PrerequisiteTest, BoxesReadRightToLeftForArabic) {
     CDlg_MainManage frame(nullptr, u"Arabic");
     EXPECT_EQ(Check(frame), 0);
   }
-  fs::remove(OnDrive('d', "Driver/x64/printer.inf"));
+  fs::remove(OnDrive('d', ForWordSize("Driver/x64/printer.inf")));
   plat::ScriptMessageBox(IDOK);
   {
     CDlg_MainManage frame(nullptr, u"Arabic");

@@ -15,6 +15,7 @@
 #include "search_net_print.h"
 #include "whole_wizard_fixture.h"
 #include "wlanset_page.h"
+#include "word_size.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ class OwnResourcesWizardTest : public WholeWizardTest {
   void SetUp() override {
     WholeWizardTest::SetUp();
     // The configured language module is not there; the image module is.
-    fs::remove(OnDrive('d', "Setup/Lang/x64/SetupEN.dll"));
+    fs::remove(OnDrive('d', ForWordSize("Setup/Lang/x64/SetupEN.dll")));
   }
   static std::u16string ItemText(CWnd* page, int id) { return TextOf(GetDlgItem(page->m_hWnd, id)); }
 };

@@ -19,6 +19,7 @@
 #include "show_wait.h"
 #include "ui_text.h"
 #include "wizard_fixture.h"
+#include "word_size.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ class Pages : public WizardTest {
   void SetUp() override {
     WizardTest::SetUp();
     WritePackage(PagesConfig());
-    WriteBytes(OnDrive('d', "Driver/x64/printer.inf"), "[Version]\r\n");
+    WriteBytes(OnDrive('d', ForWordSize("Driver/x64/printer.inf")), "[Version]\r\n");
     plat::JournalClear();
   }
 };

@@ -19,6 +19,7 @@
 #include "printer_steps.h"
 #include "steps.h"
 #include "uninst_steps.h"
+#include "word_size.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ class PrinterSteps : public ::testing::Test {
     std::filesystem::create_directories(install);
     std::filesystem::copy(OnDriveC("Package/mfp"), install,
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::copy_file(VX_DIFX_MODULE, install / "Setup/x64/DIFxAPI.dll",
+    std::filesystem::copy_file(VX_DIFX_MODULE, install / setup_test::ForWordSize("Setup/x64/DIFxAPI.dll"),
                                std::filesystem::copy_options::overwrite_existing);
     // Driver files where the spooler looks, monitor DLLs in the system folder.
     std::filesystem::path driverDir = std::filesystem::path(plat::PrinterDriverVersionFolder()).parent_path();

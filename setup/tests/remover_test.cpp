@@ -49,9 +49,10 @@ TEST_F(RemoverStart, RunsTheUninstallFrameFromItsInstalledPlaceOnly) {
   for (const auto& c : cases) {
     plat::JournalClear();
     WriteInstalledCopy();
-    for (const char* f : {"SetupCFG.xml", "UnsetupEN.dll", "UnsetupAR.dll", "Bmprcx64.dll"}) {
+    for (const std::string f : {"SetupCFG.xml", "UnsetupEN.dll", "UnsetupAR.dll", "Bmprcx64.dll"}) {
+      const std::string file = ForWordSize(f);
       fs::create_directories(doubled);
-      fs::copy_file(ProgramFolder() / f, doubled / f, fs::copy_options::overwrite_existing);
+      fs::copy_file(ProgramFolder() / file, doubled / file, fs::copy_options::overwrite_existing);
     }
     g_bUninstallBuild = 1;
     plat::SetProgramImagePath(c.program);
@@ -96,7 +97,8 @@ TEST_F(RemoverStart, TheBuiltProgramShowsItsFrameFromItsInstalledPlaceOnly) {
     fs::create_directories(program.parent_path());
     if (program.parent_path() != ProgramFolder())
       for (const char* f : {"SetupCFG.xml", "UnsetupEN.dll", "Bmprcx64.dll"})
-        fs::copy_file(ProgramFolder() / f, program.parent_path() / f, fs::copy_options::overwrite_existing);
+        fs::copy_file(ProgramFolder() / ForWordSize(f), program.parent_path() / ForWordSize(f),
+                      fs::copy_options::overwrite_existing);
     fs::copy_file(VX_REMOVER_PROGRAM, program, fs::copy_options::overwrite_existing);
     fs::copy_file(std::string(VX_REMOVER_PROGRAM) + ".vxres", program.string() + ".vxres",
                   fs::copy_options::overwrite_existing);

@@ -64,7 +64,7 @@ inline void WriteInstalledCopy(const std::string& config = UninstallConfig()) {
   WriteBytes(ProgramFolder() / "setup.exe", "stand-in");
   WriteBytes(ProgramFolder() / "UnsetupEN.dll", ModuleBytes("uninst_english"));
   WriteBytes(ProgramFolder() / "UnsetupAR.dll", ModuleBytes("uninst_arabic"));
-  WriteBytes(ProgramFolder() / "Bmprcx64.dll", ModuleBytes("image"));
+  WriteBytes(ProgramFolder() / ForWordSize("Bmprcx64.dll"), ModuleBytes("image"));
 }
 
 // Every test: the install wizard's test machine (virtual time, the exit

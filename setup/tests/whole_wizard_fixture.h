@@ -21,6 +21,7 @@
 #include "net_search.h"
 #include "package_fixture.h"
 #include "wizard_fixture.h"
+#include "word_size.h"
 
 namespace wizard_test {
 
@@ -94,10 +95,10 @@ class WholeWizardTest : public WizardTest {
       config.replace(at, from.size(), to);
     }
     WriteBytes(OnDrive('d', "Setup/SetupCFG.xml"), config);
-    WriteBytes(OnDrive('d', "Setup/Lang/x64/SetupEN.dll"), ModuleBytes("english"));
-    WriteBytes(OnDrive('d', "Setup/Bmprcx64.dll"), ModuleBytes("image"));
+    WriteBytes(OnDrive('d', ForWordSize("Setup/Lang/x64/SetupEN.dll")), ModuleBytes("english"));
+    WriteBytes(OnDrive('d', ForWordSize("Setup/Bmprcx64.dll")), ModuleBytes("image"));
     WriteBytes(OnDrive('d', "Driver/ZX5531B7.inf"), WholeWizardInf());
-    fs::copy_file(VX_DIFX_MODULE, OnDrive('d', "Setup/x64/DIFxAPI.dll"), fs::copy_options::overwrite_existing);
+    fs::copy_file(VX_DIFX_MODULE, OnDrive('d', ForWordSize("Setup/x64/DIFxAPI.dll")), fs::copy_options::overwrite_existing);
   }
   // Moves the test into the PC's namespace; the frame's threads follow it.
   void EnterPc() {

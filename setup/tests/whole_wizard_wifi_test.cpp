@@ -19,6 +19,7 @@
 #include "net_search_fixture.h"
 #include "wifi_input.h"
 #include "wlanset_page.h"
+#include "word_size.h"
 
 namespace {
 
@@ -35,8 +36,8 @@ class WifiWizardTest : public WholeWizardTest {
     // The model's printers get the package's TCP/IP port names.
     PlacePackage({{">VX ZX5531B7 Series</NetPrinter>", ">1</NetPrinter>"}});
     // The real tool beside its list of supported printers.
-    fs::copy_file(VX_WLANSET_PROGRAM, OnDrive('d', "Wlan/x64/wlanset.exe"), fs::copy_options::overwrite_existing);
-    WriteBytes(OnDrive('d', "Wlan/x64/wifi.ini"), "<Title>VX\r\nUSBPRINT\\VXZX5531B7 ZX5531B7\r\n");
+    fs::copy_file(VX_WLANSET_PROGRAM, OnDrive('d', ForWordSize("Wlan/x64/wlanset.exe")), fs::copy_options::overwrite_existing);
+    WriteBytes(OnDrive('d', ForWordSize("Wlan/x64/wifi.ini")), "<Title>VX\r\nUSBPRINT\\VXZX5531B7 ZX5531B7\r\n");
     std::string snmp = plat::MachineRoot() + "/snmp";
     mkdir(snmp.c_str(), 0700);
     setenv("SNMP_PERSISTENT_DIR", snmp.c_str(), 1);

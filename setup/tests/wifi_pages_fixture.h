@@ -11,6 +11,7 @@
 #include <string>
 
 #include "one_click_fixture.h"
+#include "word_size.h"
 
 namespace wizard_test {
 
@@ -29,13 +30,13 @@ class WifiPagesTest : public ConnectionPageTest {
   }
   // The tool's place holds the stand-in, which acts as `script` says.
   static void PlaceTool(const std::string& script) {
-    fs::path tool = OnDrive('d', "Wlan/x64");
+    fs::path tool = OnDrive('d', ForWordSize("Wlan/x64"));
     fs::create_directories(tool);
     fs::copy_file(VX_WIFI_TOOL_STANDIN, tool / "wlanset.exe", fs::copy_options::overwrite_existing);
     WriteBytes(tool / "standin.ini", script);
   }
   static std::string ToolLog() {
-    std::ifstream in(OnDrive('d', "Wlan/x64/standin.log"), std::ios::binary);
+    std::ifstream in(OnDrive('d', ForWordSize("Wlan/x64/standin.log")), std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();

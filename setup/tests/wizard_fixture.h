@@ -17,8 +17,11 @@
 
 #include "main_manage.h"
 #include "quikinst_app.h"
+#include "word_size.h"
 
 namespace wizard_test {
+
+using setup_test::ForWordSize;
 
 namespace fs = std::filesystem;
 
@@ -81,11 +84,11 @@ inline std::string ModuleBytes(const std::string& name) {
 inline void WritePackage(const std::string& config = WizardConfig()) {
   WriteBytes(OnDrive('d', "Setup/SetupCFG.xml"), config);
   WriteBytes(OnDrive('d', "Setup/setup.exe"), "stand-in");
-  WriteBytes(OnDrive('d', "Setup/Lang/x64/SetupEN.dll"), ModuleBytes("english"));
-  WriteBytes(OnDrive('d', "Setup/Lang/x64/SetupFR.dll"), ModuleBytes("french"));
-  WriteBytes(OnDrive('d', "Setup/Lang/x64/SetupAR.dll"), ModuleBytes("arabic"));
-  WriteBytes(OnDrive('d', "Setup/Lang/x64/SetupXX.dll"), ModuleBytes("broken").substr(0, 30));
-  WriteBytes(OnDrive('d', "Setup/Bmprcx64.dll"), ModuleBytes("image"));
+  WriteBytes(OnDrive('d', ForWordSize("Setup/Lang/x64/SetupEN.dll")), ModuleBytes("english"));
+  WriteBytes(OnDrive('d', ForWordSize("Setup/Lang/x64/SetupFR.dll")), ModuleBytes("french"));
+  WriteBytes(OnDrive('d', ForWordSize("Setup/Lang/x64/SetupAR.dll")), ModuleBytes("arabic"));
+  WriteBytes(OnDrive('d', ForWordSize("Setup/Lang/x64/SetupXX.dll")), ModuleBytes("broken").substr(0, 30));
+  WriteBytes(OnDrive('d', ForWordSize("Setup/Bmprcx64.dll")), ModuleBytes("image"));
   WriteBytes(OnDrive('d', "Licence/licence_en.txt"), Utf16Le(u"English licence"));
   WriteBytes(OnDrive('d', "Licence/licence_fr.txt"), kLicence936);
   WriteBytes(OnDrive('d', "Manual/guide_en.pdf"), "%PDF guide");

@@ -93,6 +93,19 @@ namespace plat {
 std::string MachineSetting(std::string_view key, std::string_view fallback = {});
 void SetMachineSetting(std::string_view key, std::string_view value);
 
+// The machine's word size: a 64-bit Windows (setting "NativeArchitecture"
+// "x64") or a 32-bit one ("x86"). Unset, it is the build's own, so that a
+// program runs on a Windows of its kind unless a test chooses the other.
+// Setting it seeds this process's environment again.
+bool NativeIs64();
+// Whether this process is a 32-bit program on a 64-bit Windows.
+bool InWow64();
+// The spooler environment of the machine's own drivers ("Windows x64" or
+// "Windows NT x86") and the platform word of its INF sections and driver
+// store folders ("amd64" or "x86").
+std::u16string NativeSpoolerEnvironment();
+std::u16string NativeInfPlatform();
+
 // Moves Windows to drive `letter` (the machine setting "SystemDrive", "C:"
 // when never set): the Windows and system folders, program and shared
 // folders, user profiles, the environment, the spooler's, INF and driver

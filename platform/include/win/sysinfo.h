@@ -8,7 +8,7 @@
 //   "ServicePack"         major.minor                      default "0.0"
 //   "CSDVersion"          service pack text                default ""
 //   "SuiteMask"           hexadecimal suite flags          default 0x100 (single user)
-//   "NativeArchitecture"  "x64" or "x86"                   default "x64"
+//   "NativeArchitecture"  "x64" or "x86"                   default: the build's own word size
 //   "UILanguage"          user UI LANGID, hexadecimal      default 0409
 //   "SystemLanguage"      system UI LANGID, hexadecimal    default 0409
 //   "Locale"              user default LCID, hexadecimal   default: the UI language

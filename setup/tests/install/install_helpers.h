@@ -72,12 +72,14 @@ inline plat::testing::MachineSnapshot GoldenSnapshot(const std::vector<std::stri
 
 // Expects the machine's changes to be those of the running test's golden
 // file, install/golden/<suite>.<test>.diff (a "/" of a parameterised name
-// becomes "-"). VX_UPDATE_GOLDEN=1 rewrites the file.
+// becomes "-"); the 32-bit installer, on a 32-bit Windows, has its own under
+// install/golden/x32. VX_UPDATE_GOLDEN=1 rewrites the file.
 inline void ExpectGoldenDiff(const std::vector<std::string>& diff) {
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = std::string(test->test_suite_name()) + "." + test->name();
   std::replace(name.begin(), name.end(), '/', '-');
-  std::string report = plat::testing::MatchGolden(diff, std::string(VX_INSTALL_GOLDEN_DIR) + "/" + name + ".diff");
+  const std::string folder = std::string(VX_INSTALL_GOLDEN_DIR) + (sizeof(void*) == 8 ? "" : "/x32");
+  std::string report = plat::testing::MatchGolden(diff, folder + "/" + name + ".diff");
   EXPECT_TRUE(report.empty()) << report;
 }
 

@@ -22,6 +22,7 @@
 #include "package_fixture.h"
 #include "install_helpers.h"
 #include "product_registry.h"
+#include "word_size.h"
 
 namespace {
 
@@ -80,17 +81,17 @@ class InstallOutcome : public ::testing::Test {
     plat::SetMachineSetting("ProductType", "1");
     ASSERT_FALSE(setup_test::InstallFixturePackage(name).empty());
     const std::string root = "Package/" + name + "/";
-    fs::copy_file(VX_DIFX_MODULE, OnDriveC(root + "Setup/x64/DIFxAPI.dll"), fs::copy_options::overwrite_existing);
+    fs::copy_file(VX_DIFX_MODULE, OnDriveC(root + setup_test::ForWordSize("Setup/x64/DIFxAPI.dll")), fs::copy_options::overwrite_existing);
     ASSERT_TRUE(setup_test::RewriteConfig(name, "<sourcefolder2temp>\\Driver</sourcefolder2temp>",
                                           "<sourcefolder2temp>\\Driver</sourcefolder2temp>"
                                           "<sourcefolder2temp>\\Setup\\%Systembit%</sourcefolder2temp>"));
     if (name == "mfp") {
       // The package's Flash control, push-scan library and monitor are real.
-      fs::copy_file(VX_REGSERVER_MODULE, OnDriveC(root + "Setup/x64/Flash.ocx"), fs::copy_options::overwrite_existing);
-      fs::copy_file(VX_REGSERVER_MODULE, OnDriveC(root + "System/x64/pushreg.dll"), fs::copy_options::overwrite_existing);
-      fs::copy_file(VX_PUSHMON_PROGRAM, OnDriveC(root + "Programs/x64/pushmon.exe"), fs::copy_options::overwrite_existing);
+      fs::copy_file(VX_REGSERVER_MODULE, OnDriveC(root + setup_test::ForWordSize("Setup/x64/Flash.ocx")), fs::copy_options::overwrite_existing);
+      fs::copy_file(VX_REGSERVER_MODULE, OnDriveC(root + setup_test::ForWordSize("System/x64/pushreg.dll")), fs::copy_options::overwrite_existing);
+      fs::copy_file(VX_PUSHMON_PROGRAM, OnDriveC(root + setup_test::ForWordSize("Programs/x64/pushmon.exe")), fs::copy_options::overwrite_existing);
       // The package's second TWAIN file.
-      Touch(OnDriveC(root + "Twain/x64/vxtwainui.ds"));
+      Touch(OnDriveC(root + setup_test::ForWordSize("Twain/x64/vxtwainui.ds")));
       ASSERT_TRUE(setup_test::RewriteConfig(name, "<sourcefile>Twain\\%Systembit%\\vxtwain.ds</sourcefile>",
                                             "<sourcefile>Twain\\%Systembit%\\vxtwain.ds</sourcefile>"
                                             "<sourcefile>Twain\\%Systembit%\\vxtwainui.ds</sourcefile>"));

@@ -31,6 +31,7 @@
 #include "install_page.h"
 #include "package_fixture.h"
 #include "printer_names.h"
+#include "word_size.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ class WholeInstall : public ::testing::Test {
     plat::SetMachineSetting("ProductType", "1");
     ASSERT_FALSE(setup_test::InstallFixturePackage(name).empty());
     // The driver-package library is staged with the driver.
-    std::filesystem::copy_file(VX_DIFX_MODULE, OnDriveC("Package/" + name + "/Setup/x64/DIFxAPI.dll"),
+    std::filesystem::copy_file(VX_DIFX_MODULE, OnDriveC("Package/" + name + setup_test::ForWordSize("/Setup/x64/DIFxAPI.dll")),
                                std::filesystem::copy_options::overwrite_existing);
     ASSERT_TRUE(setup_test::RewriteConfig(name, "<sourcefolder2temp>\\Driver</sourcefolder2temp>",
                                           "<sourcefolder2temp>\\Driver</sourcefolder2temp>"

@@ -24,6 +24,7 @@
 #include "product_registry.h"
 #include "shortcuts.h"
 #include "steps.h"
+#include "word_size.h"
 
 namespace {
 
@@ -513,8 +514,8 @@ class ShortcutStep : public InstallStep {
     return data;
   }
   void WithDriverPackageLibrary() {
-    Put(OnDriveC("Program Files/VX/Series/Setup/x64/DIFxAPI.dll"));
-    fs::copy_file(VX_DIFX_MODULE, OnDriveC("Program Files/VX/Series/Setup/x64/DIFxAPI.dll"),
+    Put(OnDriveC(setup_test::ForWordSize("Program Files/VX/Series/Setup/x64/DIFxAPI.dll")));
+    fs::copy_file(VX_DIFX_MODULE, OnDriveC(setup_test::ForWordSize("Program Files/VX/Series/Setup/x64/DIFxAPI.dll")),
                   fs::copy_options::overwrite_existing);
     for (const char* inf : {"A", "B", "C"})
       Put(OnDriveC(std::string("Program Files/VX/Series/Scanner/x64/") + inf + ".inf"),

@@ -31,6 +31,7 @@
 #include "uninst_complete.h"
 #include "uninst_list.h"
 #include "uninst_main_manage.h"
+#include "word_size.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ class RoundTrip : public ::testing::TestWithParam<Scenario> {
     plat::SetMachineSetting("OsVersion", s.os);
     plat::SetMachineSetting("ProductType", "1");
     ASSERT_FALSE(setup_test::InstallFixturePackage(name).empty());
-    fs::copy_file(VX_DIFX_MODULE, OnDriveC("Package/" + name + "/Setup/x64/DIFxAPI.dll"),
+    fs::copy_file(VX_DIFX_MODULE, OnDriveC("Package/" + name + setup_test::ForWordSize("/Setup/x64/DIFxAPI.dll")),
                   fs::copy_options::overwrite_existing);
     ASSERT_TRUE(setup_test::RewriteConfig(name, "<sourcefolder2temp>\\Driver</sourcefolder2temp>",
                                           "<sourcefolder2temp>\\Driver</sourcefolder2temp>"
