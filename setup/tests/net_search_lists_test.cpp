@@ -7,6 +7,7 @@
 #include <plat/machine.h>
 #include <plat/process.h>
 #include <plat/wlan.h>
+#include <child_run.h>
 #include <testnet.h>
 
 #include <string>
@@ -181,27 +182,33 @@ TEST_F(NetLists, GetPcWifiProfileNameClearsTheStateUnderThePrinterListLock) {
 }
 
 TEST_F(NetLists, GetPcWifiProfileNameWithoutTheLibrary) {
-  // The library is bound once per process and stays: an earlier test of this
-  // process may have bound it (ctest runs each test in a process of its own).
-  if (::testing::UnitTest::GetInstance()->test_to_run_count() != 1) GTEST_SKIP() << "needs a process of its own";
+  // The library is bound once per process and stays, so an earlier test of
+  // this process may have bound it: the checks run in a fresh start of this
+  // program (a re-started child, not a fork, which would keep the binding).
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   Adapters({kGuidA});
   ConnectWifi(kGuidA, u"Office", "OfficeNet");
-  const struct {
-    const char* missing;
-    const char* trace;
-  } cases[] = {
-      {"wlanapi.dll", "LoadLibrary(wlanapi.dll) = NULL"},
-      {"wlanapi.dll!WlanGetProfile", "GetProcAddress(g_hWlanDll, WlanOpenHandle) = NULL"},
-  };
-  for (const auto& c : cases) {
-    plat::SetMissingModules(c.missing);
-    plat::JournalClear();
-    EXPECT_EQ(frame_.GetPcWifiProfileName(), u"") << c.missing;
-    EXPECT_TRUE(Traced(c.trace)) << c.missing;
-  }
-  // Once the library is there, the next call binds it.
-  plat::SetMissingModules("");
-  EXPECT_EQ(frame_.GetPcWifiProfileName(), u"Office");
+  EXPECT_EXIT(plat::test::RunReportingFailures([&] {
+                const struct {
+                  const char* missing;
+                  const char* trace;
+                } cases[] = {
+                    {"wlanapi.dll", "LoadLibrary(wlanapi.dll) = NULL"},
+                    {"wlanapi.dll!WlanGetProfile", "GetProcAddress(g_hWlanDll, WlanOpenHandle) = NULL"},
+                };
+                for (const auto& c : cases) {
+                  plat::SetMissingModules(c.missing);
+                  plat::JournalClear();
+                  EXPECT_EQ(frame_.GetPcWifiProfileName(), u"") << c.missing;
+                  EXPECT_TRUE(Traced(c.trace)) << c.missing;
+                }
+                // Once the library is there, the next call binds it.
+                plat::SetMissingModules("");
+                EXPECT_EQ(frame_.GetPcWifiProfileName(), u"Office");
+              }),
+              ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 // The PC's state on a machine of its own network namespace: no link but

@@ -9,6 +9,7 @@
 #include <plat/process.h>
 #include <plat/services.h>
 #include <plat/spooler.h>
+#include <child_run.h>
 #include <snapshot.h>
 #include <winspool_setup.h>
 
@@ -442,24 +443,6 @@ TEST_F(Windows10MultifunctionNetwork, OneTargetsPortRefusedByTheMonitor) {
   EXPECT_EQ(ports[0].rfind("+ port IPP_192.168.1.21_1 monitor=VX TCP Port Monitor", 0), 0u);
 }
 
-// Runs `body` as a death test's child runs it, where the test's own output
-// is silenced: its failures go to standard error for the parent to show, and
-// the exit code says whether there were any.
-template <typename Body>
-[[noreturn]] void RunReportingFailures(Body body) {
-  ::testing::TestPartResultArray failures;
-  {
-    ::testing::ScopedFakeTestPartResultReporter reporter(
-        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
-    body();
-  }
-  for (int i = 0; i < failures.size(); ++i) {
-    const ::testing::TestPartResult& r = failures.GetTestPartResult(i);
-    fprintf(stderr, "%s:%d: %s\n", r.file_name() ? r.file_name() : "?", r.line_number(), r.message());
-  }
-  _exit(failures.size() ? 1 : 0);
-}
-
 // A full disk: the machine's C: folder becomes a small tmpfs holding what it
 // held, with `slackPages` pages free, in a mount namespace of the test's own
 // child process. A write that does not fit fails there as on a real disk.
@@ -556,7 +539,7 @@ TEST_P(FullDisk, Windows7UsbLeavesOnlyWholeFilesAndNothingHalfRegistered) {
              PrinterInf("\"VX ZX5531B7 Series\" = Model.Install, USBPRINT\\VXZX5531B7-series016D\r\n", kDriverFiles));
   PlugPrinterOnUsb001();
   // The mount namespace and the small drive belong to a child process.
-  EXPECT_EXIT(RunReportingFailures([this] { InstallOnFullDisk(); }), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(plat::test::RunReportingFailures([this] { InstallOnFullDisk(); }), ::testing::ExitedWithCode(0), "");
 }
 
 // From no room at all, through the disk filling during staging, the driver
