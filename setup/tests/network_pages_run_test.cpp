@@ -130,6 +130,26 @@ class RunFrame : public CDlg_MainManage {
   std::vector<int> shown;
 };
 
+// The one-click page with the USB printer found and a network pass that found
+// nothing, off Wi-Fi: its Wi-Fi button opens the Wi-Fi input dialog, `input`.
+void OpenWifiInput(RunFrame& frame, HWND* input) {
+  frame.m_pAgreement->ShowWindow(SW_HIDE);
+  frame.WizardState = kStateOneClick;
+  frame.ShowPage(kStateOneClick);
+  CDlg_InstallOneKey& oneClick = *frame.m_pInstallOneKey;
+  ASSERT_TRUE(plat::uitest::PumpUntil([&] { return !frame.m_bUsbSearchRunning; }, 60000));
+  frame.StopNetworkSearch();
+  oneClick.CollectNetThreads();
+  frame.usbPrintWifi_Vec = {UsbFind(u"VX ZX5531B7 Series", u"USB001")};
+  frame.m_WifiIPInfo.clear();
+  oneClick.m_bNetPassDone = 1;
+  oneClick.m_bOnWifi = 0;
+  ASSERT_TRUE(plat::uitest::Click(GetDlgItem(oneClick.m_hWnd, IDC_OK_WIFI_BUTTON)));
+  plat::uitest::PumpUntilIdle();
+  ASSERT_TRUE(frame.m_pWifiInput && frame.m_pWifiInput->IsWindowVisible());
+  *input = frame.m_pWifiInput->m_hWnd;
+}
+
 TEST_F(NetworkRouteRun, WifiButtonTypedNetworkThroughTheToolToTheFoundPrinter) {
   // The tool's automatic run: configured, the printer answered SNMP at 10.36.1.1.
   std::string record(88, '\0');
@@ -140,21 +160,8 @@ TEST_F(NetworkRouteRun, WifiButtonTypedNetworkThroughTheToolToTheFoundPrinter) {
   const std::u16string key = u"S3cr\"t&%\\键KEY";
   RunFrame frame(nullptr, u"English");
   plat::uitest::OnModalIdle([&](HWND dialog) {
-    frame.m_pAgreement->ShowWindow(SW_HIDE);
-    frame.WizardState = kStateOneClick;
-    frame.ShowPage(kStateOneClick);
-    CDlg_InstallOneKey& oneClick = *frame.m_pInstallOneKey;
-    ASSERT_TRUE(plat::uitest::PumpUntil([&] { return !frame.m_bUsbSearchRunning; }, 60000));
-    frame.StopNetworkSearch();
-    oneClick.CollectNetThreads();
-    frame.usbPrintWifi_Vec = {UsbFind(u"VX ZX5531B7 Series", u"USB001")};
-    frame.m_WifiIPInfo.clear();
-    oneClick.m_bNetPassDone = 1;
-    oneClick.m_bOnWifi = 0;
-    ASSERT_TRUE(plat::uitest::Click(GetDlgItem(oneClick.m_hWnd, IDC_OK_WIFI_BUTTON)));
-    plat::uitest::PumpUntilIdle();
-    ASSERT_TRUE(frame.m_pWifiInput && frame.m_pWifiInput->IsWindowVisible());
-    HWND input = frame.m_pWifiInput->m_hWnd;
+    HWND input = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenWifiInput(frame, &input));
     // Spaces are not typed: the name is given as a user pastes it.
     SetDlgItemTextW(input, IDC_WIFI_SSID, ssid.c_str());
     plat::uitest::TypeText(GetDlgItem(input, IDC_WIFI_KEY), key);
@@ -193,21 +200,8 @@ TEST_F(NetworkRouteRun, KeyTheToolCouldNotReadOpensTheEmptiedInputAgain) {
   WriteBytes(OnDrive('d', ForWordSize("Wlan/x64/standin.ini")), Hex(record).replace(0, 4, "result "));
   RunFrame frame(nullptr, u"English");
   plat::uitest::OnModalIdle([&](HWND dialog) {
-    frame.m_pAgreement->ShowWindow(SW_HIDE);
-    frame.WizardState = kStateOneClick;
-    frame.ShowPage(kStateOneClick);
-    CDlg_InstallOneKey& oneClick = *frame.m_pInstallOneKey;
-    ASSERT_TRUE(plat::uitest::PumpUntil([&] { return !frame.m_bUsbSearchRunning; }, 60000));
-    frame.StopNetworkSearch();
-    oneClick.CollectNetThreads();
-    frame.usbPrintWifi_Vec = {UsbFind(u"VX ZX5531B7 Series", u"USB001")};
-    frame.m_WifiIPInfo.clear();
-    oneClick.m_bNetPassDone = 1;
-    oneClick.m_bOnWifi = 0;
-    ASSERT_TRUE(plat::uitest::Click(GetDlgItem(oneClick.m_hWnd, IDC_OK_WIFI_BUTTON)));
-    plat::uitest::PumpUntilIdle();
-    ASSERT_TRUE(frame.m_pWifiInput && frame.m_pWifiInput->IsWindowVisible());
-    HWND input = frame.m_pWifiInput->m_hWnd;
+    HWND input = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenWifiInput(frame, &input));
     SetDlgItemTextW(input, IDC_WIFI_SSID, u"HomeNet");
     plat::uitest::TypeText(GetDlgItem(input, IDC_WIFI_KEY), u"pass1234");
     plat::uitest::PumpUntilIdle();

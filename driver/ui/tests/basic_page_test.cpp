@@ -278,12 +278,7 @@ TEST_F(BasicPage, ResolutionAndPictures) {
     PumpUntilIdle();
     EXPECT_TRUE(plat::gdi::SaveWindowPng(page, plat::MachineRoot() + "/basic_long_edge.png"));
     HDC dc = GetDC(page);
-    auto centre = [&](int id) {
-      RECT r;
-      GetWindowRect(Item(page, id), &r);
-      MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&r), 2);
-      return GetPixel(dc, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    };
+    auto centre = [&](int id) { return ControlCentrePixel(page, dc, id); };
     EXPECT_EQ(centre(1453), basicfix::PictureColours().at(902));   // portrait, long edge
     EXPECT_EQ(centre(1176), basicfix::PictureColours().at(426));   // collate only
     ReleaseDC(page, dc);
@@ -305,12 +300,7 @@ TEST_F(BasicPage, FixedPicturesAndTheFeedPicture) {
       EXPECT_TRUE(plat::gdi::SaveWindowPng(page, plat::MachineRoot() + "/basic_pictures_" + std::to_string(feed) +
                                                      ".png"));
       HDC dc = GetDC(page);
-      auto centre = [&](int id) {
-        RECT r;
-        GetWindowRect(Item(page, id), &r);
-        MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&r), 2);
-        return GetPixel(dc, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-      };
+      auto centre = [&](int id) { return ControlCentrePixel(page, dc, id); };
       const auto& colour = basicfix::PictureColours();
       const struct {
         int control;

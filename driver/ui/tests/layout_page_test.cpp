@@ -11,6 +11,7 @@
 #include "basic_page.h"
 #include "layout_page.h"
 #include "paper_pages_fixture.h"
+#include "ui_test_util.h"
 
 namespace {
 
@@ -98,19 +99,11 @@ TEST_F(LayoutPage, PageAndControlHelpOfThePaperAndLayoutPages) {
       NMHDR help{nullptr, 0, PSN_HELP};
       SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&help));
       expected.push_back("context " + std::to_string(c.pageContext) + "|");
-      auto ask = [&](int id) {
-        HELPINFO info{};
-        info.cbSize = sizeof(info);
-        info.iContextType = HELPINFO_WINDOW;
-        info.iCtrlId = id;
-        info.hItemHandle = Item(page, id);
-        SendMessageW(page, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
-      };
       for (auto& [id, context] : c.controls) {
-        ask(id);
+        AskControlHelp(page, id);
         expected.push_back("context " + std::to_string(context) + "|");
       }
-      ask(c.unlisted);
+      AskControlHelp(page, c.unlisted);
     }, false);
     auto help = plat::JournalEntries("help");
     ASSERT_EQ(help.size() - before, expected.size());

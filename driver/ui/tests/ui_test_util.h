@@ -46,6 +46,26 @@ struct TestRandom {
   unsigned Below(unsigned n) { return n ? Next() % n : 0; }
 };
 
+// Asks for the help of control `id` of `page`, as F1 or the context help
+// button on the control does.
+inline void AskControlHelp(HWND page, int id) {
+  HELPINFO info{};
+  info.cbSize = sizeof(info);
+  info.iContextType = HELPINFO_WINDOW;
+  info.iCtrlId = id;
+  info.hItemHandle = GetDlgItem(page, id);
+  SendMessageW(page, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+}
+
+// The colour at the centre of control `id` of `page`, read through `dc`, a
+// device context of the page.
+inline COLORREF ControlCentrePixel(HWND page, HDC dc, int id) {
+  RECT r;
+  GetWindowRect(GetDlgItem(page, id), &r);
+  MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&r), 2);
+  return GetPixel(dc, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
 // Runs a program of the build on the test's machine; its output and exit code.
 inline std::string RunProgram(const std::string& command, int* code) {
   std::string full = "VX_MACHINE_ROOT='" + plat::MachineRoot() + "' " + command + " 2>&1";

@@ -547,14 +547,7 @@ TEST_F(WatermarkPage, TheLockDisablesTheWatermarkControlsAndHelpAnswers) {
     for (int id : {1145, 1185, 1186, 1182, 1066, 1195}) EXPECT_FALSE(Enabled(page, id)) << id;
     NMHDR help{nullptr, 0, PSN_HELP};
     SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&help));
-    for (int id : {1145, 1182, 1066, 1195, 1185, 1186, 1064, 1199}) {
-      HELPINFO info{};
-      info.cbSize = sizeof(info);
-      info.iContextType = HELPINFO_WINDOW;
-      info.iCtrlId = id;
-      info.hItemHandle = Item(page, id);
-      SendMessageW(page, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
-    }
+    for (int id : {1145, 1182, 1066, 1195, 1185, 1186, 1064, 1199}) AskControlHelp(page, id);
   }, false);
   std::vector<std::string> contexts;
   auto help = plat::JournalEntries("help");
