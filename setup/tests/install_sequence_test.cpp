@@ -206,17 +206,7 @@ TEST_F(InstallSequence, ModelWithoutADeviceEntryMarksNoDevice) {
   plat::DeviceNodeSpec keyboard;
   keyboard.instanceId = u"HID\\VID_046D&PID_C31C\\KBD01";
   ASSERT_TRUE(plat::PlugDevice(keyboard));
-  auto flags = [&] {
-    HDEVINFO set = SetupDiGetClassDevsW(nullptr, keyboard.instanceId.c_str(), nullptr, DIGCF_ALLCLASSES);
-    SP_DEVINFO_DATA d{};
-    d.cbSize = sizeof d;
-    DWORD value = 0xFFFFFFFF;
-    if (set != INVALID_HANDLE_VALUE && SetupDiEnumDeviceInfo(set, 0, &d))
-      SetupDiGetDeviceRegistryPropertyW(set, &d, SPDRP_CONFIGFLAGS, nullptr, reinterpret_cast<BYTE*>(&value),
-                                        sizeof value, nullptr);
-    SetupDiDestroyDeviceInfoList(set);
-    return value;
-  };
+  auto flags = [&] { return setup_test::DeviceConfigFlags(keyboard.instanceId); };
   ASSERT_EQ(flags() & CONFIGFLAG_REINSTALL, 0u);
   EXPECT_EQ(Run(), -1);
   EXPECT_EQ(flags() & CONFIGFLAG_REINSTALL, 0u);

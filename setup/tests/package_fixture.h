@@ -1,9 +1,11 @@
 // Test packages: the text fixtures under tests/fixtures copied onto the
-// machine's C: drive, and small XML configurations written for one test.
+// machine's C: drive, small XML configurations written for one test, and the
+// device state an install leaves.
 #pragma once
 
 #include <plat/machine.h>
 #include <plat/spooler.h>
+#include <setupapi.h>
 
 #include <filesystem>
 #include <fstream>
@@ -111,6 +113,20 @@ class RecordingPage : public CDlg_Install {
 inline std::string ReadFileText(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The configuration flags of device `instance`; all bits set when the
+// device or its flags cannot be read.
+inline DWORD DeviceConfigFlags(const std::u16string& instance) {
+  HDEVINFO set = SetupDiGetClassDevsW(nullptr, instance.c_str(), nullptr, DIGCF_ALLCLASSES);
+  SP_DEVINFO_DATA d{};
+  d.cbSize = sizeof d;
+  DWORD flags = 0xFFFFFFFF;
+  if (set != INVALID_HANDLE_VALUE && SetupDiEnumDeviceInfo(set, 0, &d))
+    SetupDiGetDeviceRegistryPropertyW(set, &d, SPDRP_CONFIGFLAGS, nullptr, reinterpret_cast<BYTE*>(&flags),
+                                      sizeof flags, nullptr);
+  SetupDiDestroyDeviceInfoList(set);
+  return flags;
 }
 
 // Adds a network target as the wizard does: the printer name numbered past

@@ -277,17 +277,7 @@ TEST(DependentFiles, HashesBecomeTerminatorsAndTooLongIsRefused) {
 
 class ReinstallFlag : public ::testing::Test {
  protected:
-  DWORD Flags(const std::u16string& instance) {
-    HDEVINFO set = SetupDiGetClassDevsW(nullptr, instance.c_str(), nullptr, DIGCF_ALLCLASSES);
-    SP_DEVINFO_DATA d{};
-    d.cbSize = sizeof d;
-    DWORD flags = 0xFFFFFFFF;
-    if (set != INVALID_HANDLE_VALUE && SetupDiEnumDeviceInfo(set, 0, &d))
-      SetupDiGetDeviceRegistryPropertyW(set, &d, SPDRP_CONFIGFLAGS, nullptr, reinterpret_cast<BYTE*>(&flags),
-                                        sizeof flags, nullptr);
-    SetupDiDestroyDeviceInfoList(set);
-    return flags;
-  }
+  DWORD Flags(const std::u16string& instance) { return setup_test::DeviceConfigFlags(instance); }
   void SetFlags(const std::u16string& instance, DWORD flags) {
     HDEVINFO set = SetupDiGetClassDevsW(nullptr, instance.c_str(), nullptr, DIGCF_ALLCLASSES);
     SP_DEVINFO_DATA d{};
