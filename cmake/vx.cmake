@@ -51,11 +51,11 @@ option(VX_UNITY "Compile our targets' files in batches (unity build)" OFF)
 set(VX_UNITY_SKIP
   driver/cmd/tests/pl_stream_test.cpp
   driver/render/job.cpp
-  driver/ui/basic_page.cpp driver/ui/custom_paper_dialog.cpp driver/ui/device_page.cpp
-  driver/ui/paper_page.cpp driver/ui/paper_table.cpp driver/ui/tests/basic_page_test.cpp
-  driver/ui/tests/controls_test.cpp driver/ui/tests/device_page_test.cpp driver/ui/tests/layout_page_test.cpp
-  driver/ui/tests/paper_page_test.cpp driver/ui/tests/settings_store_test.cpp
-  driver/ui/tests/watermark_page_test.cpp driver/ui/watermark_page.cpp
+  driver/ui/pages/basic_page.cpp driver/ui/pages/custom_paper_dialog.cpp driver/ui/pages/device_page.cpp
+  driver/ui/pages/paper_page.cpp driver/ui/settings/paper_table.cpp driver/ui/pages/tests/basic_page_test.cpp
+  driver/ui/pages/tests/controls_test.cpp driver/ui/pages/tests/device_page_test.cpp driver/ui/pages/tests/layout_page_test.cpp
+  driver/ui/pages/tests/paper_page_test.cpp driver/ui/settings/tests/settings_store_test.cpp
+  driver/ui/pages/tests/watermark_page_test.cpp driver/ui/pages/watermark_page.cpp
   platform/src/clipboard.cpp platform/src/ctl_edit.cpp platform/src/ctl_listbox.cpp
   platform/src/ctl_listview.cpp platform/src/ctl_static.cpp platform/src/ctl_updown.cpp
   platform/src/dlg_openfile.cpp platform/src/files_ops.cpp platform/src/net_links.cpp platform/src/pipe.cpp
@@ -126,15 +126,37 @@ function(vx_module target)
 endfunction()
 
 # Tests of one folder: every tests/*.cpp becomes one test program named
-# <folder>_tests, linked with the platform's gtest main.
+# <folder>_tests, linked with the platform's gtest main. DIRS names the
+# subfolders whose tests/*.cpp the program gathers instead (one program for
+# a library whose files are spread over several folders); the files are
+# taken in the order of their names, whichever folder holds them, so that
+# the batches of the unity build do not depend on the folders.
+#   vx_tests(<name> [<libraries>...] [DIRS <folders>...])
 function(vx_tests name)
-  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
-  if(NOT _srcs)
+  cmake_parse_arguments(T "" "" "DIRS" ${ARGN})
+  set(_dirs "")
+  foreach(_dir IN LISTS T_DIRS)
+    list(APPEND _dirs ${CMAKE_CURRENT_SOURCE_DIR}/${_dir})
+  endforeach()
+  if(NOT _dirs)
+    set(_dirs ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  set(_keyed "")
+  foreach(_dir IN LISTS _dirs)
+    file(GLOB _found CONFIGURE_DEPENDS ${_dir}/tests/*.cpp)
+    foreach(_src IN LISTS _found)
+      get_filename_component(_file ${_src} NAME)
+      list(APPEND _keyed "${_file}|${_src}")
+    endforeach()
+  endforeach()
+  if(NOT _keyed)
     return()
   endif()
+  list(SORT _keyed)
+  list(TRANSFORM _keyed REPLACE "^[^|]*[|]" "" OUTPUT_VARIABLE _srcs)
   add_executable(${name} ${_srcs})
   vx_warnings(${name})
-  target_link_libraries(${name} PRIVATE vxplat vxplat_testmain GTest::gtest GTest::gmock ${ARGN})
+  target_link_libraries(${name} PRIVATE vxplat vxplat_testmain GTest::gtest GTest::gmock ${T_UNPARSED_ARGUMENTS})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "VX_TEST_ROOT_BASE=${CMAKE_BINARY_DIR}/test-machines")
 endfunction()
