@@ -69,13 +69,13 @@ set(VX_UNITY_SKIP
   platform/tests/spooler_drivers_test.cpp platform/tests/spooler_ports_test.cpp
   platform/tests/spooler_test.cpp platform/tests/sysinfo_test.cpp platform/tests/sysprog_test.cpp
   platform/tests/usbprint_printer_test.cpp
-  setup/staging.cpp
-  setup/tests/install/install_steps_test.cpp setup/tests/install/roundtrip_test.cpp
-  setup/tests/net_printer_pages_test.cpp setup/tests/net_search_slp_test.cpp
-  setup/tests/net_search_snmp_test.cpp setup/tests/one_click_page_test.cpp
-  setup/tests/post_config_search_test.cpp setup/tests/printer_steps_test.cpp setup/tests/sysutil_test.cpp
-  setup/tests/uninst_test.cpp setup/tests/usb_search_test.cpp
-  setup/usb_search.cpp
+  setup/engine/staging.cpp
+  setup/engine/tests/install/install_steps_test.cpp setup/engine/tests/install/roundtrip_test.cpp
+  setup/wizard/tests/net_printer_pages_test.cpp setup/discovery/tests/net_search_slp_test.cpp
+  setup/discovery/tests/net_search_snmp_test.cpp setup/wizard/tests/one_click_page_test.cpp
+  setup/discovery/tests/post_config_search_test.cpp setup/engine/tests/printer_steps_test.cpp setup/engine/tests/sysutil_test.cpp
+  setup/uninstall/tests/uninst_test.cpp setup/discovery/tests/usb_search_test.cpp
+  setup/discovery/usb_search.cpp
   tools/tests/vxprint_test.cpp tools/tests/vxprint_watermark_test.cpp
   wlanset/hotspot.cpp wlanset/scanner.cpp wlanset/snmp_exchange.cpp wlanset/tests/slp_probe_test.cpp
   wlanset/tests/snmp_agent.cpp wlanset/usb_config.cpp wlanset/wifi_profile.cpp wlanset/wlanset_app.cpp)
