@@ -56,19 +56,19 @@ set(VX_UNITY_SKIP
   driver/ui/pages/tests/controls_test.cpp driver/ui/pages/tests/device_page_test.cpp driver/ui/pages/tests/layout_page_test.cpp
   driver/ui/pages/tests/paper_page_test.cpp driver/ui/settings/tests/settings_store_test.cpp
   driver/ui/pages/tests/watermark_page_test.cpp driver/ui/pages/watermark_page.cpp
-  platform/src/clipboard.cpp platform/src/ctl_edit.cpp platform/src/ctl_listbox.cpp
-  platform/src/ctl_listview.cpp platform/src/ctl_static.cpp platform/src/ctl_updown.cpp
-  platform/src/dlg_openfile.cpp platform/src/files_ops.cpp platform/src/net_links.cpp platform/src/pipe.cpp
-  platform/src/registry_fresh.cpp platform/src/sched.cpp platform/src/setupapi_store.cpp
-  platform/src/shell_environment.cpp platform/src/spooler_ports.cpp platform/src/spooler_printerdata.cpp
-  platform/src/spooler_printers.cpp platform/src/wininet.cpp platform/src/wm_class.cpp
-  platform/src/wm_remote.cpp platform/src/ws2_names.cpp platform/src/ws2_posix.cpp
-  platform/src/ws2_sockets.cpp
-  platform/tests/ctl_link_test.cpp platform/tests/propsheet_host_test.cpp platform/tests/registry_test.cpp
-  platform/tests/res_module_test.cpp platform/tests/setupapi_store_test.cpp platform/tests/setupapi_test.cpp
-  platform/tests/spooler_drivers_test.cpp platform/tests/spooler_ports_test.cpp
-  platform/tests/spooler_test.cpp platform/tests/sysinfo_test.cpp platform/tests/sysprog_test.cpp
-  platform/tests/usbprint_printer_test.cpp
+  platform/src/user/clipboard.cpp platform/src/user/ctl_edit.cpp platform/src/user/ctl_listbox.cpp
+  platform/src/user/ctl_listview.cpp platform/src/user/ctl_static.cpp platform/src/user/ctl_updown.cpp
+  platform/src/user/dlg_openfile.cpp platform/src/files/files_ops.cpp platform/src/net/net_links.cpp platform/src/kernel/pipe.cpp
+  platform/src/registry/registry_fresh.cpp platform/src/kernel/sched.cpp platform/src/devices/setupapi_store.cpp
+  platform/src/shell/shell_environment.cpp platform/src/spooler/spooler_ports.cpp platform/src/spooler/spooler_printerdata.cpp
+  platform/src/spooler/spooler_printers.cpp platform/src/net/wininet.cpp platform/src/user/wm_class.cpp
+  platform/src/user/wm_remote.cpp platform/src/net/ws2_names.cpp platform/src/net/ws2_posix.cpp
+  platform/src/net/ws2_sockets.cpp
+  platform/tests/user/ctl_link_test.cpp platform/tests/user/propsheet_host_test.cpp platform/tests/registry/registry_test.cpp
+  platform/tests/res/res_module_test.cpp platform/tests/devices/setupapi_store_test.cpp platform/tests/devices/setupapi_test.cpp
+  platform/tests/spooler/spooler_drivers_test.cpp platform/tests/spooler/spooler_ports_test.cpp
+  platform/tests/spooler/spooler_test.cpp platform/tests/kernel/sysinfo_test.cpp platform/tests/kernel/sysprog_test.cpp
+  platform/tests/devices/usbprint_printer_test.cpp
   setup/engine/staging.cpp
   setup/engine/tests/install/install_steps_test.cpp setup/engine/tests/install/roundtrip_test.cpp
   setup/wizard/tests/net_printer_pages_test.cpp setup/discovery/tests/net_search_slp_test.cpp
@@ -125,35 +125,40 @@ function(vx_module target)
   vx_target(${target})
 endfunction()
 
-# Tests of one folder: every tests/*.cpp becomes one test program named
-# <folder>_tests, linked with the platform's gtest main. DIRS names the
-# subfolders whose tests/*.cpp the program gathers instead (one program for
-# a library whose files are spread over several folders); the files are
-# taken in the order of their names, whichever folder holds them, so that
-# the batches of the unity build do not depend on the folders.
-#   vx_tests(<name> [<libraries>...] [DIRS <folders>...])
-function(vx_tests name)
-  cmake_parse_arguments(T "" "" "DIRS" ${ARGN})
-  set(_dirs "")
-  foreach(_dir IN LISTS T_DIRS)
-    list(APPEND _dirs ${CMAKE_CURRENT_SOURCE_DIR}/${_dir})
-  endforeach()
-  if(NOT _dirs)
-    set(_dirs ${CMAKE_CURRENT_SOURCE_DIR})
-  endif()
+# The files that match the patterns (file(GLOB) patterns, relative to the
+# calling CMakeLists.txt), in the order of their names whichever folder
+# holds them, so that the batches of the unity build do not depend on the
+# folders the files are in.
+function(vx_glob_by_name out)
   set(_keyed "")
-  foreach(_dir IN LISTS _dirs)
-    file(GLOB _found CONFIGURE_DEPENDS ${_dir}/tests/*.cpp)
+  foreach(_pattern IN LISTS ARGN)
+    file(GLOB _found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${_pattern})
     foreach(_src IN LISTS _found)
       get_filename_component(_file ${_src} NAME)
       list(APPEND _keyed "${_file}|${_src}")
     endforeach()
   endforeach()
-  if(NOT _keyed)
+  list(SORT _keyed)
+  list(TRANSFORM _keyed REPLACE "^[^|]*[|]" "" OUTPUT_VARIABLE _files)
+  set(${out} ${_files} PARENT_SCOPE)
+endfunction()
+
+# Tests of one folder: every tests/*.cpp becomes one test program named
+# <folder>_tests, linked with the platform's gtest main. DIRS names the
+# folders whose *.cpp the program gathers instead (one program for a
+# library whose files are spread over several folders).
+#   vx_tests(<name> [<libraries>...] [DIRS <folders>...])
+function(vx_tests name)
+  cmake_parse_arguments(T "" "" "DIRS" ${ARGN})
+  if(T_DIRS)
+    list(TRANSFORM T_DIRS APPEND /*.cpp OUTPUT_VARIABLE _patterns)
+    vx_glob_by_name(_srcs ${_patterns})
+  else()
+    file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  endif()
+  if(NOT _srcs)
     return()
   endif()
-  list(SORT _keyed)
-  list(TRANSFORM _keyed REPLACE "^[^|]*[|]" "" OUTPUT_VARIABLE _srcs)
   add_executable(${name} ${_srcs})
   vx_warnings(${name})
   target_link_libraries(${name} PRIVATE vxplat vxplat_testmain GTest::gtest GTest::gmock ${T_UNPARSED_ARGUMENTS})

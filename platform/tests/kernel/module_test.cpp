@@ -7,7 +7,7 @@
 #include <fstream>
 #include <vector>
 
-#include "../src/module_internal.h"
+#include "../../src/kernel/module_internal.h"
 #include "heap_in_use.h"
 
 namespace {

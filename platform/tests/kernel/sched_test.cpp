@@ -2,7 +2,7 @@
 #include <plat/machine.h>
 #include <windows.h>
 
-#include "../src/kobject.h"
+#include "../../src/kernel/kobject.h"
 
 TEST(VirtualClock, SleepReturnsAtOnceWithTheClockAdvanced) {
   plat::SetVirtualClock(true);

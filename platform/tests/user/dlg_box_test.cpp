@@ -3,7 +3,7 @@
 #include <plat/uitest.h>
 #include <windows.h>
 
-#include "../src/wm_window.h"
+#include "../../src/user/wm_window.h"
 #include "dlg_test_template.h"
 
 #include <random>

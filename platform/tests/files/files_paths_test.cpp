@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../src/files_internal.h"
-#include "../src/paths.h"
+#include "../../src/files/files_internal.h"
+#include "../../src/files/paths.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "../src/kobject.h"
+#include "../../src/kernel/kobject.h"
 #include "proc_child_fixture.h"
 
 namespace {
