@@ -38,11 +38,15 @@ TEST(SpoolerStorage, ADatabaseReplacedBehindTheProcessIsReadAsItNowIs) {
 TEST(SpoolerStorage, AnotherMachineRootHasItsOwnPrinters) {
   const std::string first = plat::MachineRoot(), other = first + "-other";
   ASSERT_TRUE(plat::CreateTestPrinter(u"Here", u"VX Test Driver"));
+  // The other root lies beside the test's own, which the test main removes:
+  // this test removes it itself.
+  fs::remove_all(other);
   fs::create_directories(other);
   plat::SetMachineRoot(other);
   const bool seenThere = PrinterExists(u"Here");
   const bool madeThere = plat::CreateTestPrinter(u"There", u"VX Test Driver");
   plat::SetMachineRoot(first);
+  fs::remove_all(other);
   EXPECT_FALSE(seenThere);
   EXPECT_TRUE(madeThere);
   EXPECT_TRUE(PrinterExists(u"Here"));
