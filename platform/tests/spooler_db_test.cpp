@@ -53,4 +53,24 @@ TEST(SpoolerStorage, AnotherMachineRootHasItsOwnPrinters) {
   EXPECT_FALSE(PrinterExists(u"There"));
 }
 
+// A machine removed and made again under the same path is a new machine: its
+// drives and system folders are there again and it has no printer.
+TEST(SpoolerStorage, AMachineRemovedAndMadeAgainAtItsPathStartsFresh) {
+  const std::string first = plat::MachineRoot(), other = first + "-again";
+  for (int round = 0; round < 2; ++round) {
+    fs::remove_all(other);
+    plat::SetMachineRoot(other);
+    HANDLE f = CreateFileW(u"C:\\Windows\\Temp\\note.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    const bool wrote = f != INVALID_HANDLE_VALUE;
+    if (wrote) CloseHandle(f);
+    const bool seen = PrinterExists(u"There");
+    const bool made = plat::CreateTestPrinter(u"There", u"VX Test Driver");
+    plat::SetMachineRoot(first);
+    EXPECT_TRUE(wrote) << round;
+    EXPECT_FALSE(seen) << round;
+    EXPECT_TRUE(made) << round;
+  }
+  fs::remove_all(other);
+}
+
 }  // namespace
