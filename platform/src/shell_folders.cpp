@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "files_internal.h"
+#include "kobject.h"
 #include "paths.h"
 #include "plat/machine.h"
 
@@ -146,6 +147,9 @@ void PlaceSystemPrograms(const std::vector<std::string>&) {}
 
 std::recursive_mutex g_layoutLock;
 std::string* g_layoutRoot = nullptr;  // the root whose layout exists
+// The machine it was made for: a root removed and set again under the same
+// path is a new machine, whose layout is made again.
+uint64_t g_layoutGeneration = 0;
 
 // The Linux folder of a folder of the layout, by its path on the system drive.
 std::string LayoutFolder(const std::string& root, const std::u16string& drive, const char* onDrive) {
@@ -172,9 +176,12 @@ std::u16string MachineFolder(int csidl) {
 void EnsureMachineLayout() {
   std::lock_guard<std::recursive_mutex> g(g_layoutLock);
   const std::string& root = MachineRoot();
-  if (g_layoutRoot && *g_layoutRoot == root) return;  // done, or being done by this thread
+  const uint64_t generation = MachineRootGeneration();
+  // Done, or being done by this thread.
+  if (g_layoutRoot && *g_layoutRoot == root && g_layoutGeneration == generation) return;
   if (!g_layoutRoot) g_layoutRoot = new std::string;
   *g_layoutRoot = root;
+  g_layoutGeneration = generation;
   const std::u16string drive = SystemDrive();
   const std::u16string user = UserName();
   std::error_code ec;
