@@ -17,6 +17,7 @@
 #include "devices_fixture.h"
 #include "main_manage.h"
 #include "package_fixture.h"
+#include "word_size.h"
 #include "snmp_agent.h"
 #include "wifi_auto_result.h"
 #include "wlanset_handoff.h"
@@ -61,7 +62,7 @@ TEST(WlansetCommandLine, ThreeFormsQuotedSoThatNoValueAddsArguments) {
     EXPECT_EQ(std::u16string(argv[1]), value);
     LocalFree(argv);
   }
-  EXPECT_EQ(WlansetProgramPath(), u"C:\\Package\\printer\\Wlan\\x64\\wlanset.exe");
+  EXPECT_EQ(WlansetProgramPath(), setup_test::ForWordSize(u"C:\\Package\\printer\\Wlan\\x64\\wlanset.exe"));
 }
 
 TEST(WlansetCommandLine, AMissingToolStartsNothingAndItsPipeEndsAtOnce) {
