@@ -546,6 +546,7 @@ void WINAPI ExitProcess(UINT code) {
     hook = plat::ExitHook();
   }
   if (hook) hook(code);
+  plat::SchedProcessEnding();
   fflush(nullptr);
   exit(static_cast<int>(code));
 }

@@ -78,7 +78,29 @@ bool MakeFolders(const std::u16string& winPath) {
   return !ec;
 }
 
+// A 32-bit Windows has no separate folders for 32-bit programs: asked for
+// them, it names its only system and program folders. A 64-bit Windows has
+// both (SysWOW64, Program Files (x86)).
+struct SameFolder {
+  int csidl, on32BitWindows;
+};
+const SameFolder kOneFolderOn32BitWindows[] = {
+    {CSIDL_SYSTEMX86, CSIDL_SYSTEM},
+    {CSIDL_PROGRAM_FILESX86, CSIDL_PROGRAM_FILES},
+};
+
+// Whether the folder exists on this machine's Windows in a place of its own.
+bool FolderOfItsOwn(int csidl) {
+  if (NativeIs64()) return true;
+  for (const auto& same : kOneFolderOn32BitWindows)
+    if (same.csidl == csidl) return false;
+  return true;
+}
+
 const FolderEntry* FindFolder(int csidl) {
+  if (!FolderOfItsOwn(csidl))
+    for (const auto& same : kOneFolderOn32BitWindows)
+      if (same.csidl == csidl) csidl = same.on32BitWindows;
   for (const auto& f : kFolders)
     if (f.csidl == csidl) return &f;
   return nullptr;
@@ -188,22 +210,30 @@ void EnsureMachineLayout() {
   // Drive C: is always there, whichever drive Windows is on.
   std::filesystem::create_directories(root + "/c", ec);
   std::filesystem::create_directories(LayoutFolder(root, drive, ""), ec);
-  // A machine whose system folder is new gets the system programs.
-  const std::vector<std::string> programFolders = {LayoutFolder(root, drive, "/Windows/System32"),
-                                                   LayoutFolder(root, drive, "/Windows/SysWOW64")};
-  const bool fresh = !IsFolder(programFolders[0]);
-  for (const auto& f : kFolders) MakeFolders(Expand(f.path, drive, user));
-  if (fresh) PlaceSystemPrograms(programFolders);
+  // A system folder that is new gets the system programs: a 64-bit Windows
+  // has them in its 32-bit system folder too.
+  std::vector<std::string> programFolders = {LayoutFolder(root, drive, "/Windows/System32")};
+  if (FolderOfItsOwn(CSIDL_SYSTEMX86)) programFolders.push_back(LayoutFolder(root, drive, "/Windows/SysWOW64"));
+  std::vector<std::string> fresh;
+  for (const std::string& folder : programFolders)
+    if (!IsFolder(folder)) fresh.push_back(folder);
+  for (const auto& f : kFolders)
+    if (f.csidl < 0 || FolderOfItsOwn(f.csidl)) MakeFolders(Expand(f.path, drive, user));
+  PlaceSystemPrograms(fresh);
 }
 
-void SetSystemDrive(WCHAR letter) {
-  const char drive[] = {static_cast<char>(letter), ':', 0};
-  SetMachineSetting("SystemDrive", drive);
+void LayMachineAgain() {
   {
     std::lock_guard<std::recursive_mutex> g(g_layoutLock);
     if (g_layoutRoot) g_layoutRoot->clear();
   }
   EnsureMachineLayout();
+}
+
+void SetSystemDrive(WCHAR letter) {
+  const char drive[] = {static_cast<char>(letter), ':', 0};
+  SetMachineSetting("SystemDrive", drive);
+  LayMachineAgain();
   ReseedEnvironment();
   RefreshRegistryFolderValues();
 }
