@@ -70,5 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckQuery(section.c_str(), key.c_str(), fallback.c_str(), whole, cut);
   CheckQuery(section.c_str(), nullptr, nullptr, whole, cut >> 8);
   CheckQuery(nullptr, nullptr, nullptr, whole, cut >> 16);
+  // The reader keeps the parse of the last text it read: the same small text
+  // read last in every input leaves it as each input found it, so that the
+  // memory an input takes is the memory it gives back and libFuzzer's leak
+  // check is not set off by the kept parse. It is UTF-8 with its mark, so
+  // that it leaves the ANSI code page to be first met in an input.
+  static const uint8_t kLast[] = "\xEF\xBB\xBF[s]\r\nk=v\r\n";
+  vxfuzz::WriteMachineFile(kFile, kLast, sizeof(kLast) - 1);
+  WCHAR value[4];
+  GetPrivateProfileStringW(u"s", u"k", u"", value, 4, kFile);
   return 0;
 }

@@ -58,6 +58,17 @@ typedef struct _SETRESULT_INFO {
   LRESULT Result;
 } SETRESULT_INFO, *PSETRESULT_INFO;
 
+#ifdef __cplusplus
+// Four words, then pointer-sized fields on pointer bounds.
+static_assert(sizeof(PROPSHEETUI_INFO) == 8 + 5 * sizeof(void*) && offsetof(PROPSHEETUI_INFO, hComPropSheet) == 8,
+              "PROPSHEETUI_INFO layout");
+static_assert(sizeof(PROPSHEETUI_INFO_HEADER) == 5 * sizeof(void*) &&
+                  offsetof(PROPSHEETUI_INFO_HEADER, pTitle) == sizeof(void*),
+              "PROPSHEETUI_INFO_HEADER layout");
+static_assert(sizeof(SETRESULT_INFO) == 3 * sizeof(void*) && offsetof(SETRESULT_INFO, Result) == 2 * sizeof(void*),
+              "SETRESULT_INFO layout");
+#endif
+
 #define CPSFUNC_ADD_HPROPSHEETPAGE 0
 #define CPSFUNC_ADD_PROPSHEETPAGEW 1
 #define CPSFUNC_ADD_PCOMPROPSHEETUIA 2

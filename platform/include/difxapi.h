@@ -19,6 +19,9 @@ typedef struct INSTALLERINFO_W {
   PWSTR pMfgName;
 } INSTALLERINFO_W, *PINSTALLERINFO_W;
 typedef const INSTALLERINFO_W* PCINSTALLERINFO_W;
+#ifdef __cplusplus
+static_assert(sizeof(INSTALLERINFO_W) == 4 * sizeof(void*), "INSTALLERINFO_W: four pointers");
+#endif
 
 typedef DWORD(WINAPI* DriverPackagePreinstallWProc)(PCWSTR DriverPackageInfPath, DWORD Flags);
 typedef DWORD(WINAPI* DriverPackageInstallWProc)(PCWSTR DriverPackageInfPath, DWORD Flags,

@@ -121,10 +121,22 @@ typedef struct _SP_DEVINSTALL_PARAMS_W {
 static_assert(sizeof(SP_DEVINFO_DATA) == 28, "SP_DEVINFO_DATA of the 32-bit build");
 static_assert(sizeof(SP_DEVICE_INTERFACE_DATA) == 28, "SP_DEVICE_INTERFACE_DATA of the 32-bit build");
 static_assert(sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W) == 6, "detail cbSize of the 32-bit build");
+static_assert(sizeof(SP_DEVINSTALL_PARAMS_W) == 556 && offsetof(SP_DEVINSTALL_PARAMS_W, hwndParent) == 12 &&
+                  offsetof(SP_DEVINSTALL_PARAMS_W, DriverPath) == 36,
+              "SP_DEVINSTALL_PARAMS_W of the 32-bit build");
+static_assert(sizeof(SP_DEVINFO_LIST_DETAIL_DATA_W) == 550 &&
+                  offsetof(SP_DEVINFO_LIST_DETAIL_DATA_W, RemoteMachineName) == 24,
+              "SP_DEVINFO_LIST_DETAIL_DATA_W of the 32-bit build");
 #else
 static_assert(sizeof(SP_DEVINFO_DATA) == 32, "SP_DEVINFO_DATA of the 64-bit build");
 static_assert(sizeof(SP_DEVICE_INTERFACE_DATA) == 32, "SP_DEVICE_INTERFACE_DATA of the 64-bit build");
 static_assert(sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W) == 8, "detail cbSize of the 64-bit build");
+static_assert(sizeof(SP_DEVINSTALL_PARAMS_W) == 584 && offsetof(SP_DEVINSTALL_PARAMS_W, hwndParent) == 16 &&
+                  offsetof(SP_DEVINSTALL_PARAMS_W, DriverPath) == 60,
+              "SP_DEVINSTALL_PARAMS_W of the 64-bit build");
+static_assert(sizeof(SP_DEVINFO_LIST_DETAIL_DATA_W) == 560 &&
+                  offsetof(SP_DEVINFO_LIST_DETAIL_DATA_W, RemoteMachineName) == 32,
+              "SP_DEVINFO_LIST_DETAIL_DATA_W of the 64-bit build");
 #endif
 static_assert(offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath) == 4, "the path follows cbSize");
 static_assert(offsetof(SP_DEVINFO_DATA, DevInst) == 20, "DevInst follows the class");

@@ -108,6 +108,10 @@ static_assert(offsetof(PRINTER_INFO_2W, pDevMode) == 28 && offsetof(PRINTER_INFO
 static_assert(sizeof(DRIVER_INFO_2W) == 24, "DRIVER_INFO_2W of the 32-bit build");
 static_assert(sizeof(DRIVER_INFO_3W) == 40, "DRIVER_INFO_3W of the 32-bit build");
 static_assert(offsetof(DRIVER_INFO_3W, pDependentFiles) == 28, "DRIVER_INFO_3W offsets of the 32-bit build");
+static_assert(sizeof(PRINTER_DEFAULTSW) == 12 && offsetof(PRINTER_DEFAULTSW, DesiredAccess) == 8,
+              "PRINTER_DEFAULTSW of the 32-bit build");
+static_assert(sizeof(DRIVER_INFO_1W) == 4 && sizeof(PRINTER_INFO_8W) == 4, "one-pointer records of the 32-bit build");
+static_assert(sizeof(DOC_INFO_1W) == 12 && offsetof(DOC_INFO_1W, pDatatype) == 8, "DOC_INFO_1W of the 32-bit build");
 #else
 static_assert(sizeof(PRINTER_INFO_2W) == 136, "PRINTER_INFO_2W of the 64-bit build");
 static_assert(offsetof(PRINTER_INFO_2W, pDevMode) == 56 && offsetof(PRINTER_INFO_2W, Attributes) == 104,
@@ -115,6 +119,10 @@ static_assert(offsetof(PRINTER_INFO_2W, pDevMode) == 56 && offsetof(PRINTER_INFO
 static_assert(sizeof(DRIVER_INFO_2W) == 48, "DRIVER_INFO_2W of the 64-bit build");
 static_assert(sizeof(DRIVER_INFO_3W) == 80, "DRIVER_INFO_3W of the 64-bit build");
 static_assert(offsetof(DRIVER_INFO_3W, pDependentFiles) == 56, "DRIVER_INFO_3W offsets of the 64-bit build");
+static_assert(sizeof(PRINTER_DEFAULTSW) == 24 && offsetof(PRINTER_DEFAULTSW, DesiredAccess) == 16,
+              "PRINTER_DEFAULTSW of the 64-bit build");
+static_assert(sizeof(DRIVER_INFO_1W) == 8 && sizeof(PRINTER_INFO_8W) == 8, "one-pointer records of the 64-bit build");
+static_assert(sizeof(DOC_INFO_1W) == 24 && offsetof(DOC_INFO_1W, pDatatype) == 16, "DOC_INFO_1W of the 64-bit build");
 #endif
 #endif
 

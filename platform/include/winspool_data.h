@@ -24,6 +24,9 @@ typedef PRINTER_INFO_4W PRINTER_INFO_4;
 
 #ifdef __cplusplus
 static_assert(sizeof(PRINTER_INFO_4W) == (sizeof(void*) == 8 ? 24 : 12), "PRINTER_INFO_4W");
+static_assert(sizeof(PRINTER_INFO_1W) == (sizeof(void*) == 8 ? 32 : 16) &&
+                  offsetof(PRINTER_INFO_1W, pDescription) == sizeof(void*),
+              "PRINTER_INFO_1W: the flags, then three pointers");
 #endif
 
 VX_BEGIN_C

@@ -54,6 +54,22 @@ typedef struct _JOB_INFO_2W {
   DWORD PagesPrinted;
 } JOB_INFO_2W, *PJOB_INFO_2W, *LPJOB_INFO_2W;
 
+#ifdef __cplusplus
+#if __SIZEOF_POINTER__ == 4
+static_assert(sizeof(JOB_INFO_1W) == 64 && offsetof(JOB_INFO_1W, Status) == 28 && offsetof(JOB_INFO_1W, Submitted) == 48,
+              "JOB_INFO_1W of the 32-bit build");
+static_assert(sizeof(JOB_INFO_2W) == 104 && offsetof(JOB_INFO_2W, pDevMode) == 40 &&
+                  offsetof(JOB_INFO_2W, Status) == 52 && offsetof(JOB_INFO_2W, Submitted) == 80,
+              "JOB_INFO_2W of the 32-bit build");
+#else
+static_assert(sizeof(JOB_INFO_1W) == 96 && offsetof(JOB_INFO_1W, Status) == 56 && offsetof(JOB_INFO_1W, Submitted) == 76,
+              "JOB_INFO_1W of the 64-bit build");
+static_assert(sizeof(JOB_INFO_2W) == 160 && offsetof(JOB_INFO_2W, pDevMode) == 80 &&
+                  offsetof(JOB_INFO_2W, Status) == 104 && offsetof(JOB_INFO_2W, Submitted) == 132,
+              "JOB_INFO_2W of the 64-bit build");
+#endif
+#endif
+
 VX_BEGIN_C
 // Levels 1 and 2: the jobs at positions FirstJob .. FirstJob + NoJobs - 1.
 VX_EXPORT BOOL WINAPI EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob, DWORD cbBuf,

@@ -26,6 +26,13 @@ typedef struct _MONITOR_INFO_2W {
   LPWSTR pDLLName;  // a file of the system folder
 } MONITOR_INFO_2W, *PMONITOR_INFO_2W, *LPMONITOR_INFO_2W;
 
+#ifdef __cplusplus
+static_assert(sizeof(PORT_INFO_1W) == sizeof(void*), "PORT_INFO_1W: one pointer");
+static_assert(sizeof(PORT_INFO_2W) == 3 * sizeof(void*) + 8 && offsetof(PORT_INFO_2W, fPortType) == 3 * sizeof(void*),
+              "PORT_INFO_2W: three pointers, then the type and a reserved word");
+static_assert(sizeof(MONITOR_INFO_2W) == 3 * sizeof(void*), "MONITOR_INFO_2W: three pointers");
+#endif
+
 VX_BEGIN_C
 // Levels 1 and 2, every monitor's ports; ERROR_INSUFFICIENT_BUFFER with the
 // size in *pcbNeeded when the buffer is too small.

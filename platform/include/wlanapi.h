@@ -286,6 +286,25 @@ static_assert(offsetof(WLAN_CONNECTION_ATTRIBUTES, strProfileName) == 8, "WLAN_C
 static_assert(offsetof(WLAN_CONNECTION_ATTRIBUTES, wlanAssociationAttributes) == 520,
               "WLAN_CONNECTION_ATTRIBUTES layout");
 static_assert(sizeof(WLAN_BSS_ENTRY) == 360, "WLAN_BSS_ENTRY layout");
+// The time stamps lie on 8-byte bounds in the 32-bit build too, as the system's do.
+static_assert(offsetof(WLAN_BSS_ENTRY, ullTimestamp) == 72 && offsetof(WLAN_BSS_ENTRY, wlanRateSet) == 96 &&
+                  offsetof(WLAN_BSS_ENTRY, ulIeOffset) == 352,
+              "WLAN_BSS_ENTRY layout");
+static_assert(sizeof(WLAN_RATE_SET) == 256 && sizeof(WLAN_SECURITY_ATTRIBUTES) == 16, "WLAN_RATE_SET layout");
+static_assert(offsetof(WLAN_BSS_LIST, wlanBssEntries) == 8 && offsetof(WLAN_AVAILABLE_NETWORK_LIST, Network) == 8,
+              "the lists' entries follow two words");
+static_assert(offsetof(WLAN_RAW_DATA, DataBlob) == 4, "WLAN_RAW_DATA layout");
+static_assert(sizeof(NDIS_OBJECT_HEADER) == 4 && offsetof(DOT11_BSSID_LIST, BSSIDs) == 12, "DOT11_BSSID_LIST layout");
+// The connection parameters hold three pointers.
+#if __SIZEOF_POINTER__ == 4
+static_assert(sizeof(WLAN_CONNECTION_PARAMETERS) == 24 && offsetof(WLAN_CONNECTION_PARAMETERS, strProfile) == 4 &&
+                  offsetof(WLAN_CONNECTION_PARAMETERS, dot11BssType) == 16,
+              "WLAN_CONNECTION_PARAMETERS of the 32-bit build");
+#else
+static_assert(sizeof(WLAN_CONNECTION_PARAMETERS) == 40 && offsetof(WLAN_CONNECTION_PARAMETERS, strProfile) == 8 &&
+                  offsetof(WLAN_CONNECTION_PARAMETERS, dot11BssType) == 32,
+              "WLAN_CONNECTION_PARAMETERS of the 64-bit build");
+#endif
 
 // ---- Profiles ----------------------------------------------------------------------------------
 #define WLAN_PROFILE_GROUP_POLICY 0x00000001u

@@ -4,14 +4,16 @@
 #include <plat/machine.h>
 #include <windows.h>
 #include <winspool.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 namespace vxfuzz {
 
@@ -49,12 +51,23 @@ std::string LinuxPath(const std::u16string& windowsPath) {
 }
 
 std::string WriteMachineFile(const std::u16string& windowsPath, const uint8_t* data, size_t size) {
-  std::filesystem::path file = LinuxPath(windowsPath);
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  return file.string();
+  const std::string file = LinuxPath(windowsPath);
+  // The plain calls, and the folders only when they are missing: targets
+  // write a file per input.
+  int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0 && errno == ENOENT) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+    fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  }
+  if (fd < 0) return file;
+  for (size_t done = 0; done < size;) {
+    const ssize_t n = write(fd, data + done, size - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  close(fd);
+  return file;
 }
 
 std::vector<uint8_t> DevmodeOf(std::vector<uint8_t> bytes) {

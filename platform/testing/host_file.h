@@ -10,21 +10,33 @@
 
 namespace plat::test {
 
-// The bytes of the file at `path`; empty when it cannot be read.
-inline std::string ReadHostFile(const std::string& path) {
-  std::string bytes;
+// The bytes of the file at `path`, read in one piece; empty when it cannot be read.
+template <class Bytes>
+Bytes ReadHostFileAs(const std::string& path) {
+  Bytes bytes;
   FILE* f = fopen(path.c_str(), "rb");
   if (!f) return bytes;
-  char buf[1 << 16];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+  // The size the file says it has, then whatever else it gives (files of
+  // /proc and pipes say nothing).
+  long size = fseek(f, 0, SEEK_END) == 0 ? ftell(f) : -1;
+  if (fseek(f, 0, SEEK_SET) != 0) size = 0;
+  bytes.resize(size > 0 ? static_cast<size_t>(size) : 0);
+  size_t have = fread(bytes.data(), 1, bytes.size(), f);
+  for (;;) {
+    bytes.resize(have + (1 << 16));
+    const size_t n = fread(bytes.data() + have, 1, 1 << 16, f);
+    if (n == 0) break;
+    have += n;
+  }
+  bytes.resize(have);
   fclose(f);
   return bytes;
 }
 
+inline std::string ReadHostFile(const std::string& path) { return ReadHostFileAs<std::string>(path); }
+
 inline std::vector<uint8_t> ReadHostFileBytes(const std::string& path) {
-  const std::string bytes = ReadHostFile(path);
-  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+  return ReadHostFileAs<std::vector<uint8_t>>(path);
 }
 
 }  // namespace plat::test

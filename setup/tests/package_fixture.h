@@ -16,6 +16,7 @@
 #include "config.h"
 #include "install_page.h"
 #include "printer_names.h"
+#include "word_size.h"
 
 namespace setup_test {
 
@@ -39,7 +40,7 @@ inline void PlaceDriverFiles() {
   // The system folder that holds "spool\drivers\x64", on whichever drive Windows is.
   const std::filesystem::path system = driverDir.parent_path().parent_path().parent_path();
   for (const char* f : {"ZX5531B7lm.dll", "ZX5531Clm.dll", "ZX5531B7tcp.dll", "ZX5531Ctcp.dll"}) touch(system / f);
-  std::filesystem::create_directories(system / "spool/prtprocs/x64");
+  std::filesystem::create_directories(system / "spool/prtprocs" / kSpoolArch);
 }
 
 // Copies fixture package `name` ("printer" or "mfp") to C:\Package\<name>,

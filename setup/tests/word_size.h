@@ -10,6 +10,15 @@ namespace setup_test {
 inline constexpr bool kBuild64 = sizeof(void*) == 8;
 inline constexpr const char* kArch = kBuild64 ? "x64" : "x32";
 inline constexpr const char16_t* kArch16 = kBuild64 ? u"x64" : u"x32";
+// The other build's architecture folder: the package element that this
+// build never reads.
+inline constexpr const char* kOtherArch = kBuild64 ? "x32" : "x64";
+// The spooler's folder word for the drivers and print processors of a
+// Windows of the build's own word size ("drivers\x64" or "drivers\W32X86").
+inline constexpr const char* kSpoolArch = kBuild64 ? "x64" : "W32X86";
+inline constexpr const char16_t* kSpoolArch16 = kBuild64 ? u"x64" : u"W32X86";
+// The spooler environment of that Windows' own drivers.
+inline constexpr const char* kSpoolEnvironment = kBuild64 ? "Windows x64" : "Windows NT x86";
 
 // A path or text written for the 64-bit build, for this build: every "x64"
 // (a package's architecture folder, "Bmprcx64.dll") becomes "x32" in the

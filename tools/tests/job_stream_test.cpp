@@ -6,6 +6,8 @@
 extern "C" {
 #include <jbig.h>
 }
+#include <plat/machine.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cstring>
@@ -350,6 +352,46 @@ TEST(JobStreamJzjz, DamageIsFound) {
   auto w24 = ParseJobStream(wrapped);
   ASSERT_FALSE(w24.errors.empty());
   EXPECT_NE(w24.errors[0].find("does not fit"), std::string::npos) << w24.errors[0];
+}
+
+// A page written as a PNG reads back as gray levels: no toner white, full
+// toner black, the two middle levels of a two-bit page between; a width
+// that ends inside a byte keeps its last pixels.
+TEST(PagePng, LevelsReadBackAsGray) {
+  struct Case {
+    uint32_t bitsPerPixel;
+    Bytes levels;  // one row, then the same row reversed
+    Bytes gray;
+  } cases[] = {
+      {1, {0, 1, 1, 0, 1, 0, 0, 0, 1, 1, 0}, {255, 0, 0, 255, 0, 255, 255, 255, 0, 0, 255}},
+      {2, {0, 1, 2, 3, 3, 0, 1}, {255, 170, 85, 0, 0, 255, 170}},
+  };
+  const std::string path = plat::MachineRoot() + "/page.png";
+  for (const Case& c : cases) {
+    const uint32_t width = static_cast<uint32_t>(c.levels.size()), bitsPerRow = width * c.bitsPerPixel;
+    const size_t rowBytes = (bitsPerRow + 7) / 8;
+    Bytes bitmap(rowBytes * 2);
+    for (uint32_t y = 0; y < 2; ++y)
+      for (uint32_t x = 0; x < width; ++x) {
+        const uint8_t level = y == 0 ? c.levels[x] : c.levels[width - 1 - x];
+        const uint32_t bit = x * c.bitsPerPixel;
+        bitmap[y * rowBytes + bit / 8] |= static_cast<uint8_t>(level << (8 - c.bitsPerPixel - bit % 8));
+      }
+    ASSERT_TRUE(vxdecode::WritePng(path, bitmap, bitsPerRow, 2, c.bitsPerPixel)) << c.bitsPerPixel;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << c.bitsPerPixel;
+    image.format = PNG_FORMAT_GRAY;
+    ASSERT_EQ(image.width, width);
+    ASSERT_EQ(image.height, 2u);
+    Bytes gray(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, gray.data(), 0, nullptr)) << c.bitsPerPixel;
+    Bytes reversed(c.gray.rbegin(), c.gray.rend());
+    EXPECT_EQ(Bytes(gray.begin(), gray.begin() + width), c.gray) << c.bitsPerPixel;
+    EXPECT_EQ(Bytes(gray.begin() + width, gray.end()), reversed) << c.bitsPerPixel;
+  }
+  // A bitmap shorter than its rows is refused, not read past.
+  EXPECT_FALSE(vxdecode::WritePng(path, Bytes(1), 16, 2, 1));
 }
 
 }  // namespace

@@ -603,27 +603,30 @@ bool WritePbm(const std::string& path, const std::vector<uint8_t>& bitmap, uint3
 bool WritePng(const std::string& path, const std::vector<uint8_t>& bitmap, uint32_t bitsPerRow, uint32_t rows,
               uint32_t bitsPerPixel) {
   if (bitsPerPixel != 1 && bitsPerPixel != 2) return false;
+  const uint32_t width = bitsPerRow / bitsPerPixel;
+  const size_t rowBytes = (bitsPerRow + 7) / 8;
+  if (bitmap.size() < rowBytes * rows) return false;
   FILE* f = fopen(path.c_str(), "wb");
   if (!f) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
-  const uint32_t width = bitsPerRow / bitsPerPixel;
-  const size_t rowBytes = (bitsPerRow + 7) / 8;
-  std::vector<png_byte> row(width);
+  // Gray at the page's own depth: a printer level counts toner, a PNG gray
+  // level light, so each packed level is written inverted (level 0, no
+  // toner, is white).
+  std::vector<png_byte> row(rowBytes);
   bool ok = false;
   if (png && info && !setjmp(png_jmpbuf(png))) {
     png_init_io(png, f);
-    png_set_IHDR(png, info, width, rows, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, width, rows, static_cast<int>(bitsPerPixel), PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // The picture is for looking at: the fastest compression and no row
+    // filters, since pages of bilevel text compress well either way.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(png, info);
-    const int maxLevel = (1 << bitsPerPixel) - 1;
     for (uint32_t y = 0; y < rows; ++y) {
       const uint8_t* src = bitmap.data() + (size_t)y * rowBytes;
-      for (uint32_t x = 0; x < width; ++x) {
-        uint32_t bit = x * bitsPerPixel;
-        int level = (src[bit >> 3] >> (8 - bitsPerPixel - (bit & 7))) & maxLevel;
-        row[x] = (png_byte)(255 - level * 255 / maxLevel);
-      }
+      for (size_t i = 0; i < rowBytes; ++i) row[i] = static_cast<png_byte>(~src[i]);
       png_write_row(png, row.data());
     }
     png_write_end(png, nullptr);

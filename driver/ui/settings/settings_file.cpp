@@ -320,7 +320,17 @@ bool EnsureFolder(const WCHAR* path) {
 // recursively by its thread, so a save inside a held access nests.
 const WCHAR kSettingsMutexName[] = u"ZX5531B7settings.dat";
 
+// The thread's hold on the lock: an operation locks once and the loads and
+// saves inside it only count the nesting, so that the named mutex is opened
+// and waited for once an operation rather than once a step.
+thread_local HANDLE t_heldMutex = nullptr;
+thread_local int t_heldDepth = 0;
+
 HANDLE LockSettingsFile() {
+  if (t_heldDepth > 0) {
+    ++t_heldDepth;
+    return t_heldMutex;
+  }
   HANDLE m = CreateMutexW(nullptr, FALSE, kSettingsMutexName);
   if (!m) return nullptr;
   DWORD w = WaitForSingleObject(m, INFINITE);
@@ -328,11 +338,15 @@ HANDLE LockSettingsFile() {
     CloseHandle(m);
     return nullptr;
   }
+  t_heldMutex = m;
+  t_heldDepth = 1;
   return m;
 }
 
 void UnlockSettingsFile(HANDLE m) {
   if (!m) return;
+  if (--t_heldDepth > 0) return;
+  t_heldMutex = nullptr;
   ReleaseMutex(m);
   CloseHandle(m);
 }
@@ -353,12 +367,19 @@ CfgObject::~CfgObject() {
 bool SettingsFilePath(WCHAR* out, size_t cch) {
   if (!out || cch == 0) return false;
   out[0] = 0;
-  WCHAR path[MAX_PATH] = {};
-  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, path))) return false;
-  if (!EnsureFolder(path)) return false;
-  if (FAILED(StringCchCatW(path, MAX_PATH, u"\\VX")) || !EnsureFolder(path)) return false;
-  if (FAILED(StringCchCatW(path, MAX_PATH, u"\\ZX5531B7")) || !EnsureFolder(path)) return false;
-  if (FAILED(StringCchCatW(path, MAX_PATH, u"\\ZX5531B7settings.dat"))) return false;
+  WCHAR appData[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, appData))) return false;
+  WCHAR vendor[MAX_PATH], folder[MAX_PATH], path[MAX_PATH];
+  if (FAILED(StringCchPrintfW(vendor, MAX_PATH, u"%s\\VX", appData)) ||
+      FAILED(StringCchPrintfW(folder, MAX_PATH, u"%s\\ZX5531B7", vendor)) ||
+      FAILED(StringCchPrintfW(path, MAX_PATH, u"%s\\ZX5531B7settings.dat", folder)))
+    return false;
+  // The folders are made once; every later call finds the last one there
+  // and looks no further.
+  const DWORD attributes = GetFileAttributesW(folder);
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    if (!EnsureFolder(appData) || !EnsureFolder(vendor) || !EnsureFolder(folder)) return false;
+  }
   return SUCCEEDED(StringCchCopyW(out, cch, path));
 }
 
@@ -378,10 +399,15 @@ namespace {
 
 // Reads and parses the file; `refused` tells a file that was read whole but
 // that the reader refused from one that could not be read.
-CfgFile* ReadSettingsFile(const WCHAR* path, bool* refused) {
+// `openError`, when given, takes the error of a file that did not open.
+CfgFile* ReadSettingsFile(const WCHAR* path, bool* refused, DWORD* openError = nullptr) {
   *refused = false;
+  if (openError) *openError = ERROR_SUCCESS;
   HANDLE h = OpenExisting(path, GENERIC_READ | GENERIC_WRITE);
-  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  if (h == INVALID_HANDLE_VALUE) {
+    if (openError) *openError = GetLastError();
+    return nullptr;
+  }
   LARGE_INTEGER size{};
   bool ok = GetFileSizeEx(h, &size) && size.QuadPart >= 0;
   CfgReader reader(ok ? (uint64_t)size.QuadPart : 0);
@@ -435,15 +461,16 @@ bool SetAsideSettingsFile(const WCHAR* path) {
 CfgFile* LoadSettingsFile(const WCHAR* path) {
   if (!path || !*path || lstrlenW(path) >= MAX_PATH) return nullptr;
   SettingsFileAccess access;
-  if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) {
-    // Only a file that is not there is made: any other failure to look at
-    // it leaves what may be there alone.
-    const DWORD error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return nullptr;
-    if (!CreateSettingsFile(path)) return nullptr;
-  }
   bool refused = false;
-  CfgFile* file = ReadSettingsFile(path, &refused);
+  DWORD openError = ERROR_SUCCESS;
+  CfgFile* file = ReadSettingsFile(path, &refused, &openError);
+  if (!file && !refused) {
+    // Only a file that is not there is made: any other failure to open it
+    // leaves what may be there alone.
+    if (openError != ERROR_FILE_NOT_FOUND && openError != ERROR_PATH_NOT_FOUND) return nullptr;
+    if (!CreateSettingsFile(path)) return nullptr;
+    file = ReadSettingsFile(path, &refused);
+  }
   if (file || !refused) return file;
   if (!SetAsideSettingsFile(path) || !CreateSettingsFile(path)) return nullptr;
   return ReadSettingsFile(path, &refused);

@@ -20,7 +20,15 @@ namespace uitestfix {
 
 inline const WCHAR kDriver[] = u"VX ZX5531B7";
 inline const WCHAR kPrinter[] = u"VX Printer";
-inline const WCHAR kProgramFolder[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
+// The driver's folder of the machine's own spooler environment, with its
+// last backslash: "...\spool\drivers\x64\3\" on a 64-bit Windows,
+// "...\spool\drivers\W32X86\3\" on a 32-bit one.
+inline std::u16string ProgramFolder() {
+  WCHAR dir[MAX_PATH] = {};
+  DWORD need = 0;
+  EXPECT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(dir), sizeof dir, &need));
+  return std::u16string(dir) + u"\\3\\";
+}
 
 // The printing system's provider above the driver's, as a test plays it: it
 // adds the driver's sheet function `Sheets` with the header set in Header()
@@ -108,7 +116,7 @@ class DriverMachine : public ::testing::Test {
     WriteLanguageDll("ZX5531B7enus.dll");
     WriteBitmapDll();
     plat::CreateTestPrinter(kPrinter, kDriver);
-    plat::SetProgramImagePath(std::u16string(kProgramFolder) + u"spoolsv.exe");
+    plat::SetProgramImagePath(ProgramFolder() + u"spoolsv.exe");
     plat::SetMachineSetting("SystemLocale", "0409");
     plat::SetMachineSetting("Locale", "0409");
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &printer_, nullptr));

@@ -70,6 +70,10 @@ std::u16string MachineFolder(int csidl);
 // where they now are.
 void ReseedEnvironment();
 void RefreshRegistryFolderValues();
+// After the system drive or the machine's word size has changed: the folders
+// of the layout that are missing where they now are, are made (none is
+// removed).
+void LayMachineAgain();
 // Whether the calling thread runs as the spooler's own account: between
 // RevertToPrinterSelf and ImpersonatePrinterClient (GetUserNameW says "SYSTEM").
 bool ThreadRunsAsSpooler();

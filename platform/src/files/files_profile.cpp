@@ -7,9 +7,10 @@
 // text after the first "=" with surrounding blanks removed and one pair of
 // enclosing quotes dropped. A name without a path lies in the Windows folder.
 #include <windows.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@
 #include "paths.h"
 
 namespace {
+
+bool IsUtf16(const std::string& bytes) {
+  return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE;
+}
 
 std::u16string Decode(const std::string& bytes) {
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
@@ -80,6 +85,37 @@ ParsedText Parse(const std::u16string& text) {
   return parsed;
 }
 
+// The parse of the last text this thread read, kept with the bytes it came
+// from: a caller that asks one file for value after value has the file read
+// each time but decoded and parsed once. The bytes are the key, so a changed file is
+// parsed again whatever its size or time; a text in the ANSI code page with
+// characters beyond ASCII is parsed again when the code page changed.
+struct ParseCache {
+  bool filled = false;
+  std::string bytes;
+  bool byCodePage = false;
+  UINT codePage = 0;
+  ParsedText parsed;
+};
+
+bool NeedsCodePage(const std::string& bytes) {
+  if (IsUtf16(bytes) || bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return false;
+  for (char c : bytes)
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  return false;
+}
+
+const ParsedText& ParsedBytes(const std::string& bytes) {
+  thread_local ParseCache cache;
+  if (cache.filled && cache.bytes == bytes && (!cache.byCodePage || cache.codePage == GetACP())) return cache.parsed;
+  cache.byCodePage = NeedsCodePage(bytes);
+  cache.codePage = cache.byCodePage ? GetACP() : 0;
+  cache.parsed = Parse(Decode(bytes));
+  cache.bytes = bytes;
+  cache.filled = true;
+  return cache.parsed;
+}
+
 // Copies one text, cut to fit with its terminator; the count copied.
 DWORD CopyValue(const std::u16string& value, LPWSTR out, DWORD size) {
   if (size == 0) return 0;
@@ -124,10 +160,6 @@ std::u16string ProfilePath(LPCWSTR fileName) {
     if (n > 0 && n < MAX_PATH) path = std::u16string(windows) + u"\\" + path;
   }
   return path;
-}
-
-bool IsUtf16(const std::string& bytes) {
-  return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE;
 }
 
 // The text in the encoding the file had: UTF-16 with its mark, UTF-8 with
@@ -236,13 +268,19 @@ VX_EXTERN_C DWORD WINAPI GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpK
   DWORD error = ERROR_SUCCESS;
   std::string bytes;
   if (plat::ToLinuxPath(path, &linux, &error)) {
-    std::ifstream in(linux, std::ios::binary);
-    if (in)
-      bytes.assign(std::istreambuf_iterator<char>(in), {});
-    else
+    const int fd = open(linux.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      struct stat st;
+      if (fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+      char chunk[16384];
+      for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) bytes.append(chunk, static_cast<size_t>(n));
+      close(fd);
+    } else {
       error = ERROR_FILE_NOT_FOUND;
+    }
   }
-  const ParsedText parsed = error == ERROR_SUCCESS ? Parse(Decode(bytes)) : ParsedText();
+  const ParsedText none;
+  const ParsedText& parsed = error == ERROR_SUCCESS ? ParsedBytes(bytes) : none;
   // Which sections are the one asked for, each name compared once.
   std::vector<bool> asked(parsed.sections.size(), false);
   if (lpAppName)

@@ -240,7 +240,11 @@ UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size) { return FolderOutA(Sys
 UINT WINAPI GetWindowsDirectoryW(LPWSTR buffer, UINT size) { return FolderOut(WindowsDir(), buffer, size); }
 UINT WINAPI GetWindowsDirectoryA(LPSTR buffer, UINT size) { return FolderOutA(WindowsDir(), buffer, size); }
 UINT WINAPI GetSystemWindowsDirectoryW(LPWSTR buffer, UINT size) { return FolderOut(WindowsDir(), buffer, size); }
-UINT WINAPI GetSystemWow64DirectoryW(LPWSTR buffer, UINT size) { return FolderOut(Wow64Dir(), buffer, size); }
+// A 32-bit Windows has no such folder and does not know the call.
+UINT WINAPI GetSystemWow64DirectoryW(LPWSTR buffer, UINT size) {
+  if (!plat::NativeIs64()) return FailZero(ERROR_CALL_NOT_IMPLEMENTED);
+  return FolderOut(Wow64Dir(), buffer, size);
+}
 
 BOOL WINAPI GetDiskFreeSpaceExW(LPCWSTR dir, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total,
                                 PULARGE_INTEGER totalFree) {

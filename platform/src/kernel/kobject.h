@@ -157,6 +157,11 @@ constexpr const char* kClockPlaceVariable = "VX_CLOCK_PLACE";
 int SchedReserveChild();
 void SchedBindChild(int place, int pid);
 void SchedReleaseChild(int place);
+// The process is ending (ExitProcess, or its first thread leaving main): from
+// now on it counts as running on the machine's clock until it is gone, so
+// that no other process moves the clock past a wait on its end while its
+// threads are being stopped and its exit handlers run.
+void SchedProcessEnding();
 
 // A counted thread about to block outside the scheduler on another process
 // (a pipe read) counts as waiting between these two calls.

@@ -300,6 +300,14 @@ bool StartProgram(const StartRequest& req, StartResult* result) {
     directory = full;
   }
 
+  // A file that cannot be run is refused before the spawn: a 32-bit program
+  // runs under a user-mode emulator, whose spawn starts the child as a plain
+  // fork and so cannot report the child's failed start to us.
+  if (access(linuxPath.c_str(), X_OK) != 0) {
+    SetLastError(SpawnError(errno));
+    return false;
+  }
+
   // argv: the Linux program, then the Windows arguments.
   std::vector<std::string> args{linuxPath};
   std::vector<std::u16string> split = SplitCommandLine(commandLine);
@@ -538,6 +546,7 @@ void WINAPI ExitProcess(UINT code) {
     hook = plat::ExitHook();
   }
   if (hook) hook(code);
+  plat::SchedProcessEnding();
   fflush(nullptr);
   exit(static_cast<int>(code));
 }

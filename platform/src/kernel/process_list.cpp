@@ -7,6 +7,7 @@
 #include <plat/process.h>
 #include <windows.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -165,18 +166,52 @@ struct ProcessStartup {
   }
 } g_startup;
 
+// Whether a process whose first thread has ended still has other threads:
+// it is ending (they are being stopped) and its parent cannot collect it yet.
+bool OtherThreadsLeft(int proc, int pid) {
+  const int fd = openat(proc, (std::to_string(pid) + "/task").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  DIR* tasks = fdopendir(fd);
+  if (!tasks) {
+    close(fd);
+    return false;
+  }
+  int threads = 0;
+  while (const dirent* e = readdir(tasks))
+    if (e->d_name[0] != '.') ++threads;
+  closedir(tasks);
+  return threads > 1;
+}
+
 }  // namespace
 
+// Read relative to the /proc folder, as one process reads another's: a
+// user-mode emulator running a 32-bit program answers the program's own
+// "/proc/<pid>/stat" with figures of its own (a start time some ticks off
+// the kernel's), and the start time a process records for itself must be the
+// one every other process of the machine reads for it.
 uint64_t ProcessStartTime(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat;
-  if (!std::getline(in, stat)) return 0;
-  size_t close = stat.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(stat.substr(close + 1));
+  const int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (proc < 0) return 0;
+  const int fd = openat(proc, (std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    close(proc);
+    return 0;
+  }
+  char buf[2048];
+  const ssize_t n = read(fd, buf, sizeof buf);
+  close(fd);
+  const std::string stat(buf, n > 0 ? static_cast<size_t>(n) : 0);
+  const size_t name = stat.rfind(')');  // after the program's name, which may hold anything
+  std::istringstream fields(name == std::string::npos ? std::string() : stat.substr(name + 1));
   std::string state;
   fields >> state;
-  if (state == "Z" || state == "X") return 0;  // ended, not yet reaped
+  // Ended, not yet collected by its parent. The state names the first
+  // thread: while other threads are still being stopped the process is
+  // ending, not ended, as its parent's wait does not report it before.
+  const bool ended = state.empty() || state == "X" || (state == "Z" && !OtherThreadsLeft(proc, pid));
+  close(proc);
+  if (ended) return 0;
   std::string field;
   for (int i = 0; i < 19 && fields >> field; ++i) {
   }

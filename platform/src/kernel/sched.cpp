@@ -12,6 +12,8 @@
 // with more than one process (or such a wait) on the machine, the clock moves
 // only once nothing has changed for a short grace period, so that a process
 // that another has just woken is seen running before the clock jumps past it.
+// A process that has begun to end counts as running until it is gone, so
+// that a wait on its end is not timed out by a jump while it stops its threads.
 // A wait never lasts longer in wall time than its own time-out, so a thread
 // blocked outside the layer (a socket) cannot hold the clock forever.
 // Switching the clock (tests do so between cases) wakes every waiter, and a
@@ -106,6 +108,7 @@ std::atomic<Shared*> g_shared{nullptr};
 std::atomic<Place*> g_place{nullptr};
 std::atomic<uint64_t> g_mappedGeneration{~0ull};
 std::atomic<int> g_localRunning{1};  // a copy of S().running readable without the lock
+std::atomic<bool> g_ending{false};    // set once the process has begun to end
 
 Place* TakePlace(Shared* sh) {
   const int self = getpid();
@@ -194,7 +197,7 @@ void PublishLocked() {
   if (!p) return;
   uint64_t next = UINT64_MAX;
   for (Waiter* w : s.idle) next = std::min(next, w->deadline);
-  p->running.store(s.running);
+  p->running.store(g_ending.load() ? std::max(s.running, 1) : s.running);
   p->deadline.store(next == UINT64_MAX ? 0 : next);
   sh->activity.fetch_add(1);
 }
@@ -459,6 +462,12 @@ void SchedReleaseChild(int place) {
     sh->places[place].running.store(0);
     sh->activity.fetch_add(1);
   }
+}
+
+void SchedProcessEnding() {
+  std::lock_guard<std::mutex> g(S().lock);
+  g_ending.store(true);
+  PublishLocked();
 }
 
 void SchedBlockedBegin() {

@@ -64,7 +64,15 @@ void Finish(const ThreadRef& self, DWORD code, bool abandonMutexes = true) {
 struct Self {
   ThreadRef object;
   ~Self() {
-    if (object) Finish(object, 0, false);
+    if (!object) return;
+    // The first thread ends here without ExitThread only as its process
+    // ends (main returned, or exit was called on it).
+    if (syscall(SYS_gettid) == getpid() && !Ended(object)) SchedProcessEnding();
+    Finish(object, 0, false);
+  }
+  static bool Ended(const ThreadRef& t) {
+    std::lock_guard<std::mutex> g(SchedLock());
+    return t->ended;
   }
 };
 

@@ -108,9 +108,12 @@ void SetMachineSetting(std::string_view key, std::string_view value) {
     std::filesystem::rename(tmp, SettingsPath());
     ++g_settingsGeneration;
   }
-  // The environment names the machine's word size (outside the settings'
-  // lock: seeding it reads settings).
-  if (key == "NativeArchitecture") ReseedEnvironment();
+  // The environment and the folders of 32-bit programs follow the machine's
+  // word size (outside the settings' lock: both read settings).
+  if (key == "NativeArchitecture") {
+    ReseedEnvironment();
+    LayMachineAgain();
+  }
 }
 
 }  // namespace plat

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "files_internal.h"
+#include "kobject.h"
 #include "paths.h"
 #include "plat/machine.h"
 
@@ -77,7 +78,29 @@ bool MakeFolders(const std::u16string& winPath) {
   return !ec;
 }
 
+// A 32-bit Windows has no separate folders for 32-bit programs: asked for
+// them, it names its only system and program folders. A 64-bit Windows has
+// both (SysWOW64, Program Files (x86)).
+struct SameFolder {
+  int csidl, on32BitWindows;
+};
+const SameFolder kOneFolderOn32BitWindows[] = {
+    {CSIDL_SYSTEMX86, CSIDL_SYSTEM},
+    {CSIDL_PROGRAM_FILESX86, CSIDL_PROGRAM_FILES},
+};
+
+// Whether the folder exists on this machine's Windows in a place of its own.
+bool FolderOfItsOwn(int csidl) {
+  if (NativeIs64()) return true;
+  for (const auto& same : kOneFolderOn32BitWindows)
+    if (same.csidl == csidl) return false;
+  return true;
+}
+
 const FolderEntry* FindFolder(int csidl) {
+  if (!FolderOfItsOwn(csidl))
+    for (const auto& same : kOneFolderOn32BitWindows)
+      if (same.csidl == csidl) csidl = same.on32BitWindows;
   for (const auto& f : kFolders)
     if (f.csidl == csidl) return &f;
   return nullptr;
@@ -146,6 +169,9 @@ void PlaceSystemPrograms(const std::vector<std::string>&) {}
 
 std::recursive_mutex g_layoutLock;
 std::string* g_layoutRoot = nullptr;  // the root whose layout exists
+// The machine it was made for: a root removed and set again under the same
+// path is a new machine, whose layout is made again.
+uint64_t g_layoutGeneration = 0;
 
 // The Linux folder of a folder of the layout, by its path on the system drive.
 std::string LayoutFolder(const std::string& root, const std::u16string& drive, const char* onDrive) {
@@ -172,31 +198,42 @@ std::u16string MachineFolder(int csidl) {
 void EnsureMachineLayout() {
   std::lock_guard<std::recursive_mutex> g(g_layoutLock);
   const std::string& root = MachineRoot();
-  if (g_layoutRoot && *g_layoutRoot == root) return;  // done, or being done by this thread
+  const uint64_t generation = MachineRootGeneration();
+  // Done, or being done by this thread.
+  if (g_layoutRoot && *g_layoutRoot == root && g_layoutGeneration == generation) return;
   if (!g_layoutRoot) g_layoutRoot = new std::string;
   *g_layoutRoot = root;
+  g_layoutGeneration = generation;
   const std::u16string drive = SystemDrive();
   const std::u16string user = UserName();
   std::error_code ec;
   // Drive C: is always there, whichever drive Windows is on.
   std::filesystem::create_directories(root + "/c", ec);
   std::filesystem::create_directories(LayoutFolder(root, drive, ""), ec);
-  // A machine whose system folder is new gets the system programs.
-  const std::vector<std::string> programFolders = {LayoutFolder(root, drive, "/Windows/System32"),
-                                                   LayoutFolder(root, drive, "/Windows/SysWOW64")};
-  const bool fresh = !IsFolder(programFolders[0]);
-  for (const auto& f : kFolders) MakeFolders(Expand(f.path, drive, user));
-  if (fresh) PlaceSystemPrograms(programFolders);
+  // A system folder that is new gets the system programs: a 64-bit Windows
+  // has them in its 32-bit system folder too.
+  std::vector<std::string> programFolders = {LayoutFolder(root, drive, "/Windows/System32")};
+  if (FolderOfItsOwn(CSIDL_SYSTEMX86)) programFolders.push_back(LayoutFolder(root, drive, "/Windows/SysWOW64"));
+  std::vector<std::string> fresh;
+  for (const std::string& folder : programFolders)
+    if (!IsFolder(folder)) fresh.push_back(folder);
+  for (const auto& f : kFolders)
+    if (f.csidl < 0 || FolderOfItsOwn(f.csidl)) MakeFolders(Expand(f.path, drive, user));
+  PlaceSystemPrograms(fresh);
 }
 
-void SetSystemDrive(WCHAR letter) {
-  const char drive[] = {static_cast<char>(letter), ':', 0};
-  SetMachineSetting("SystemDrive", drive);
+void LayMachineAgain() {
   {
     std::lock_guard<std::recursive_mutex> g(g_layoutLock);
     if (g_layoutRoot) g_layoutRoot->clear();
   }
   EnsureMachineLayout();
+}
+
+void SetSystemDrive(WCHAR letter) {
+  const char drive[] = {static_cast<char>(letter), ':', 0};
+  SetMachineSetting("SystemDrive", drive);
+  LayMachineAgain();
   ReseedEnvironment();
   RefreshRegistryFolderValues();
 }

@@ -379,7 +379,8 @@ TEST(FilePaths, SizeProtocolOfTheFolderCalls) {
   EXPECT_EQ(GetSystemDirectoryW(buf, MAX_PATH), sys.size());
   EXPECT_EQ(std::u16string(buf), sys);
   EXPECT_EQ(GetWindowsDirectoryW(buf, MAX_PATH), 10u);
-  EXPECT_EQ(GetSystemWow64DirectoryW(buf, MAX_PATH), 19u);
+  // Only a 64-bit Windows has a 32-bit system folder.
+  EXPECT_EQ(GetSystemWow64DirectoryW(buf, MAX_PATH), plat::NativeIs64() ? 19u : 0u);
   DWORD need = GetTempPathW(0, nullptr);
   ASSERT_GT(need, 1u);
   EXPECT_EQ(GetTempPathW(MAX_PATH, buf), need - 1);

@@ -17,6 +17,8 @@ void WriteBytes(const std::string& relative, const std::string& bytes) {
   std::ofstream(file, std::ios::binary) << bytes;
 }
 
+std::string Bytes(const std::string& relative);
+
 std::u16string Read(LPCWSTR section, LPCWSTR key, LPCWSTR file, DWORD size = 256, DWORD* count = nullptr) {
   WCHAR buf[256];
   DWORD n = GetPrivateProfileStringW(section, key, u"dflt  ", buf, size, file);
@@ -60,6 +62,29 @@ TEST(ProfileFile, ValuesNamesAndEncodings) {
   EXPECT_EQ(Read(u"a", u"b", u"plain.ini"), u"c");
   // A missing file gives the default and says so.
   EXPECT_EQ(Read(u"a", u"b", u"C:\\Windows\\inf\\none.inf"), u"dflt");
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+// Reads one after another answer from the file as it is at each read: a
+// file rewritten in place with as many bytes and its old time, a file that
+// is removed, a write through the profile calls, and another file of the
+// same bytes.
+TEST(ProfileFile, EveryReadAnswersFromTheFileAsItIsNow) {
+  LPCWSTR file = u"C:\\Windows\\again.ini";
+  WriteBytes("Windows/again.ini", "[s]\r\nkey=first\r\n");
+  EXPECT_EQ(Read(u"s", u"key", file), u"first");
+  const auto path = std::filesystem::path(plat::MachineRoot()) / "c" / "Windows" / "again.ini";
+  const auto time = std::filesystem::last_write_time(path);
+  WriteBytes("Windows/again.ini", "[s]\r\nkey=other\r\n");
+  std::filesystem::last_write_time(path, time);
+  EXPECT_EQ(Read(u"s", u"key", file), u"other");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"key", u"third", file));
+  EXPECT_EQ(Read(u"s", u"key", file), u"third");
+  EXPECT_EQ(Read(u"s", nullptr, file), std::u16string(u"key\0", 4));
+  WriteBytes("Windows/copy.ini", Bytes("Windows/again.ini"));
+  EXPECT_EQ(Read(u"s", u"key", u"copy.ini"), u"third");
+  std::filesystem::remove(path);
+  EXPECT_EQ(Read(u"s", u"key", file), u"dflt");
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 

@@ -32,7 +32,7 @@ TEST(SpecialFolders, ExistAndAreCreatedOnDemand) {
       {CSIDL_COMMON_STARTUP, u"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Startup"},
       {CSIDL_COMMON_DOCUMENTS, u"C:\\Users\\Public\\Documents"},
       {CSIDL_COMMON_DESKTOPDIRECTORY, u"C:\\Users\\Public\\Desktop"},
-      {CSIDL_PROGRAM_FILESX86, u"C:\\Program Files (x86)"},
+      {CSIDL_PROGRAM_FILESX86, plat::NativeIs64() ? u"C:\\Program Files (x86)" : u"C:\\Program Files"},
       {CSIDL_SYSTEM, u"C:\\Windows\\System32"},
       {CSIDL_WINDOWS, u"C:\\Windows"},
   };
@@ -56,6 +56,55 @@ TEST(SpecialFolders, ExistAndAreCreatedOnDemand) {
   EXPECT_TRUE(PathIsDirectoryW(buf));
   EXPECT_TRUE(SHGetSpecialFolderPathA(nullptr, abuf, CSIDL_PROGRAM_FILES, FALSE));
   EXPECT_STREQ(abuf, "C:\\Program Files");
+}
+
+// A 64-bit Windows keeps 32-bit programs in folders of their own; a 32-bit
+// Windows has none: asked for them, it names its system and program folders
+// and knows no call for the 32-bit system folder. The machine starts as a
+// Windows of the program's word size, so a 32-bit program sees both (the
+// 32-bit Windows first, while its machine has no 32-bit folders yet).
+TEST(SpecialFolders, FoldersOf32BitProgramsFollowTheWordSize) {
+  struct Case {
+    const char* setting;
+    bool native64;
+    const char16_t* system86;
+    const char16_t* programFiles86;
+    const char16_t* wow64Call;  // nullptr: the call fails, not implemented
+  } cases[] = {
+      {"x86", false, u"C:\\Windows\\System32", u"C:\\Program Files", nullptr},
+      {"x64", true, u"C:\\Windows\\SysWOW64", u"C:\\Program Files (x86)", u"C:\\Windows\\SysWOW64"},
+  };
+  for (const auto& c : cases) {
+    // A 64-bit program has no 32-bit Windows to run on.
+    if (sizeof(void*) == 8 && !c.native64) continue;
+    SCOPED_TRACE(c.setting);
+    plat::SetMachineSetting("NativeArchitecture", c.setting);
+    WCHAR buf[MAX_PATH];
+    ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_SYSTEMX86, nullptr, SHGFP_TYPE_CURRENT, buf), S_OK);
+    EXPECT_EQ(plat::Utf8(buf), plat::Utf8(c.system86));
+    ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILESX86, nullptr, SHGFP_TYPE_CURRENT, buf), S_OK);
+    EXPECT_EQ(plat::Utf8(buf), plat::Utf8(c.programFiles86));
+    EXPECT_TRUE(PathIsDirectoryW(buf)) << plat::Utf8(buf);
+    char abuf[MAX_PATH];
+    EXPECT_TRUE(SHGetSpecialFolderPathA(nullptr, abuf, CSIDL_SYSTEMX86, FALSE));
+    EXPECT_EQ(std::string(abuf), plat::Utf8(c.system86));
+    SetLastError(0);
+    const UINT n = GetSystemWow64DirectoryW(buf, MAX_PATH);
+    if (c.wow64Call) {
+      EXPECT_EQ(n, std::u16string(c.wow64Call).size());
+      EXPECT_EQ(plat::Utf8(buf), plat::Utf8(c.wow64Call));
+    } else {
+      EXPECT_EQ(n, 0u);
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CALL_NOT_IMPLEMENTED));
+    }
+    // Only a 64-bit Windows has the folders on its disk, and the system
+    // programs in its 32-bit system folder.
+    const std::string c_ = plat::MachineRoot() + "/c";
+    EXPECT_EQ(std::filesystem::is_directory(c_ + "/Windows/SysWOW64"), c.native64);
+    EXPECT_EQ(std::filesystem::is_directory(c_ + "/Program Files (x86)"), c.native64);
+    EXPECT_EQ(std::filesystem::exists(c_ + "/Windows/SysWOW64/cmd.exe"), c.native64);
+    EXPECT_TRUE(std::filesystem::exists(c_ + "/Windows/System32/cmd.exe"));
+  }
 }
 
 TEST(Environment, SeededFromTheMachineAndExpanded) {
@@ -172,7 +221,8 @@ TEST_F(WindowsOnD, FoldersEnvironmentAndRegistryNameDriveD) {
       {"Windows folder", call(GetWindowsDirectoryW), u"D:\\Windows"},
       {"system Windows folder", call(GetSystemWindowsDirectoryW), u"D:\\Windows"},
       {"system folder", call(GetSystemDirectoryW), u"D:\\Windows\\System32"},
-      {"32-bit system folder", call(GetSystemWow64DirectoryW), u"D:\\Windows\\SysWOW64"},
+      // Only a 64-bit Windows has a folder of 32-bit system files.
+      {"32-bit system folder", call(GetSystemWow64DirectoryW), plat::NativeIs64() ? u"D:\\Windows\\SysWOW64" : u"<failed>"},
       {"fonts", folder(CSIDL_FONTS), u"D:\\Windows\\Fonts"},
       {"program files", folder(CSIDL_PROGRAM_FILES), u"D:\\Program Files"},
       {"program data", folder(CSIDL_COMMON_APPDATA), u"D:\\ProgramData"},

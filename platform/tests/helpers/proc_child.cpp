@@ -11,6 +11,9 @@
 //   ticks         writes "ticks=<GetTickCount64>"
 //   show          writes "show=<wShowWindow>" of its start-up information
 //   shell <file>  opens <file> through the shell, hidden, and writes "shell=<result>"
+//   last <ms> <code>  the first thread ends (ExitThread) and a second one
+//                 sleeps <ms> on the machine clock, then ends the program
+//                 with ExitProcess(<code>)
 //   load <dll>    loads a module (kept loaded) and writes "load=<1 or 0>"
 // Without an exit step it returns 0 from main.
 #include <plat/machine.h>
@@ -18,10 +21,25 @@
 
 #include <unistd.h>
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <cstdlib>
 #include <string>
 
 namespace {
+
+struct LastThread {
+  DWORD sleepMs;
+  UINT code;
+};
+
+DWORD WINAPI RunLastThread(LPVOID param) {
+  const LastThread last = *static_cast<LastThread*>(param);
+  Sleep(last.sleepMs);
+  ExitProcess(last.code);
+}
 
 bool Put(const std::string& text) {
   DWORD done = 0;
@@ -78,6 +96,19 @@ int main() {
     } else if (step == "load") {
       Put(std::string("load=") + (LoadLibraryW(argv[i + 1]) ? "1" : "0") + "\n");
       ++i;
+    } else if (step == "last") {
+#ifdef __SANITIZE_ADDRESS__
+      // The C library runs no thread-local destructors for a first thread
+      // that ends this way: what they would free is not this program's leak.
+      __lsan_disable();
+#endif
+      static LastThread last;
+      last = {static_cast<DWORD>(atoi(arg.c_str())), static_cast<UINT>(i + 2 < argc ? atoi(plat::Utf8(argv[i + 2]).c_str()) : 0)};
+      LocalFree(argv);
+      HANDLE thread = CreateThread(nullptr, 0, &RunLastThread, &last, 0, nullptr);
+      if (!thread) return 102;
+      CloseHandle(thread);
+      ExitThread(0);
     } else if (step == "exit") {
       LocalFree(argv);
       ExitProcess(static_cast<UINT>(atoi(arg.c_str())));

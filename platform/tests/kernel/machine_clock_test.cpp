@@ -89,4 +89,24 @@ TEST_F(MachineClock, AWaitOnAnotherProcessEndsWithItOrTimesOutOnTheMachineClock)
   }
 }
 
+// A process whose first thread ended runs on while another thread does: its
+// waiters wait for its last thread, on the machine clock.
+TEST_F(MachineClock, AProcessWhoseFirstThreadEndedRunsUntilItsLastThreadEnds) {
+  std::u16string line = u"\"" + exe_ + u"\" last 5000 7";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  const ULONGLONG before = GetTickCount64();
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
+  const ULONGLONG elapsed = GetTickCount64() - before;
+  EXPECT_GE(elapsed, 5000u);
+  EXPECT_LT(elapsed, 60000u);
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+  EXPECT_EQ(code, 7u);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+}
+
 }  // namespace

@@ -63,12 +63,25 @@ void WriteBytes(const std::u16string& winPath, const std::string& bytes) {
   CloseHandle(f);
 }
 
-TEST(SystemPrograms, EveryMachineHasThemInBothSystemFolders) {
-  WCHAR wow[MAX_PATH];
-  ASSERT_GT(GetSystemWow64DirectoryW(wow, MAX_PATH), 0u);
-  for (const char16_t* name : {u"cmd.exe", u"rundll32.exe"}) {
-    EXPECT_TRUE(Exists(SystemProgram(name))) << plat::Utf8(name);
-    EXPECT_TRUE(Exists(std::u16string(wow) + u"\\" + name)) << plat::Utf8(name);
+// Every machine has them in its system folder; a 64-bit Windows in its
+// 32-bit system folder too (a 32-bit Windows has none).
+TEST(SystemPrograms, EveryMachineHasThemInEachSystemFolder) {
+  for (const char* setting : {"x86", "x64"}) {
+    // A 64-bit program has no 32-bit Windows to run on.
+    if (sizeof(void*) == 8 && std::string(setting) == "x86") continue;
+    SCOPED_TRACE(setting);
+    plat::SetMachineSetting("NativeArchitecture", setting);
+    std::vector<std::u16string> folders;
+    WCHAR buf[MAX_PATH];
+    ASSERT_GT(GetSystemDirectoryW(buf, MAX_PATH), 0u);
+    folders.push_back(buf);
+    if (plat::NativeIs64()) {
+      ASSERT_GT(GetSystemWow64DirectoryW(buf, MAX_PATH), 0u);
+      folders.push_back(buf);
+    }
+    for (const std::u16string& folder : folders)
+      for (const char16_t* name : {u"cmd.exe", u"rundll32.exe"})
+        EXPECT_TRUE(Exists(folder + u"\\" + name)) << plat::Utf8(folder) << " " << plat::Utf8(name);
   }
 }
 

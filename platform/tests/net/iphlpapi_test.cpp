@@ -230,6 +230,7 @@ TEST(IpHelper, ChildInATestNamespacePostsToATestWindow) {
   wc.lpszClassName = u"VxWmParent";
   ASSERT_TRUE(RegisterClassW(&wc));
   ParentClass parentClass;
+  g_posted.clear();
   HWND h = parentClass.window = CreateWindowExW(0, u"VxWmParent", u"Parent", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50,
                                                 nullptr, nullptr, nullptr, nullptr);
   ASSERT_TRUE(h);

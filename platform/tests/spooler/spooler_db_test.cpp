@@ -38,15 +38,39 @@ TEST(SpoolerStorage, ADatabaseReplacedBehindTheProcessIsReadAsItNowIs) {
 TEST(SpoolerStorage, AnotherMachineRootHasItsOwnPrinters) {
   const std::string first = plat::MachineRoot(), other = first + "-other";
   ASSERT_TRUE(plat::CreateTestPrinter(u"Here", u"VX Test Driver"));
+  // The other root lies beside the test's own, which the test main removes:
+  // this test removes it itself.
+  fs::remove_all(other);
   fs::create_directories(other);
   plat::SetMachineRoot(other);
   const bool seenThere = PrinterExists(u"Here");
   const bool madeThere = plat::CreateTestPrinter(u"There", u"VX Test Driver");
   plat::SetMachineRoot(first);
+  fs::remove_all(other);
   EXPECT_FALSE(seenThere);
   EXPECT_TRUE(madeThere);
   EXPECT_TRUE(PrinterExists(u"Here"));
   EXPECT_FALSE(PrinterExists(u"There"));
+}
+
+// A machine removed and made again under the same path is a new machine: its
+// drives and system folders are there again and it has no printer.
+TEST(SpoolerStorage, AMachineRemovedAndMadeAgainAtItsPathStartsFresh) {
+  const std::string first = plat::MachineRoot(), other = first + "-again";
+  for (int round = 0; round < 2; ++round) {
+    fs::remove_all(other);
+    plat::SetMachineRoot(other);
+    HANDLE f = CreateFileW(u"C:\\Windows\\Temp\\note.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    const bool wrote = f != INVALID_HANDLE_VALUE;
+    if (wrote) CloseHandle(f);
+    const bool seen = PrinterExists(u"There");
+    const bool made = plat::CreateTestPrinter(u"There", u"VX Test Driver");
+    plat::SetMachineRoot(first);
+    EXPECT_TRUE(wrote) << round;
+    EXPECT_FALSE(seen) << round;
+    EXPECT_TRUE(made) << round;
+  }
+  fs::remove_all(other);
 }
 
 }  // namespace

@@ -26,6 +26,13 @@ ATOM RegisterLogging() {
   return atom;
 }
 
+// A class a test registers is the process's: it is removed at the test's
+// end, so the test registers it again when it runs a second time.
+struct TestClass {
+  const char16_t* name;
+  ~TestClass() { UnregisterClassW(name, nullptr); }
+};
+
 int Count(UINT msg) {
   int n = 0;
   for (UINT m : g_log) n += m == msg;
@@ -39,6 +46,7 @@ TEST(WindowClasses, DialogClassCopiedUnderANewName) {
   EXPECT_GE(wc.cbWndExtra, DLGWINDOWEXTRA);
   wc.lpszClassName = u"Flipdlg";
   ASSERT_NE(RegisterClassW(&wc), 0);
+  TestClass registered{u"Flipdlg"};
   EXPECT_EQ(RegisterClassW(&wc), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLASS_ALREADY_EXISTS));
   HWND h = CreateWindowExW(0, u"flipdlg", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
@@ -232,6 +240,7 @@ TEST(WindowClasses, RemovedClassCursorLeavesTheCursorAlone) {
   wc.lpszClassName = u"WmTestCursor";
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   ASSERT_NE(RegisterClassW(&wc), 0);
+  TestClass registered{u"WmTestCursor"};
   HWND hwnd = CreateWindowExW(0, u"WmTestCursor", u"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(hwnd, nullptr);
   HCURSOR hand = LoadCursorW(nullptr, IDC_HAND);
@@ -267,6 +276,7 @@ TEST(Windows, DragByTheClientAreaMovesTheWindow) {
   wc.lpfnWndProc = DragProc;
   wc.lpszClassName = u"WmTestDrag";
   ASSERT_NE(RegisterClassW(&wc), 0);
+  TestClass registered{u"WmTestDrag"};
   for (int mode : {0, 1}) {
     g_dragMode = mode;
     HWND hwnd = CreateWindowExW(0, u"WmTestDrag", u"", WS_POPUP | WS_VISIBLE, 100, 100, 200, 120, nullptr, nullptr,

@@ -17,6 +17,7 @@
 #include "devices_fixture.h"
 #include "main_manage.h"
 #include "package_fixture.h"
+#include "word_size.h"
 #include "snmp_agent.h"
 #include "wifi_auto_result.h"
 #include "wlanset_handoff.h"
@@ -61,7 +62,7 @@ TEST(WlansetCommandLine, ThreeFormsQuotedSoThatNoValueAddsArguments) {
     EXPECT_EQ(std::u16string(argv[1]), value);
     LocalFree(argv);
   }
-  EXPECT_EQ(WlansetProgramPath(), u"C:\\Package\\printer\\Wlan\\x64\\wlanset.exe");
+  EXPECT_EQ(WlansetProgramPath(), setup_test::ForWordSize(u"C:\\Package\\printer\\Wlan\\x64\\wlanset.exe"));
 }
 
 TEST(WlansetCommandLine, AMissingToolStartsNothingAndItsPipeEndsAtOnce) {
@@ -87,7 +88,7 @@ class AutomaticRun : public devtest::DeviceTest {
     DeviceTest::SetUp();
     plat::SetVirtualClock(true);
     ASSERT_FALSE(setup_test::InstallFixturePackage("printer").empty());
-    fs::path tool = setup_test::OnDriveC("Package/printer/Wlan/x64");
+    fs::path tool = setup_test::OnDriveC(setup_test::ForWordSize("Package/printer/Wlan/x64"));
     fs::create_directories(tool);
     fs::copy_file(VX_WLANSET_PROGRAM, tool / "wlanset.exe", fs::copy_options::overwrite_existing);
     std::ofstream(tool / "wifi.ini", std::ios::binary) << "<Title>VX\r\nUSBPRINT\\VXZX5531B7 ZX5531B7\r\n";
@@ -182,7 +183,7 @@ TEST_F(AutomaticRun, ResultRecordOfEachOutcome) {
 }
 
 TEST_F(AutomaticRun, AProgramFolderWithABlankStillStartsTheTool) {
-  fs::path tool = setup_test::OnDriveC("Pkg Dir/Wlan/x64");
+  fs::path tool = setup_test::OnDriveC(setup_test::ForWordSize("Pkg Dir/Wlan/x64"));
   fs::create_directories(tool);
   fs::copy_file(VX_WLANSET_PROGRAM, tool / "wlanset.exe", fs::copy_options::overwrite_existing);
   memcpy(PackageRoot, u"C:\\Pkg Dir\\", 24);
@@ -193,7 +194,7 @@ TEST_F(AutomaticRun, AProgramFolderWithABlankStillStartsTheTool) {
   EXPECT_EQ(r.result, 4) << "no network given and none of the computer's";
   bool started = false;
   for (const auto& e : plat::JournalEntries("process"))
-    started |= e.text.find("\"C:\\Pkg Dir\\Wlan\\x64\\wlanset.exe\" \"ZX5531B7\"") != std::string::npos;
+    started |= e.text.find(setup_test::ForWordSize("\"C:\\Pkg Dir\\Wlan\\x64\\wlanset.exe\" \"ZX5531B7\"")) != std::string::npos;
   EXPECT_TRUE(started);
 }
 

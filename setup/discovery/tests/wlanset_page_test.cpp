@@ -75,7 +75,7 @@ class WlansetPage : public devtest::DeviceTest {
     ASSERT_FALSE(setup_test::InstallFixturePackage("printer").empty());
     ASSERT_TRUE(setup_test::RewriteConfig("printer", "<NetPrinter ID=\"VX ZX5531B7 Series\">VX ZX5531B7 Series<",
                                           "<NetPrinter ID=\"VX ZX5531B7 Series\">1<"));
-    fs::path tool = setup_test::OnDriveC("Package/printer/Wlan/x64");
+    fs::path tool = setup_test::OnDriveC(setup_test::ForWordSize("Package/printer/Wlan/x64"));
     fs::create_directories(tool);
     fs::copy_file(VX_WLANSET_PROGRAM, tool / "wlanset.exe", fs::copy_options::overwrite_existing);
     std::ofstream(tool / "wifi.ini", std::ios::binary) << "USBPRINT\\VXZX5531B7 ZX5531B7\r\n";
@@ -124,7 +124,7 @@ class WlansetPage : public devtest::DeviceTest {
   }
   // The tool's place holds the installer tests' stand-in, acting as `script` says.
   static void PlaceStandIn(const std::string& script) {
-    fs::path tool = setup_test::OnDriveC("Package/printer/Wlan/x64");
+    fs::path tool = setup_test::OnDriveC(setup_test::ForWordSize("Package/printer/Wlan/x64"));
     fs::copy_file(VX_WIFI_TOOL_STANDIN, tool / "wlanset.exe", fs::copy_options::overwrite_existing);
     std::ofstream(tool / "standin.ini", std::ios::binary) << script;
   }
@@ -259,7 +259,7 @@ TEST_F(WlansetPage, EachResultShowsItsMessageAndReturnsToTheOneClickPage) {
 
   // No tool at the configured path: no record, message 354.
   frame_.shown.clear();
-  fs::remove(setup_test::OnDriveC("Package/printer/Wlan/x64/wlanset.exe"));
+  fs::remove(setup_test::OnDriveC(setup_test::ForWordSize("Package/printer/Wlan/x64/wlanset.exe")));
   plat::ScriptMessageBox(IDOK, u"English: no configuration was read");
   TestPage& missing = MakePage();
   missing.ShowWindow(SW_SHOW);

@@ -79,7 +79,7 @@ class PrinterSteps : public ::testing::Test {
                           "jobcmd_m.dll", "ZX5531Cfaxdr.dll", "ZX5531Cfaxui.dll"})
       Touch(driverDir / f);
     for (const char* f : {"ZX5531Clm.dll", "ZX5531Ctcp.dll"}) Touch(OnDriveC("Windows/System32") / f);
-    std::filesystem::create_directories(OnDriveC("Windows/System32/spool/prtprocs/x64"));
+    std::filesystem::create_directories(OnDriveC("Windows/System32/spool/prtprocs") / setup_test::kSpoolArch);
     plat::JournalClear();
   }
   void TearDown() override {

@@ -11,6 +11,7 @@
 #include "config.h"
 #include "folders.h"
 #include "package_fixture.h"
+#include "word_size.h"
 
 namespace {
 
@@ -100,28 +101,28 @@ TEST_F(Staging, PlacesEveryFileOfThePackage) {
   std::vector<LPARAM> progress;
   for (auto& p : page_.posted) progress.push_back(p.second);
   EXPECT_EQ(progress, (std::vector<LPARAM>{5, 10, 15, 25}));
-  const char16_t* present[] = {
+  const std::u16string present[] = {
       // uninstall folder: icon, language DLL and program under their found names
       u"C:\\Windows\\System32\\VX\\ZX5531C Series\\ZX5531CUninstall\\uninstall.ico",
       u"C:\\Windows\\System32\\VX\\ZX5531C Series\\ZX5531CUninstall\\UnsetupEN.dll",
       u"C:\\Windows\\System32\\VX\\ZX5531C Series\\ZX5531CUninstall\\remover.exe",
       u"C:\\Windows\\System32\\VX\\ZX5531C Series\\ZX5531CUninstall\\SetupCFG.xml",
       // system-drive copy lists of the newer family, with the architecture list
-      u"C:\\VXShared\\Common\\vxcommon.dat", u"C:\\VXShared\\Common\\vxnested.dat", u"C:\\VXShared\\x64\\vxarch.dll",
+      u"C:\\VXShared\\Common\\vxcommon.dat", u"C:\\VXShared\\Common\\vxnested.dat", setup_test::ForWordSize(u"C:\\VXShared\\x64\\vxarch.dll"),
       // driver help file for the UI language
-      u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\ZX5531B7enus.chm",
+      u"C:\\Windows\\System32\\spool\\drivers\\" + std::u16string(setup_test::kSpoolArch16) + u"\\3\\ZX5531B7enus.chm",
       // install folder: whole folders at any depth, INF, catalogs, help files
       u"C:\\Program Files\\VX\\ZX5531C Series\\Driver\\x64\\sub\\deeper\\ZX5531C.gpd",
-      u"C:\\Program Files\\VX\\ZX5531C Series\\Scanner\\x64\\ZX5531C4sc.inf",
+      setup_test::ForWordSize(u"C:\\Program Files\\VX\\ZX5531C Series\\Scanner\\x64\\ZX5531C4sc.inf"),
       u"C:\\Program Files\\VX\\ZX5531C Series\\Driver\\ZX5531C.inf",
       u"C:\\Program Files\\VX\\ZX5531C Series\\Fax\\zx5531cfax.cat",
       u"C:\\Program Files\\VX\\ZX5531C Series\\Help\\ZX5531B7zhcn.chm",
   };
-  for (const char16_t* p : present) EXPECT_NE(GetFileAttributesW(p), INVALID_FILE_ATTRIBUTES) << plat::Utf8(p);
+  for (const std::u16string& p : present) EXPECT_NE(GetFileAttributesW(p.c_str()), INVALID_FILE_ATTRIBUTES) << plat::Utf8(p);
   EXPECT_TRUE(IsDir(u"C:\\VXShared\\Empty"));  // a destination no file names is still made
   EXPECT_EQ(GetFileAttributesW(u"C:\\VXShared\\Common\\missing.dat"), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetFileAttributesW(u"C:\\VXShared\\XP"), INVALID_FILE_ATTRIBUTES);  // the other family's branch
-  EXPECT_EQ(CopyLanguageDlls(u"English"), root_ + u"Setup\\Lang\\x64\\SetupEN.dll");
+  EXPECT_EQ(CopyLanguageDlls(u"English"), root_ + setup_test::ForWordSize(u"Setup\\Lang\\x64\\SetupEN.dll"));
   EXPECT_EQ(CopyLanguageDlls(u"Klingon"), root_);
 }
 

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "build_constants.h"
 #include "quikinst_app.h"
 #include "uninst_fixture.h"
 
@@ -77,18 +78,24 @@ TEST_F(RemoverStart, RunsTheUninstallFrameFromItsInstalledPlaceOnly) {
 
 // The built program, started as a process of the machine: from its installed
 // place it shows the uninstall frame (closed here through its exit question),
-// from anywhere else it ends without a window or a message.
+// from anywhere else it ends without a window or a message. On a 64-bit
+// Windows the 32-bit build refuses to run with its one message.
 TEST_F(RemoverStart, TheBuiltProgramShowsItsFrameFromItsInstalledPlaceOnly) {
+  const std::u16string installed = u"C:\\Windows\\System32\\spool\\drivers\\x64\\remover.exe";
   struct {
     const char* name;
     std::u16string program;
+    const char* windows;  // the machine's word size
     bool frame;
+    bool refused;
   } cases[] = {
-      {"installed", u"C:\\Windows\\System32\\spool\\drivers\\x64\\remover.exe", true},
-      {"downloads", u"C:\\Users\\User\\Downloads\\remover.exe", false},
+      {"installed", installed, kIs32BitBuild ? "x86" : "x64", true, false},
+      {"downloads", u"C:\\Users\\User\\Downloads\\remover.exe", kIs32BitBuild ? "x86" : "x64", false, false},
+      {"installed, on a 64-bit Windows", installed, "x64", !kIs32BitBuild, kIs32BitBuild},
   };
   for (const auto& c : cases) {
     plat::JournalClear();
+    plat::SetMachineSetting("NativeArchitecture", c.windows);
     WriteInstalledCopy();
     std::string relative = plat::Utf8(c.program.substr(3));
     for (char& ch : relative)
@@ -123,7 +130,11 @@ TEST_F(RemoverStart, TheBuiltProgramShowsItsFrameFromItsInstalledPlaceOnly) {
     CloseHandle(started.hThread);
     CloseHandle(started.hProcess);
     EXPECT_EQ(code, 0u) << c.name;
-    EXPECT_EQ(Boxes().size(), c.frame ? 1u : 0u) << c.name;
+    if (c.refused) {
+      EXPECT_EQ(BoxTexts(), std::vector<std::string>{"English: Title|English: no 64-bit system|00000000"}) << c.name;
+    } else {
+      EXPECT_EQ(Boxes().size(), c.frame ? 1u : 0u) << c.name;
+    }
     EXPECT_EQ(FindWindowW(nullptr, u"Veltrix K7120"), nullptr) << c.name;
   }
 }

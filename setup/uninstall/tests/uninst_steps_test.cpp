@@ -24,6 +24,7 @@
 #include "uninst_fixture.h"
 #include "uninst_paths.h"
 #include "uninst_steps.h"
+#include "word_size.h"
 
 namespace {
 
@@ -327,7 +328,8 @@ class RegistrySteps : public RemovalSteps {
 };
 
 TEST_F(RegistrySteps, DriverAndPrinterKeysGoByExactModelName) {
-  const std::u16string drivers = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows x64\\Drivers\\Version-3\\";
+  const std::u16string drivers = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\" +
+                                 plat::Utf16(setup_test::kSpoolEnvironment) + u"\\Drivers\\Version-3\\";
   const std::u16string printers = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\";
   MakeKey(drivers + u"VX K7120 Series");
   MakeKey(drivers + u"VX K7150 Series\\Sub");
@@ -395,25 +397,29 @@ TEST_F(RegistrySteps, ProductKeysAndClassKeys) {
 }
 
 // The spooler and a copy-list file of the package while it runs and stops.
+// The package's architecture library as the install copied it.
+const std::u16string kArchLibrary = setup_test::ForWordSize(u"C:\\VXShared\\x64\\vxarch.dll");
+
 class SpoolerOrder : public RemovalSteps {
  protected:
   void SetUp() override {
     RemovalSteps::SetUp();
     LoadSteps(kDirs,
-              "<MODEL><Model_Info type=\"1\">VX K7120 Series</Model_Info></MODEL>"
-              "<COPYFILES><W7STYLE><x64 ID=\"Arch\">\\VXShared\\%Systembit%</x64><Common ID=\"Common\">VXShared\\Common\\</Common>"
-              "</W7STYLE><sourcefile ID=\"Arch\">\\System\\%Systembit%\\vxarch.dll</sourcefile>"
-              "<sourcefile ID=\"Common\">\\System\\vxcommon.dat</sourcefile></COPYFILES>");
+              setup_test::ForWordSize(
+                  "<MODEL><Model_Info type=\"1\">VX K7120 Series</Model_Info></MODEL>"
+                  "<COPYFILES><W7STYLE><x64 ID=\"Arch\">\\VXShared\\%Systembit%</x64><Common ID=\"Common\">VXShared\\Common\\</Common>"
+                  "</W7STYLE><sourcefile ID=\"Arch\">\\System\\%Systembit%\\vxarch.dll</sourcefile>"
+                  "<sourcefile ID=\"Common\">\\System\\vxcommon.dat</sourcefile></COPYFILES>"));
     ASSERT_TRUE(plat::CreateTestPrinter(u"Hall", u"VX K7120 Series", u"USB001"));
     HANDLE h = nullptr;
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Hall"), &h, &all));
     ASSERT_TRUE(DeletePrinter(h));
     ClosePrinter(h);
-    Put(u"C:\\VXShared\\x64\\vxarch.dll");
+    Put(kArchLibrary);
     Put(u"C:\\VXShared\\Common\\vxcommon.dat");
     // The spooler holds the copied library while it runs.
-    plat::SetServiceHeldFiles(u"Spooler", {u"C:\\VXShared\\x64\\vxarch.dll"});
+    plat::SetServiceHeldFiles(u"Spooler", {kArchLibrary});
   }
   static bool DriverInstalled() {
     DWORD needed = 0, count = 0;
@@ -454,7 +460,7 @@ TEST_P(SpoolerCases, DriversWhileItRunsFilesWhileStoppedAndRunningAtTheEnd) {
   spooler.name = u"Spooler";
   spooler.startType = SERVICE_AUTO_START;
   spooler.state = SERVICE_RUNNING;
-  spooler.heldFiles = {u"C:\\VXShared\\x64\\vxarch.dll"};
+  spooler.heldFiles = {kArchLibrary};
   if (c.change) c.change(spooler);
   plat::DefineService(spooler);
   if (c.failQueryFrom)
@@ -462,7 +468,7 @@ TEST_P(SpoolerCases, DriversWhileItRunsFilesWhileStoppedAndRunningAtTheEnd) {
   RemoveInstalledFiles();
   plat::ClearCallFailures();
   EXPECT_EQ(!DriverInstalled(), c.driverGone);
-  EXPECT_EQ(!Exists(u"C:\\VXShared\\x64\\vxarch.dll"), c.filesGone);
+  EXPECT_EQ(!Exists(kArchLibrary), c.filesGone);
   EXPECT_EQ(!Exists(u"C:\\VXShared\\Common\\vxcommon.dat"), c.filesGone);
   EXPECT_EQ(plat::ServiceState(u"Spooler"), c.endState);
 }

@@ -1,6 +1,7 @@
 // The uninstall wizard driven as a user drives it: start-up in uninstall
 // mode in-process, clicks and keys in the frame's modal loop, scripted
 // boxes, the spooler's printers and jobs, and the machine clock.
+#include <snapshot.h>
 #include <strsafe.h>
 
 #include <string>
@@ -83,6 +84,31 @@ TEST_F(UninstallTest, StartChecksRefuseBeforeAnyPage) {
     plat::SetMachineSetting(c.setting, c.reset);
     g_bStartChecks32Bit = kIs32BitBuild;
   }
+}
+
+// The 32-bit uninstaller started on a 64-bit Windows where the package is
+// installed: the start check refuses it with its one message and the machine
+// is as it was. The 64-bit build plays the 32-bit one here.
+TEST_F(UninstallTest, The32BitUninstallerOnA64BitWindowsIsRefusedAndChangesNothing) {
+  ASSERT_TRUE(plat::CreateTestPrinter(u"Office K7120", kModelA));
+  plat::SetMachineSetting("NativeArchitecture", "x64");
+  g_bStartChecks32Bit = true;
+  const plat::testing::MachineSnapshot before = plat::testing::TakeSnapshot();
+  plat::JournalClear();
+  plat::ScriptMessageBox(IDOK);
+  bool frameWaited = false;
+  EXPECT_EQ(RunUninstall([&](HWND dialog) {
+              frameWaited = true;
+              CloseAnsweringOk(dialog);
+            }),
+            0);
+  g_bStartChecks32Bit = kIs32BitBuild;
+  EXPECT_FALSE(frameWaited) << "the frame ended in its start check";
+  plat::uitest::OnModalIdle([](HWND) {});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"English: Title|English: no 64-bit system|00000000"});
+  EXPECT_TRUE(plat::JournalEntries("process").empty()) << "no program was started";
+  const std::vector<std::string> diff = plat::testing::SnapshotDiff(before, plat::testing::TakeSnapshot());
+  EXPECT_TRUE(diff.empty()) << ::testing::PrintToString(diff);
 }
 
 TEST_F(UninstallTest, SecondInstanceSaysSoAndEndsWithZero) {

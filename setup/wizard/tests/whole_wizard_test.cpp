@@ -6,10 +6,12 @@
 // ports, the traces of the searches, the package version on Finish and the
 // pages painted to PNG.
 #include <plat/gditest.h>
+#include <snapshot.h>
 
 #include <string>
 #include <vector>
 
+#include "build_constants.h"
 #include "devices_fixture.h"
 #include "net_search.h"
 #include "net_search_fixture.h"
@@ -176,6 +178,34 @@ TEST_P(NetworkRoute, PrinterFoundBySlpIsInstalledAtItsHostName) {
   EXPECT_EQ(PackageVersion(u"VX ZX5531B7 Series"), u"1.0.2.5");
   EXPECT_TRUE(Boxes().empty());
   agent.Stop();
+}
+
+// The 32-bit installer started on a 64-bit Windows with its printer plugged
+// in: the start checks refuse it with their one message, no page shows, and
+// the machine is as it was. The 64-bit build plays the 32-bit one here.
+TEST_F(WholeWizardTest, The32BitInstallerOnA64BitWindowsIsRefusedAndChangesNothing) {
+  plat::SetMachineSetting("NativeArchitecture", "x64");
+  g_bStartChecks32Bit = true;
+  devtest::PlugAll(PackagePrinterOnUsb001(u"P1"));
+  const plat::testing::MachineSnapshot before = plat::testing::TakeSnapshot();
+  plat::JournalClear();
+  plat::ScriptMessageBox(IDOK);
+  bool frameWaited = false;
+  EXPECT_EQ(RunProgram(u"setup.exe", [&](HWND dialog) {
+              frameWaited = true;
+              SendMessageW(dialog, WM_CLOSE, 0, 0);
+            }),
+            0);
+  g_bStartChecks32Bit = kIs32BitBuild;
+  // The frame ended in its start checks, before its modal loop ran.
+  EXPECT_FALSE(frameWaited);
+  plat::uitest::OnModalIdle([](HWND) {});
+  const auto boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "English Setup|English: this setup does not run on a 64-bit Windows|00000000");
+  EXPECT_TRUE(plat::JournalEntries("process").empty()) << "no program was started";
+  const std::vector<std::string> diff = plat::testing::SnapshotDiff(before, plat::testing::TakeSnapshot());
+  EXPECT_TRUE(diff.empty()) << ::testing::PrintToString(diff);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -7,12 +7,12 @@
 // entry loads under its new name as it did under its old one, and a favorite
 // loaded and saved again loads as the same settings.
 #include <windows.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,9 +25,18 @@
 
 namespace {
 
+// The file's bytes, read with the plain calls (no stream buffer to set up
+// and free per read: this runs after every operation).
 std::string FileBytes(const std::string& linuxPath) {
-  std::ifstream in(linuxPath, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
+  std::string bytes;
+  const int fd = open(linuxPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+  char chunk[16384];
+  for (ssize_t n; (n = read(fd, chunk, sizeof(chunk))) > 0;) bytes.append(chunk, static_cast<size_t>(n));
+  close(fd);
+  return bytes;
 }
 
 // A file the stores wrote (other bytes than before) reads back as the tree
@@ -143,14 +152,17 @@ void Rename(SettingsStore& store, Kind kind, uint8_t pick, const std::u16string&
 }
 
 // The settings file's folder as no input has touched it: the reader keeps a
-// file it refuses aside under a new name ("<file>.refused", ...), so that
-// the folder would otherwise fill with the files earlier inputs left, each
-// input finding another folder and the names running out.
+// file it refuses aside under the first free name of "<file>.refused",
+// "<file>.refused2", ..., so that the folder would otherwise fill with the
+// files earlier inputs left, each input finding another folder and the names
+// running out. The names are taken in order, so they are removed in order up
+// to the first one that is not there (cheaper than listing the folder).
 void ClearSettingsFolder(const std::string& linuxPath) {
-  const std::filesystem::path file(linuxPath);
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(file.parent_path(), ec))
-    if (e.path().filename().string().rfind(file.filename().string(), 0) == 0) std::filesystem::remove(e.path(), ec);
+  unlink((linuxPath + ".tmp").c_str());
+  for (int n = 1; n < 100; ++n) {
+    const std::string aside = linuxPath + ".refused" + (n == 1 ? std::string() : std::to_string(n));
+    if (unlink(aside.c_str()) != 0) break;
+  }
 }
 
 }  // namespace

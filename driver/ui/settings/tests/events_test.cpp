@@ -46,7 +46,8 @@ std::vector<std::string> Started() {
 }
 
 const char kMonitor[] = "C:\\Windows\\System32\\ZX5531B7sm.exe";
-const char kPrompt[] = "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\ZX5531B7Flipdlg.exe";
+// The prompt program in the driver's folder.
+std::string Prompt() { return plat::Utf8(uitestfix::ProgramFolder()) + "ZX5531B7Flipdlg.exe"; }
 
 class DocumentEvents : public uitestfix::DriverMachine {
  protected:
@@ -118,7 +119,8 @@ TEST_F(DocumentEvents, AReadOnlySettingsFileIsClearedAndWritten) {
 }
 
 TEST_F(DocumentEvents, AfterStartOfDocumentStartsThePromptForTwoSidedJobs) {
-  PlaceProgram(plat::Utf16(kPrompt));
+  const std::string prompt = Prompt();
+  PlaceProgram(plat::Utf16(prompt));
   struct Case {
     bool privatePart;
     SHORT duplex;
@@ -143,7 +145,7 @@ TEST_F(DocumentEvents, AfterStartOfDocumentStartsThePromptForTwoSidedJobs) {
     EXPECT_EQ(DrvDocumentEvent(printer_, nullptr, DOCUMENTEVENT_STARTDOCPOST, sizeof(job), &job, 0, nullptr), 1);
     EndJob();
     std::vector<std::string> expected;
-    if (c.started) expected.push_back(std::string(kPrompt) + "|\"" + kPrompt + "\" VX ZX5531B7|1");
+    if (c.started) expected.push_back(prompt + "|\"" + prompt + "\" VX ZX5531B7|1");
     EXPECT_EQ(Started(), expected) << c.privatePart << " " << c.duplex << " " << c.prompt << " " << c.privateDuplex;
   }
   // No job, a short input or none: nothing, and still success.

@@ -417,11 +417,11 @@ TEST_F(PropertySheets, ControlsAndResourceDllsOfASheetAreSetUpInThePagesActivati
   RunDocumentSheet();
   std::vector<std::string> seen;
   for (const auto& e : plat::JournalEntries("actctx")) seen.push_back(e.text);
-  const std::string context = " in " + plat::Utf8(uitestfix::kProgramFolder) + "ZX5531B7enus.dll";
+  const std::string context = " in " + plat::Utf8(uitestfix::ProgramFolder()) + "ZX5531B7enus.dll";
   auto has = [&](const std::string& text) { return std::find(seen.begin(), seen.end(), text) != seen.end(); };
   EXPECT_TRUE(has("InitCommonControlsEx" + context));
-  EXPECT_TRUE(has("LoadLibraryExW " + plat::Utf8(uitestfix::kProgramFolder) + "ZX5531B7enus.dll" + context));
-  EXPECT_TRUE(has("LoadLibraryExW " + plat::Utf8(uitestfix::kProgramFolder) + "ZX5531B7ResBmp.dll" + context));
+  EXPECT_TRUE(has("LoadLibraryExW " + plat::Utf8(uitestfix::ProgramFolder()) + "ZX5531B7enus.dll" + context));
+  EXPECT_TRUE(has("LoadLibraryExW " + plat::Utf8(uitestfix::ProgramFolder()) + "ZX5531B7ResBmp.dll" + context));
   for (const std::string& s : seen) EXPECT_NE(s.find(context), std::string::npos) << s;
 }
 

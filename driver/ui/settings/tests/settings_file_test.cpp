@@ -4,6 +4,7 @@
 #include <plat/machine.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,37 @@ TEST(SettingsFile, PathLiesUnderTheApplicationDataFolder) {
   EXPECT_EQ(path, std::u16string(appData) + u"\\VX\\ZX5531B7\\ZX5531B7settings.dat");
   std::u16string folder = path.substr(0, path.rfind(u'\\'));
   EXPECT_NE(GetFileAttributesW(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+}
+
+// The folders are made whenever they are missing, whatever an earlier call
+// found: after they were removed, and on another machine.
+TEST(SettingsFile, FoldersAreMadeAgainWhenTheyAreGone) {
+  const std::u16string path = Path();
+  const std::u16string folder = path.substr(0, path.rfind(u'\\'));
+  const std::u16string vendor = folder.substr(0, folder.rfind(u'\\'));
+  CfgFile* file = LoadSettingsFile(path.c_str());
+  ASSERT_NE(file, nullptr);
+  FreeCfgTree(file);
+  ASSERT_TRUE(DeleteFileW(path.c_str()));
+  ASSERT_TRUE(RemoveDirectoryW(folder.c_str()));
+  ASSERT_TRUE(RemoveDirectoryW(vendor.c_str()));
+  EXPECT_EQ(Path(), path);
+  EXPECT_NE(GetFileAttributesW(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+  EXPECT_NE(GetFileAttributesW(folder.c_str()), INVALID_FILE_ATTRIBUTES);
+
+  // A second machine: the same path names a folder that is not there yet.
+  const std::string first = plat::MachineRoot();
+  const std::string second = first + "-other";
+  plat::SetMachineRoot(second);
+  EXPECT_EQ(Path(), path);
+  EXPECT_NE(GetFileAttributesW(folder.c_str()), INVALID_FILE_ATTRIBUTES);
+  file = LoadSettingsFile(path.c_str());
+  ASSERT_NE(file, nullptr);
+  EXPECT_NE(FindCfgChild(file->root.get(), u"version"), nullptr);
+  FreeCfgTree(file);
+  plat::SetMachineRoot(first);
+  std::error_code ec;
+  std::filesystem::remove_all(second, ec);
 }
 
 TEST(SettingsFile, NewFileHasTheVersionTreeByteForByte) {

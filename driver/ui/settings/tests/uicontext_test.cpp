@@ -39,7 +39,7 @@ void RemoveModule(const std::string& fileName) {
 using uitestfix::SetLanguageSetting;
 
 using uitestfix::kDriver;
-using uitestfix::kProgramFolder;
+using uitestfix::ProgramFolder;
 
 class UiContextTest : public ::testing::Test {
  protected:
@@ -51,7 +51,7 @@ class UiContextTest : public ::testing::Test {
     plat::CreateTestPrinter(u"VX Printer", kDriver);
   }
   void SetUp() override {
-    plat::SetProgramImagePath(std::u16string(kProgramFolder) + u"spoolsv.exe");
+    plat::SetProgramImagePath(ProgramFolder() + u"spoolsv.exe");
     plat::SetMachineSetting("SystemLocale", "0409");
     SetLanguageSetting(kDriver, nullptr);
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"VX Printer"), &printer_, nullptr));
@@ -200,7 +200,7 @@ TEST_F(UiContextTest, PrinterAndCallerDevmodesAreMerged) {
   EXPECT_EQ(c->workingDevmode.dmPrivate.CustomPaperSize[0].PaperCode, 300);
   FreeUiContext(c);
 
-  plat::SetProgramImagePath(std::u16string(kProgramFolder) + u"PrintFilterPipelineSvc.exe");
+  plat::SetProgramImagePath(ProgramFolder() + u"PrintFilterPipelineSvc.exe");
   EXPECT_TRUE(IsCallerProcess(u"printfilterpipelinesvc.exe"));
   c = CreateUiContext(printer_, &caller);
   ASSERT_NE(c, nullptr);
@@ -211,7 +211,7 @@ TEST_F(UiContextTest, PrinterAndCallerDevmodesAreMerged) {
 
   // A stored devmode shorter than its header claims is read only as far as it goes.
   ASSERT_TRUE(plat::SetPrinterDevmode(u"VX Printer", stored.get(), 230));
-  plat::SetProgramImagePath(std::u16string(kProgramFolder) + u"spoolsv.exe");
+  plat::SetProgramImagePath(ProgramFolder() + u"spoolsv.exe");
   c = CreateUiContext(printer_, nullptr);
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->workingDevmode.dmPublic.dmCopies, 5);
@@ -331,7 +331,7 @@ namespace {
 
 TEST(PrnuiModule, LoadsAndUnloadsThroughItsEntry) {
   ASSERT_TRUE(plat::InstallDriverFile(VX_PRNUI_MODULE, u"prnui.dll"));
-  HMODULE m = LoadLibraryW(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\prnui.dll");
+  HMODULE m = LoadLibraryW((uitestfix::ProgramFolder() + u"prnui.dll").c_str());
   ASSERT_NE(m, nullptr);
   EXPECT_NE(GetProcAddress(m, "DllMain"), nullptr);
   EXPECT_TRUE(FreeLibrary(m));

@@ -167,7 +167,9 @@ TEST_F(InstallOutcome, MultifunctionWindows10UsbInSimplifiedChinese) {
     EXPECT_EQ(setup_test::LinkField(desktop[0], "arguments"), "\"" + plat::Utf8(model) + "\"");
     EXPECT_TRUE(setup_test::LinkField(desktop[0], "target").ends_with("\\ScanApp\\vxscan.exe")) << desktop[0];
     EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, u"Software\\" + std::u16string(model), u"Language"), u"English");
-    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, u"Software\\Wow6432Node\\" + std::u16string(model), u"Language"), u"English");
+    // The copy for the package's 32-bit programs, on a 64-bit Windows only.
+    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, u"Software\\Wow6432Node\\" + std::u16string(model), u"Language"),
+              setup_test::kBuild64 ? u"English" : u"<none>");
   }
   // The wireless tool link only for the network-capable model (type 3).
   EXPECT_TRUE(Exists(kPrograms + u"VX ZX5531C7 Series\\无线网络配置工具.lnk"));
@@ -290,7 +292,7 @@ std::string ScannerInf(const std::string& model, const std::string& hardwareId) 
 TEST_F(InstallOutcome, MultifunctionWindowsXpUsbBindsTheFoundPrintersScannerByPlugAndPlay) {
   UsePackage("mfp", "5.1.2600");
   for (const char* model : {"C4", "C7"})
-    std::ofstream(OnDriveC(std::string("Package/mfp/Scanner/x64/ZX5531") + model + "sc.inf"), std::ios::binary)
+    std::ofstream(OnDriveC(setup_test::ForWordSize("Package/mfp/Scanner/x64/ZX5531") + model + "sc.inf"), std::ios::binary)
         << ScannerInf(std::string("VX ZX5531") + model, std::string("USB\\VID_2F41&PID_5C") + (model[1] == '4' ? "04" : "07") +
                                                             "&MI_01");
   // The C7 printer on USB001: its printing interface, which the search
@@ -336,7 +338,7 @@ TEST_F(InstallOutcome, MultifunctionWindowsXpUsbBindsTheFoundPrintersScannerByPl
     if (entry.path().extension() == ".inf") inStore.push_back(setup_test::ReadFileText(entry.path()));
   for (const char* inf : {"ZX5531C4sc.inf", "ZX5531C7sc.inf"})
     EXPECT_EQ(std::count(inStore.begin(), inStore.end(),
-                         setup_test::ReadFileText(OnDriveC(std::string("Package/mfp/Scanner/x64/") + inf))),
+                         setup_test::ReadFileText(OnDriveC(setup_test::ForWordSize("Package/mfp/Scanner/x64/") + inf))),
               1)
         << inf;
   // The found printer's desktop scan shortcut.

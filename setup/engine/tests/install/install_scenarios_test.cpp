@@ -350,8 +350,8 @@ TEST_F(WholeInstall, PrinterOnlyWindows10NetworkStandardPortAndDriverFromTheStor
   // The driver came from the package staged in the driver store.
   auto drivers = plat::testing::DiffLines(diff, "driver ");
   ASSERT_EQ(drivers.size(), 1u) << ::testing::PrintToString(drivers);
-  const std::string v3 = "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
-  EXPECT_EQ(drivers[0], "+ driver VX ZX5531B7 Series env=Windows x64 version=3 path=" + v3 + "ZX5531B7dr.dll data= config=" +
+  const std::string v3 = std::string("C:\\Windows\\System32\\spool\\drivers\\") + setup_test::kSpoolArch + "\\3\\";
+  EXPECT_EQ(drivers[0], std::string("+ driver VX ZX5531B7 Series env=") + setup_test::kSpoolEnvironment + " version=3 path=" + v3 + "ZX5531B7dr.dll data= config=" +
                             v3 + "prnui.dll help= deps= monitor= datatype=RAW");
   EXPECT_TRUE(Contains(Journal("spooler"), "InstallPrinterDriverFromPackage VX ZX5531B7 Series"));
   auto staged = plat::testing::DiffLines(diff, "file C:\\Windows\\System32\\DriverStore\\FileRepository\\");
@@ -405,8 +405,9 @@ TEST_F(Windows10MultifunctionNetwork, BothModelsOnPackageMonitorPortsWithAFaxPri
   }
   // Both drivers came from the store.
   auto drivers = plat::testing::DiffLines(diff, "driver ");
-  EXPECT_TRUE(Contains(drivers, "+ driver VX ZX5531C4 Series env=Windows x64"));
-  EXPECT_TRUE(Contains(drivers, "+ driver VX ZX5531C7 Series env=Windows x64"));
+  for (const char* model : {"C4", "C7"})
+    EXPECT_TRUE(Contains(drivers, std::string("+ driver VX ZX5531") + model + " Series env=" + setup_test::kSpoolEnvironment))
+        << model;
   // The models' devices had their reinstall flag cleared before the printer
   // steps and set after them.
   std::vector<std::string> traces = Journal("debug");

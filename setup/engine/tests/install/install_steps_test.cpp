@@ -109,6 +109,9 @@ class InstallStep : public ::testing::Test {
 // ---- TWAIN and program files ------------------------------------------------------
 
 TEST_F(InstallStep, TwainFilesGoIntoEveryDestinationAndProgramFilesByTheirDestination) {
+  // The package names its destinations for both builds: this build's under
+  // its own architecture element, the other build's under the other one.
+  const std::string own = setup_test::kArch, other = setup_test::kOtherArch;
   Config(R"(<TwainFile>
       <sourcefile>Twain\%Systembit%\a.ds</sourcefile>
       <sourcefile>Twain\b.ds</sourcefile>
@@ -119,27 +122,28 @@ TEST_F(InstallStep, TwainFilesGoIntoEveryDestinationAndProgramFilesByTheirDestin
     </TwainFile>
     <Program>
       <Dst>
-        <x64 ID="Tools">\VX\Tools\</x64>
-        <x64 ID="Empty">\VX\Empty\</x64>
-        <x64 ID="Scan">\VX\Deep\Scan\</x64>
-        <x32 ID="Tools">\VX32\</x32>
+        <)" + own + R"( ID="Tools">\VX\Tools\</)" + own + R"(>
+        <)" + own + R"( ID="Empty">\VX\Empty\</)" + own + R"(>
+        <)" + own + R"( ID="Scan">\VX\Deep\Scan\</)" + own + R"(>
+        <)" + other + R"( ID="Tools">\VXOther\</)" + other + R"(>
       </Dst>
       <sourcefile ID="Tools">Programs\%Systembit%\tool.exe</sourcefile>
       <sourcefile ID="Scan">Programs\%Systembit%\tool.exe</sourcefile>
       <sourcefile ID="Scan">Programs\gone.exe</sourcefile>
     </Program>)");
-  for (const char* f : {"Twain/x64/a.ds", "Twain/b.ds", "Twain/Sub/c.ds", "Programs/x64/tool.exe"}) Put(Pkg(f), f);
+  for (const char* f : {"Twain/x64/a.ds", "Twain/b.ds", "Twain/Sub/c.ds", "Programs/x64/tool.exe"})
+    Put(Pkg(setup_test::ForWordSize(f)), setup_test::ForWordSize(f));
   CopyTwainFiles(&page_);
   CopyProgramFiles(&page_);
   for (const char* folder : {"Windows/twain_32/VX/", "Windows/twain_64/"})
     for (const char* name : {"a.ds", "b.ds", "c.ds"}) EXPECT_TRUE(fs::is_regular_file(OnDriveC(std::string(folder) + name))) << folder << name;
   EXPECT_FALSE(fs::exists(OnDriveC("Windows/twain_32/VX/missing.ds")));
-  EXPECT_EQ(setup_test::ReadFileText(OnDriveC("Program Files/VX/Tools/tool.exe")), "Programs/x64/tool.exe");
+  EXPECT_EQ(setup_test::ReadFileText(OnDriveC("Program Files/VX/Tools/tool.exe")), setup_test::ForWordSize("Programs/x64/tool.exe"));
   EXPECT_TRUE(fs::is_regular_file(OnDriveC("Program Files/VX/Deep/Scan/tool.exe")));
   // A destination without files is made all the same; the other build's is not.
   EXPECT_TRUE(fs::is_directory(OnDriveC("Program Files/VX/Empty")));
   EXPECT_TRUE(fs::is_empty(OnDriveC("Program Files/VX/Empty")));
-  EXPECT_FALSE(fs::exists(OnDriveC("Program Files/VX32")));
+  EXPECT_FALSE(fs::exists(OnDriveC("Program Files/VXOther")));
   auto traces = Journal("debug");
   EXPECT_EQ(std::count(traces.begin(), traces.end(), "files is coping...."), 2);
 }
@@ -164,8 +168,8 @@ class FlashStep : public InstallStep {
   void SetUp() override {
     InstallStep::SetUp();
     Config(R"(<DLL_NORMAL><source_dll ID="Flash">Setup\%Systembit%\Flash.ocx</source_dll></DLL_NORMAL>)");
-    Put(Pkg("Setup/x64/Flash.ocx"));
-    fs::copy_file(VX_REGSERVER_MODULE, Pkg("Setup/x64/Flash.ocx"), fs::copy_options::overwrite_existing);
+    Put(Pkg(setup_test::ForWordSize("Setup/x64/Flash.ocx")));
+    fs::copy_file(VX_REGSERVER_MODULE, Pkg(setup_test::ForWordSize("Setup/x64/Flash.ocx")), fs::copy_options::overwrite_existing);
   }
   // A control registered at `path` (a file of version text `version`, or
   // no version resource for null, or no file for an empty path).
@@ -259,7 +263,7 @@ TEST_F(FlashStep, OldControlIsReplacedInPlaceAndCurrentOneLeftAlone) {
 }
 
 TEST_F(FlashStep, ControlMissingFromThePackageShowsOneBoxAndGoesOn) {
-  fs::remove(Pkg("Setup/x64/Flash.ocx"));
+  fs::remove(Pkg(setup_test::ForWordSize("Setup/x64/Flash.ocx")));
   plat::ScriptMessageBox(IDOK);
   EnsureFlashControl(&page_);
   auto boxes = Journal("msgbox");
@@ -295,7 +299,7 @@ class RegistryStep : public InstallStep {
   void SetUp() override {
     InstallStep::SetUp();
     Config(kRegistryPackage);
-    Put(Pkg("Uninstall/x64/remover.exe"));
+    Put(Pkg(setup_test::ForWordSize("Uninstall/x64/remover.exe")));
     Put(OnDriveC("Windows/System32/VX/Series/Remove/remover.exe"));
     for (const char16_t* m : {u"VX A", u"VX Unknown"}) wcscpy_s(frame_.m_PackageModels.emplace_back().text, 256, m);
     wcscpy_s(frame_.m_ProductSuffix, 256, u"enus");
@@ -320,17 +324,24 @@ TEST_F(RegistryStep, ProductKeysInTableOrderWithTheMirrorOnA64BitWindows) {
   ASSERT_EQ(sets.size(), order.size() * 3) << ::testing::PrintToString(Journal("registry"));
   EXPECT_EQ(std::vector<std::string>(sets.begin(), sets.begin() + 9), order);
   EXPECT_EQ(Sets("\\SOFTWARE\\VX A Fax\\").size(), order.size());
-  EXPECT_EQ(Sets("Wow6432Node\\VX A Driver\\"),
-            (std::vector<std::string>{"Language", "Suffix", "Printer", "Scanner", "Scantool", "Language", "Suffix",
-                                      "Printer", "Scanner", "Scantool", "Language", "Suffix", "Printer", "Scanner",
-                                      "Scantool"}));
-  // The mirror comes between "Scanner" and the subkey "Scantool".
-  auto all = Journal("registry");
-  auto at = [&](const std::string& text) {
-    return std::find_if(all.begin(), all.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }) - all.begin();
-  };
-  EXPECT_LT(at("VX A Driver\\Scanner"), at("Wow6432Node\\VX A Driver"));
-  EXPECT_LT(at("Wow6432Node\\VX A Driver"), at("create HKLM\\SOFTWARE\\VX A Driver\\Scantool"));
+  if (setup_test::kBuild64) {
+    // A 64-bit Windows: the package's 32-bit programs get their copy.
+    EXPECT_EQ(Sets("Wow6432Node\\VX A Driver\\"),
+              (std::vector<std::string>{"Language", "Suffix", "Printer", "Scanner", "Scantool", "Language", "Suffix",
+                                        "Printer", "Scanner", "Scantool", "Language", "Suffix", "Printer", "Scanner",
+                                        "Scantool"}));
+    // The mirror comes between "Scanner" and the subkey "Scantool".
+    auto all = Journal("registry");
+    auto at = [&](const std::string& text) {
+      return std::find_if(all.begin(), all.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }) - all.begin();
+    };
+    EXPECT_LT(at("VX A Driver\\Scanner"), at("Wow6432Node\\VX A Driver"));
+    EXPECT_LT(at("Wow6432Node\\VX A Driver"), at("create HKLM\\SOFTWARE\\VX A Driver\\Scantool"));
+  } else {
+    // The 32-bit installer runs on a 32-bit Windows only: one registry, no mirror.
+    EXPECT_TRUE(Sets("Wow6432Node").empty()) << ::testing::PrintToString(Sets("Wow6432Node"));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, u"Software\\Wow6432Node\\VX A Driver"));
+  }
   const char16_t* key = u"Software\\VX A Driver";
   EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, key, u"IP"), u"192.168.1.20");
   EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, key, u"Type"), u"MFP");
@@ -506,7 +517,7 @@ class ShortcutStep : public InstallStep {
   void Package(const char* multiFunc = "1", const std::string& extra = {}) {
     Config(kShortcutPackage + extra, multiFunc);
     Put(Pkg("Help/Sub/guide.chm"));
-    Put(Pkg("Uninstall/x64/remover.exe"));
+    Put(Pkg(setup_test::ForWordSize("Uninstall/x64/remover.exe")));
   }
   static plat::ShellLinkData Link(const std::u16string& path) {
     plat::ShellLinkData data;
@@ -518,7 +529,7 @@ class ShortcutStep : public InstallStep {
     fs::copy_file(VX_DIFX_MODULE, OnDriveC(setup_test::ForWordSize("Program Files/VX/Series/Setup/x64/DIFxAPI.dll")),
                   fs::copy_options::overwrite_existing);
     for (const char* inf : {"A", "B", "C"})
-      Put(OnDriveC(std::string("Program Files/VX/Series/Scanner/x64/") + inf + ".inf"),
+      Put(OnDriveC(setup_test::ForWordSize("Program Files/VX/Series/Scanner/x64/") + inf + ".inf"),
           "[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=Image\r\n");
   }
 };
@@ -531,11 +542,11 @@ TEST_F(ShortcutStep, ProgramGroupHoldsTheLinkTable) {
     int show;
   };
   const Row rows[] = {
-      {u"\\帮助文件.lnk", u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\guide.chm", u"",
+      {u"\\帮助文件.lnk", u"C:\\Windows\\System32\\spool\\drivers\\" + std::u16string(setup_test::kSpoolArch16) + u"\\3\\guide.chm", u"",
        u"帮助文件可以为您提供关于Veltrix K7120-K7150-K7160系列打印机的所有信息", 5},
       {u"\\卸载.lnk", u"C:\\Windows\\System32\\VX\\Series\\Remove\\remover.exe", u"",
        u"卸载您的Veltrix K7120-K7150-K7160打印机驱动", 5},
-      {u"\\无线网络配置工具.lnk", kInstall + u"Wlan\\x64\\wlanset.exe", u" \"-wifi\" \"English\"", u"", 5},
+      {u"\\无线网络配置工具.lnk", kInstall + setup_test::ForWordSize(u"Wlan\\x64\\wlanset.exe"), u" \"-wifi\" \"English\"", u"", 5},
       {u"\\韦创推扫管理器.lnk", kInstall + u"PushScan\\pushset.exe", u"", u"为您提供推扫设置", 1},
       {u"\\韦创扫描应用软件.lnk", kInstall + u"ScanApp\\vxscan.exe", u"\"VX A\"", u"\"\"", 1},
   };
@@ -588,7 +599,8 @@ TEST_F(ShortcutStep, GroupTakesTheDriveOfTheWindowsFolder) {
 TEST_F(ShortcutStep, HelpLinkOpensTheDriverDirectoryWithoutTheLanguagesHelpFile) {
   fs::remove(Pkg("Help/Sub/guide.chm"));
   CreateShortcuts(u"VX B", u"C:\\Program Files", u"English");
-  EXPECT_EQ(Link(kGroup + u"VX B\\帮助文件.lnk").path, u"C:\\Windows\\System32\\spool\\drivers\\x64");
+  EXPECT_EQ(Link(kGroup + u"VX B\\帮助文件.lnk").path,
+            u"C:\\Windows\\System32\\spool\\drivers\\" + std::u16string(setup_test::kSpoolArch16));
   // A model that is not network-capable has no tool link.
   EXPECT_FALSE(fs::exists(OnDriveC("ProgramData/Microsoft/Windows/Start Menu/Programs/VX/VX B/无线网络配置工具.lnk")));
 }

@@ -253,12 +253,14 @@ std::vector<std::regex> AllowedLeftovers(const Scenario& s, const std::string& d
     }
     return out;
   };
+  // The spooler folder word and environment of the machine's own drivers.
+  const std::string spool = setup_test::kSpoolArch, environment = setup_test::kSpoolEnvironment;
   std::vector<std::string> patterns = {
       R"(\+ file C:\\VXShared(\\[^\\]+)* attributes=0010 folder)",
       R"(\+ file C:\\Program Files\\VX(\\Tools)? attributes=0010 folder)",
       R"(\+ file C:\\Windows\\twain_(32|64)(\\VX)? attributes=0010 folder)",
       R"(\+ file C:\\Windows\\System32\\Flash\.ocx .*)",
-      R"(\+ file C:\\Windows\\System32\\spool\\drivers\\x64\\3\\ZX5531B7enus\.chm .*)",
+      R"(\+ file C:\\Windows\\System32\\spool\\drivers\\)" + spool + R"(\\3\\ZX5531B7enus\.chm .*)",
       R"([+-] device (USBPRINT\\VXZX5531(B7-SERIES016D|C7-series5C07)|SWD\\[^ \\]+)\\[^ ]* .*flags=000000[02]0 .*)",
       R"([+-] reg HKLM(32)?\\SYSTEM\\ControlSet001\\Enum\\USBPRINT\\VXZX5531(B7-SERIES016D|C7-series5C07)\\[^ ]* \[ConfigFlags\] type=4 (0|2)0000000)",
       R"(\+ port (IP_|VNET)[^ ]* monitor=Standard TCP/IP Port .*)",
@@ -267,8 +269,9 @@ std::vector<std::regex> AllowedLeftovers(const Scenario& s, const std::string& d
       R"([+-] reg HKLM(32)?\\SYSTEM\\ControlSet001\\Control\\DeviceClasses\\\{28D78FAD-5A12-11D1-AE5B-0000F803A8C2\}\\##\?#usbprint#vx[^ ]*\\Device Parameters \[Port Number\] .*)",
       R"(\+ reg HKLM(32)?\\SYSTEM\\ControlSet001\\Enum\\USBPRINT\\VX[^ ]* \[Driver\] .*)",
       R"(\+ file C:\\Windows\\System32\\PushScan attributes=0010 folder)",
-      R"(\+ file C:\\Windows\\System32\\spool\\prtprocs\\x64\\ZX5531\w+pp\.dll .*)",
-      R"(\+ reg HKLM(32)?\\SYSTEM\\ControlSet001\\Control\\Print\\Environments\\Windows x64\\Print Processors\\ZX5531\w+pp( .*)?)",
+      R"(\+ file C:\\Windows\\System32\\spool\\prtprocs\\)" + spool + R"(\\ZX5531\w+pp\.dll .*)",
+      R"(\+ reg HKLM(32)?\\SYSTEM\\ControlSet001\\Control\\Print\\Environments\\)" + environment +
+          R"(\\Print Processors\\ZX5531\w+pp( .*)?)",
       R"(\+ file C:\\Windows\\System32\\DriverStore\\FileRepository\\zx5531cews\.inf_[^\\ ]+( .*|\\.*))",
       R"(\+ reg HKCU\\Software\\Noviqo)",
       "\\- file C:\\\\Users\\\\bob\\\\AppData\\\\Roaming\\\\VX\\\\" + quote(dir) + "( .*|\\\\.*)",
