@@ -17,6 +17,9 @@ namespace plat {
 std::string Utf8(std::u16string_view text);
 std::u16string Utf16(std::string_view text);
 inline std::string Utf8(const WCHAR* text) { return text ? Utf8(std::u16string_view(text)) : std::string(); }
+// The same conversions appended to a string the caller keeps (no temporary).
+void AppendUtf8(std::u16string_view text, std::string* out);
+void AppendUtf16(std::string_view text, std::u16string* out);
 
 // ---- Machine root ------------------------------------------------------------
 // The folder that holds the whole machine: drives, registry, spooler,

@@ -6,8 +6,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <mutex>
-#include <vector>
 
 #include "files_internal.h"
 #include "plat/machine.h"
@@ -38,8 +38,9 @@ bool BadNameChar(WCHAR c) {
 
 constexpr size_t kMaxComponent = 255;
 
-// Splits the part after the drive into components, resolving "." and "..".
-void AppendComponents(std::u16string_view rest, std::vector<std::u16string>* parts) {
+// Appends the components of `rest` to `full` ("X:\" and components joined
+// by "\"), resolving "." and ".." (which never climbs above the drive).
+void AppendComponents(std::u16string_view rest, std::u16string* full) {
   size_t i = 0;
   while (i < rest.size()) {
     while (i < rest.size() && IsSep(rest[i])) ++i;
@@ -48,39 +49,60 @@ void AppendComponents(std::u16string_view rest, std::vector<std::u16string>* par
     std::u16string_view part = rest.substr(start, i - start);
     if (part.empty() || part == u".") continue;
     if (part == u"..") {
-      if (!parts->empty()) parts->pop_back();
+      if (full->size() > 3) {
+        size_t slash = full->rfind(u'\\');
+        full->resize(slash == 2 ? 3 : slash);
+      }
       continue;
     }
-    parts->emplace_back(part);
+    if (full->size() > 3) full->push_back(u'\\');
+    full->append(part);
   }
 }
 
-std::vector<std::u16string> SplitFull(const std::u16string& full) {
-  std::vector<std::u16string> parts;
-  AppendComponents(std::u16string_view(full).substr(2), &parts);
-  return parts;
+// The next component of a full path "X:\a\b" from `*pos` (start at 3).
+bool NextComponent(std::u16string_view full, size_t* pos, std::u16string_view* part) {
+  if (*pos >= full.size()) return false;
+  size_t end = full.find(u'\\', *pos);
+  if (end == std::u16string_view::npos) end = full.size();
+  *part = full.substr(*pos, end - *pos);
+  *pos = end + 1;
+  return true;
 }
 
-// The entry of `dir` whose name equals `name` without regard to case; the
-// exact spelling wins when both exist.
-bool FindEntry(const std::string& dir, const std::u16string& name, std::string* found) {
-  std::string exact = Utf8(name);
+// Appends "/" and the entry of the folder `*path` whose name equals `name`
+// without regard to case; the exact spelling wins when both exist. `*isDir`
+// tells whether the entry is a folder (through a link too). False, with
+// `*path` as it was, when there is no such entry.
+bool AppendEntry(std::string* path, std::u16string_view name, bool* isDir) {
+  const size_t dirSize = path->size();
+  path->push_back('/');
+  AppendUtf8(name, path);
   struct stat st;
-  if (lstat((dir + "/" + exact).c_str(), &st) == 0) {
-    *found = exact;
+  if (lstat(path->c_str(), &st) == 0) {
+    *isDir = S_ISDIR(st.st_mode) || (S_ISLNK(st.st_mode) && stat(path->c_str(), &st) == 0 && S_ISDIR(st.st_mode));
     return true;
   }
-  DIR* d = opendir(dir.c_str());
+  path->resize(dirSize);
+  DIR* d = opendir(path->c_str());
   if (!d) return false;
   bool ok = false;
+  std::u16string entry;
   while (dirent* e = readdir(d)) {
-    if (NameEquals(Utf16(e->d_name), name)) {
-      *found = e->d_name;
+    // A UTF-8 name never has fewer bytes than its UTF-16 form has units.
+    size_t bytes = std::strlen(e->d_name);
+    if (bytes < name.size()) continue;
+    entry.clear();
+    AppendUtf16(std::string_view(e->d_name, bytes), &entry);
+    if (NameEquals(entry, name)) {
+      path->push_back('/');
+      path->append(e->d_name, bytes);
       ok = true;
       break;
     }
   }
   closedir(d);
+  if (ok) *isDir = stat(path->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   return ok;
 }
 
@@ -119,30 +141,26 @@ bool FullWindowsPath(std::u16string_view path, std::u16string* full, DWORD* erro
   if (path.empty()) return fail(ERROR_INVALID_NAME);
   if (path.size() >= 2 && IsSep(path[0]) && IsSep(path[1])) return fail(ERROR_BAD_NETPATH);  // UNC and devices
 
-  WCHAR drive;
-  std::vector<std::u16string> parts;
+  full->clear();
   if (path.size() >= 2 && path[1] == u':') {
     if (!IsLetter(path[0])) return fail(ERROR_INVALID_NAME);
-    drive = UpperLetter(path[0]);
+    WCHAR drive = UpperLetter(path[0]);
+    full->assign(1, drive);
+    full->append(u":\\");
     std::u16string_view rest = path.substr(2);
     if (rest.empty() || !IsSep(rest[0])) {
       // Drive-relative: against the current directory when it is on that
       // drive, else against the drive's root.
       std::u16string cwd = CurrentDirectory();
-      if (UpperLetter(cwd[0]) == drive) parts = SplitFull(cwd);
+      if (UpperLetter(cwd[0]) == drive) AppendComponents(std::u16string_view(cwd).substr(2), full);
     }
-    AppendComponents(rest, &parts);
+    AppendComponents(rest, full);
   } else {
     std::u16string cwd = CurrentDirectory();
-    drive = UpperLetter(cwd[0]);
-    if (!IsSep(path[0])) parts = SplitFull(cwd);
-    AppendComponents(path, &parts);
-  }
-  full->assign(1, drive);
-  full->append(u":\\");
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i) full->push_back(u'\\');
-    full->append(parts[i]);
+    full->assign(1, UpperLetter(cwd[0]));
+    full->append(u":\\");
+    if (!IsSep(path[0])) AppendComponents(std::u16string_view(cwd).substr(2), full);
+    AppendComponents(path, full);
   }
   if (error) *error = ERROR_SUCCESS;
   return true;
@@ -157,27 +175,32 @@ bool ToLinuxPath(std::u16string_view path, std::u16string* fullOut, std::string*
   std::u16string full;
   if (!FullWindowsPath(path, &full, error)) return false;
   if (!unlimited && full.size() >= MAX_PATH) return fail(ERROR_PATH_NOT_FOUND);
-  std::vector<std::u16string> parts = SplitFull(full);
-  for (const auto& p : parts) {
-    for (WCHAR c : p)
+  std::u16string_view part;
+  for (size_t pos = 3; NextComponent(full, &pos, &part);) {
+    for (WCHAR c : part)
       if (BadNameChar(c)) return fail(ERROR_INVALID_NAME);
-    if (p.size() > kMaxComponent) return fail(ERROR_FILENAME_EXCED_RANGE);
+    if (part.size() > kMaxComponent) return fail(ERROR_FILENAME_EXCED_RANGE);
   }
 
   EnsureMachineLayout();
-  std::string out = MachineRoot() + "/" + static_cast<char>(full[0] - u'A' + 'a');
+  const std::string& root = MachineRoot();
+  std::string out;
+  out.reserve(root.size() + 2 + full.size() + full.size() / 2);
+  out += root;
+  out += '/';
+  out += static_cast<char>(full[0] - u'A' + 'a');
   struct stat st;
   if (stat(out.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return fail(ERROR_PATH_NOT_FOUND);  // no such drive
   bool onDisk = true;  // every component so far exists
-  for (size_t i = 0; i < parts.size(); ++i) {
-    std::string name;
-    if (onDisk && FindEntry(out, parts[i], &name)) {
-      out += "/" + name;
+  for (size_t pos = 3; NextComponent(full, &pos, &part);) {
+    bool isDir = false;
+    if (onDisk && AppendEntry(&out, part, &isDir)) {
       // A file in the middle of a path is no folder to go through.
-      if (i + 1 < parts.size() && (stat(out.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return fail(ERROR_PATH_NOT_FOUND);
+      if (pos < full.size() && !isDir) return fail(ERROR_PATH_NOT_FOUND);
     } else {
       onDisk = false;
-      out += "/" + Utf8(parts[i]);
+      out += '/';
+      AppendUtf8(part, &out);
     }
   }
   if (fullOut) *fullOut = std::move(full);
@@ -202,13 +225,8 @@ std::u16string ToWindowsPath(const std::string& linuxPath) {
   std::u16string full;
   full.push_back(static_cast<WCHAR>(u'A' + (letter - 'a')));
   full += u":\\";
-  std::vector<std::u16string> parts;
   std::u16string tail = Utf16(rest.substr(1));
-  AppendComponents(tail, &parts);
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i) full.push_back(u'\\');
-    full += parts[i];
-  }
+  AppendComponents(tail, &full);
   return full;
 }
 

@@ -245,23 +245,49 @@ Weights WeightsOf(WCHAR c) {
 
 int Sign(int64_t v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 
+// Walks the characters of one text that take part in the compare (symbols
+// left out when the flags ignore them).
+struct Counted {
+  std::u16string_view text;
+  bool skipSymbols;
+  size_t i = 0;
+  bool Next(WCHAR* c) {
+    while (i < text.size()) {
+      WCHAR u = text[i++];
+      if (!(skipSymbols && IsSymbol(u))) {
+        *c = u;
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+uint32_t LevelWeight(WCHAR c, int level) {
+  const Weights w = WeightsOf(c);
+  return level == 0 ? w.primary : level == 1 ? w.secondary : w.tertiary;
+}
+
+// Level by level: the first differing weight decides; at the first level a
+// text that is a prefix of the other sorts first.
 int CompareLevels(std::u16string_view a, std::u16string_view b, DWORD flags) {
-  std::vector<Weights> wa, wb;
-  for (auto [text, out] : {std::pair{a, &wa}, std::pair{b, &wb}})
-    for (WCHAR c : text)
-      if (!((flags & NORM_IGNORESYMBOLS) && IsSymbol(c))) out->push_back(WeightsOf(c));
+  const bool skipSymbols = flags & NORM_IGNORESYMBOLS;
   bool ignoreCase = flags & (NORM_IGNORECASE | LINGUISTIC_IGNORECASE);
   bool ignoreAccent = flags & (NORM_IGNORENONSPACE | LINGUISTIC_IGNOREDIACRITIC);
   for (int level = 0; level < 3; ++level) {
     if ((level == 1 && ignoreAccent) || (level == 2 && ignoreCase)) continue;
-    size_t n = wa.size() < wb.size() ? wa.size() : wb.size();
-    for (size_t i = 0; i < n; ++i) {
-      auto pick = [level](const Weights& w) -> int64_t {
-        return level == 0 ? w.primary : level == 1 ? w.secondary : w.tertiary;
-      };
-      if (pick(wa[i]) != pick(wb[i])) return Sign(pick(wa[i]) - pick(wb[i]));
+    Counted ca{a, skipSymbols}, cb{b, skipSymbols};
+    for (;;) {
+      WCHAR x = 0, y = 0;
+      bool hasA = ca.Next(&x), hasB = cb.Next(&y);
+      if (!hasA || !hasB) {
+        if (hasA != hasB) return hasA ? 1 : -1;  // only reached at the first level
+        break;
+      }
+      if (x == y) continue;
+      uint32_t wx = LevelWeight(x, level), wy = LevelWeight(y, level);
+      if (wx != wy) return Sign(static_cast<int64_t>(wx) - static_cast<int64_t>(wy));
     }
-    if (level == 0 && wa.size() != wb.size()) return wa.size() < wb.size() ? -1 : 1;
   }
   return 0;
 }

@@ -3,9 +3,9 @@
 
 namespace plat {
 
-std::string Utf8(std::u16string_view s) {
-  std::string out;
-  out.reserve(s.size());
+void AppendUtf8(std::u16string_view s, std::string* outp) {
+  std::string& out = *outp;
+  out.reserve(out.size() + s.size());
   for (size_t i = 0; i < s.size(); ++i) {
     uint32_t c = s[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
@@ -30,12 +30,17 @@ std::string Utf8(std::u16string_view s) {
       out += static_cast<char>(0x80 | (c & 0x3F));
     }
   }
+}
+
+std::string Utf8(std::u16string_view s) {
+  std::string out;
+  AppendUtf8(s, &out);
   return out;
 }
 
-std::u16string Utf16(std::string_view s) {
-  std::u16string out;
-  out.reserve(s.size());
+void AppendUtf16(std::string_view s, std::u16string* outp) {
+  std::u16string& out = *outp;
+  out.reserve(out.size() + s.size());
   size_t i = 0;
   while (i < s.size()) {
     unsigned char b = static_cast<unsigned char>(s[i]);
@@ -87,6 +92,11 @@ std::u16string Utf16(std::string_view s) {
       out += static_cast<char16_t>(c);
     }
   }
+}
+
+std::u16string Utf16(std::string_view s) {
+  std::u16string out;
+  AppendUtf16(s, &out);
   return out;
 }
 
