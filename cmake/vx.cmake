@@ -162,8 +162,10 @@ function(vx_tests name)
   add_executable(${name} ${_srcs})
   vx_warnings(${name})
   target_link_libraries(${name} PRIVATE vxplat vxplat_testmain GTest::gtest GTest::gmock ${T_UNPARSED_ARGUMENTS})
+  # Each test carries its program's name as a label (ctest -L), so that a
+  # run can choose whole programs.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "VX_TEST_ROOT_BASE=${CMAKE_BINARY_DIR}/test-machines")
+    PROPERTIES ENVIRONMENT "VX_TEST_ROOT_BASE=${CMAKE_BINARY_DIR}/test-machines" LABELS ${name})
 endfunction()
 
 # A fuzz target of a reader of outside input: fuzz/<name>_fuzz.cpp defines
