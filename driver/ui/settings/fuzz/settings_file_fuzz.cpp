@@ -7,9 +7,6 @@
 // entry loads under its new name as it did under its old one, and a favorite
 // loaded and saved again loads as the same settings.
 #include <windows.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -20,29 +17,16 @@
 #include "devmode.h"
 #include "devmode_std.h"
 #include "fuzz_support.h"
+#include "host_file.h"
 #include "settings_file.h"
 #include "settings_store.h"
 
 namespace {
 
-// The file's bytes, read with the plain calls (no stream buffer to set up
-// and free per read: this runs after every operation).
-std::string FileBytes(const std::string& linuxPath) {
-  std::string bytes;
-  const int fd = open(linuxPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return bytes;
-  struct stat st;
-  if (fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
-  char chunk[16384];
-  for (ssize_t n; (n = read(fd, chunk, sizeof(chunk))) > 0;) bytes.append(chunk, static_cast<size_t>(n));
-  close(fd);
-  return bytes;
-}
-
 // A file the stores wrote (other bytes than before) reads back as the tree
 // that was written.
 void CheckFileReadsBack(const std::string& linuxPath, std::string& before) {
-  std::string bytes = FileBytes(linuxPath);
+  std::string bytes = plat::test::ReadHostFile(linuxPath);
   if (bytes == before) return;
   before = bytes;
   if (bytes.empty()) return;
@@ -115,7 +99,7 @@ bool Load(SettingsStore& store, Kind kind, const std::u16string& name, UINT size
 
 // The size of the entry `name` of a store's list in the file, or -1.
 INT32 EntrySize(const std::string& linuxPath, Kind kind, const WCHAR* name) {
-  std::string bytes = FileBytes(linuxPath);
+  std::string bytes = plat::test::ReadHostFile(linuxPath);
   std::unique_ptr<CfgObject> root;
   if (!ParseCfgText(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), &root) || !root) return -1;
   const WCHAR* list = kind == kFavorite ? u"savesetting" : kind == kWatermark ? u"watermarksetting" : u"cuspapersetting";
@@ -194,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (loaded->root) vxfuzz::Check(SerializeCfgTree(*loaded->root).size() > 0, "a tree writes as nothing");
     FreeCfgTree(loaded);
   }
-  std::string before = FileBytes(linuxPath);
+  std::string before = plat::test::ReadHostFile(linuxPath);
 
   CustomPaperStore papers;
   WatermarkStore watermarks;
