@@ -89,18 +89,19 @@ const SameFolder kOneFolderOn32BitWindows[] = {
     {CSIDL_PROGRAM_FILESX86, CSIDL_PROGRAM_FILES},
 };
 
-// Whether the folder exists on this machine's Windows in a place of its own.
-bool FolderOfItsOwn(int csidl) {
-  if (NativeIs64()) return true;
-  for (const auto& same : kOneFolderOn32BitWindows)
-    if (same.csidl == csidl) return false;
-  return true;
+// The folder `csidl` names on this machine's Windows.
+int FolderOnThisWindows(int csidl) {
+  if (!NativeIs64())
+    for (const auto& same : kOneFolderOn32BitWindows)
+      if (same.csidl == csidl) return same.on32BitWindows;
+  return csidl;
 }
 
+// Whether the folder exists on this machine's Windows in a place of its own.
+bool FolderOfItsOwn(int csidl) { return FolderOnThisWindows(csidl) == csidl; }
+
 const FolderEntry* FindFolder(int csidl) {
-  if (!FolderOfItsOwn(csidl))
-    for (const auto& same : kOneFolderOn32BitWindows)
-      if (same.csidl == csidl) csidl = same.on32BitWindows;
+  csidl = FolderOnThisWindows(csidl);
   for (const auto& f : kFolders)
     if (f.csidl == csidl) return &f;
   return nullptr;
