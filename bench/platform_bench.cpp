@@ -1,7 +1,8 @@
 // The platform layer's calls that every reader pays for on each input: the
 // case-insensitive name compare, a path lookup through the machine root
-// (existing and missing components in mixed case), and a named mutex taken
-// and released as the settings store does around each call.
+// (spelled as on disk, a file about to be made, existing and missing
+// components in mixed case), and a named mutex taken and released as the
+// settings store does around each call.
 #include <benchmark/benchmark.h>
 #include <plat/machine.h>
 #include <windows.h>
@@ -43,6 +44,16 @@ void BM_PathExisting(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(GetFileAttributesW(u"c:\\benchfolder\\SETTINGS\\Printer.INI"));
 }
 
+void BM_PathAsOnDisk(benchmark::State& state) {
+  Machine();
+  for (auto _ : state) benchmark::DoNotOptimize(GetFileAttributesW(u"C:\\BenchFolder\\Settings\\printer.ini"));
+}
+
+void BM_PathNewFile(benchmark::State& state) {
+  Machine();
+  for (auto _ : state) benchmark::DoNotOptimize(GetFileAttributesW(u"C:\\BenchFolder\\Settings\\printer.tmp"));
+}
+
 void BM_PathMissing(benchmark::State& state) {
   Machine();
   for (auto _ : state) benchmark::DoNotOptimize(GetFileAttributesW(u"C:\\BenchFolder\\settings\\missing.ini"));
@@ -71,6 +82,8 @@ void BM_NamedMutexHeld(benchmark::State& state) {
 BENCHMARK(BM_lstrcmpiW);
 BENCHMARK(BM_CompareStringW);
 BENCHMARK(BM_PathExisting);
+BENCHMARK(BM_PathAsOnDisk);
+BENCHMARK(BM_PathNewFile);
 BENCHMARK(BM_PathMissing);
 BENCHMARK(BM_NamedMutex);
 BENCHMARK(BM_NamedMutexHeld);

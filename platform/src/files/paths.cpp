@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 
@@ -189,6 +190,44 @@ bool ToLinuxPath(std::u16string_view path, std::u16string* fullOut, std::string*
   out += root;
   out += '/';
   out += static_cast<char>(full[0] - u'A' + 'a');
+  const size_t driveEnd = out.size();
+  auto done = [&]() {
+    if (fullOut) *fullOut = std::move(full);
+    *linuxPath = std::move(out);
+    if (error) *error = ERROR_SUCCESS;
+    return true;
+  };
+  // Most paths are spelled as they stand on disk. The walk below takes the
+  // exact spelling at each step when it is there, so a whole path that is
+  // there as spelled is its answer, and so is the folder of a file about to
+  // be made, with only its last component looked for: one lookup instead of
+  // one per component.
+  if (full.size() > 3) {
+    const size_t lastSep = full.rfind(u'\\');
+    // The components before the last one.
+    for (size_t pos = 3; pos <= lastSep && NextComponent(full, &pos, &part);) {
+      out += '/';
+      AppendUtf8(part, &out);
+    }
+    const std::u16string_view last = std::u16string_view(full).substr(lastSep + 1);
+    const size_t folderEnd = out.size();
+    out += '/';
+    AppendUtf8(last, &out);
+    struct stat st;
+    if (lstat(out.c_str(), &st) == 0) return done();
+    if (errno == ENOENT) {
+      out.resize(folderEnd);
+      if (stat(out.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        bool isDir = false;
+        if (!AppendEntry(&out, last, &isDir)) {
+          out += '/';
+          AppendUtf8(last, &out);
+        }
+        return done();
+      }
+    }
+    out.resize(driveEnd);
+  }
   struct stat st;
   if (stat(out.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return fail(ERROR_PATH_NOT_FOUND);  // no such drive
   bool onDisk = true;  // every component so far exists
@@ -203,10 +242,7 @@ bool ToLinuxPath(std::u16string_view path, std::u16string* fullOut, std::string*
       AppendUtf8(part, &out);
     }
   }
-  if (fullOut) *fullOut = std::move(full);
-  *linuxPath = std::move(out);
-  if (error) *error = ERROR_SUCCESS;
-  return true;
+  return done();
 }
 
 bool ToLinuxPath(std::u16string_view path, std::string* linuxPath, DWORD* error) {

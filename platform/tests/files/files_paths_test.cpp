@@ -67,6 +67,9 @@ TEST(ToLinuxPath, MatchesExistingComponentsWithoutRegardToCase) {
   const std::string c = plat::MachineRoot() + "/c";
   std::filesystem::create_directories(c + "/MixedCase/Inner");
   std::ofstream(c + "/MixedCase/Inner/Data.BIN") << "x";
+  // Two folders whose names differ in case only: the exact spelling wins.
+  std::filesystem::create_directories(c + "/Twin/Leaf");
+  std::filesystem::create_directories(c + "/twin/leaf");
   struct Case {
     const char16_t* in;
     std::string out;
@@ -78,6 +81,11 @@ TEST(ToLinuxPath, MatchesExistingComponentsWithoutRegardToCase) {
       {u"C:\\mixedcase\\Missing\\Deeper", c + "/MixedCase/Missing/Deeper"},
       {u"c:\\windows\\SYSTEM32", c + "/Windows/System32"},
       {u"C:\\Program Files (x86)", c + "/Program Files (x86)"},
+      {u"C:\\MixedCase\\Inner\\DATA.bin", c + "/MixedCase/Inner/Data.BIN"},  // only the last differs
+      {u"C:\\mixedcase", c + "/MixedCase"},
+      {u"C:\\Twin\\Leaf", c + "/Twin/Leaf"},
+      {u"C:\\twin\\leaf", c + "/twin/leaf"},
+      {u"C:\\twin\\Leaf\\New", c + "/twin/leaf/New"},
   };
   for (const auto& k : cases) {
     std::string linux;
@@ -103,6 +111,8 @@ TEST(ToLinuxPath, RefusesBadNamesLongPathsAndFilesUsedAsFolders) {
       {u"C:\\a:stream", ERROR_INVALID_NAME},
       {u"Q:\\nodrive", ERROR_PATH_NOT_FOUND},
       {u"C:\\plain.txt\\inside", ERROR_PATH_NOT_FOUND},
+      {u"C:\\plain.txt\\inside\\deeper", ERROR_PATH_NOT_FOUND},
+      {u"C:\\PLAIN.TXT\\inside", ERROR_PATH_NOT_FOUND},
       {longPath, ERROR_PATH_NOT_FOUND},
       {longComponent, ERROR_FILENAME_EXCED_RANGE},
       {longButPrefixed, 0},
