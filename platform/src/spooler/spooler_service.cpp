@@ -8,6 +8,7 @@
 #include <winspool.h>
 #include <winsplp.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 
@@ -141,6 +142,8 @@ void ReadMirror() {
 }
 
 std::mutex g_runLock;
+// The spooler run whose state this process last took in (0: none yet).
+std::atomic<uint64_t> g_enteredRun{0};
 
 }  // namespace
 
@@ -163,7 +166,10 @@ bool SpoolerEnter(const char* call) {
     seen = Meta(db, "run");
     seeded = Meta(db, "seeded");
   });
-  if (seen == Utf16(std::to_string(run))) return true;
+  if (seen == Utf16(std::to_string(run))) {
+    g_enteredRun = run;
+    return true;
+  }
   if (seeded.empty())
     Seed();
   else
@@ -173,6 +179,7 @@ bool SpoolerEnter(const char* call) {
     SetMeta(db, "seeded", u"1");
   });
   RefreshHeldFiles();
+  g_enteredRun = run;
   return true;
 }
 
@@ -338,6 +345,9 @@ std::shared_ptr<PrinterHandle> LookupSpoolHandle(HANDLE h) {
     SetLastError(RPC_S_SERVER_UNAVAILABLE);
     return nullptr;
   }
+  // The run this process last took the spooler's state in for is still the
+  // current one, and the handle belongs to it: there is nothing to enter.
+  if (p->run == run && g_enteredRun == run) return p;
   if (!SpoolerEnter(nullptr)) return nullptr;
   if (p->run != run) {
     SetLastError(ERROR_INVALID_HANDLE);
