@@ -42,6 +42,7 @@ void SetUpPrinter() {
 // A PDEV of the printer from `devmode`, completed and with its surface; null
 // when the driver refuses the devmode or the surface.
 struct Device {
+  HDEV hdev = nullptr;
   DHPDEV pdev = nullptr;
   HSURF surface = nullptr;
   SURFOBJ* so = nullptr;
@@ -49,7 +50,7 @@ struct Device {
   bool Enable(DEVMODEW* devmode, HANDLE printer) {
     GDIINFO gdi{};
     DEVINFO devinfo{};
-    HDEV hdev = plat::EngineCreateDevice();
+    hdev = plat::EngineCreateDevice();
     std::u16string name = kPrinter;
     pdev = DrvEnablePDEV(devmode, nullptr, 0, nullptr, sizeof(gdi), reinterpret_cast<ULONG*>(&gdi), sizeof(devinfo),
                          &devinfo, hdev, name.data(), printer);
@@ -74,6 +75,8 @@ struct Device {
     DisableSurface();
     if (pdev) DrvDisablePDEV(pdev);
     pdev = nullptr;
+    if (hdev) plat::EngineDeleteDevice(hdev);
+    hdev = nullptr;
   }
   ~Device() { Disable(); }
 };
@@ -163,5 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   first.Disable();
   EndDocPrinter(printer);
   ClosePrinter(printer);
+  // The engine's record of drawing calls starts each input empty.
+  plat::EngineClearCalls();
   return 0;
 }

@@ -22,6 +22,9 @@ HDEV EngineCreateDevice();
 // Records the PDEV the driver returned for `hdev`; surfaces associated with
 // the device then carry it as their driver PDEV.
 void EngineBindDevice(HDEV hdev, DHPDEV dhpdev);
+// Forgets a device the driver is done with (after DrvDisablePDEV): its PDEV
+// and its driver's table. Surfaces can no longer be associated with it.
+void EngineDeleteDevice(HDEV hdev);
 // What EngCheckAbort answers from now on.
 void EngineSetAbort(bool aborted);
 

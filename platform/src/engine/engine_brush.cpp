@@ -101,6 +101,14 @@ void EngineBindDriver(HDEV hdev, const DRVENABLEDATA& table) {
   s.realize[hdev] = fn;
 }
 
+namespace eng {
+void ForgetDeviceDriver(HDEV hdev) {
+  auto& s = Brushes();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.realize.erase(hdev);
+}
+}  // namespace eng
+
 BRUSHOBJ EngineSolidBrush(ULONG color) {
   BRUSHOBJ bo{};
   bo.iSolidColor = color;

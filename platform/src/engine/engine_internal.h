@@ -10,6 +10,9 @@
 
 namespace plat::eng {
 
+// Drops the driver table EngineBindDriver recorded for a device.
+void ForgetDeviceDriver(HDEV hdev);
+
 // Bits per pixel of an engine bitmap format (BMF_*), 0 for an unknown one.
 ULONG BitsPerPixel(ULONG format);
 

@@ -65,6 +65,15 @@ void EngineBindDevice(HDEV hdev, DHPDEV dhpdev) {
   s.devices[(uintptr_t)hdev] = dhpdev;
 }
 
+void EngineDeleteDevice(HDEV hdev) {
+  {
+    auto& s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.devices.erase((uintptr_t)hdev);
+  }
+  eng::ForgetDeviceDriver(hdev);
+}
+
 void EngineSetAbort(bool aborted) {
   auto& s = State();
   std::lock_guard<std::mutex> g(s.lock);

@@ -56,6 +56,10 @@ TEST(EngineSurface, DeviceSurfaceCarriesHooksPdevAndBanding) {
   EXPECT_EQ(so->iType, STYPE_DEVICE);
   EngUnlockSurface(so);
   EXPECT_FALSE(EngAssociateSurface(s, (HDEV)0x1234, 0));  // unknown engine device
+  // A device the engine has forgotten takes no more surfaces.
+  plat::EngineDeleteDevice(hdev);
+  EXPECT_FALSE(EngAssociateSurface(s, hdev, 0));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
   EXPECT_TRUE(EngDeleteSurface(s));
 }
 
