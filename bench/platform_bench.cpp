@@ -39,25 +39,16 @@ void BM_CompareStringW(benchmark::State& state) {
     benchmark::DoNotOptimize(CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE | NORM_IGNORESYMBOLS, a, -1, b, -1));
 }
 
-void BM_PathExisting(benchmark::State& state) {
+// Looks up one path of the bench machine, as a file call does first.
+void LookUp(benchmark::State& state, const WCHAR* path) {
   Machine();
-  for (auto _ : state) benchmark::DoNotOptimize(GetFileAttributesW(u"c:\\benchfolder\\SETTINGS\\Printer.INI"));
+  for (auto _ : state) benchmark::DoNotOptimize(GetFileAttributesW(path));
 }
 
-void BM_PathAsOnDisk(benchmark::State& state) {
-  Machine();
-  for (auto _ : state) benchmark::DoNotOptimize(GetFileAttributesW(u"C:\\BenchFolder\\Settings\\printer.ini"));
-}
-
-void BM_PathNewFile(benchmark::State& state) {
-  Machine();
-  for (auto _ : state) benchmark::DoNotOptimize(GetFileAttributesW(u"C:\\BenchFolder\\Settings\\printer.tmp"));
-}
-
-void BM_PathMissing(benchmark::State& state) {
-  Machine();
-  for (auto _ : state) benchmark::DoNotOptimize(GetFileAttributesW(u"C:\\BenchFolder\\settings\\missing.ini"));
-}
+void BM_PathExisting(benchmark::State& state) { LookUp(state, u"c:\\benchfolder\\SETTINGS\\Printer.INI"); }
+void BM_PathAsOnDisk(benchmark::State& state) { LookUp(state, u"C:\\BenchFolder\\Settings\\printer.ini"); }
+void BM_PathNewFile(benchmark::State& state) { LookUp(state, u"C:\\BenchFolder\\Settings\\printer.tmp"); }
+void BM_PathMissing(benchmark::State& state) { LookUp(state, u"C:\\BenchFolder\\settings\\missing.ini"); }
 
 void BM_NamedMutex(benchmark::State& state) {
   Machine();
