@@ -8,14 +8,17 @@
 #include <plat/machine.h>
 #include <plat/services.h>
 #include <windows.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -70,7 +73,7 @@ void Write(const Record& r) {
 
 DWORD Number(const std::string& s) { return static_cast<DWORD>(strtoul(s.c_str(), nullptr, 10)); }
 
-std::optional<Record> ReadRecord(const std::string& path) {
+std::optional<Record> ParseRecord(const std::string& path) {
   std::ifstream in(path);
   if (!in) return std::nullopt;
   Record r;
@@ -105,6 +108,48 @@ std::optional<Record> ReadRecord(const std::string& path) {
   }
   if (r.def.name.empty()) return std::nullopt;
   return r;
+}
+
+// The record of the file at `path`. Every spooler call asks for the
+// spooler's record, so a reading of a file that has not changed for a while
+// is kept with the file's identity and change time. A file's times move in
+// steps of the kernel's clock tick: one changed again within the tick of its
+// last change could keep its time, so a file changed less than
+// kSettledMs before it was read is read again on every call.
+std::optional<Record> ReadRecord(const std::string& path) {
+  constexpr int64_t kSettledMs = 100;
+  struct Reading {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec changed{};
+    std::optional<Record> record;
+  };
+  static std::mutex lock;
+  static std::map<std::string, Reading>* readings = new std::map<std::string, Reading>;  // under `lock`
+  std::lock_guard<std::mutex> g(lock);
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    readings->erase(path);
+    return std::nullopt;
+  }
+  auto it = readings->find(path);
+  if (it != readings->end() && it->second.device == st.st_dev && it->second.inode == st.st_ino &&
+      it->second.size == st.st_size && it->second.changed.tv_sec == st.st_ctim.tv_sec &&
+      it->second.changed.tv_nsec == st.st_ctim.tv_nsec)
+    return it->second.record;
+  std::optional<Record> record = ParseRecord(path);
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const int64_t sinceChangeMs =
+      (now.tv_sec - st.st_ctim.tv_sec) * 1000 + (now.tv_nsec - st.st_ctim.tv_nsec) / 1000000;
+  if (sinceChangeMs < kSettledMs) {
+    readings->erase(path);
+    return record;
+  }
+  if (readings->size() >= 256) readings->clear();  // records of machines long gone
+  (*readings)[path] = Reading{st.st_dev, st.st_ino, st.st_size, st.st_ctim, record};
+  return record;
 }
 
 bool IsPending(DWORD state) { return state == SERVICE_START_PENDING || state == SERVICE_STOP_PENDING; }

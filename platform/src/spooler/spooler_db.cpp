@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <unordered_map>
+
 namespace plat {
 namespace {
 
@@ -44,14 +46,27 @@ const char* kSchema =
 // stays open between calls; it holds no lock between them, so the other
 // processes of the machine are not held up. It is opened anew for another
 // machine root, for a file that was replaced and in a forked child.
+// Its statements are kept prepared too, one per text: a call that stores a
+// chunk of a job runs the same few statements every time.
+struct CachedStatement {
+  sqlite3_stmt* st = nullptr;
+  bool busy = false;  // a SpoolStmt has it now
+};
 struct SpoolConnection {
   sqlite3* db = nullptr;
   std::string path;
   dev_t device = 0;
   ino_t inode = 0;
   pid_t process = 0;
+  std::unordered_map<std::string, CachedStatement> statements;
 };
 SpoolConnection g_connection;  // under g_spoolLock
+
+void CloseConnection(SpoolConnection& c) {
+  for (auto& entry : c.statements) sqlite3_finalize(entry.second.st);
+  c.statements.clear();
+  sqlite3_close(c.db);
+}
 
 bool StillOpenFor(const SpoolConnection& c, const std::string& path) {
   struct stat st;
@@ -62,7 +77,7 @@ bool StillOpenFor(const SpoolConnection& c, const std::string& path) {
 sqlite3* ConnectionFor(const std::string& path) {
   if (StillOpenFor(g_connection, path)) return g_connection.db;
   // A forked child leaves its parent's connection alone.
-  if (g_connection.db && g_connection.process == getpid()) sqlite3_close(g_connection.db);
+  if (g_connection.db && g_connection.process == getpid()) CloseConnection(g_connection);
   g_connection = SpoolConnection{};
   sqlite3* db = nullptr;
   if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
@@ -75,7 +90,7 @@ sqlite3* ConnectionFor(const std::string& path) {
     sqlite3_close(db);
     return nullptr;
   }
-  g_connection = SpoolConnection{db, path, st.st_dev, st.st_ino, getpid()};
+  g_connection = SpoolConnection{db, path, st.st_dev, st.st_ino, getpid(), {}};
   return db;
 }
 
@@ -89,8 +104,30 @@ bool WithSpoolDb(const std::function<void(sqlite3*)>& fn) {
   return true;
 }
 
-SpoolStmt::SpoolStmt(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &st, nullptr); }
-SpoolStmt::~SpoolStmt() { sqlite3_finalize(st); }
+SpoolStmt::SpoolStmt(sqlite3* db, const char* sql) {
+  // The connection's own statement of that text when it is free; a second
+  // one of the same text at the same time is prepared for itself.
+  if (db && db == g_connection.db && g_connection.process == getpid()) {
+    CachedStatement& kept = g_connection.statements[sql];
+    if (!kept.busy && (kept.st || sqlite3_prepare_v2(db, sql, -1, &kept.st, nullptr) == SQLITE_OK) && kept.st) {
+      kept.busy = true;
+      st = kept.st;
+      cached_ = &kept.busy;
+      return;
+    }
+  }
+  sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+}
+SpoolStmt::~SpoolStmt() {
+  if (!cached_) {
+    sqlite3_finalize(st);
+    return;
+  }
+  // Back to the connection, done and with nothing bound.
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
+  *cached_ = false;
+}
 
 SpoolStmt& SpoolStmt::Bind(int i, const std::u16string& text) {
   std::string u = Utf8(text);

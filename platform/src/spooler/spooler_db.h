@@ -17,10 +17,14 @@ namespace plat {
 bool WithSpoolDb(const std::function<void(sqlite3*)>& fn);
 
 // Small helpers over prepared statements.
+// A statement of the spooler database's connection is kept prepared and
+// given again to the next SpoolStmt of the same text.
 struct SpoolStmt {
   sqlite3_stmt* st = nullptr;
   SpoolStmt(sqlite3* db, const char* sql);
   ~SpoolStmt();
+  SpoolStmt(const SpoolStmt&) = delete;
+  SpoolStmt& operator=(const SpoolStmt&) = delete;
   SpoolStmt& Bind(int i, const std::u16string& text);
   SpoolStmt& Bind(int i, int64_t value);
   SpoolStmt& BindBlob(int i, const void* data, size_t bytes);
@@ -29,6 +33,9 @@ struct SpoolStmt {
   std::u16string Text(int col);
   int64_t Int(int col);
   std::string Blob(int col);
+
+ private:
+  bool* cached_ = nullptr;  // the kept statement's busy mark, when it is one
 };
 
 }  // namespace plat

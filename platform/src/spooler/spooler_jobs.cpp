@@ -323,7 +323,7 @@ namespace {
 // made with room for the chunk, which is then written straight into the
 // row's pages, so that no copy of a page-sized chunk is made on the way.
 bool StoreJobChunk(sqlite3* db, DWORD job, const void* data, DWORD length) {
-  if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+  if (!SpoolStmt(db, "BEGIN IMMEDIATE").Run()) return false;
   bool ok;
   {
     SpoolStmt ins(db, "INSERT INTO job_data(job, bytes) VALUES(?, zeroblob(?))");
@@ -335,8 +335,8 @@ bool StoreJobChunk(sqlite3* db, DWORD job, const void* data, DWORD length) {
   ok = ok && sqlite3_blob_open(db, "main", "job_data", "bytes", sqlite3_last_insert_rowid(db), 1, &blob) == SQLITE_OK &&
        sqlite3_blob_write(blob, data, (int)length, 0) == SQLITE_OK;
   sqlite3_blob_close(blob);
-  if (ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
-  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (ok && SpoolStmt(db, "COMMIT").Run()) return true;
+  SpoolStmt(db, "ROLLBACK").Run();
   return false;
 }
 
@@ -365,10 +365,10 @@ VX_EXTERN_C BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, 
     WithSpoolDb([&](sqlite3* db) {
       // A chunk is not forced to disk on its own: the job's bytes reach it
       // with the job's next fully synchronised change (its end of document).
-      sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+      SpoolStmt(db, "PRAGMA synchronous=OFF").Run();
       ok = StoreJobChunk(db, p->job, pBuf, take);
       // The connection stays open: every other change is synchronised again.
-      sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+      SpoolStmt(db, "PRAGMA synchronous=FULL").Run();
     });
   }
   if (!ok) {

@@ -5,7 +5,11 @@
 #include <plat/services.h>
 #include <windows.h>
 
+#include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -70,6 +74,42 @@ TEST_F(Services, StartAndStopTakeTheirTimeOnTheMachineClock) {
   ASSERT_GE(journal.size(), 2u);
   EXPECT_EQ(journal[journal.size() - 2].text, "start Alpha");
   EXPECT_EQ(journal.back().text, "stop Alpha");
+}
+
+// A record another program rewrites is read as it now is, also when it keeps
+// its file and its size, and when it was read before long after its last
+// change: a start by that program shows at once.
+TEST_F(Services, ARecordRewrittenInPlaceIsReadAgain) {
+  plat::ServiceDefinition d;
+  d.name = u"Alpha";
+  plat::DefineService(d);
+  SC_HANDLE s = Open(u"alpha");
+  ASSERT_NE(s, nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the record has settled
+  EXPECT_EQ(State(s), SERVICE_STOPPED);
+  EXPECT_EQ(plat::ServiceRunNumber(u"alpha"), 0u);
+  const std::string path = plat::MachineRoot() + "/services/alpha.svc";
+  std::string text;
+  {
+    std::ifstream in(path);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::string stopped = "\nstate=" + std::to_string(SERVICE_STOPPED) + "\n";
+  const std::string running = "\nstate=" + std::to_string(SERVICE_RUNNING) + "\n";
+  ASSERT_EQ(stopped.size(), running.size());
+  const size_t at = text.find(stopped);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, stopped.size(), running);
+  const size_t runs = text.find("\nruns=0\n");
+  ASSERT_NE(runs, std::string::npos);
+  text[runs + 6] = '1';
+  {
+    std::fstream out(path, std::ios::in | std::ios::out | std::ios::binary);  // the same file, not a new one
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+  EXPECT_EQ(State(s), SERVICE_RUNNING);
+  EXPECT_EQ(plat::ServiceRunNumber(u"alpha"), 1u);
+  CloseServiceHandle(s);
 }
 
 TEST_F(Services, RefusalsMissingDisabledAndStuckServices) {
