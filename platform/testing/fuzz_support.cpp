@@ -32,8 +32,11 @@ const std::string& MachineRoot() {
   if (g_root.empty()) {
     std::error_code ec;
     std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    g_root = std::string(VX_FUZZ_MACHINE_BASE) + "/" + (ec ? std::string("fuzz") : self.filename().string()) + "-" +
-             std::to_string(getpid());
+    // VX_FUZZ_MACHINES names another folder for the roots (scripts/fuzz
+    // gives one in memory).
+    const char* base = getenv("VX_FUZZ_MACHINES");
+    g_root = std::string(base && *base ? base : VX_FUZZ_MACHINE_BASE) + "/" +
+             (ec ? std::string("fuzz") : self.filename().string()) + "-" + std::to_string(getpid());
     std::filesystem::remove_all(g_root, ec);
     std::filesystem::create_directories(std::filesystem::path(g_root) / "c", ec);
     plat::SetMachineRoot(g_root);

@@ -12,7 +12,8 @@
 namespace vxfuzz {
 
 // The process's machine root: made on first call under the build tree's
-// fuzz-machines folder (one per process), removed when the process ends.
+// fuzz-machines folder, or the folder VX_FUZZ_MACHINES names (one per
+// process), removed when the process ends.
 const std::string& MachineRoot();
 
 // The Linux path of a file of the machine given as a Windows path ("C:\\...").

@@ -21,14 +21,9 @@ Bytes ReadHostFileAs(const std::string& path) {
   long size = fseek(f, 0, SEEK_END) == 0 ? ftell(f) : -1;
   if (fseek(f, 0, SEEK_SET) != 0) size = 0;
   bytes.resize(size > 0 ? static_cast<size_t>(size) : 0);
-  size_t have = fread(bytes.data(), 1, bytes.size(), f);
-  for (;;) {
-    bytes.resize(have + (1 << 16));
-    const size_t n = fread(bytes.data() + have, 1, 1 << 16, f);
-    if (n == 0) break;
-    have += n;
-  }
-  bytes.resize(have);
+  bytes.resize(fread(bytes.data(), 1, bytes.size(), f));
+  char more[1 << 12];
+  for (size_t n; (n = fread(more, 1, sizeof more, f)) > 0;) bytes.insert(bytes.end(), more, more + n);
   fclose(f);
   return bytes;
 }

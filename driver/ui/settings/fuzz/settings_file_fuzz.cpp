@@ -157,6 +157,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!path[0]) vxfuzz::Check(SettingsFilePath(path, MAX_PATH), "no settings file path");
   const std::string linuxPath = vxfuzz::LinuxPath(path);
   ClearSettingsFolder(linuxPath);
+  // The whole input is one operation on the file: the stores' own accesses
+  // nest in it, as they do when a page holds the file across several, so the
+  // machine-wide lock is taken once per input rather than once per store call.
+  SettingsFileAccess access;
 
   vxfuzz::Input in(data, size);
   struct Step {
