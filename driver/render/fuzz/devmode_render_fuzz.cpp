@@ -7,6 +7,11 @@
 // (DrvResetPDEV hands the job to a new PDEV), which prints the job's last page
 // and ends it. The effective devmode the job prints with always passes the
 // driver's own validation unchanged.
+//
+// A job is printed only for settings no earlier input of the process printed
+// with: two devmodes that leave the same settings in the PDEV print the same
+// job, and printing one (two pages of 600-dpi pixels) costs a hundred times
+// the intake. Replaying one input alone always prints it.
 #include <windows.h>
 #include <plat/engine.h>
 #include <plat/spooler.h>
@@ -14,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "drv.h"
@@ -107,6 +113,23 @@ void CheckKeptDevmode(DHPDEV dhpdev) {
                 "the devmode the PDEV keeps does not pass the driver's validation unchanged");
 }
 
+// Whether no earlier input printed with the settings of `dhpdev`, a PDEV
+// just made: its fields from the paper on, where a new PDEV holds nothing but
+// what it took from the devmode (the rest is zero until a job starts). Of
+// the devmode the PDEV keeps, the job reads only what a text watermark's
+// printer context takes; without one it is left out of the comparison.
+bool NewSettings(DHPDEV dhpdev) {
+  static std::unordered_set<std::string> printed;
+  const PDEV* pdev = reinterpret_cast<const PDEV*>(dhpdev);
+  const BYTE* bytes = reinterpret_cast<const BYTE*>(pdev);
+  std::string settings(bytes + offsetof(PDEV, paperCode), bytes + offsetof(PDEV, tailSignature));
+  if (pdev->watermarkKind != 1)
+    memset(settings.data() + offsetof(PDEV, devmodeCopy) - offsetof(PDEV, paperCode), 0, sizeof(pdev->devmodeCopy));
+  // Bounded: past a million settings the record starts again.
+  if (printed.size() >= (1u << 20)) printed.clear();
+  return printed.insert(std::move(settings)).second;
+}
+
 // The small card the application changes to: a custom size of 75 x 148 mm.
 DriverDevmode CardDevmode() {
   DriverDevmode dm;
@@ -137,36 +160,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   "the effective devmode does not pass the driver's validation unchanged");
   }
 
+  // The engine's record of drawing calls starts each input empty (after the
+  // devices below are gone).
+  struct ClearCalls {
+    ~ClearCalls() { plat::EngineClearCalls(); }
+  } clearCalls;
   HANDLE printer = nullptr;
   std::u16string name = kPrinter;
   vxfuzz::Check(OpenPrinterW(name.data(), &printer, nullptr), "the printer does not open");
+  struct ClosePrinterAtEnd {
+    HANDLE printer;
+    ~ClosePrinterAtEnd() { ClosePrinter(printer); }
+  } closePrinter{printer};
+  Device first;
+  if (!first.Enable(reinterpret_cast<DEVMODEW*>(devmode.data()), printer)) return 0;
+  CheckKeptDevmode(first.pdev);
+  if (!NewSettings(first.pdev)) return 0;
+
   std::u16string document = u"Fuzz";
   DOC_INFO_1W info{document.data(), nullptr, nullptr};
   const DWORD job = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&info));
   vxfuzz::Check(job != 0, "the job does not start");
-
-  Device first;
-  if (first.Enable(reinterpret_cast<DEVMODEW*>(devmode.data()), printer)) {
-    CheckKeptDevmode(first.pdev);
-    if (first.EnableSurface() && DrvStartDoc(first.so, document.data(), job)) {
-      bool ok = PrintPage(first.so, first.surface);
-      // The settings change between pages: the job moves to a new PDEV.
-      first.DisableSurface();
-      DriverDevmode card = CardDevmode();
-      Device second;
-      if (ok && second.Enable(&card.dmPublic, printer) && DrvResetPDEV(first.pdev, second.pdev)) {
-        first.Disable();
-        if (second.EnableSurface()) {
-          ok = PrintPage(second.so, second.surface);
-          DrvEndDoc(second.so, ok ? 0 : ED_ABORTDOC);
-        }
+  if (first.EnableSurface() && DrvStartDoc(first.so, document.data(), job)) {
+    bool ok = PrintPage(first.so, first.surface);
+    // The settings change between pages: the job moves to a new PDEV.
+    first.DisableSurface();
+    DriverDevmode card = CardDevmode();
+    Device second;
+    if (ok && second.Enable(&card.dmPublic, printer) && DrvResetPDEV(first.pdev, second.pdev)) {
+      first.Disable();
+      if (second.EnableSurface()) {
+        ok = PrintPage(second.so, second.surface);
+        DrvEndDoc(second.so, ok ? 0 : ED_ABORTDOC);
       }
     }
   }
   first.Disable();
   EndDocPrinter(printer);
-  ClosePrinter(printer);
-  // The engine's record of drawing calls starts each input empty.
-  plat::EngineClearCalls();
   return 0;
 }
