@@ -115,16 +115,34 @@ void CheckKeptDevmode(DHPDEV dhpdev) {
 
 // Whether no earlier input printed with the settings of `dhpdev`, a PDEV
 // just made: its fields from the paper on, where a new PDEV holds nothing but
-// what it took from the devmode (the rest is zero until a job starts). Of
-// the devmode the PDEV keeps, the job reads only what a text watermark's
-// printer context takes; without one it is left out of the comparison.
+// what it took from the devmode (the rest is zero until a job starts). Left
+// out are the fields the job does not read with these settings: the
+// watermark's beyond what its kind draws with, and the devmode the PDEV
+// keeps, which only a text watermark's printer context takes.
 bool NewSettings(DHPDEV dhpdev) {
   static std::unordered_set<std::string> printed;
-  const PDEV* pdev = reinterpret_cast<const PDEV*>(dhpdev);
-  const BYTE* bytes = reinterpret_cast<const BYTE*>(pdev);
+  PDEV pdev;
+  memcpy(&pdev, reinterpret_cast<const PDEV*>(dhpdev), sizeof(pdev));
+  if (pdev.watermarkKind != 1) {
+    memset(pdev.wmText, 0, sizeof(pdev.wmText));
+    memset(pdev.wmFontName, 0, sizeof(pdev.wmFontName));
+    pdev.wmFontSize = 0;
+    pdev.wmStyle = 0;
+    pdev.wmAngle = 0;
+    pdev.wmPlaced = FALSE;
+    pdev.wmPositionX = pdev.wmPositionY = 0;
+    memset(pdev.devmodeCopy, 0, sizeof(pdev.devmodeCopy));
+  }
+  if (pdev.watermarkKind != 2) {
+    memset(pdev.overlayPath, 0, sizeof(pdev.overlayPath));
+    pdev.overlayOnTop = FALSE;
+  }
+  if (pdev.watermarkKind != 1 && pdev.watermarkKind != 2) {
+    pdev.wmDarkness = 0;
+    pdev.firstPageOnly = FALSE;
+  }
+  const BYTE* bytes = reinterpret_cast<const BYTE*>(&pdev);
   std::string settings(bytes + offsetof(PDEV, paperCode), bytes + offsetof(PDEV, tailSignature));
-  if (pdev->watermarkKind != 1)
-    memset(settings.data() + offsetof(PDEV, devmodeCopy) - offsetof(PDEV, paperCode), 0, sizeof(pdev->devmodeCopy));
   // Bounded: past a million settings the record starts again.
   if (printed.size() >= (1u << 20)) printed.clear();
   return printed.insert(std::move(settings)).second;
