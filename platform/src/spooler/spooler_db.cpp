@@ -59,6 +59,10 @@ struct SpoolConnection {
   ino_t inode = 0;
   pid_t process = 0;
   std::unordered_map<std::string, CachedStatement> statements;
+  // Changes are not synchronised (PRAGMA synchronous=OFF) until the next
+  // call that is not a job's chunk: a job's chunks come one after another,
+  // and switching for each one costs more than storing it.
+  bool unsynced = false;
 };
 SpoolConnection g_connection;  // under g_spoolLock
 
@@ -90,19 +94,30 @@ sqlite3* ConnectionFor(const std::string& path) {
     sqlite3_close(db);
     return nullptr;
   }
-  g_connection = SpoolConnection{db, path, st.st_dev, st.st_ino, getpid(), {}};
+  g_connection = SpoolConnection{db, path, st.st_dev, st.st_ino, getpid(), {}, false};
   return db;
 }
 
 }  // namespace
 
-bool WithSpoolDb(const std::function<void(sqlite3*)>& fn) {
+namespace {
+
+bool WithConnection(bool synced, const std::function<void(sqlite3*)>& fn) {
   std::lock_guard<std::mutex> g(g_spoolLock);
   sqlite3* db = ConnectionFor(MachineRoot() + "/spooler.db");
   if (!db) return false;
+  if (g_connection.unsynced == synced) {
+    SpoolStmt(db, synced ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF").Run();
+    g_connection.unsynced = !synced;
+  }
   fn(db);
   return true;
 }
+
+}  // namespace
+
+bool WithSpoolDb(const std::function<void(sqlite3*)>& fn) { return WithConnection(true, fn); }
+bool WithSpoolDbUnsynced(const std::function<void(sqlite3*)>& fn) { return WithConnection(false, fn); }
 
 SpoolStmt::SpoolStmt(sqlite3* db, const char* sql) {
   // The connection's own statement of that text when it is free; a second

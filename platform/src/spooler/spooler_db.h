@@ -15,6 +15,10 @@ namespace plat {
 // Runs `fn` with the open database, under the process's spooler lock.
 // False when the database cannot be opened.
 bool WithSpoolDb(const std::function<void(sqlite3*)>& fn);
+// The same for the chunks of a job's bytes: their changes are not forced to
+// disk on their own, but with the next change of any other call, which is
+// fully synchronised again (its flush takes the chunks' writes with it).
+bool WithSpoolDbUnsynced(const std::function<void(sqlite3*)>& fn);
 
 // Small helpers over prepared statements.
 // A statement of the spooler database's connection is kept prepared and

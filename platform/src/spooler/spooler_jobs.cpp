@@ -362,14 +362,9 @@ VX_EXTERN_C BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, 
   if (failing) take = failure.bytesTaken > 0 ? (DWORD)std::min<int64_t>(failure.bytesTaken, cbBuf) : 0;
   bool ok = take == 0;
   if (!ok) {
-    WithSpoolDb([&](sqlite3* db) {
-      // A chunk is not forced to disk on its own: the job's bytes reach it
-      // with the job's next fully synchronised change (its end of document).
-      SpoolStmt(db, "PRAGMA synchronous=OFF").Run();
-      ok = StoreJobChunk(db, p->job, pBuf, take);
-      // The connection stays open: every other change is synchronised again.
-      SpoolStmt(db, "PRAGMA synchronous=FULL").Run();
-    });
+    // A chunk is not forced to disk on its own: the job's bytes reach it
+    // with the job's next fully synchronised change (its end of document).
+    WithSpoolDbUnsynced([&](sqlite3* db) { ok = StoreJobChunk(db, p->job, pBuf, take); });
   }
   if (!ok) {
     SetLastError(ERROR_WRITE_FAULT);
