@@ -98,10 +98,6 @@ sqlite3* ConnectionFor(const std::string& path) {
   return db;
 }
 
-}  // namespace
-
-namespace {
-
 bool WithConnection(bool synced, const std::function<void(sqlite3*)>& fn) {
   std::lock_guard<std::mutex> g(g_spoolLock);
   sqlite3* db = ConnectionFor(MachineRoot() + "/spooler.db");
@@ -124,11 +120,14 @@ SpoolStmt::SpoolStmt(sqlite3* db, const char* sql) {
   // one of the same text at the same time is prepared for itself.
   if (db && db == g_connection.db && g_connection.process == getpid()) {
     CachedStatement& kept = g_connection.statements[sql];
-    if (!kept.busy && (kept.st || sqlite3_prepare_v2(db, sql, -1, &kept.st, nullptr) == SQLITE_OK) && kept.st) {
-      kept.busy = true;
-      st = kept.st;
-      cached_ = &kept.busy;
-      return;
+    if (!kept.busy) {
+      if (!kept.st) sqlite3_prepare_v2(db, sql, -1, &kept.st, nullptr);
+      if (kept.st) {
+        kept.busy = true;
+        st = kept.st;
+        cached_ = &kept.busy;
+        return;
+      }
     }
   }
   sqlite3_prepare_v2(db, sql, -1, &st, nullptr);

@@ -7,10 +7,11 @@
 
 #include <chrono>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "host_file.h"
 
 namespace {
 
@@ -89,11 +90,7 @@ TEST_F(Services, ARecordRewrittenInPlaceIsReadAgain) {
   EXPECT_EQ(State(s), SERVICE_STOPPED);
   EXPECT_EQ(plat::ServiceRunNumber(u"alpha"), 0u);
   const std::string path = plat::MachineRoot() + "/services/alpha.svc";
-  std::string text;
-  {
-    std::ifstream in(path);
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string text = plat::test::ReadHostFile(path);
   const std::string stopped = "\nstate=" + std::to_string(SERVICE_STOPPED) + "\n";
   const std::string running = "\nstate=" + std::to_string(SERVICE_RUNNING) + "\n";
   ASSERT_EQ(stopped.size(), running.size());
