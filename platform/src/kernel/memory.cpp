@@ -7,10 +7,12 @@
 #include <plat/process.h>
 #include <windows.h>
 
+#include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <mutex>
 
@@ -25,11 +27,23 @@ struct Block {
   uintptr_t heap;      // the heap a Heap block belongs to
   void* data;          // MoveableHandle: the memory it stands for
   unsigned locks = 0;  // MoveableHandle: lock count
+  size_t capacity = 0;  // a Heap block of the process heap: what its memory holds
+};
+
+// A large block of the process heap that was freed and is kept for the next
+// allocation it fits: page-sized rasters come and go with every page and
+// device, and a block fresh from the system costs a fault for every page
+// of it the first time it is touched.
+struct FreeBlock {
+  void* data;
+  size_t capacity;
 };
 
 struct Memory {
   std::mutex lock;
   std::map<uintptr_t, Block> blocks;
+  std::deque<FreeBlock> kept;  // oldest first
+  size_t keptBytes = 0;
   std::map<uintptr_t, bool> heaps;  // created heaps (the process heap is not listed)
   uintptr_t nextHeap = 0x10000;
   unsigned failCount = 0;
@@ -77,6 +91,51 @@ void* RawAlloc(size_t bytes, bool zero) {
   return p;
 }
 
+// What the process heap keeps of its freed large blocks: blocks of at least
+// a megabyte, eight of them and 192 MB at the most.
+constexpr size_t kKeptMinBytes = 1u << 20;
+constexpr size_t kKeptBlocks = 8;
+constexpr size_t kKeptBytes = 192u << 20;
+
+// With M().lock held: the smallest kept block that holds `bytes` without
+// wasting more than its size again, taken out of the kept list; null when
+// none fits. Its memory is whatever its last user left.
+void* TakeKeptLocked(size_t bytes, size_t* capacity) {
+  Memory& m = M();
+  auto best = m.kept.end();
+  for (auto it = m.kept.begin(); it != m.kept.end(); ++it)
+    if (it->capacity >= bytes && it->capacity / 2 <= bytes && (best == m.kept.end() || it->capacity < best->capacity))
+      best = it;
+  if (best == m.kept.end()) return nullptr;
+  void* p = best->data;
+  *capacity = best->capacity;
+  m.keptBytes -= best->capacity;
+  m.kept.erase(best);
+  ASAN_UNPOISON_MEMORY_REGION(p, *capacity);
+  return p;
+}
+
+// With M().lock held: frees a block of the process heap that holds
+// `capacity` bytes, keeping it when it is large enough to be worth it; the
+// oldest kept blocks go to make room. A kept block stays unreadable to the
+// sanitizer until it is handed out again.
+void ReleaseLocked(void* p, size_t capacity) {
+  Memory& m = M();
+  if (capacity < kKeptMinBytes || capacity > kKeptBytes) {
+    free(p);
+    return;
+  }
+  while (!m.kept.empty() && (m.kept.size() >= kKeptBlocks || m.keptBytes + capacity > kKeptBytes)) {
+    ASAN_UNPOISON_MEMORY_REGION(m.kept.front().data, m.kept.front().capacity);
+    free(m.kept.front().data);
+    m.keptBytes -= m.kept.front().capacity;
+    m.kept.pop_front();
+  }
+  ASAN_POISON_MEMORY_REGION(p, capacity);  // with the tail a smaller last user left poisoned
+  m.kept.push_back(FreeBlock{p, capacity});
+  m.keptBytes += capacity;
+}
+
 bool KnownHeap(HANDLE heap) {
   uintptr_t h = Key(heap);
   return h == kProcessHeap || M().heaps.count(h) != 0;
@@ -94,11 +153,13 @@ void* AllocateLocked(BlockKind kind, size_t bytes, bool zero, uintptr_t heap) {
 void* ReallocateLocked(Block& block, void* p, size_t bytes, bool zero) {
   if (InjectedFailureLocked(bytes)) return nullptr;
   uintptr_t old = Key(p);
+  if (block.capacity > block.size) ASAN_UNPOISON_MEMORY_REGION(p, block.capacity);
   void* q = realloc(p, bytes ? bytes : 1);
   if (!q) return nullptr;
   if (zero && bytes > block.size) memset(static_cast<char*>(q) + block.size, 0, bytes - block.size);
   Block moved = block;
   moved.size = bytes;
+  if (moved.capacity) moved.capacity = bytes ? bytes : 1;
   M().blocks.erase(old);
   M().blocks[Key(q)] = moved;
   return q;
@@ -281,7 +342,27 @@ LPVOID WINAPI HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  void* p = plat::AllocateLocked(plat::BlockKind::Heap, bytes, (flags & HEAP_ZERO_MEMORY) != 0, plat::Key(heap));
+  // A large block of the process heap that is not to be cleared may be one
+  // freed before; the sanitizer keeps what lies past the block unreadable.
+  const bool zero = (flags & HEAP_ZERO_MEMORY) != 0;
+  const bool processHeap = plat::Key(heap) == plat::kProcessHeap;
+  void* p = nullptr;
+  if (processHeap && !zero && bytes >= plat::kKeptMinBytes) {
+    if (plat::InjectedFailureLocked(bytes)) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+    size_t capacity = 0;
+    p = plat::TakeKeptLocked(bytes, &capacity);
+    if (!p && (p = plat::RawAlloc(bytes, false))) capacity = bytes;
+    if (p) {
+      ASAN_POISON_MEMORY_REGION(static_cast<char*>(p) + bytes, capacity - bytes);
+      m.blocks[plat::Key(p)] = plat::Block{plat::BlockKind::Heap, bytes, plat::Key(heap), nullptr, 0, capacity};
+    }
+  } else {
+    p = plat::AllocateLocked(plat::BlockKind::Heap, bytes, zero, plat::Key(heap));
+    if (p && processHeap) m.blocks[plat::Key(p)].capacity = bytes;
+  }
   if (!p) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
   return p;
 }
@@ -316,8 +397,10 @@ BOOL WINAPI HeapFree(HANDLE heap, DWORD, LPVOID mem) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  const size_t size = b->size, capacity = b->capacity;
   m.blocks.erase(plat::Key(mem));
-  free(mem);
+  if (capacity > size) ASAN_UNPOISON_MEMORY_REGION(static_cast<char*>(mem) + size, capacity - size);
+  plat::ReleaseLocked(mem, capacity);
   return TRUE;
 }
 

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -116,14 +117,15 @@ std::optional<Record> ParseRecord(const std::string& path) {
 // steps of the kernel's clock tick: one changed again within the tick of its
 // last change could keep its time, so a file changed less than
 // kSettledMs before it was read is read again on every call.
-std::optional<Record> ReadRecord(const std::string& path) {
+// The reading is shared: a caller that only looks at it copies nothing.
+std::shared_ptr<const Record> ReadRecord(const std::string& path) {
   constexpr int64_t kSettledMs = 100;
   struct Reading {
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
     timespec changed{};
-    std::optional<Record> record;
+    std::shared_ptr<const Record> record;
   };
   static std::mutex lock;
   static std::map<std::string, Reading>* readings = new std::map<std::string, Reading>;  // under `lock`
@@ -131,14 +133,15 @@ std::optional<Record> ReadRecord(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {
     readings->erase(path);
-    return std::nullopt;
+    return nullptr;
   }
   auto it = readings->find(path);
   if (it != readings->end() && it->second.device == st.st_dev && it->second.inode == st.st_ino &&
       it->second.size == st.st_size && it->second.changed.tv_sec == st.st_ctim.tv_sec &&
       it->second.changed.tv_nsec == st.st_ctim.tv_nsec)
     return it->second.record;
-  std::optional<Record> record = ParseRecord(path);
+  std::optional<Record> parsed = ParseRecord(path);
+  std::shared_ptr<const Record> record = parsed ? std::make_shared<const Record>(std::move(*parsed)) : nullptr;
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   const int64_t sinceChangeMs =
@@ -184,8 +187,10 @@ void EnsureBuiltInServices() {
 // With g_serviceLock held.
 std::optional<Record> Load(const std::u16string& name) {
   EnsureBuiltInServices();
-  std::optional<Record> r = ReadRecord(FileOf(name));
-  if (r) Settle(*r);
+  std::shared_ptr<const Record> read = ReadRecord(FileOf(name));
+  if (!read) return std::nullopt;
+  std::optional<Record> r = *read;
+  Settle(*r);
   return r;
 }
 
@@ -195,10 +200,10 @@ std::vector<Record> LoadAll() {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(Folder(), ec)) {
     if (entry.path().extension() != ".svc") continue;
-    std::optional<Record> r = ReadRecord(entry.path().string());
+    std::shared_ptr<const Record> r = ReadRecord(entry.path().string());
     if (!r) continue;
-    Settle(*r);
     all.push_back(*r);
+    Settle(all.back());
   }
   std::sort(all.begin(), all.end(), [](const Record& a, const Record& b) { return Lower(a.def.name) < Lower(b.def.name); });
   return all;
@@ -362,10 +367,18 @@ void DefineService(const ServiceDefinition& service) {
   Write(r);
 }
 
+// Every spooler call asks this: a record that is there and not in a
+// transition is read without a copy. The services every machine starts with
+// are only looked for when the record is not there: a record that is there
+// is what they would leave.
 uint64_t ServiceRunNumber(const std::u16string& name) {
   std::lock_guard<std::mutex> g(g_serviceLock);
-  std::optional<Record> r = Load(name);
-  return r && r->def.state == SERVICE_RUNNING ? r->runs : 0;
+  std::shared_ptr<const Record> read = ReadRecord(FileOf(name));
+  if (!read || IsPending(read->def.state)) {
+    std::optional<Record> r = Load(name);
+    return r && r->def.state == SERVICE_RUNNING ? r->runs : 0;
+  }
+  return read->def.state == SERVICE_RUNNING ? read->runs : 0;
 }
 
 void SetServiceHeldFiles(const std::u16string& name, const std::vector<std::u16string>& files) {

@@ -22,7 +22,6 @@ const char* kSchema =
     "CREATE TABLE IF NOT EXISTS jobs(id INTEGER PRIMARY KEY AUTOINCREMENT, printer TEXT COLLATE NOCASE, document TEXT,"
     " state INTEGER, user TEXT, datatype TEXT, driver TEXT, devmode BLOB, queued INTEGER DEFAULT 1,"
     " submitted INTEGER DEFAULT 0);"
-    "CREATE TABLE IF NOT EXISTS job_data(job INTEGER, seq INTEGER PRIMARY KEY AUTOINCREMENT, bytes BLOB);"
     "CREATE TABLE IF NOT EXISTS monitors(name TEXT PRIMARY KEY COLLATE NOCASE, dll TEXT, environment TEXT,"
     " kind TEXT);"
     "CREATE TABLE IF NOT EXISTS ports(name TEXT PRIMARY KEY COLLATE NOCASE, monitor TEXT COLLATE NOCASE,"
@@ -46,8 +45,8 @@ const char* kSchema =
 // stays open between calls; it holds no lock between them, so the other
 // processes of the machine are not held up. It is opened anew for another
 // machine root, for a file that was replaced and in a forked child.
-// Its statements are kept prepared too, one per text: a call that stores a
-// chunk of a job runs the same few statements every time.
+// Its statements are kept prepared too, one per text: most calls run the
+// same few statements every time.
 struct CachedStatement {
   sqlite3_stmt* st = nullptr;
   bool busy = false;  // a SpoolStmt has it now
@@ -59,10 +58,6 @@ struct SpoolConnection {
   ino_t inode = 0;
   pid_t process = 0;
   std::unordered_map<std::string, CachedStatement> statements;
-  // Changes are not synchronised (PRAGMA synchronous=OFF) until the next
-  // call that is not a job's chunk: a job's chunks come one after another,
-  // and switching for each one costs more than storing it.
-  bool unsynced = false;
 };
 SpoolConnection g_connection;  // under g_spoolLock
 
@@ -94,26 +89,19 @@ sqlite3* ConnectionFor(const std::string& path) {
     sqlite3_close(db);
     return nullptr;
   }
-  g_connection = SpoolConnection{db, path, st.st_dev, st.st_ino, getpid(), {}, false};
+  g_connection = SpoolConnection{db, path, st.st_dev, st.st_ino, getpid(), {}};
   return db;
-}
-
-bool WithConnection(bool synced, const std::function<void(sqlite3*)>& fn) {
-  std::lock_guard<std::mutex> g(g_spoolLock);
-  sqlite3* db = ConnectionFor(MachineRoot() + "/spooler.db");
-  if (!db) return false;
-  if (g_connection.unsynced == synced) {
-    SpoolStmt(db, synced ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF").Run();
-    g_connection.unsynced = !synced;
-  }
-  fn(db);
-  return true;
 }
 
 }  // namespace
 
-bool WithSpoolDb(const std::function<void(sqlite3*)>& fn) { return WithConnection(true, fn); }
-bool WithSpoolDbUnsynced(const std::function<void(sqlite3*)>& fn) { return WithConnection(false, fn); }
+bool WithSpoolDb(const std::function<void(sqlite3*)>& fn) {
+  std::lock_guard<std::mutex> g(g_spoolLock);
+  sqlite3* db = ConnectionFor(MachineRoot() + "/spooler.db");
+  if (!db) return false;
+  fn(db);
+  return true;
+}
 
 SpoolStmt::SpoolStmt(sqlite3* db, const char* sql) {
   // The connection's own statement of that text when it is free; a second

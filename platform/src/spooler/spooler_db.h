@@ -15,10 +15,6 @@ namespace plat {
 // Runs `fn` with the open database, under the process's spooler lock.
 // False when the database cannot be opened.
 bool WithSpoolDb(const std::function<void(sqlite3*)>& fn);
-// The same for the chunks of a job's bytes: their changes are not forced to
-// disk on their own, but with the next change of any other call, which is
-// fully synchronised again (its flush takes the chunks' writes with it).
-bool WithSpoolDbUnsynced(const std::function<void(sqlite3*)>& fn);
 
 // Small helpers over prepared statements.
 // A statement of the spooler database's connection is kept prepared and
@@ -67,7 +63,16 @@ class PrinterHandle : public KObject {
   std::string devmode;     // the open's devmode, empty for none
   std::u16string datatype; // the open's data type, empty for none
   DWORD job = 0;  // the document in progress on this handle, 0 when none
+  // The open spool file of that document and how many of its bytes are
+  // whole: a write that fails is cut back to them.
+  int jobFile = -1;
+  uint64_t jobBytes = 0;
+  std::mutex jobLock;  // one write at a time to the spool file
+  ~PrinterHandle() override;
 };
+// The spool file that holds the bytes of job `id`: one file per job beside
+// the spooler database, so that a job's bytes are appended as they come.
+std::string JobFilePath(DWORD id);
 // The printer object behind a handle; fails with RPC_S_SERVER_UNAVAILABLE
 // while the spooler does not run and with ERROR_INVALID_HANDLE for anything
 // else than a printer handle of the spooler's present run.

@@ -6,7 +6,12 @@
 #include <winspool.h>
 #include <winspool_jobs.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "spooler_db.h"
@@ -49,8 +54,7 @@ std::vector<JobRow> QueuedJobs(const std::u16string& printer) {
   std::vector<JobRow> jobs;
   WithSpoolDb([&](sqlite3* db) {
     SpoolStmt q(db,
-                "SELECT id, printer, document, user, datatype, driver, devmode, state, submitted,"
-                " (SELECT COALESCE(SUM(LENGTH(bytes)), 0) FROM job_data WHERE job = jobs.id)"
+                "SELECT id, printer, document, user, datatype, driver, devmode, state, submitted"
                 " FROM jobs WHERE printer = ? AND queued = 1 ORDER BY id");
     q.Bind(1, printer);
     while (q.Step()) {
@@ -64,10 +68,13 @@ std::vector<JobRow> QueuedJobs(const std::u16string& printer) {
       j.devmode = q.Blob(6);
       j.state = (int)q.Int(7);
       j.submitted = (uint64_t)q.Int(8);
-      j.bytes = (size_t)q.Int(9);
       jobs.push_back(std::move(j));
     }
   });
+  for (JobRow& j : jobs) {
+    struct stat st;
+    j.bytes = stat(JobFilePath(j.id).c_str(), &st) == 0 ? (size_t)st.st_size : 0;
+  }
   return jobs;
 }
 
@@ -113,6 +120,20 @@ BOOL CopyOutJobs(const std::vector<JobRow>& jobs, DWORD firstPosition, DWORD lev
       out, cbBuf, pcbNeeded);
 }
 
+// A new spool file for job `id`; one left by an earlier machine with that
+// number is emptied. -1 when it cannot be made.
+int OpenJobFile(DWORD id) {
+  const std::string path = JobFilePath(id);
+  mkdir(path.substr(0, path.rfind('/')).c_str(), 0755);
+  return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+}
+
+// Takes a job that could not begin out of the spooler again.
+void DropJob(DWORD id) {
+  WithSpoolDb([&](sqlite3* db) { SpoolStmt(db, "DELETE FROM jobs WHERE id = ?").Bind(1, (int64_t)id).Run(); });
+  unlink(JobFilePath(id).c_str());
+}
+
 }  // namespace
 
 void SpoolerFailWrites(int count) {
@@ -148,46 +169,43 @@ DWORD QueueTestJob(const std::u16string& printerName, const std::u16string& docu
                    devmode ? std::string(static_cast<const char*>(devmode), bytes) : PrinterDevmode(row), 1);
 }
 
+std::string JobFilePath(DWORD id) { return MachineRoot() + "/spool-jobs/" + std::to_string(id) + ".spl"; }
+
+PrinterHandle::~PrinterHandle() {
+  if (jobFile >= 0) close(jobFile);
+}
+
 std::vector<uint8_t> SpoolJobBytes(DWORD jobId) {
   std::vector<uint8_t> out;
-  WithSpoolDb([&](sqlite3* db) {
-    SpoolStmt q(db, "SELECT bytes FROM job_data WHERE job = ? ORDER BY seq");
-    q.Bind(1, (int64_t)jobId);
-    while (q.Step()) {
-      std::string b = q.Blob(0);
-      out.insert(out.end(), b.begin(), b.end());
-    }
+  ReadSpoolJobBytes(jobId, [&](const uint8_t* data, size_t length) {
+    out.insert(out.end(), data, data + length);
+    return true;
   });
   return out;
 }
 
-// Each piece is read through the blob interface a part at a time into one
-// small buffer: a page-sized piece is never copied whole.
+// The spool file is read a part at a time into one small buffer: a job is
+// never held whole on the way. A job that wrote nothing has no bytes.
 bool ReadSpoolJobBytes(DWORD jobId, const std::function<bool(const uint8_t*, size_t)>& chunk) {
-  constexpr int64_t kPartBytes = 256 << 10;
-  bool stopped = false, failed = false;
-  const bool read = WithSpoolDb([&](sqlite3* db) {
-    SpoolStmt q(db, "SELECT seq, LENGTH(bytes) FROM job_data WHERE job = ? ORDER BY seq");
-    q.Bind(1, (int64_t)jobId);
-    std::vector<uint8_t> part;
-    while (!stopped && !failed && q.Step()) {
-      const int64_t length = q.Int(1);
-      if (length <= 0) continue;
-      sqlite3_blob* blob = nullptr;
-      if (sqlite3_blob_open(db, "main", "job_data", "bytes", q.Int(0), 0, &blob) != SQLITE_OK) {
-        failed = true;
-      } else {
-        part.resize((size_t)std::min(length, kPartBytes));
-        for (int64_t at = 0; at < length && !stopped && !failed; at += kPartBytes) {
-          const int n = (int)std::min(length - at, kPartBytes);
-          failed = sqlite3_blob_read(blob, part.data(), n, (int)at) != SQLITE_OK;
-          if (!failed) stopped = !chunk(part.data(), (size_t)n);
-        }
-      }
-      sqlite3_blob_close(blob);
+  constexpr size_t kPartBytes = 256 << 10;
+  const int fd = open(JobFilePath(jobId).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  std::vector<uint8_t> part(kPartBytes);
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = read(fd, part.data(), part.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
     }
-  });
-  return read && !stopped && !failed;
+    if (!chunk(part.data(), (size_t)n)) {
+      ok = false;
+      break;
+    }
+  }
+  close(fd);
+  return ok;
 }
 
 std::vector<SpoolJob> SpoolJobs(const std::u16string& printerName) {
@@ -241,11 +259,19 @@ VX_EXTERN_C DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE p
                                                                   : u"RAW";
   std::string devmode = !p->devmode.empty() ? p->devmode : PrinterDevmode(row);
   DWORD id = InsertJob(row, doc, datatype, devmode, 0);
-  if (!id) {
+  const int file = id ? OpenJobFile(id) : -1;
+  if (file < 0) {
+    // A job whose bytes have nowhere to go is not begun.
+    if (id) DropJob(id);
     SetLastError(ERROR_CANTWRITE);
     return 0;
   }
-  p->job = id;
+  {
+    std::lock_guard<std::mutex> g(p->jobLock);
+    p->job = id;
+    p->jobFile = file;
+    p->jobBytes = 0;
+  }
   SpoolJournal("StartDocPrinter", p->printer, {{"job", std::to_string(id)}, {"datatype", Utf8(datatype)}});
   return id;
 }
@@ -292,6 +318,15 @@ BOOL CloseDocument(HANDLE hPrinter, int state, const char* call) {
     SetLastError(ERROR_SPL_NO_STARTDOC);
     return FALSE;
   }
+  {
+    // The job's bytes reach the disk before the job is marked ended.
+    std::lock_guard<std::mutex> g(p->jobLock);
+    if (p->jobFile >= 0) {
+      fdatasync(p->jobFile);
+      close(p->jobFile);
+    }
+    p->jobFile = -1;
+  }
   SetJobState(p->job, state);
   SpoolJournal(call, p->printer, {{"job", std::to_string(p->job)}});
   p->job = 0;
@@ -319,25 +354,25 @@ VX_EXTERN_C BOOL WINAPI EndPagePrinter(HANDLE hPrinter) { return StartPagePrinte
 
 namespace {
 
-// Adds a chunk of the job's bytes as one row, in one transaction: the row is
-// made with room for the chunk, which is then written straight into the
-// row's pages, so that no copy of a page-sized chunk is made on the way.
-bool StoreJobChunk(sqlite3* db, DWORD job, const void* data, DWORD length) {
-  if (!SpoolStmt(db, "BEGIN IMMEDIATE").Run()) return false;
-  bool ok;
-  {
-    SpoolStmt ins(db, "INSERT INTO job_data(job, bytes) VALUES(?, zeroblob(?))");
-    ins.Bind(1, (int64_t)job).Bind(2, (int64_t)length);
-    ok = ins.Run();
+// Appends a chunk to the job's spool file. A chunk is written whole or not
+// at all: what a failed write left of it is cut off again.
+bool StoreJobChunk(PrinterHandle& p, const void* data, DWORD length) {
+  std::lock_guard<std::mutex> g(p.jobLock);
+  if (p.jobFile < 0) return false;
+  const char* at = static_cast<const char*>(data);
+  size_t left = length;
+  while (left > 0) {
+    const ssize_t n = write(p.jobFile, at, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (ftruncate(p.jobFile, (off_t)p.jobBytes) == 0) lseek(p.jobFile, (off_t)p.jobBytes, SEEK_SET);
+      return false;
+    }
+    at += n;
+    left -= (size_t)n;
   }
-  sqlite3_blob* blob = nullptr;
-  // The row holds the length now, which the database's limit keeps in an int.
-  ok = ok && sqlite3_blob_open(db, "main", "job_data", "bytes", sqlite3_last_insert_rowid(db), 1, &blob) == SQLITE_OK &&
-       sqlite3_blob_write(blob, data, (int)length, 0) == SQLITE_OK;
-  sqlite3_blob_close(blob);
-  if (ok && SpoolStmt(db, "COMMIT").Run()) return true;
-  SpoolStmt(db, "ROLLBACK").Run();
-  return false;
+  p.jobBytes += length;
+  return true;
 }
 
 }  // namespace
@@ -361,11 +396,9 @@ VX_EXTERN_C BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, 
   const bool failing = CallFails("WritePrinter", &failure);
   if (failing) take = failure.bytesTaken > 0 ? (DWORD)std::min<int64_t>(failure.bytesTaken, cbBuf) : 0;
   bool ok = take == 0;
-  if (!ok) {
-    // A chunk is not forced to disk on its own: the job's bytes reach it
-    // with the job's next fully synchronised change (its end of document).
-    WithSpoolDbUnsynced([&](sqlite3* db) { ok = StoreJobChunk(db, p->job, pBuf, take); });
-  }
+  // A chunk is not forced to disk on its own: the job's bytes reach it at
+  // the end of its document.
+  if (!ok) ok = StoreJobChunk(*p, pBuf, take);
   if (!ok) {
     SetLastError(ERROR_WRITE_FAULT);
     return FALSE;

@@ -2,6 +2,14 @@
 #include <plat/process.h>
 #include <windows.h>
 
+#include <cstring>
+
+#include "heap_in_use.h"
+
+#ifdef VX_TEST_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 TEST(Heap, ZeroedBlocksSizesAndBadPointers) {
@@ -29,6 +37,62 @@ TEST(Heap, ZeroedBlocksSizesAndBadPointers) {
   EXPECT_FALSE(HeapFree(heap, 0, q));  // not a block of the process heap
   EXPECT_TRUE(HeapDestroy(own));       // frees q with the heap
   EXPECT_FALSE(HeapDestroy(own));
+}
+
+// Page-sized blocks come and go with every page: a freed one serves the
+// next allocation it fits. What the caller sees stays the same: the block's
+// own size, cleared memory when asked for, the failure hook, and (under the
+// address sanitizer) no access to a freed block or past a block's end.
+TEST(Heap, FreedLargeBlocksServeLaterAllocations) {
+  HANDLE heap = GetProcessHeap();
+  constexpr SIZE_T kPage = 8u << 20;
+  auto* first = static_cast<unsigned char*>(HeapAlloc(heap, 0, kPage));
+  ASSERT_NE(first, nullptr);
+  memset(first, 0xAB, kPage);
+  ASSERT_TRUE(HeapFree(heap, 0, first));
+#ifdef VX_TEST_ASAN
+  EXPECT_TRUE(__asan_address_is_poisoned(first));
+  EXPECT_TRUE(__asan_address_is_poisoned(first + kPage - 1));
+#endif
+
+  // A smaller block of the same order takes the freed one, with its own size.
+  const SIZE_T smaller = kPage - 4096 - 3;
+  auto* second = static_cast<unsigned char*>(HeapAlloc(heap, 0, smaller));
+  ASSERT_EQ(second, first);
+  EXPECT_EQ(HeapSize(heap, 0, second), smaller);
+  second[smaller - 1] = 1;
+#ifdef VX_TEST_ASAN
+  EXPECT_FALSE(__asan_address_is_poisoned(second));
+  EXPECT_FALSE(__asan_address_is_poisoned(second + smaller - 1));
+  EXPECT_TRUE(__asan_address_is_poisoned(second + smaller + 8));
+#endif
+  ASSERT_TRUE(HeapFree(heap, 0, second));
+
+  // A cleared block is cleared, whatever was freed before it.
+  auto* zeroed = static_cast<unsigned char*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, kPage));
+  ASSERT_NE(zeroed, nullptr);
+  bool clear = true;
+  for (SIZE_T i = 0; i < kPage; i += 509) clear = clear && zeroed[i] == 0;
+  EXPECT_TRUE(clear && zeroed[kPage - 1] == 0);
+  ASSERT_TRUE(HeapFree(heap, 0, zeroed));
+
+  // A block far smaller does not take a kept one twice its size.
+  auto* little = static_cast<unsigned char*>(HeapAlloc(heap, 0, kPage / 4));
+  ASSERT_NE(little, nullptr);
+  EXPECT_NE(little, first);
+  EXPECT_EQ(HeapSize(heap, 0, little), kPage / 4);
+  ASSERT_TRUE(HeapFree(heap, 0, little));
+
+  // The failure hook fails a large allocation even when a kept block fits.
+  plat::FailAllocations(1, 4096);
+  EXPECT_EQ(HeapAlloc(heap, 0, kPage), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+  void* again = HeapAlloc(heap, 0, kPage);
+  EXPECT_NE(again, nullptr);
+  EXPECT_TRUE(HeapFree(heap, 0, again));
+  SetLastError(0);
+  EXPECT_FALSE(HeapFree(heap, 0, again));  // freed: no longer a block of the heap
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
 TEST(Memory, FailureHookFailsTheNextLargeAllocations) {

@@ -3,8 +3,12 @@
 #include <plat/spooler.h>
 #include <winspool.h>
 #include <winspool_data.h>
+#include <plat/machine.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -145,6 +149,52 @@ TEST(Spooler, JobKeepsItsBytesAndWritesCanBeMadeToFail) {
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].state, 1);
   EXPECT_EQ(jobs[0].document, u"Report");
+  ClosePrinter(h);
+}
+
+// What the disk refuses: a job whose spool file cannot be made is not begun,
+// and a write the file cannot take whole leaves the job's bytes as they were
+// (the file size limit lets the first part of the chunk in before it fails).
+TEST(Spooler, AJobTheDiskRefusesKeepsNoPartOfIt) {
+  ASSERT_TRUE(plat::CreateTestPrinter(u"P4", u"VX ZX5531B7 Series"));
+  HANDLE h = Open(u"P4");
+  std::u16string doc = u"Report";
+  DOC_INFO_1W di{doc.data(), nullptr, nullptr};
+
+  const std::string folder = plat::MachineRoot() + "/spool-jobs";
+  std::filesystem::remove_all(folder);
+  std::ofstream(folder).put('x');  // a file where the spool folder goes
+  EXPECT_EQ(StartDocPrinterW(h, 1, (LPBYTE)&di), 0u);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_CANTWRITE);
+  DWORD needed = 0, returned = 0;
+  EnumJobsW(h, 0, 10, 1, nullptr, 0, &needed, &returned);
+  EXPECT_EQ(returned, 0u);
+  EXPECT_TRUE(plat::SpoolJobs(u"P4").empty());
+  std::filesystem::remove(folder);
+
+  DWORD job = StartDocPrinterW(h, 1, (LPBYTE)&di);
+  ASSERT_NE(job, 0u);
+  std::vector<BYTE> chunk(8192, 'k');
+  DWORD written = 0;
+  ASSERT_TRUE(WritePrinter(h, chunk.data(), 100, &written));
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct rlimit tight = old;
+  tight.rlim_cur = 4096;
+  auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+  const BOOL wrote = WritePrinter(h, chunk.data(), (DWORD)chunk.size(), &written);
+  const DWORD error = GetLastError();
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldSignal);
+  EXPECT_FALSE(wrote);
+  EXPECT_EQ(error, (DWORD)ERROR_WRITE_FAULT);
+  EXPECT_EQ(written, 0u);
+  EXPECT_EQ(plat::SpoolJobBytes(job).size(), 100u);
+  // The job goes on from its whole bytes.
+  ASSERT_TRUE(WritePrinter(h, chunk.data(), 5, &written));
+  EXPECT_TRUE(EndDocPrinter(h));
+  EXPECT_EQ(plat::SpoolJobBytes(job), std::vector<uint8_t>(105, 'k'));
   ClosePrinter(h);
 }
 
