@@ -99,12 +99,13 @@ constexpr ReverseTable kReverse;
 
 // Widths that are a multiple of 16: each row is whole matrix periods, 16
 // pixels give two output bytes.
-ULONG ScreenOneBitWide(const BYTE* gray, LONG width, LONG height, BYTE* out) {
+ULONG ScreenOneBitWide(const BYTE* gray, LONG width, LONG height, BYTE* out, LONG firstRow = 0) {
   const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
   BYTE* p = out;
   for (LONG y = 0; y < height; ++y) {
     // Unsigned s < t becomes a signed compare after flipping the top bits.
-    const __m128i t = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ScreenMatrix[y & 15])), bias);
+    const __m128i t =
+        _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ScreenMatrix[(firstRow + y) & 15])), bias);
     const BYTE* src = gray + static_cast<size_t>(y) * width;
     for (LONG x = 0; x < width; x += 16) {
       __m128i s = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x)), bias);
@@ -180,6 +181,30 @@ __attribute__((target("avx2"))) inline __m256i TwoBitQuads256(__m256i s, __m256i
   return _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi32(pair, 4), _mm256_set1_epi32(0xFF)), _mm256_srli_epi32(pair, 16));
 }
 
+// The one-bit screen on 32 pixels at a time: the matrix row repeats every
+// 16 pixels, so both halves of the register compare against it.
+__attribute__((target("avx2"))) ULONG ScreenOneBitAvx2(const BYTE* gray, LONG width, LONG height, BYTE* out) {
+  const __m256i bias = _mm256_set1_epi8(static_cast<char>(0x80));
+  BYTE* p = out;
+  for (LONG y = 0; y < height; ++y) {
+    const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ScreenMatrix[y & 15]));
+    const __m256i t = _mm256_xor_si256(_mm256_broadcastsi128_si256(row), bias);
+    const BYTE* src = gray + static_cast<size_t>(y) * width;
+    LONG x = 0;
+    for (; x + 32 <= width; x += 32) {
+      const __m256i s = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x)), bias);
+      const unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(t, s)));
+      p[0] = kReverse.r[mask & 0xFF];
+      p[1] = kReverse.r[(mask >> 8) & 0xFF];
+      p[2] = kReverse.r[(mask >> 16) & 0xFF];
+      p[3] = kReverse.r[mask >> 24];
+      p += 4;
+    }
+    if (x < width) p += ScreenOneBitWide(src + x, width - x, 1, p, y & 15);
+  }
+  return static_cast<ULONG>(p - out);
+}
+
 __attribute__((target("avx2"))) ULONG ScreenTwoBitAvx2(const BYTE* gray, LONG width, LONG height, BYTE* out) {
   // Packing works inside 128-bit lanes; this puts the 4-byte groups back in
   // pixel order.
@@ -219,6 +244,9 @@ DWORD ScreenPage(const BYTE* gray, INT32 width, INT32 height, BYTE* output, SHOR
   const bool twoBit = printQuality == 1200;
 #if defined(__SSE2__)
   if (width % 16 == 0) {
+#if defined(VX_SCREEN_AVX2)
+    if (!twoBit && __builtin_cpu_supports("avx2")) return ScreenOneBitAvx2(gray, width, height, output);
+#endif
     if (!twoBit) return ScreenOneBitWide(gray, width, height, output);
 #if defined(VX_SCREEN_AVX2)
     if (__builtin_cpu_supports("avx2")) return ScreenTwoBitAvx2(gray, width, height, output);

@@ -3,6 +3,7 @@
 #include "watermark.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <cstdlib>
 
@@ -94,17 +95,41 @@ BYTE BlendOver(BYTE page, BYTE layer, int d) {
   return (BYTE)(d * (383 - layer) / 383 + page);
 }
 
+namespace {
+
+template <WatermarkBlend Mode>
+inline void BlendByte(BYTE* page, BYTE w, BYTE gray) {
+  if constexpr (Mode == kBlendText)
+    *page = BlendOver(*page, w != 255 ? gray : w, kTextBlendFactor);
+  else if constexpr (Mode == kBlendOverContent)
+    *page = BlendOver(*page, w, kBitmapBlendFactor);
+  else if (*page == 255 && w != 255)
+    *page = w;
+}
+
+// A layer byte of 255 leaves the page byte as it is in every mode, and most
+// of a text layer is nothing: runs of 32 such bytes are passed over whole.
+template <WatermarkBlend Mode>
+void BlendBytes(BYTE* page, const BYTE* layer, SIZE_T bytes, BYTE gray) {
+  constexpr uint64_t kNothing = ~uint64_t(0);
+  SIZE_T i = 0;
+  for (; i + 32 <= bytes; i += 32) {
+    uint64_t w[4];
+    memcpy(w, layer + i, sizeof(w));
+    if ((w[0] & w[1] & w[2] & w[3]) == kNothing) continue;
+    for (SIZE_T k = i; k < i + 32; ++k) BlendByte<Mode>(page + k, layer[k], gray);
+  }
+  for (; i < bytes; ++i) BlendByte<Mode>(page + i, layer[i], gray);
+}
+
+}  // namespace
+
 void BlendLayer(BYTE* page, const BYTE* layer, SIZE_T bytes, WatermarkBlend mode, INT32 darknessPercent) {
   const BYTE gray = WatermarkGray(darknessPercent);
-  for (SIZE_T i = 0; i < bytes; ++i) {
-    const BYTE w = layer[i];
-    switch (mode) {
-      case kBlendText: page[i] = BlendOver(page[i], w != 255 ? gray : w, kTextBlendFactor); break;
-      case kBlendOverContent: page[i] = BlendOver(page[i], w, kBitmapBlendFactor); break;
-      case kBlendWhiteOnly:
-        if (page[i] == 255 && w != 255) page[i] = w;
-        break;
-    }
+  switch (mode) {
+    case kBlendText: BlendBytes<kBlendText>(page, layer, bytes, gray); break;
+    case kBlendOverContent: BlendBytes<kBlendOverContent>(page, layer, bytes, gray); break;
+    case kBlendWhiteOnly: BlendBytes<kBlendWhiteOnly>(page, layer, bytes, gray); break;
   }
 }
 
@@ -252,38 +277,42 @@ BOOL RenderTextWatermark(PDEV* pdev, WatermarkLayer* layer) {
   return ok;
 }
 
+// The file is read before the page-sized section is made: a missing or
+// broken file fails the same way without it.
 BOOL RenderBitmapOverlay(PDEV* pdev, WatermarkLayer* layer) {
+  BYTE *block = nullptr, *file = nullptr;
+  DWORD fileBytes = 0;
+  OverlayBmp bmp;
+  if (!ReadOverlayFile(pdev->overlayPath, &block, &file, &fileBytes) || !ParseOverlayBmp(file, fileBytes, &bmp)) {
+    if (block) HeapFree(GetProcessHeap(), 0, block);
+    return FALSE;
+  }
   HDC memory = CreateCompatibleDC(nullptr);
-  if (!memory) return FALSE;
   BYTE* pixels = nullptr;
-  HBITMAP section = CreateLayerSection(memory, layer, 24, &pixels);
+  HBITMAP section = memory ? CreateLayerSection(memory, layer, 24, &pixels) : nullptr;
   if (!section) {
-    DeleteDC(memory);
+    if (memory) DeleteDC(memory);
+    HeapFree(GetProcessHeap(), 0, block);
     return FALSE;
   }
   HGDIOBJ oldBitmap = SelectObject(memory, section);
   BOOL ok = FALSE;
-  BYTE *block = nullptr, *file = nullptr;
-  DWORD fileBytes = 0;
-  OverlayBmp bmp;
-  if (ReadOverlayFile(pdev->overlayPath, &block, &file, &fileBytes) && ParseOverlayBmp(file, fileBytes, &bmp)) {
-    INT32 targetW = layer->width, targetH = layer->height;
-    if (pdev->scale > 100) {
-      targetW = (INT32)(targetW * pdev->scale / 100);
-      targetH = (INT32)(targetH * pdev->scale / 100);
-    }
-    if (StretchDIBits(memory, 0, 0, targetW, targetH, 0, 0, bmp.width, bmp.height, bmp.bits, bmp.info,
-                      DIB_RGB_COLORS, SRCCOPY)) {
-      const SIZE_T stride = DibStride(layer->width, 24);
-      for (INT32 y = 0; y < layer->height; ++y) {
-        const BYTE* row = pixels + stride * y;
-        BYTE* out = layer->bits + (SIZE_T)y * layer->width;
-        for (INT32 x = 0; x < layer->width; ++x) out[x] = GrayOfPixel(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
-      }
-      ok = TRUE;
-    }
+  INT32 targetW = layer->width, targetH = layer->height;
+  if (pdev->scale > 100) {
+    targetW = (INT32)(targetW * pdev->scale / 100);
+    targetH = (INT32)(targetH * pdev->scale / 100);
   }
-  if (block) HeapFree(GetProcessHeap(), 0, block);
+  if (StretchDIBits(memory, 0, 0, targetW, targetH, 0, 0, bmp.width, bmp.height, bmp.bits, bmp.info, DIB_RGB_COLORS,
+                    SRCCOPY)) {
+    const SIZE_T stride = DibStride(layer->width, 24);
+    for (INT32 y = 0; y < layer->height; ++y) {
+      const BYTE* row = pixels + stride * y;
+      BYTE* out = layer->bits + (SIZE_T)y * layer->width;
+      for (INT32 x = 0; x < layer->width; ++x) out[x] = GrayOfPixel(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
+    }
+    ok = TRUE;
+  }
+  HeapFree(GetProcessHeap(), 0, block);
   SelectObject(memory, oldBitmap);
   DeleteObject(section);
   DeleteDC(memory);

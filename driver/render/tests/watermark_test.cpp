@@ -55,6 +55,32 @@ TEST(WatermarkMath, BlendRules) {
   }
 }
 
+// A whole layer blends byte by byte as BlendOver says, wherever its
+// untouched (255) stretches begin and end and whatever the length's tail.
+TEST(WatermarkMath, LayersBlendEveryByteAsTheRuleSays) {
+  const SIZE_T kBytes = 1000 + 13;
+  std::vector<BYTE> page(kBytes), layer(kBytes, 255);
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0xFF; };
+  for (SIZE_T i = 0; i < kBytes; ++i) page[i] = i % 7 == 0 ? 255 : i % 11 == 0 ? 0 : (BYTE)next();
+  // Drawn stretches of every length across the 32-byte steps, single bytes,
+  // and drawn bytes in the last, shorter step.
+  for (SIZE_T at : {0u, 31u, 32u, 95u, 200u, 263u, 500u, 640u, 1000u, 1012u})
+    for (SIZE_T n = 0; n < (at % 3 == 0 ? 1u : 40u) && at + n < kBytes; ++n) layer[at + n] = (BYTE)(next() % 255);
+  for (WatermarkBlend mode : {kBlendText, kBlendOverContent, kBlendWhiteOnly}) {
+    std::vector<BYTE> expect = page, blended = page;
+    const BYTE gray = WatermarkGray(70);
+    for (SIZE_T i = 0; i < kBytes; ++i) {
+      const BYTE w = layer[i];
+      if (mode == kBlendText) expect[i] = BlendOver(page[i], w != 255 ? gray : w, kTextBlendFactor);
+      if (mode == kBlendOverContent) expect[i] = BlendOver(page[i], w, kBitmapBlendFactor);
+      if (mode == kBlendWhiteOnly && page[i] == 255 && w != 255) expect[i] = w;
+    }
+    BlendLayer(blended.data(), layer.data(), kBytes, mode, 70);
+    EXPECT_EQ(blended, expect) << mode;
+  }
+}
+
 TEST(WatermarkMath, DarknessGrayEscapementGrayConversionAndScale) {
   const INT32 darkness[][2] = {{10, 229}, {30, 178}, {50, 127}, {70, 76}, {90, 25}};
   for (const auto& d : darkness) EXPECT_EQ(WatermarkGray(d[0]), d[1]);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine_internal.h"
+#include "ft_library.h"
 
 namespace plat {
 namespace {
@@ -78,7 +79,7 @@ FONTOBJ* EngineCreateFont(const std::u16string& face, LONG pixelHeight, bool bol
   if (pixelHeight <= 0) return nullptr;
   auto& s = Text();
   std::lock_guard<std::mutex> g(s.lock);
-  if (!s.library && FT_Init_FreeType(&s.library)) return nullptr;
+  if (!s.library && !(s.library = NewFreeTypeLibrary())) return nullptr;
   auto f = std::make_unique<EngFont>();
   const std::string file = FontFile(face, bold, italic);
   for (const char* folder : kFontFolders)

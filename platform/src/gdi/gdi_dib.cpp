@@ -352,10 +352,16 @@ VX_EXPORT int WINAPI GetDIBits(HDC, HBITMAP hbm, UINT start, UINT cLines, LPVOID
           break;
         default: {
           // Through a one-row bitmap over this scan line, which knows the packing.
-          Bitmap one = *out;
+          Bitmap one;
+          one.width = out->width;
           one.height = 1;
-          one.topDown = true;
+          one.bpp = out->bpp;
+          one.stride = out->stride;
+          one.dib = out->dib;
           one.bits = dest;
+          one.palette = out->palette;
+          memcpy(one.masks, out->masks, sizeof(one.masks));
+          one.bitfields = out->bitfields;
           one.Set(x, 0, px);
           break;
         }

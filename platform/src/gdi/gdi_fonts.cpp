@@ -17,6 +17,7 @@
 
 #include <plat/gditest.h>
 
+#include "ft_library.h"
 #include "gdi_internal.h"
 
 #include <algorithm>
@@ -99,7 +100,7 @@ void Scan() {
   FontState& s = FS();
   if (s.scanned) return;
   s.scanned = true;
-  if (!s.lib && FT_Init_FreeType(&s.lib) != 0) return;
+  if (!s.lib && !(s.lib = NewFreeTypeLibrary())) return;
   std::error_code ec;
   std::vector<std::string> paths;
   for (auto it = std::filesystem::recursive_directory_iterator("/usr/share/fonts", ec);

@@ -35,6 +35,22 @@ using ObjRef = std::shared_ptr<Object>;
 inline uint32_t FromColorRef(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 inline COLORREF ToColorRef(uint32_t px) { return ((px >> 16) & 0xFF) | (px & 0xFF00) | ((px & 0xFF) << 16); }
 
+// The pixels a bitmap owns, cleared when made: page-sized ones come from the
+// process's kept large blocks.
+class PixelStore {
+ public:
+  PixelStore() = default;
+  PixelStore(const PixelStore&) = delete;
+  PixelStore& operator=(const PixelStore&) = delete;
+  ~PixelStore();
+  // Cleared memory of `bytes`; throws std::bad_alloc when there is none.
+  BYTE* Make(size_t bytes);
+
+ private:
+  BYTE* data_ = nullptr;
+  size_t bytes_ = 0;
+};
+
 struct Bitmap : Object {
   Bitmap() : Object(Kind::Bitmap) {}
   int width = 0;
@@ -44,7 +60,7 @@ struct Bitmap : Object {
   bool topDown = true;  // row 0 of the memory is the top row
   bool dib = false;     // a DIB section (its bits belong to the program)
   BYTE* bits = nullptr;
-  std::vector<BYTE> storage;     // owned pixels (all but surfaces)
+  PixelStore storage;            // owned pixels (all but surfaces)
   std::vector<RGBQUAD> palette;  // colour table of 1, 4 and 8 bit bitmaps
   DWORD masks[3] = {0, 0, 0};    // BI_BITFIELDS masks of 16/32-bit DIB sections
   bool bitfields = false;

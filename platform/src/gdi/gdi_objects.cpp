@@ -8,7 +8,10 @@
 #include <win/user.h>
 
 #include <cstring>
+#include <new>
 #include <unordered_map>
+
+#include "kept_blocks.h"
 
 namespace plat::gdi {
 
@@ -73,6 +76,20 @@ size_t LiveObjectCount() {
 
 // ---- Bitmaps ------------------------------------------------------------------------
 
+PixelStore::~PixelStore() { FreeKeptBlock(data_, bytes_); }
+
+BYTE* PixelStore::Make(size_t bytes) {
+  FreeKeptBlock(data_, bytes_);
+  data_ = nullptr;
+  bytes_ = 0;
+  if (bytes == 0) return nullptr;
+  void* p = AllocateKeptBlock(bytes, true);
+  if (!p) throw std::bad_alloc();
+  data_ = static_cast<BYTE*>(p);
+  bytes_ = bytes;
+  return data_;
+}
+
 std::shared_ptr<Bitmap> MakeBitmap(int width, int height, int bpp, bool topDown) {
   auto b = std::make_shared<Bitmap>();
   b->width = width;
@@ -80,8 +97,7 @@ std::shared_ptr<Bitmap> MakeBitmap(int width, int height, int bpp, bool topDown)
   b->bpp = bpp;
   b->topDown = topDown;
   b->stride = img::DibStride(width, bpp);
-  b->storage.assign(b->stride * static_cast<size_t>(height), 0);
-  b->bits = b->storage.data();
+  b->bits = b->storage.Make(b->stride * static_cast<size_t>(height));
   if (bpp == 1) b->palette = {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};
   return b;
 }

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
+#include FT_BITMAP_H
 #include FT_GLYPH_H
 #include FT_OUTLINE_H
 
@@ -55,16 +58,34 @@ int TextWidth(RealFont& f, std::u16string_view s) {
 }
 
 // Draws one glyph bitmap with its coverage in `color` through the clip.
+// Only the part of the glyph inside the clip is walked, and uncovered
+// stretches of it (most of a large glyph) are passed over eight pixels at
+// a time.
 void BlendGlyph(DC& dc, const FT_Bitmap& bm, int left, int top, uint32_t color, const RECT& clip) {
-  for (unsigned y = 0; y < bm.rows; ++y) {
+  const bool mono = bm.pixel_mode == FT_PIXEL_MODE_MONO;
+  const int64_t x0 = std::max<int64_t>(0, int64_t(clip.left) - left);
+  const int64_t x1 = std::min<int64_t>(bm.width, int64_t(clip.right) - left);
+  const int64_t y0 = std::max<int64_t>(0, int64_t(clip.top) - top);
+  const int64_t y1 = std::min<int64_t>(bm.rows, int64_t(clip.bottom) - top);
+  for (int64_t y = y0; y < y1; ++y) {
     const unsigned char* row = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
-    for (unsigned x = 0; x < bm.width; ++x) {
+    for (int64_t x = x0; x < x1; ++x) {
+      if (x + 8 <= x1) {
+        if (mono && (x & 7) == 0 && row[x >> 3] == 0) {
+          x += 7;
+          continue;
+        }
+        uint64_t eight;
+        if (!mono && (memcpy(&eight, row + x, sizeof(eight)), eight == 0)) {
+          x += 7;
+          continue;
+        }
+      }
       int cover;
-      if (bm.pixel_mode == FT_PIXEL_MODE_MONO) cover = (row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0;
+      if (mono) cover = (row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0;
       else cover = row[x];
       if (!cover) continue;
-      int dx = left + static_cast<int>(x), dy = top + static_cast<int>(y);
-      if (dx < clip.left || dx >= clip.right || dy < clip.top || dy >= clip.bottom) continue;
+      const int dx = left + static_cast<int>(x), dy = top + static_cast<int>(y);
       uint32_t out = color;
       if (cover < 255) {
         uint32_t d = GetDevice(dc, dx, dy);
@@ -77,6 +98,43 @@ void BlendGlyph(DC& dc, const FT_Bitmap& bm, int left, int top, uint32_t color, 
       PutDevice(dc, dx, dy, out, clip);
     }
   }
+}
+
+// A large glyph of which the clip shows a small part (text many times the
+// page's size) is rendered only where the clip lies: the outline is moved by
+// whole pixels onto a bitmap of that part, which takes the same coverage as
+// the whole bitmap would have there. False for a glyph to be rendered whole.
+bool BlendLargeGlyph(DC& dc, FT_GlyphSlot slot, bool antialias, int originX, int originY, uint32_t color,
+                     const RECT& clip) {
+  constexpr int64_t kLargeGlyphPixels = int64_t(1) << 20;
+  FT_BBox box;
+  FT_Outline_Get_CBox(&slot->outline, &box);
+  // The glyph's pixel columns and rows (rows counted upwards from the baseline).
+  const int64_t gx0 = box.xMin >> 6, gx1 = (box.xMax + 63) >> 6, gy0 = box.yMin >> 6, gy1 = (box.yMax + 63) >> 6;
+  const int64_t whole = (gx1 - gx0) * (gy1 - gy0);
+  if (whole <= kLargeGlyphPixels) return false;
+  // Device column x shows glyph column x - originX; device row y shows glyph row originY - y - 1.
+  const int64_t x0 = std::max<int64_t>(gx0, int64_t(clip.left) - originX);
+  const int64_t x1 = std::min<int64_t>(gx1, int64_t(clip.right) - originX);
+  const int64_t y0 = std::max<int64_t>(gy0, int64_t(originY) - clip.bottom);
+  const int64_t y1 = std::min<int64_t>(gy1, int64_t(originY) - clip.top);
+  if (x0 >= x1 || y0 >= y1) return true;  // nothing of it shows
+  const int64_t width = x1 - x0, rows = y1 - y0;
+  if (width * rows * 4 > whole) return false;  // most of it shows
+  FT_Bitmap part;
+  FT_Bitmap_Init(&part);
+  part.width = static_cast<unsigned>(width);
+  part.rows = static_cast<unsigned>(rows);
+  part.pitch = antialias ? static_cast<int>(width) : static_cast<int>((width + 7) / 8);
+  part.pixel_mode = antialias ? FT_PIXEL_MODE_GRAY : FT_PIXEL_MODE_MONO;
+  part.num_grays = antialias ? 256 : 2;
+  std::vector<unsigned char> pixels(static_cast<size_t>(part.pitch) * part.rows, 0);
+  part.buffer = pixels.data();
+  FT_Outline_Translate(&slot->outline, -x0 * 64, -y0 * 64);
+  const bool rendered = FT_Outline_Get_Bitmap(slot->library, &slot->outline, &part) == 0;
+  FT_Outline_Translate(&slot->outline, x0 * 64, y0 * 64);
+  if (rendered) BlendGlyph(dc, part, originX + static_cast<int>(x0), originY - static_cast<int>(y1), color, clip);
+  return true;
 }
 
 // Text output in device space: `text` in visual order starting at the
@@ -108,9 +166,11 @@ void DrawGlyphRun(DC& dc, RealFont& f, std::u16string_view text, const int* dx, 
         FT_Matrix shear{0x10000, 0x0366A, 0, 0x10000};
         FT_Outline_Transform(&slot->outline, &shear);
       }
-      if (FT_Render_Glyph(slot, f.antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) == 0)
-        BlendGlyph(dc, slot->bitmap, static_cast<int>(std::floor(gx)) + slot->bitmap_left,
-                   static_cast<int>(std::floor(gy)) - slot->bitmap_top, color, clip);
+      const int originX = static_cast<int>(std::floor(gx)), originY = static_cast<int>(std::floor(gy));
+      const bool large = slot->format == FT_GLYPH_FORMAT_OUTLINE &&
+                         BlendLargeGlyph(dc, slot, f.antialias, originX, originY, color, clip);
+      if (!large && FT_Render_Glyph(slot, f.antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) == 0)
+        BlendGlyph(dc, slot->bitmap, originX + slot->bitmap_left, originY - slot->bitmap_top, color, clip);
     }
     pen += dx ? dx[i] : f.Advance(c);
   }

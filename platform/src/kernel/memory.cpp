@@ -16,6 +16,8 @@
 #include <map>
 #include <mutex>
 
+#include "kept_blocks.h"
+
 namespace plat {
 namespace {
 
@@ -44,6 +46,7 @@ struct Memory {
   std::map<uintptr_t, Block> blocks;
   std::deque<FreeBlock> kept;  // oldest first
   size_t keptBytes = 0;
+  std::map<uintptr_t, size_t> keptSizes;  // what AllocateKeptBlock's blocks hold
   std::map<uintptr_t, bool> heaps;  // created heaps (the process heap is not listed)
   uintptr_t nextHeap = 0x10000;
   unsigned failCount = 0;
@@ -91,10 +94,11 @@ void* RawAlloc(size_t bytes, bool zero) {
   return p;
 }
 
-// What the process heap keeps of its freed large blocks: blocks of at least
-// a megabyte, eight of them and 192 MB at the most.
-constexpr size_t kKeptMinBytes = 1u << 20;
-constexpr size_t kKeptBlocks = 8;
+// What the process keeps of its freed large blocks: blocks the C library
+// would map afresh from the system (128 KB and more), sixteen of them and
+// 192 MB at the most.
+constexpr size_t kKeptMinBytes = 128u << 10;
+constexpr size_t kKeptBlocks = 16;
 constexpr size_t kKeptBytes = 192u << 20;
 
 // With M().lock held: the smallest kept block that holds `bytes` without
@@ -134,6 +138,17 @@ void ReleaseLocked(void* p, size_t capacity) {
   ASAN_POISON_MEMORY_REGION(p, capacity);  // with the tail a smaller last user left poisoned
   m.kept.push_back(FreeBlock{p, capacity});
   m.keptBytes += capacity;
+}
+
+// With M().lock held: a block of at least a megabyte, a kept one when one
+// fits, else one from the system; `*capacity` is what its memory holds. What
+// lies past `bytes` is unreadable to the sanitizer.
+void* LargeBlockLocked(size_t bytes, bool zero, size_t* capacity) {
+  void* p = TakeKeptLocked(bytes, capacity);
+  if (p && zero) memset(p, 0, bytes);
+  if (!p && (p = RawAlloc(bytes, zero))) *capacity = bytes;
+  if (p) ASAN_POISON_MEMORY_REGION(static_cast<char*>(p) + bytes, *capacity - bytes);
+  return p;
 }
 
 bool KnownHeap(HANDLE heap) {
@@ -294,6 +309,30 @@ unsigned PendingAllocationFailures() {
   return M().failCount;
 }
 
+void* AllocateKeptBlock(size_t bytes, bool zero) {
+  std::lock_guard<std::mutex> g(M().lock);
+  if (bytes < kKeptMinBytes) return RawAlloc(bytes, zero);
+  size_t capacity = 0;
+  void* p = LargeBlockLocked(bytes, zero, &capacity);
+  if (p) M().keptSizes[Key(p)] = capacity;
+  return p;
+}
+
+void FreeKeptBlock(void* block, size_t bytes) {
+  if (!block) return;
+  std::lock_guard<std::mutex> g(M().lock);
+  auto it = bytes == 0 || bytes >= kKeptMinBytes ? M().keptSizes.find(Key(block)) : M().keptSizes.end();
+  if (it == M().keptSizes.end()) {
+    free(block);  // a small block
+    return;
+  }
+  // What lies past the block, when it was taken from a larger one.
+  const size_t capacity = it->second;
+  M().keptSizes.erase(it);
+  ASAN_UNPOISON_MEMORY_REGION(block, capacity);
+  ReleaseLocked(block, capacity);
+}
+
 void SetRaiseExceptionHook(std::function<void(DWORD, DWORD, DWORD, const ULONG_PTR*)> hook) {
   std::lock_guard<std::mutex> g(M().lock);
   M().raiseHook = std::move(hook);
@@ -342,23 +381,18 @@ LPVOID WINAPI HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  // A large block of the process heap that is not to be cleared may be one
-  // freed before; the sanitizer keeps what lies past the block unreadable.
+  // A large block of the process heap may be one freed before.
   const bool zero = (flags & HEAP_ZERO_MEMORY) != 0;
   const bool processHeap = plat::Key(heap) == plat::kProcessHeap;
   void* p = nullptr;
-  if (processHeap && !zero && bytes >= plat::kKeptMinBytes) {
+  if (processHeap && bytes >= plat::kKeptMinBytes) {
     if (plat::InjectedFailureLocked(bytes)) {
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return nullptr;
     }
     size_t capacity = 0;
-    p = plat::TakeKeptLocked(bytes, &capacity);
-    if (!p && (p = plat::RawAlloc(bytes, false))) capacity = bytes;
-    if (p) {
-      ASAN_POISON_MEMORY_REGION(static_cast<char*>(p) + bytes, capacity - bytes);
-      m.blocks[plat::Key(p)] = plat::Block{plat::BlockKind::Heap, bytes, plat::Key(heap), nullptr, 0, capacity};
-    }
+    p = plat::LargeBlockLocked(bytes, zero, &capacity);
+    if (p) m.blocks[plat::Key(p)] = plat::Block{plat::BlockKind::Heap, bytes, plat::Key(heap), nullptr, 0, capacity};
   } else {
     p = plat::AllocateLocked(plat::BlockKind::Heap, bytes, zero, plat::Key(heap));
     if (p && processHeap) m.blocks[plat::Key(p)].capacity = bytes;

@@ -163,6 +163,89 @@ TEST(GdiText, ClippingOpaqueAndMirroredText) {
   DeleteObject(f);
 }
 
+// A clip shows exactly the pixels the unclipped text draws inside it, for
+// large glyphs that cross its edges on every side (rotated, so that their
+// uncovered corners are wide), antialiased and not.
+TEST(GdiText, ClippedGlyphsMatchTheUnclippedTextInsideTheClip) {
+  const struct {
+    int height, escapement;
+    bool mono;
+    RECT clip;
+  } cases[] = {
+      {-90, 0, false, {23, 17, 181, 71}},
+      {-120, 450, false, {1, 2, 97, 118}},
+      {-70, 300, true, {13, 9, 150, 60}},
+      {-160, 0, false, {-40, -40, 400, 400}},  // wider than the bitmap
+  };
+  for (const auto& k : cases) {
+    Canvas whole(200, 130), clipped(200, 130);
+    HFONT f = CreateFontW(k.height, 0, k.escapement, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS, 0,
+                          k.mono ? NONANTIALIASED_QUALITY : 0, 0, u"Arial");
+    for (Canvas* c : {&whole, &clipped}) {
+      SelectObject(c->dc, f);
+      SetBkMode(c->dc, TRANSPARENT);
+    }
+    ASSERT_TRUE(ExtTextOutW(whole.dc, -15, 5, 0, nullptr, u"MWgQ", 4, nullptr));
+    ASSERT_TRUE(ExtTextOutW(clipped.dc, -15, 5, ETO_CLIPPED, &k.clip, u"MWgQ", 4, nullptr));
+    int inside = 0, differ = 0;
+    for (int y = 0; y < 130; ++y)
+      for (int x = 0; x < 200; ++x) {
+        const bool in = x >= k.clip.left && x < k.clip.right && y >= k.clip.top && y < k.clip.bottom;
+        if (in && whole.At(x, y) != 0xFFFFFF) ++inside;
+        differ += clipped.At(x, y) != (in ? whole.At(x, y) : 0xFFFFFFu);
+      }
+    EXPECT_GT(inside, 100) << k.height;
+    EXPECT_EQ(differ, 0) << k.height << " " << k.escapement;
+    for (Canvas* c : {&whole, &clipped}) SelectObject(c->dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(f);
+  }
+}
+
+// A glyph far larger than the clip is rendered only where the clip lies,
+// with the pixels the whole glyph has there: a small canvas shows the same
+// part of the text as a canvas that holds it whole.
+TEST(GdiText, LargeGlyphsShowTheSamePixelsThroughASmallClip) {
+  const struct {
+    int escapement;
+    bool mono;
+    int left;  // the small canvas's left edge on the large one, from the ink's leftmost pixel
+  } cases[] = {{0, false, -60}, {450, false, -20}, {0, true, -100}, {300, true, -40}};
+  for (const auto& k : cases) {
+    Canvas large(1500, 1500), small(160, 120);
+    HFONT f = CreateFontW(-1400, 0, k.escapement, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS, 0,
+                          k.mono ? NONANTIALIASED_QUALITY : 0, 0, u"Arial");
+    for (Canvas* c : {&large, &small}) {
+      SelectObject(c->dc, f);
+      SetBkMode(c->dc, TRANSPARENT);
+    }
+    const int x = 20, y = k.escapement ? 1300 : 10;
+    ASSERT_TRUE(TextOutW(large.dc, x, y, u"MQ", 2));
+    // Around the leftmost inked pixel, where the glyph's edge crosses the small canvas.
+    int edgeX = -1, edgeY = -1;
+    for (int lx = 0; lx < large.w && edgeX < 0; ++lx)
+      for (int ly = 0; ly < large.h; ++ly)
+        if (large.At(lx, ly) != 0xFFFFFF) {
+          edgeX = lx, edgeY = ly;
+          break;
+        }
+    ASSERT_GE(edgeX, 0);
+    const int dx = std::clamp(edgeX + k.left, 0, large.w - small.w);
+    const int dy = std::clamp(edgeY - small.h / 2, 0, large.h - small.h);
+    ASSERT_TRUE(TextOutW(small.dc, x - dx, y - dy, u"MQ", 2));
+    int inked = 0, differ = 0;
+    for (int sy = 0; sy < small.h; ++sy)
+      for (int sx = 0; sx < small.w; ++sx) {
+        inked += small.At(sx, sy) != 0xFFFFFF;
+        differ += small.At(sx, sy) != large.At(sx + dx, sy + dy);
+      }
+    EXPECT_GT(inked, 0) << k.escapement;
+    EXPECT_LT(inked, small.w * small.h) << k.escapement;
+    EXPECT_EQ(differ, 0) << k.escapement << (k.mono ? " mono" : "");
+    for (Canvas* c : {&large, &small}) SelectObject(c->dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(f);
+  }
+}
+
 TEST(GdiText, EnumeratesInstalledFamiliesAndTheirCharset) {
   HDC dc = CreateCompatibleDC(nullptr);
   std::set<std::u16string> names;
