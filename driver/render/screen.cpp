@@ -191,14 +191,15 @@ __attribute__((target("avx2"))) ULONG ScreenOneBitAvx2(const BYTE* gray, LONG wi
     const __m256i t = _mm256_xor_si256(_mm256_broadcastsi128_si256(row), bias);
     const BYTE* src = gray + static_cast<size_t>(y) * width;
     LONG x = 0;
-    for (; x + 32 <= width; x += 32) {
-      const __m256i s = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x)), bias);
-      const unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(t, s)));
-      p[0] = kReverse.r[mask & 0xFF];
-      p[1] = kReverse.r[(mask >> 8) & 0xFF];
-      p[2] = kReverse.r[(mask >> 16) & 0xFF];
-      p[3] = kReverse.r[mask >> 24];
-      p += 4;
+    // 64 pixels give 8 bytes in one step.
+    for (; x + 64 <= width; x += 64) {
+      const __m256i s0 = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x)), bias);
+      const __m256i s1 = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x + 32)), bias);
+      const uint64_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(t, s0))) |
+                            static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(t, s1))))
+                                << 32;
+      for (int b = 0; b < 8; ++b) p[b] = kReverse.r[(mask >> (8 * b)) & 0xFF];
+      p += 8;
     }
     if (x < width) p += ScreenOneBitWide(src + x, width - x, 1, p, y & 15);
   }

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "bmp_overlay.h"
 
 namespace {
@@ -107,17 +111,58 @@ inline void BlendByte(BYTE* page, BYTE w, BYTE gray) {
     *page = w;
 }
 
+#if defined(__SSE2__)
+// Whether `count` bytes (a multiple of 16) are all 255.
+inline bool AllWhite(const BYTE* bytes, SIZE_T count) {
+  __m128i all = _mm_set1_epi8(-1);
+  for (SIZE_T i = 0; i < count; i += 16)
+    all = _mm_and_si128(all, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_set1_epi8(-1))) == 0xFFFF;
+}
+
+// `count` bytes (a multiple of 16) over a white page: it takes the layer (a
+// text layer's drawn bytes as the darkness gray), which is what BlendByte
+// gives for a page byte of 255.
+template <WatermarkBlend Mode>
+inline void BlendOverWhite(BYTE* page, const BYTE* layer, SIZE_T count, BYTE gray) {
+  const __m128i darkness = _mm_set1_epi8(static_cast<char>(gray));
+  for (SIZE_T i = 0; i < count; i += 16) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(layer + i));
+    __m128i out = w;
+    if constexpr (Mode == kBlendText) {
+      const __m128i nothing = _mm_cmpeq_epi8(w, _mm_set1_epi8(-1));
+      out = _mm_or_si128(nothing, _mm_andnot_si128(nothing, darkness));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(page + i), out);
+  }
+}
+#else
+inline bool AllWhite(const BYTE* bytes, SIZE_T count) {
+  for (SIZE_T i = 0; i < count; ++i)
+    if (bytes[i] != 255) return false;
+  return true;
+}
+#endif
+
 // A layer byte of 255 leaves the page byte as it is in every mode, and most
-// of a text layer is nothing: runs of 32 such bytes are passed over whole.
+// of a text layer is nothing: blocks of 128 such bytes are passed over whole.
+// Where the page is white the layer is taken sixteen bytes at a time.
 template <WatermarkBlend Mode>
 void BlendBytes(BYTE* page, const BYTE* layer, SIZE_T bytes, BYTE gray) {
-  constexpr uint64_t kNothing = ~uint64_t(0);
+  constexpr SIZE_T kBlock = 128, kStep = 32;
   SIZE_T i = 0;
-  for (; i + 32 <= bytes; i += 32) {
-    uint64_t w[4];
-    memcpy(w, layer + i, sizeof(w));
-    if ((w[0] & w[1] & w[2] & w[3]) == kNothing) continue;
-    for (SIZE_T k = i; k < i + 32; ++k) BlendByte<Mode>(page + k, layer[k], gray);
+  for (; i + kBlock <= bytes; i += kBlock) {
+    if (AllWhite(layer + i, kBlock)) continue;
+    for (SIZE_T at = i; at < i + kBlock; at += kStep) {
+      if (AllWhite(layer + at, kStep)) continue;
+#if defined(__SSE2__)
+      if (AllWhite(page + at, kStep)) {
+        BlendOverWhite<Mode>(page + at, layer + at, kStep, gray);
+        continue;
+      }
+#endif
+      for (SIZE_T k = at; k < at + kStep; ++k) BlendByte<Mode>(page + k, layer[k], gray);
+    }
   }
   for (; i < bytes; ++i) BlendByte<Mode>(page + i, layer[i], gray);
 }

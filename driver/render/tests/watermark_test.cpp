@@ -56,13 +56,17 @@ TEST(WatermarkMath, BlendRules) {
 }
 
 // A whole layer blends byte by byte as BlendOver says, wherever its
-// untouched (255) stretches begin and end and whatever the length's tail.
+// untouched (255) stretches begin and end, over white and over content, and
+// whatever the length's tail.
 TEST(WatermarkMath, LayersBlendEveryByteAsTheRuleSays) {
   const SIZE_T kBytes = 1000 + 13;
   std::vector<BYTE> page(kBytes), layer(kBytes, 255);
   uint32_t seed = 12345;
   auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0xFF; };
-  for (SIZE_T i = 0; i < kBytes; ++i) page[i] = i % 7 == 0 ? 255 : i % 11 == 0 ? 0 : (BYTE)next();
+  // A page with content and a white stretch (where the drawn stretches at
+  // 263, 500 and 640 fall), with a few content bytes inside it.
+  for (SIZE_T i = 0; i < kBytes; ++i)
+    page[i] = (i >= 256 && i < 720 && i != 519 && i != 650) || i % 7 == 0 ? 255 : i % 11 == 0 ? 0 : (BYTE)next();
   // Drawn stretches of every length across the 32-byte steps, single bytes,
   // and drawn bytes in the last, shorter step.
   for (SIZE_T at : {0u, 31u, 32u, 95u, 200u, 263u, 500u, 640u, 1000u, 1012u})

@@ -5,6 +5,7 @@
 #include <win/gdi.h>
 #include <win/resource.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -75,6 +76,13 @@ struct Bitmap : Object {
   BYTE Alpha(int x, int y) const;
   void SetArgb(int x, int y, uint32_t argb);
   size_t Nearest(uint32_t rgb) const;
+
+ private:
+  // Exact matches Nearest found, by colour: a glyph drawn on a gray page asks
+  // for the same few colours for every pixel. Each slot holds the colour, the
+  // index and a mark that it is filled; a hit is checked against the table.
+  static constexpr size_t kNearestSlots = 64;
+  mutable std::atomic<uint64_t> nearestFound_[kNearestSlots] = {};
 };
 std::shared_ptr<Bitmap> MakeBitmap(int width, int height, int bpp, bool topDown);
 

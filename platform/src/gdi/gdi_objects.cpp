@@ -110,6 +110,13 @@ size_t Bitmap::Nearest(uint32_t rgb) const {
   const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, bl = rgb & 0xFF;
   const RGBQUAD* entry = palette.data();
   const size_t count = palette.size();
+  std::atomic<uint64_t>& slot = nearestFound_[((r * 31 + g) * 31 + bl) % kNearestSlots];
+  const uint64_t found = slot.load(std::memory_order_relaxed);
+  if ((found >> 40) == 1 && ((found >> 16) & 0xFFFFFF) == (rgb & 0xFFFFFF)) {
+    const size_t index = found & 0xFFFF;
+    if (index < count && entry[index].rgbRed == r && entry[index].rgbGreen == g && entry[index].rgbBlue == bl)
+      return index;
+  }
   size_t best = 0;
   long bestD = -1;
   for (size_t i = 0; i < count; ++i, ++entry) {
@@ -121,6 +128,8 @@ size_t Bitmap::Nearest(uint32_t rgb) const {
       if (d == 0) break;
     }
   }
+  if (bestD == 0 && best <= 0xFFFF)
+    slot.store((uint64_t(1) << 40) | (uint64_t(rgb & 0xFFFFFF) << 16) | best, std::memory_order_relaxed);
   return best;
 }
 
