@@ -140,7 +140,7 @@ void ReleaseLocked(void* p, size_t capacity) {
   m.keptBytes += capacity;
 }
 
-// With M().lock held: a block of at least a megabyte, a kept one when one
+// With M().lock held: a large block, a kept one when one
 // fits, else one from the system; `*capacity` is what its memory holds. What
 // lies past `bytes` is unreadable to the sanitizer.
 void* LargeBlockLocked(size_t bytes, bool zero, size_t* capacity) {
