@@ -41,6 +41,12 @@ if(VX_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Source files of pixel loops in this folder keep their edge coverage in a
+# fuzz build but trace no comparisons: the trace is a call per compare.
+function(vx_fuzz_pixel_paths)
+  set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
+endfunction()
+
 # Unity builds: a program's or shared library's files are compiled in
 # batches of eight, so the standard library, GoogleTest and our headers are
 # parsed once a batch instead of once a file (about half of a test file's

@@ -368,7 +368,7 @@ BOOL ApplyWatermark(PDEV* pdev) {
   INT32 width, height;
   if (!PageBitmapSize(pdev, &width, &height)) return FALSE;
   const SIZE_T bytes = (SIZE_T)width * (SIZE_T)height;
-  WatermarkLayer layer = {static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes)), width, height};
+  WatermarkLayer layer = {static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, bytes)), width, height};
   if (!layer.bits) return FALSE;
   BOOL ok = FALSE;
   WatermarkBlend mode = kBlendText;

@@ -24,6 +24,7 @@
 
 #include "drv.h"
 #include "fuzz_support.h"
+#include "watermark.h"
 
 namespace {
 
@@ -118,12 +119,29 @@ void CheckKeptDevmode(DHPDEV dhpdev) {
 // what it took from the devmode (the rest is zero until a job starts). Left
 // out are the fields the job does not read with these settings: the
 // watermark's beyond what its kind draws with, and the devmode the PDEV
-// keeps, which only a text watermark's printer context takes.
+// keeps, which only a text watermark's printer context takes, and of which
+// that context reads the paper alone. A text's angle counts as the
+// escapement it draws with (a whole turn more draws the same).
 bool NewSettings(DHPDEV dhpdev) {
   static std::unordered_set<std::string> printed;
   PDEV pdev;
   memcpy(&pdev, reinterpret_cast<const PDEV*>(dhpdev), sizeof(pdev));
-  if (pdev.watermarkKind != 1) {
+  if (pdev.watermarkKind == 1) {
+    DEVMODEW kept;
+    memcpy(&kept, pdev.devmodeCopy, sizeof(kept));
+    DEVMODEW paper{};
+    // A devmode too short for the paper fields leaves the printer's own.
+    paper.dmSize = kept.dmSize >= offsetof(DEVMODEW, dmPaperWidth) + sizeof(SHORT);
+    if (paper.dmSize) {
+      paper.dmOrientation = kept.dmOrientation;
+      paper.dmPaperSize = kept.dmPaperSize;
+      paper.dmPaperLength = kept.dmPaperLength;
+      paper.dmPaperWidth = kept.dmPaperWidth;
+    }
+    memset(pdev.devmodeCopy, 0, sizeof(pdev.devmodeCopy));
+    memcpy(pdev.devmodeCopy, &paper, sizeof(paper));
+    pdev.wmAngle = WatermarkEscapement(pdev.wmAngle);
+  } else {
     memset(pdev.wmText, 0, sizeof(pdev.wmText));
     memset(pdev.wmFontName, 0, sizeof(pdev.wmFontName));
     pdev.wmFontSize = 0;

@@ -183,8 +183,49 @@ class CfgReader {
  public:
   explicit CfgReader(uint64_t fileSize) : fileSize_(fileSize) {}
 
+  // Takes the file a span at a time: the text before the next "<", a tag's
+  // text before its next ">", a data block's bytes; each "<" and ">" that
+  // ends a span is taken by StepMarker.
   bool Feed(const BYTE* bytes, size_t n) {
-    for (size_t i = 0; i < n && ok_; ++i, ++offset_) Step((char)bytes[i]);
+    const char* at = reinterpret_cast<const char*>(bytes);
+    const char* const end = at + n;
+    while (at < end && ok_) {
+      const size_t rest = static_cast<size_t>(end - at);
+      switch (state_) {
+        case State::Outside: {  // nothing outside a tag is kept
+          const char* open = static_cast<const char*>(memchr(at, '<', rest));
+          const size_t span = open ? static_cast<size_t>(open - at) : rest;
+          at += span;
+          offset_ += span;
+          if (open) StepMarker(&at);
+          break;
+        }
+        case State::InTag: {
+          const char* close = static_cast<const char*>(memchr(at, '>', rest));
+          const size_t span = close ? static_cast<size_t>(close - at) : rest;
+          // Every character before the ">" is kept in the tag, within its limit.
+          if (tag_.size() + span > (size_t)kCfgTagLimit) {
+            ok_ = false;
+            break;
+          }
+          tag_.append(at, span);
+          at += span;
+          offset_ += span;
+          if (close) StepMarker(&at);
+          break;
+        }
+        case State::InData: {
+          const uint64_t want = (uint64_t)current_->len - dataCount_;
+          const size_t span = want < rest ? static_cast<size_t>(want) : rest;
+          memcpy(current_->data.get() + dataCount_, at, span);
+          dataCount_ += span;
+          at += span;
+          offset_ += span;
+          if (dataCount_ >= (uint64_t)current_->len) state_ = State::Outside;
+          break;
+        }
+      }
+    }
     return ok_;
   }
 
@@ -199,31 +240,24 @@ class CfgReader {
  private:
   enum class State { Outside, InTag, InData };
 
-  void Step(char c) {
-    switch (state_) {
-      case State::Outside:
-        if (c == '<') {
-          state_ = State::InTag;
-          tag_.clear();
-        }
-        break;
-      case State::InTag:
-        if (c == '>' && (tag_.find("childobjs") != std::string::npos || tag_.find("endobj") != std::string::npos)) {
-          tag_ += ',';
-          ProcessTag();
-          break;
-        }
-        if (tag_.size() >= kCfgTagLimit) {
-          ok_ = false;
-          break;
-        }
-        tag_ += c;
-        break;
-      case State::InData:
-        current_->data[dataCount_++] = (BYTE)c;
-        if (dataCount_ >= (uint64_t)current_->len) state_ = State::Outside;
-        break;
+  // The "<" that opens a tag, or a ">" in one: a ">" ends the tag once the
+  // tag names "childobjs" or "endobj", and is part of its text before. The
+  // offset is the marker's while it is taken.
+  void StepMarker(const char** at) {
+    const char c = **at;
+    if (state_ == State::Outside) {
+      state_ = State::InTag;
+      tag_.clear();
+    } else if (tag_.find("childobjs") != std::string::npos || tag_.find("endobj") != std::string::npos) {
+      tag_ += ',';
+      ProcessTag();
+    } else if (tag_.size() >= kCfgTagLimit) {
+      ok_ = false;
+    } else {
+      tag_ += c;
     }
+    ++*at;
+    ++offset_;
   }
 
   void ProcessTag() {

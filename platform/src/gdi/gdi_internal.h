@@ -72,6 +72,8 @@ struct Bitmap : Object {
   bool Mono() const { return bpp == 1; }
   uint32_t Get(int x, int y) const;  // 0x00RRGGBB
   void Set(int x, int y, uint32_t rgb);
+  // Pixels x0 .. x1 - 1 of row y set to one colour, as Set sets each.
+  void FillRow(int x0, int x1, int y, uint32_t rgb);
   // For 32-bit DIBs the alpha byte; 0xFF otherwise.
   BYTE Alpha(int x, int y) const;
   void SetArgb(int x, int y, uint32_t argb);
@@ -201,6 +203,8 @@ uint32_t Rop2(int rop2, uint32_t pen, uint32_t d);
 // Writes a colour to a device pixel through the clip (mirroring already applied).
 void PutDevice(DC& dc, int x, int y, uint32_t rgb, const RECT& clip);
 uint32_t GetDevice(const DC& dc, int x, int y);
+// Device pixels x0 .. x1 - 1 of row y set to one colour through the clip.
+void PutDeviceSpan(DC& dc, int x0, int x1, int y, uint32_t rgb, const RECT& clip);
 // Fills a device rectangle with the brush through ROP3 (PATCOPY for FillRect).
 void FillDeviceRect(DC& dc, RECT r, const Brush* brush, DWORD rop);
 // Fills a polygon in device coordinates (even-odd rule) with a brush.

@@ -212,6 +212,43 @@ void Bitmap::Set(int x, int y, uint32_t rgb) {
   }
 }
 
+void Bitmap::FillRow(int x0, int x1, int y, uint32_t rgb) {
+  if (x0 >= x1) return;
+  // The first pixel is encoded as Set encodes it; the rest repeat its bits.
+  Set(x0, y, rgb);
+  BYTE* row = Row(y);
+  const size_t count = static_cast<size_t>(x1 - x0);
+  switch (bpp) {
+    case 8: memset(row + x0 + 1, row[x0], count - 1); return;
+    case 16:
+    case 24:
+    case 32: {
+      const size_t size = static_cast<size_t>(bpp / 8);
+      BYTE* first = row + size * static_cast<size_t>(x0);
+      for (size_t i = 1; i < count; ++i) memcpy(first + size * i, first, size);
+      return;
+    }
+    case 4: {
+      const int index = (row[x0 >> 1] >> ((x0 & 1) ? 0 : 4)) & 15;
+      for (int x = x0 + 1; x < x1; ++x) {
+        const int shift = (x & 1) ? 0 : 4;
+        row[x >> 1] = static_cast<BYTE>((row[x >> 1] & ~(15 << shift)) | (index << shift));
+      }
+      return;
+    }
+    case 1: {
+      const bool on = (row[x0 >> 3] >> (7 - (x0 & 7))) & 1;
+      for (int x = x0 + 1; x < x1; ++x) {
+        const BYTE bit = static_cast<BYTE>(1 << (7 - (x & 7)));
+        row[x >> 3] = static_cast<BYTE>(on ? (row[x >> 3] | bit) : (row[x >> 3] & ~bit));
+      }
+      return;
+    }
+    default:
+      for (int x = x0 + 1; x < x1; ++x) Set(x, y, rgb);
+  }
+}
+
 BYTE Bitmap::Alpha(int x, int y) const {
   if (bpp != 32) return 0xFF;
   return Row(y)[4 * x + 3];

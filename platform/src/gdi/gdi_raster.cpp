@@ -97,6 +97,13 @@ void PutDevice(DC& dc, int x, int y, uint32_t rgb, const RECT& clip) {
 
 uint32_t GetDevice(const DC& dc, int x, int y) { return dc.target->Get(x + dc.origin.x, y + dc.origin.y); }
 
+void PutDeviceSpan(DC& dc, int x0, int x1, int y, uint32_t rgb, const RECT& clip) {
+  if (y < clip.top || y >= clip.bottom) return;
+  x0 = std::max<int>(x0, clip.left);
+  x1 = std::min<int>(x1, clip.right);
+  if (x0 < x1) dc.target->FillRow(x0 + dc.origin.x, x1 + dc.origin.x, y + dc.origin.y, rgb);
+}
+
 void FillDeviceRect(DC& dc, RECT r, const Brush* brush, DWORD rop) {
   RECT c = dc.Clip();
   r.left = std::max(r.left, c.left);
@@ -105,6 +112,16 @@ void FillDeviceRect(DC& dc, RECT r, const Brush* brush, DWORD rop) {
   r.bottom = std::min(r.bottom, c.bottom);
   BYTE code = static_cast<BYTE>(rop >> 16);
   bool usesPattern = ((code >> 4) & 0x0F) != (code & 0x0F);
+  // A solid brush (or none needed) through an operation that does not read
+  // the destination paints one colour: rows are filled whole.
+  const bool readsDestination = ((code >> 1) & 0x55) != (code & 0x55);
+  if (!readsDestination && (!usesPattern || (brush && brush->style == BS_SOLID))) {
+    uint32_t p = 0;
+    if (usesPattern) BrushPixel(dc, *brush, r.left, r.top, &p);
+    const uint32_t colour = Rop3(rop, p, 0, 0);
+    for (int y = r.top; y < r.bottom; ++y) PutDeviceSpan(dc, r.left, r.right, y, colour, c);
+    return;
+  }
   for (int y = r.top; y < r.bottom; ++y)
     for (int x = r.left; x < r.right; ++x) {
       uint32_t p = 0;

@@ -86,14 +86,22 @@ void BlendGlyph(DC& dc, const FT_Bitmap& bm, int left, int top, uint32_t color, 
       else cover = row[x];
       if (!cover) continue;
       const int dx = left + static_cast<int>(x), dy = top + static_cast<int>(y);
-      uint32_t out = color;
-      if (cover < 255) {
-        uint32_t d = GetDevice(dc, dx, dy);
-        out = 0;
-        for (int sh = 0; sh <= 16; sh += 8) {
-          int v = (static_cast<int>((color >> sh) & 0xFF) * cover + static_cast<int>((d >> sh) & 0xFF) * (255 - cover)) / 255;
-          out |= static_cast<uint32_t>(v) << sh;
-        }
+      if (cover == 255) {
+        // A run of fully covered pixels takes the text colour whole.
+        int64_t end = x + 1;
+        if (mono)
+          while (end < x1 && ((row[end >> 3] >> (7 - (end & 7))) & 1)) ++end;
+        else
+          while (end < x1 && row[end] == 255) ++end;
+        PutDeviceSpan(dc, dx, left + static_cast<int>(end), dy, color, clip);
+        x = end - 1;
+        continue;
+      }
+      const uint32_t d = GetDevice(dc, dx, dy);
+      uint32_t out = 0;
+      for (int sh = 0; sh <= 16; sh += 8) {
+        int v = (static_cast<int>((color >> sh) & 0xFF) * cover + static_cast<int>((d >> sh) & 0xFF) * (255 - cover)) / 255;
+        out |= static_cast<uint32_t>(v) << sh;
       }
       PutDevice(dc, dx, dy, out, clip);
     }

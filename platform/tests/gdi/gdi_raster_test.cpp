@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "gdi_canvas.h"
 #include "gdi_surface.h"
@@ -212,6 +213,70 @@ TEST(GdiRaster, RefusesBadDibHeaders) {
     c.edit(b.bmiHeader);
     EXPECT_EQ(CreateDIBSection(nullptr, &b, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr) << c.what;
     EXPECT_EQ(bits, nullptr) << c.what;
+  }
+}
+
+// Fills that paint one colour (a solid brush, or an operation without the
+// brush or the destination) leave every depth's bits as the same colour
+// written pixel by pixel does, inside the clip only.
+TEST(GdiRaster, SolidFillsSetTheBitsEachPixelWouldGet) {
+  const COLORREF colour = RGB(90, 140, 200);
+  struct Fill {
+    const char* name;
+    std::function<void(HDC, const RECT&)> draw;
+    COLORREF pixel;  // what each pixel of the rectangle is set to
+  } fills[] = {
+      {"FillRect", [&](HDC dc, const RECT& r) {
+         HBRUSH brush = CreateSolidBrush(colour);
+         FillRect(dc, &r, brush);
+         DeleteObject(brush);
+       }, colour},
+      {"PatBlt BLACKNESS", [](HDC dc, const RECT& r) {
+         PatBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, BLACKNESS);
+       }, RGB(0, 0, 0)},
+      {"PatBlt WHITENESS", [](HDC dc, const RECT& r) {
+         PatBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, WHITENESS);
+       }, RGB(255, 255, 255)},
+  };
+  for (int bpp : {1, 4, 8, 16, 24, 32}) {
+    for (const Fill& f : fills) {
+      SCOPED_TRACE(std::string(f.name) + " at " + std::to_string(bpp) + " bits");
+      struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colours[256];
+      } info{};
+      info.header = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 37, -5, 1, static_cast<WORD>(bpp), BI_RGB, 0, 0, 0, 0, 0};
+      const int entries = bpp <= 8 ? 1 << bpp : 0;
+      for (int i = 0; i < entries; ++i)
+        info.colours[i] = RGBQUAD{static_cast<BYTE>(i * 255 / (entries - 1)), static_cast<BYTE>(i * 37),
+                                  static_cast<BYTE>(255 - i * 255 / (entries - 1)), 0};
+      const auto* bmi = reinterpret_cast<const BITMAPINFO*>(&info);
+      void* filledBits = nullptr;
+      void* expectedBits = nullptr;
+      HBITMAP filled = CreateDIBSection(nullptr, bmi, DIB_RGB_COLORS, &filledBits, nullptr, 0);
+      HBITMAP expected = CreateDIBSection(nullptr, bmi, DIB_RGB_COLORS, &expectedBits, nullptr, 0);
+      ASSERT_TRUE(filled && expected);
+      const size_t bytes = (static_cast<size_t>(37) * bpp + 31) / 32 * 4 * 5;
+      for (size_t i = 0; i < bytes; ++i)
+        static_cast<BYTE*>(filledBits)[i] = static_cast<BYTE*>(expectedBits)[i] = static_cast<BYTE>(i * 73 + 5);
+      HDC a = CreateCompatibleDC(nullptr), b = CreateCompatibleDC(nullptr);
+      HGDIOBJ oldA = SelectObject(a, filled), oldB = SelectObject(b, expected);
+      // The clip cuts the rectangle on the left and at the bottom.
+      HRGN clip = CreateRectRgn(5, 0, 37, 4);
+      SelectClipRgn(a, clip);
+      DeleteObject(clip);
+      const RECT r = {3, 1, 34, 5};
+      f.draw(a, r);
+      for (int y = 1; y < 4; ++y)
+        for (int x = 5; x < 34; ++x) SetPixelV(b, x, y, f.pixel);
+      EXPECT_EQ(memcmp(filledBits, expectedBits, bytes), 0);
+      SelectObject(a, oldA);
+      SelectObject(b, oldB);
+      DeleteDC(a);
+      DeleteDC(b);
+      DeleteObject(filled);
+      DeleteObject(expected);
+    }
   }
 }
 

@@ -230,6 +230,33 @@ TEST(SettingsFile, HeaderFieldsAreReadByTheirSeparators) {
   }
 }
 
+// The reader takes the file in chunks: a tag, a ">" inside a name, a data
+// block with tag characters and the tag-length limit read the same wherever
+// a chunk ends. Leading blanks (outside every tag) move the chunk borders
+// through the text.
+TEST(SettingsFile, ChunkBordersAnywhereReadTheSameTree) {
+  const std::string data = "<a>b<endobj>" + std::string(1500, 'd') + ">";
+  const std::string tree = "<object:cfgobj,type:null,len:0,childobjs:2>\n"
+                           "<object:x>y,type:binary,len:" + std::to_string(data.size()) + ",childobjs:0>" + data +
+                           "<endobj>\n<object:" + std::string(380, 'n') + ",type:" + std::string(101, 't') +
+                           ",len:0,childobjs:0>\n<endobj>\n<endobj>\n";
+  const std::string tooLong = "<object:cfgobj,type:null,len:0,childobjs:1>\n<object:" + std::string(380, 'n') +
+                              ",type:" + std::string(102, 't') + ",len:0,childobjs:0>\n<endobj>\n<endobj>\n";
+  auto whole = Parse(tree);
+  ASSERT_NE(whole, nullptr);
+  CfgObject* block = FindCfgChild(whole.get(), u"x>y");
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(block->data.get()), block->len), data);
+  const std::string written = SerializeCfgTree(*whole);
+  for (size_t blanks = 0; blanks < 2 * kCfgChunkBytes; blanks += 7) {
+    SCOPED_TRACE(blanks);
+    auto root = Parse(std::string(blanks, ' ') + tree);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(SerializeCfgTree(*root), written);
+    EXPECT_EQ(Parse(std::string(blanks, ' ') + tooLong), nullptr);
+  }
+}
+
 TEST(SettingsFile, MalformedTextsDoNotParse) {
   // Tag text of 513 bytes: "object:" + name + ",type:" + type + ",len:0,childobjs:0".
   const std::string longTag = "<object:" + std::string(380, 'n') + ",type:" + std::string(102, 't') +
