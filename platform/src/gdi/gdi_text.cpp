@@ -136,8 +136,9 @@ bool BlendLargeGlyph(DC& dc, FT_GlyphSlot slot, bool antialias, int originX, int
   part.pitch = antialias ? static_cast<int>(width) : static_cast<int>((width + 7) / 8);
   part.pixel_mode = antialias ? FT_PIXEL_MODE_GRAY : FT_PIXEL_MODE_MONO;
   part.num_grays = antialias ? 256 : 2;
-  std::vector<unsigned char> pixels(static_cast<size_t>(part.pitch) * part.rows, 0);
-  part.buffer = pixels.data();
+  // The part can be as large as the page: its memory is one of the kept blocks.
+  PixelStore pixels;
+  part.buffer = pixels.Make(static_cast<size_t>(part.pitch) * part.rows);
   FT_Outline_Translate(&slot->outline, -x0 * 64, -y0 * 64);
   const bool rendered = FT_Outline_Get_Bitmap(slot->library, &slot->outline, &part) == 0;
   FT_Outline_Translate(&slot->outline, x0 * 64, y0 * 64);
