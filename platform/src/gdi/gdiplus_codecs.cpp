@@ -259,9 +259,10 @@ bool DecodeGif(const BYTE* data, size_t size, GifFrames* out, std::string* error
             }
             const int cy = fy + y;
             if (cy < 0 || cy >= h) continue;
-            for (int x = 0; x < fw; ++x) {
+            // The columns of the line that lie on the screen.
+            const int x0 = std::max(0, -fx), x1 = std::min(fw, w - fx);
+            for (int x = x0; x < x1; ++x) {
               const int cx = fx + x;
-              if (cx < 0 || cx >= w) continue;
               const int index = line[static_cast<size_t>(x)];
               if (index == control.TransparentColor || index >= map->ColorCount) continue;
               const GifColorType& c = map->Colors[index];
@@ -273,8 +274,7 @@ bool DecodeGif(const BYTE* data, size_t size, GifFrames* out, std::string* error
         frame.width = w;
         frame.height = h;
         frame.argb = canvas;
-        frame.hasAlpha = false;
-        for (uint32_t px : canvas) frame.hasAlpha = frame.hasAlpha || (px >> 24) != 0xFF;
+        frame.hasAlpha = std::any_of(canvas.begin(), canvas.end(), [](uint32_t px) { return (px >> 24) != 0xFF; });
         out->frames.push_back(std::move(frame));
         out->delays.push_back(control.DelayTime);
         if (control.DisposalMode == DISPOSE_BACKGROUND) {
