@@ -7,6 +7,7 @@
 #include <win/process.h>
 #include <win/user.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <unordered_map>
@@ -225,7 +226,10 @@ void Bitmap::FillRow(int x0, int x1, int y, uint32_t rgb) {
     case 32: {
       const size_t size = static_cast<size_t>(bpp / 8);
       BYTE* first = row + size * static_cast<size_t>(x0);
-      for (size_t i = 1; i < count; ++i) memcpy(first + size * i, first, size);
+      // The pixels set so far are copied after themselves, doubling the run
+      // each time: a row takes a few large copies instead of one per pixel.
+      const size_t total = size * count;
+      for (size_t done = size; done < total; done *= 2) memcpy(first + done, first, std::min(done, total - done));
       return;
     }
     case 4: {

@@ -3,7 +3,11 @@
 #include "gdi_internal.h"
 #include "gdi_surface.h"
 
+#include <algorithm>
 #include <map>
+#include <new>
+
+#include "kept_blocks.h"
 
 // The window manager's calls, when it is part of the process.
 extern "C" {
@@ -45,8 +49,18 @@ bool DefaultGeometry(HWND hwnd, WindowGeometry* g) {
 // out (the window was resized) stays valid until that DC is released.
 struct Buffer {
   int width = 0, height = 0;
-  std::shared_ptr<std::vector<uint32_t>> pixels = std::make_shared<std::vector<uint32_t>>();
+  std::shared_ptr<uint32_t[]> pixels;
 };
+
+// A buffer's pixels, all of one colour. A root window's buffer is made anew
+// whenever the window changes size, so its memory is one of the process's
+// kept blocks rather than fresh pages each time.
+std::shared_ptr<uint32_t[]> MakePixels(size_t count, uint32_t colour) {
+  auto* p = static_cast<uint32_t*>(AllocateKeptBlock(count * sizeof(uint32_t), false));
+  if (!p) throw std::bad_alloc();
+  for (size_t i = 0; i < count; ++i) p[i] = colour;
+  return std::shared_ptr<uint32_t[]>(p, [count](uint32_t* q) { FreeKeptBlock(q, count * sizeof(uint32_t)); });
+}
 
 struct Windows {
   WindowGeometrySource source;
@@ -82,10 +96,10 @@ Buffer& BufferFor(const WindowGeometry& g) {
   int width = std::max<LONG>(1, g.rootWindow.right - g.rootWindow.left);
   int height = std::max<LONG>(1, g.rootWindow.bottom - g.rootWindow.top);
   if (b.width != width || b.height != height) {
-    auto grown = std::make_shared<std::vector<uint32_t>>(static_cast<size_t>(width) * height, 0xFFFFFF);
+    std::shared_ptr<uint32_t[]> grown = MakePixels(static_cast<size_t>(width) * height, 0xFFFFFF);
+    const int keptWidth = std::min(width, b.width);
     for (int y = 0; y < std::min(height, b.height); ++y)
-      for (int x = 0; x < std::min(width, b.width); ++x)
-        (*grown)[static_cast<size_t>(y) * width + x] = (*b.pixels)[static_cast<size_t>(y) * b.width + x];
+      std::copy_n(b.pixels.get() + static_cast<size_t>(y) * b.width, keptWidth, grown.get() + static_cast<size_t>(y) * width);
     b.pixels = std::move(grown);
     b.width = width;
     b.height = height;
@@ -119,7 +133,7 @@ bool WindowSurface(HWND hwnd, SurfaceDesc* out) {
   int left = std::max<LONG>(0, r.left - g.rootWindow.left), top = std::max<LONG>(0, r.top - g.rootWindow.top);
   int right = std::min<LONG>(b.width, r.right - g.rootWindow.left), bottom = std::min<LONG>(b.height, r.bottom - g.rootWindow.top);
   if (right <= left || bottom <= top) return false;
-  *out = SurfaceDesc{b.pixels->data() + static_cast<size_t>(top) * b.width + left, right - left, bottom - top, b.width * 4};
+  *out = SurfaceDesc{b.pixels.get() + static_cast<size_t>(top) * b.width + left, right - left, bottom - top, b.width * 4};
   return true;
 }
 
@@ -160,7 +174,7 @@ HDC GdiWindowDC(HWND hwnd) {
   gdi::Buffer& b = gdi::BufferFor(g);
   POINT origin{g.clientOrigin.x - g.rootWindow.left, g.clientOrigin.y - g.rootWindow.top};
   RECT clip{origin.x, origin.y, origin.x + g.clientSize.cx, origin.y + g.clientSize.cy};
-  gdi::SurfaceDesc s{b.pixels->data(), b.width, b.height, b.width * 4};
+  gdi::SurfaceDesc s{b.pixels.get(), b.width, b.height, b.width * 4};
   HDC dc = gdi::CreateSurfaceDC(s, origin, clip, g.rtl);
   if (auto d = gdi::FindAs<gdi::DC>(dc, gdi::Kind::DC)) d->target->keepAlive = b.pixels;
   return dc;

@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 
 #include "gdi_image.h"
+#include "gdi_internal.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -189,9 +190,13 @@ bool DecodeGif(const BYTE* data, size_t size, GifFrames* out, std::string* error
   // it is decoded, so that only the canvas and one line are held at a time.
   // The canvas starts transparent; each frame is drawn over it and the
   // frame's disposal says what the next frame starts from. A frame's control
-  // is the first graphic control extension since the previous frame.
-  std::vector<uint32_t> canvas(screenPixels, 0);
-  std::vector<uint32_t> before;
+  // is the first graphic control extension since the previous frame. The
+  // canvas and the copy a frame restores are screen-sized: they take the
+  // process's kept blocks, cleared and copied whole.
+  const size_t screenBytes = screenPixels * sizeof(uint32_t);
+  plat::gdi::PixelStore canvasStore, beforeStore;
+  uint32_t* canvas = reinterpret_cast<uint32_t*>(canvasStore.Make(screenBytes));
+  uint32_t* before = nullptr;
   std::vector<GifPixelType> line;
   GraphicsControlBlock gcb = NoControl();
   bool controlSeen = false, damaged = false;
@@ -242,7 +247,10 @@ bool DecodeGif(const BYTE* data, size_t size, GifFrames* out, std::string* error
           }
           break;
         }
-        if (control.DisposalMode == DISPOSE_PREVIOUS) before = canvas;
+        if (control.DisposalMode == DISPOSE_PREVIOUS) {
+          if (!before) before = reinterpret_cast<uint32_t*>(beforeStore.Make(screenBytes));
+          memcpy(before, canvas, screenBytes);
+        }
         line.resize(static_cast<size_t>(fw));
         // Interlaced frames send every eighth line from 0, then from 4, every
         // fourth from 2 and every second from 1.
@@ -273,17 +281,18 @@ bool DecodeGif(const BYTE* data, size_t size, GifFrames* out, std::string* error
         Image frame;
         frame.width = w;
         frame.height = h;
-        frame.argb = canvas;
-        frame.hasAlpha = std::any_of(canvas.begin(), canvas.end(), [](uint32_t px) { return (px >> 24) != 0xFF; });
+        frame.argb.assign(canvas, canvas + screenPixels);
+        frame.hasAlpha = std::any_of(canvas, canvas + screenPixels, [](uint32_t px) { return (px >> 24) != 0xFF; });
         out->frames.push_back(std::move(frame));
         out->delays.push_back(control.DelayTime);
         if (control.DisposalMode == DISPOSE_BACKGROUND) {
           // The frame's place on the screen goes back to transparent.
           const int left = std::max(fx, 0), right = std::min(fx + fw, w);
-          for (int cy = std::max(fy, 0); cy < std::min(fy + fh, h); ++cy)
-            for (int cx = left; cx < right; ++cx) canvas[static_cast<size_t>(cy) * w + cx] = 0;
+          if (left < right)
+            for (int cy = std::max(fy, 0); cy < std::min(fy + fh, h); ++cy)
+              memset(canvas + static_cast<size_t>(cy) * w + left, 0, sizeof(uint32_t) * (right - left));
         } else if (control.DisposalMode == DISPOSE_PREVIOUS) {
-          canvas.swap(before);
+          std::swap(canvas, before);
         }
         break;
       }

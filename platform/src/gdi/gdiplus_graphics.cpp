@@ -33,13 +33,22 @@ uint32_t Over(uint32_t s, uint32_t d, const BYTE* gamma) {
 template <class Put>
 void Scale(const plat::img::Image& src, int x, int y, int w, int h, int sx, int sy, int sw, int sh, Put put) {
   if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return;
+  // Destination column i takes source column sx + i * sw / w, stepped
+  // without a division: i * sw / w grows by sw / w and a carry of the rest.
+  const int64_t whole = sw / w, rest = sw % w;
   for (int j = 0; j < h; ++j) {
     int yy = sy + static_cast<int>(static_cast<int64_t>(j) * sh / h);
     if (yy < 0 || yy >= src.height) continue;
-    for (int i = 0; i < w; ++i) {
-      int xx = sx + static_cast<int>(static_cast<int64_t>(i) * sw / w);
+    const uint32_t* row = src.argb.data() + static_cast<size_t>(yy) * src.width;
+    int64_t step = 0, carry = 0;
+    for (int i = 0; i < w; ++i, step += whole, carry += rest) {
+      if (carry >= w) {
+        carry -= w;
+        ++step;
+      }
+      int xx = sx + static_cast<int>(step);
       if (xx < 0 || xx >= src.width) continue;
-      uint32_t px = src.At(xx, yy);
+      uint32_t px = row[xx];
       if ((px >> 24) == 0) continue;
       put(x + i, y + j, px);
     }
