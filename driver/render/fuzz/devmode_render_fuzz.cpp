@@ -32,6 +32,9 @@ constexpr const char16_t* kPrinter = u"Fuzz Printer";
 
 // The engine's side of the driver: its function table, bound to each device.
 DRVENABLEDATA g_driver{};
+// The printer's handle, open for the whole run: each input's job starts and
+// ends on it, as an application's jobs do on the handle of its printer DC.
+HANDLE g_printer = nullptr;
 
 // A printer of the driver with its command modules, once per process.
 void SetUpPrinter() {
@@ -43,6 +46,8 @@ void SetUpPrinter() {
                     plat::InstallDriverFile(VX_JOBCMD_M, u"ZX5531B7drjobcmd_m.dll"),
                 "the printer cannot be set up");
   vxfuzz::Check(DrvEnableDriver(DDI_DRIVER_VERSION_NT5, sizeof(g_driver), &g_driver), "the driver does not enable");
+  std::u16string name = kPrinter;
+  vxfuzz::Check(OpenPrinterW(name.data(), &g_printer, nullptr), "the printer does not open");
   done = true;
 }
 
@@ -201,13 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   struct ClearCalls {
     ~ClearCalls() { plat::EngineClearCalls(); }
   } clearCalls;
-  HANDLE printer = nullptr;
-  std::u16string name = kPrinter;
-  vxfuzz::Check(OpenPrinterW(name.data(), &printer, nullptr), "the printer does not open");
-  struct ClosePrinterAtEnd {
-    HANDLE printer;
-    ~ClosePrinterAtEnd() { ClosePrinter(printer); }
-  } closePrinter{printer};
+  HANDLE printer = g_printer;
   Device first;
   if (!first.Enable(reinterpret_cast<DEVMODEW*>(devmode.data()), printer)) return 0;
   CheckKeptDevmode(first.pdev);
