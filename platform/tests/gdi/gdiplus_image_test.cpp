@@ -155,20 +155,13 @@ TEST(Gdiplus, ScaledDrawsTakeTheSourceColumnOfEachDestinationColumn) {
   } cases[] = {{3, 1, 7}, {5, 1, 7}, {7, 1, 7}, {16, 1, 7}, {17, 0, 9}, {2, 0, 9}, {4, 2, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE("width " + std::to_string(c.w) + " from " + std::to_string(c.sx) + "+" + std::to_string(c.sw));
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP target = CreateBitmap(20, 1, 1, 32, nullptr);
-    HGDIOBJ old = SelectObject(dc, target);
-    RECT all{0, 0, 20, 1};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    Graphics g(dc);
+    Canvas canvas(20, 1);
+    Graphics g(canvas.dc);
     ASSERT_EQ(g.DrawImage(&source, Rect(1, 0, c.w, 1), c.sx, 0, c.sw, 1, UnitPixel), Ok);
-    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 255, 255));
+    EXPECT_EQ(canvas.At(0, 0), 0xFFFFFFu);
     for (int i = 0; i < c.w; ++i)
-      EXPECT_EQ(GetPixel(dc, 1 + i, 0), RGB(10 * (c.sx + i * c.sw / c.w), 0, 0)) << "column " << i;
-    EXPECT_EQ(GetPixel(dc, 1 + c.w, 0), RGB(255, 255, 255));
-    SelectObject(dc, old);
-    DeleteObject(target);
-    DeleteDC(dc);
+      EXPECT_EQ(canvas.At(1 + i, 0), static_cast<uint32_t>(10 * (c.sx + i * c.sw / c.w)) << 16) << "column " << i;
+    EXPECT_EQ(canvas.At(1 + c.w, 0), 0xFFFFFFu);
   }
 }
 
