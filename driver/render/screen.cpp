@@ -2,6 +2,8 @@
 // per physical page after all post-processing.
 #include "screen.h"
 
+#include <cstring>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -185,20 +187,27 @@ __attribute__((target("avx2"))) inline __m256i TwoBitQuads256(__m256i s, __m256i
 // 16 pixels, so both halves of the register compare against it.
 __attribute__((target("avx2"))) ULONG ScreenOneBitAvx2(const BYTE* gray, LONG width, LONG height, BYTE* out) {
   const __m256i bias = _mm256_set1_epi8(static_cast<char>(0x80));
+  // The compares of each 8 pixels in reverse order: the mask then has the
+  // first pixel of each output byte in its top bit, as the printer wants.
+  const __m256i reverse = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,
+                                           15, 14, 13, 12, 11, 10, 9, 8);
   BYTE* p = out;
   for (LONG y = 0; y < height; ++y) {
     const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ScreenMatrix[y & 15]));
     const __m256i t = _mm256_xor_si256(_mm256_broadcastsi128_si256(row), bias);
     const BYTE* src = gray + static_cast<size_t>(y) * width;
     LONG x = 0;
-    // 64 pixels give 8 bytes in one step.
+    // 64 pixels give 8 bytes in one step: byte b of the little-endian mask
+    // is output byte b.
     for (; x + 64 <= width; x += 64) {
       const __m256i s0 = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x)), bias);
       const __m256i s1 = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x + 32)), bias);
-      const uint64_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(t, s0))) |
-                            static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(t, s1))))
-                                << 32;
-      for (int b = 0; b < 8; ++b) p[b] = kReverse.r[(mask >> (8 * b)) & 0xFF];
+      const uint64_t mask =
+          static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_shuffle_epi8(_mm256_cmpgt_epi8(t, s0), reverse))) |
+          static_cast<uint64_t>(
+              static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_shuffle_epi8(_mm256_cmpgt_epi8(t, s1), reverse))))
+              << 32;
+      memcpy(p, &mask, sizeof(mask));
       p += 8;
     }
     if (x < width) p += ScreenOneBitWide(src + x, width - x, 1, p, y & 15);
