@@ -52,7 +52,10 @@ TEST_F(WizardTest, WatchdogReportsAtOnceOrAfterItsLimitAndRetriesFromTwo) {
     PlugPrinter(silent);
     ASSERT_TRUE(Press(w, kIdNext));
     ASSERT_EQ(w.CurrentIndex(), kPageProgress);
-    EXPECT_EQ(GetWifiSettings().result, 2) << "each run starts from a failure";
+    // The watchdog thread marks the run failed as it starts, before its first
+  // wait: the clock cannot move past that.
+  EXPECT_TRUE(plat::uitest::PumpUntil([] { return GetWifiSettings().result == 2; }, 1000))
+      << "each run starts from a failure";
     EXPECT_EQ(Buttons(w), "bnc-") << "nothing can be pressed while the printer is configured";
     plat::JournalClear();
     SendMessageW(w.m_hWnd, WM_CLOSE, 0, 0);
