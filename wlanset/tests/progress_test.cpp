@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <plat/process.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "ui_text.h"
 #include "wizard_fixture.h"
@@ -53,9 +55,11 @@ TEST_F(WizardTest, WatchdogReportsAtOnceOrAfterItsLimitAndRetriesFromTwo) {
     ASSERT_TRUE(Press(w, kIdNext));
     ASSERT_EQ(w.CurrentIndex(), kPageProgress);
     // The watchdog thread marks the run failed as it starts, before its first
-  // wait: the clock cannot move past that.
-  EXPECT_TRUE(plat::uitest::PumpUntil([] { return GetWifiSettings().result == 2; }, 1000))
-      << "each run starts from a failure";
+  // wait. It is waited for in real time: this thread keeps running, so the
+  // machine clock cannot move meanwhile.
+  for (int i = 0; i < 5000 && GetWifiSettings().result != 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(GetWifiSettings().result, 2) << "each run starts from a failure";
     EXPECT_EQ(Buttons(w), "bnc-") << "nothing can be pressed while the printer is configured";
     plat::JournalClear();
     SendMessageW(w.m_hWnd, WM_CLOSE, 0, 0);
