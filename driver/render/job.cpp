@@ -84,8 +84,8 @@ BOOL FinishLogicalPage(PDEV* pdev) {
 
 BOOL ClosePage(PDEV* pdev) {
   BOOL flushed = FlushPage(pdev, kFlushPage);
-  // With one page to a sheet the page buffer is the sheet, which the flush
-  // has just made white.
+  // With one page to a sheet the page buffer is the sheet, made white when
+  // it is next drawn on.
   if (pdev->pageBuffer && (UsesNup(pdev) || pdev->pageBuffer != pdev->workBuffer))
     memset(pdev->pageBuffer, 255, pdev->pageBufferBytes);
   return flushed;
@@ -98,8 +98,14 @@ BOOL FlushPage(PDEV* pdev, int mode) {
   // The emission turns and inverts the sheet in place: whether it was sent
   // or not, the next sheet starts from white.
   const BOOL emitted = EmitPage(pdev, FALSE);
-  if (pdev->workBuffer) memset(pdev->workBuffer, 255, pdev->workBufferBytes);
+  pdev->sheetSent = TRUE;
   return emitted;
+}
+
+void WhitenSentSheet(PDEV* pdev) {
+  if (!pdev->sheetSent) return;
+  if (pdev->workBuffer) memset(pdev->workBuffer, 255, pdev->workBufferBytes);
+  pdev->sheetSent = FALSE;
 }
 
 // False when the raster could not be turned; the sizes are then as they were.
@@ -279,6 +285,7 @@ VX_EXTERN_C BOOL WINAPI DrvStartDoc(SURFOBJ* pso, LPWSTR, DWORD dwJobId) {
 VX_EXTERN_C BOOL WINAPI DrvStartPage(SURFOBJ* pso) {
   PDEV* pdev = PdevFromSurface(pso);
   if (!pdev) return FALSE;
+  WhitenSentSheet(pdev);
   if (!(pdev->jobFlags & kJobStarted)) {
     if (!LoadCommandModule(pdev)) return FALSE;
     pdev->jobFlags |= kJobStarted;
@@ -340,6 +347,8 @@ VX_EXTERN_C BOOL WINAPI DrvNextBand(SURFOBJ* pso, POINTL* pptl) {
       default: break;
     }
   }
+  // The next quarter is drawn on a white sheet.
+  if (pptl->x != -1) WhitenSentSheet(pdev);
   return TRUE;
 }
 

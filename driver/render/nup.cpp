@@ -210,6 +210,7 @@ BOOL NupSheetReady(PDEV* pdev, int flushMode, BOOL* composed) {
 // layout of the page order. The block of pages is centred on the sheet;
 // anything that would fall outside the sheet is cut off.
 BOOL ComposeNupSheet(PDEV* pdev) {
+  WhitenSentSheet(pdev);
   BYTE* sheet = pdev->workBuffer;
   const INT32 S = pdev->workWidth, H = pdev->workHeight;
   const NupLayout* layout = ChooseLayout(pdev);

@@ -115,6 +115,10 @@ struct PDEV {
   SIZE_T screenBufferBytes;
   BYTE* scratchBuffer;
   SIZE_T scratchBufferBytes;
+  // The sheet (the work buffer) still holds the last sheet sent: it is made
+  // white when it is next drawn on or composed, not after it is sent, since
+  // the sheet after a job's last page is never used.
+  BOOL sheetSent;
 };
 
 // ---- Entry, PDEV and devmode ---------------------------------------------------------
@@ -191,6 +195,8 @@ enum FlushMode { kFlushPage = 1, kFlushJob = 2, kFlushReset = 3 };
 BOOL FinishLogicalPage(PDEV* pdev);
 BOOL ClosePage(PDEV* pdev);
 BOOL FlushPage(PDEV* pdev, int mode);
+// Makes the sheet white if it still holds the last sheet sent.
+void WhitenSentSheet(PDEV* pdev);
 BOOL EmitPage(PDEV* pdev, BOOL blank);
 BOOL EndJob(PDEV* pdev);
 void CloseJobFiles(PDEV* pdev);

@@ -64,6 +64,7 @@ void FreePageBuffers(PDEV* pdev) {
   pdev->workBuffer = pdev->pageBuffer = pdev->screenBuffer = pdev->scratchBuffer = nullptr;
   pdev->pageBufferBytes = pdev->workBufferBytes = 0;
   pdev->screenBufferBytes = pdev->scratchBufferBytes = 0;
+  pdev->sheetSent = FALSE;
 }
 
 // Makes the page buffer, the engine bitmap over it and the hooked device
