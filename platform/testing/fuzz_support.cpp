@@ -40,6 +40,9 @@ const std::string& MachineRoot() {
     std::filesystem::remove_all(g_root, ec);
     std::filesystem::create_directories(std::filesystem::path(g_root) / "c", ec);
     plat::SetMachineRoot(g_root);
+    // No target asserts on side effects, and a journal line per file call
+    // of every input would grow the root by gigabytes in a long run.
+    plat::KeepJournal(false);
     atexit(RemoveRoot);
   }
   return g_root;

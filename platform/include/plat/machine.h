@@ -54,6 +54,10 @@ void JournalAdd(std::string_view kind, std::string_view text);
 std::vector<JournalEntry> JournalEntries(std::string_view kind = {});
 // Clears the machine's journal.
 void JournalClear();
+// Whether this process writes its entries (it does unless told otherwise). A
+// process whose side effects nobody asserts on, such as a fuzz target running
+// a million inputs, stops: its entries would only fill the machine's folder.
+void KeepJournal(bool keep);
 // Debugger output also goes to standard error when this variable is set.
 constexpr const char* kDebugToStderrVariable = "VX_DEBUG_STDERR";
 

@@ -66,12 +66,14 @@ std::string LockFilePath(dev_t dev, ino_t ino) {
 // The file's lock record, opened with the guard held; -1 when it cannot be
 // opened (or, without `create`, does not exist).
 int OpenGuarded(const std::string& path, bool create) {
-  if (create) {
-    std::error_code ec;
-    std::filesystem::create_directories(MachineRoot() + "/share-locks", ec);
-  }
   for (;;) {
     int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+    // The machine's first lock record makes the folder of them.
+    if (fd < 0 && create && errno == ENOENT) {
+      std::error_code ec;
+      std::filesystem::create_directories(MachineRoot() + "/share-locks", ec);
+      fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_CREAT, 0600);
+    }
     if (fd < 0) return -1;
     Lock(fd, F_WRLCK, kGuard, 1, true);
     // A closer may have removed the lock file between our open and our lock.

@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -37,9 +38,15 @@ bool ToEntry(const std::string& line, JournalEntry* e) {
   return true;
 }
 
+// Whether this process writes journal entries.
+std::atomic<bool> g_keepJournal{true};
+
 }  // namespace
 
+void KeepJournal(bool keep) { g_keepJournal = keep; }
+
 void JournalAdd(std::string_view kind, std::string_view text) {
+  if (!g_keepJournal) return;
   std::string line = "{\"pid\":" + std::to_string(getpid()) + ",\"program\":" + JsonQuote(ProgramFileName()) +
                      ",\"thread\":" + std::to_string(static_cast<long>(syscall(SYS_gettid))) +
                      ",\"time\":" + std::to_string(ClockNowMs()) + ",\"kind\":" + JsonQuote(kind) +

@@ -1,9 +1,12 @@
 // Where the simulated machine lives on the Linux file system.
 #include <plat/machine.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -74,9 +77,10 @@ std::mutex g_settingsLock;
 
 std::string SettingsPath() { return MachineRoot() + "/machine.conf"; }
 
-std::map<std::string, std::string> ReadSettings() {
-  std::map<std::string, std::string> out;
-  std::ifstream in(SettingsPath());
+using Settings = std::map<std::string, std::string, std::less<>>;
+
+Settings ParseSettings(std::istream& in) {
+  Settings out;
   std::string line;
   while (std::getline(in, line)) {
     size_t eq = line.find('=');
@@ -86,12 +90,78 @@ std::map<std::string, std::string> ReadSettings() {
   return out;
 }
 
+Settings ReadSettings() {
+  std::ifstream in(SettingsPath());
+  return ParseSettings(in);
+}
+
+// The settings file as last read, for the reads that follow it: every call
+// of the layer asks for some setting. The file is only ever replaced whole
+// (written beside and renamed over), so the same file with the same size
+// and times is the same settings. The file read stays open, so that its
+// inode number cannot go to a newer file while it is kept.
+struct ReadSettingsFile {
+  int fd = -1;
+  struct stat st = {};
+  std::string path;
+  uint64_t generation = 0;
+  Settings values;
+};
+ReadSettingsFile* g_read = nullptr;  // never destroyed: read during exit
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// With the settings' lock held: the machine's settings as the file holds
+// them now.
+const Settings& CurrentSettingsLocked() {
+  if (!g_read) g_read = new ReadSettingsFile;
+  ReadSettingsFile& r = *g_read;
+  const std::string path = SettingsPath();
+  struct stat now;
+  if (stat(path.c_str(), &now) != 0) {
+    // No settings file: every setting has its default.
+    if (r.fd >= 0) close(r.fd);
+    r = ReadSettingsFile{};
+    return r.values;
+  }
+  if (r.fd >= 0 && r.path == path && r.generation == g_settingsGeneration.load() && SameFile(r.st, now)) return r.values;
+  if (r.fd >= 0) close(r.fd);
+  r = ReadSettingsFile{};
+  r.generation = g_settingsGeneration.load();
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return r.values;
+  std::string text;
+  char chunk[4096];
+  for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) != 0;) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      close(fd);
+      return r.values;  // unread this time; read again on the next call
+    }
+    text.append(chunk, static_cast<size_t>(n));
+  }
+  std::istringstream in(text);
+  r.values = ParseSettings(in);
+  // Kept only when the file read is still the one the path names.
+  if (fstat(fd, &r.st) == 0 && SameFile(r.st, now)) {
+    r.fd = fd;
+    r.path = path;
+  } else {
+    close(fd);
+  }
+  return r.values;
+}
+
 }  // namespace
 
 std::string MachineSetting(std::string_view key, std::string_view fallback) {
   std::lock_guard<std::mutex> g(g_settingsLock);
-  auto all = ReadSettings();
-  auto it = all.find(std::string(key));
+  const Settings& all = CurrentSettingsLocked();
+  auto it = all.find(key);
   return it == all.end() ? std::string(fallback) : it->second;
 }
 

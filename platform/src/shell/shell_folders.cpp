@@ -89,11 +89,11 @@ const SameFolder kOneFolderOn32BitWindows[] = {
     {CSIDL_PROGRAM_FILESX86, CSIDL_PROGRAM_FILES},
 };
 
-// The folder `csidl` names on this machine's Windows.
+// The folder `csidl` names on this machine's Windows. Only the folders of
+// 32-bit programs depend on its word size, so only they read it.
 int FolderOnThisWindows(int csidl) {
-  if (!NativeIs64())
-    for (const auto& same : kOneFolderOn32BitWindows)
-      if (same.csidl == csidl) return same.on32BitWindows;
+  for (const auto& same : kOneFolderOn32BitWindows)
+    if (same.csidl == csidl) return NativeIs64() ? csidl : same.on32BitWindows;
   return csidl;
 }
 

@@ -15,6 +15,7 @@
 //                 sleeps <ms> on the machine clock, then ends the program
 //                 with ExitProcess(<code>)
 //   load <dll>    loads a module (kept loaded) and writes "load=<1 or 0>"
+//   set <key> <value>  sets a machine setting
 // Without an exit step it returns 0 from main.
 #include <plat/machine.h>
 #include <windows.h>
@@ -93,6 +94,9 @@ int main() {
       INT_PTR r = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, u"open", argv[i + 1], nullptr, nullptr, SW_HIDE));
       Put("shell=" + std::to_string(r) + "\n");
       ++i;
+    } else if (step == "set") {
+      plat::SetMachineSetting(arg, i + 2 < argc ? plat::Utf8(argv[i + 2]) : std::string());
+      i += 2;
     } else if (step == "load") {
       Put(std::string("load=") + (LoadLibraryW(argv[i + 1]) ? "1" : "0") + "\n");
       ++i;

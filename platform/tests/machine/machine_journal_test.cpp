@@ -30,6 +30,19 @@ TEST(MachineJournal, EntriesOfEveryProcessComeBackInOrderWithTheirWriter) {
   EXPECT_TRUE(plat::JournalEntries().empty());
 }
 
+TEST(MachineJournal, AProcessThatStopsItsJournalWritesNoEntriesUntilItStartsAgain) {
+  plat::JournalClear();
+  plat::JournalAdd("file", "kept");
+  plat::KeepJournal(false);
+  plat::JournalAdd("file", "dropped");
+  OutputDebugStringA("dropped too");
+  plat::KeepJournal(true);
+  plat::JournalAdd("file", "kept again");
+  std::vector<std::string> texts;
+  for (const auto& e : plat::JournalEntries()) texts.push_back(e.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"kept", "kept again"}));
+}
+
 TEST(MachineJournal, ABoxTakesTheFirstScriptEntryThatNamesItsProgramAndText) {
   std::u16string exe = proc_child::Install();
   plat::JournalClear();
