@@ -3,6 +3,7 @@
 // and the hosted button's hover.
 #include "picture_ex.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "gif_blocks.h"
@@ -137,8 +138,13 @@ bool CPictureEx::LoadGif(const BYTE* data, HGLOBAL hGlobal, DWORD dwSize) {
                                   reinterpret_cast<LPVOID*>(&frame.m_pPicture));
     stream->Release();
     if (hr != S_OK || !frame.m_pPicture) continue;
-    frame.m_frameSize = SIZE{cut.width, cut.height};
-    frame.m_frameOffset = SIZE{cut.left, cut.top};
+    // A frame shows within the logical screen only (its picture is the
+    // screen): what lies beyond is cut off, so that the copy a frame keeps
+    // to restore its area is never larger than the screen.
+    const LONG left = std::min<LONG>(cut.left, m_PictureSize.cx), top = std::min<LONG>(cut.top, m_PictureSize.cy);
+    frame.m_frameOffset = SIZE{left, top};
+    frame.m_frameSize = SIZE{std::min<LONG>(cut.width, m_PictureSize.cx - left),
+                             std::min<LONG>(cut.height, m_PictureSize.cy - top)};
     frame.m_nDelay = cut.delay;
     frame.m_nDisposal = cut.disposal;
     m_arrFrames.push_back(frame);

@@ -222,6 +222,52 @@ TEST_F(PictureTest, PlaysFramesWithTheirDelaysAndDisposals) {
   EXPECT_FALSE(picture_.IsAnimating());
 }
 
+// Frames reaching past the logical screen are cut to it: a frame restored
+// after it (disposal 3) keeps a copy of its part of the screen only, and a
+// frame wholly outside the screen draws nothing.
+TEST_F(PictureTest, FramesAreCutToTheLogicalScreen) {
+  GifWriter w(8, 8, Palette());
+  w.Control(0, 10, -1);
+  w.Image(0, 0, 8, 8, Solid(8, 8, 1));
+  w.Control(3, 10, -1);
+  w.Image(6, 5, 1500, 1000, Solid(1500, 1000, 2));
+  w.Control(0, 10, -1);
+  w.Image(20, 0, 4, 4, Solid(4, 4, 3));
+  w.Control(0, 10, -1);
+  w.Image(0, 0, 1, 1, Solid(1, 1, 3));
+  ASSERT_TRUE(LoadBytes(w.Finish()));
+  ASSERT_EQ(picture_.FrameCount(), 4u);
+  struct Rect {
+    LONG x, y, w, h;
+  } expected[] = {{0, 0, 8, 8}, {6, 5, 2, 3}, {8, 0, 0, 4}, {0, 0, 1, 1}};
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const CPictureEx::GifFrame& f = picture_.Frames()[i];
+    EXPECT_EQ(f.m_frameOffset.cx, expected[i].x);
+    EXPECT_EQ(f.m_frameOffset.cy, expected[i].y);
+    EXPECT_EQ(f.m_frameSize.cx, expected[i].w);
+    EXPECT_EQ(f.m_frameSize.cy, expected[i].h);
+  }
+  // Halfway through a frame's 100 ms, with the thread stopped.
+  auto stopIn = [&](UINT frame) {
+    for (int step = 0; step < 60 && picture_.CurrentFrame() != frame; ++step) plat::uitest::PumpFor(10);
+    ASSERT_EQ(picture_.CurrentFrame(), frame);
+    plat::uitest::PumpFor(50);
+    picture_.StopAnimation();
+    plat::uitest::PumpUntilIdle();
+  };
+  picture_.StartDisplay();
+  stopIn(1);
+  EXPECT_EQ(At(7, 7), kGreen);
+  EXPECT_EQ(At(5, 7), kRed);
+  // The second frame's corner is restored; the third frame shows nothing.
+  picture_.StartDisplay();
+  stopIn(3);
+  EXPECT_EQ(At(0, 0), kBlue);
+  EXPECT_EQ(At(7, 7), kRed);
+  Save("cut_frames");
+}
+
 TEST_F(PictureTest, StopAndStartResumeAtTheFrame) {
   ASSERT_TRUE(LoadBytes(Animation()));
   picture_.StartDisplay();
