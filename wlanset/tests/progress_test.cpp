@@ -55,11 +55,11 @@ TEST_F(WizardTest, WatchdogReportsAtOnceOrAfterItsLimitAndRetriesFromTwo) {
     ASSERT_TRUE(Press(w, kIdNext));
     ASSERT_EQ(w.CurrentIndex(), kPageProgress);
     // The watchdog thread marks the run failed as it starts, before its first
-  // wait. It is waited for in real time: this thread keeps running, so the
-  // machine clock cannot move meanwhile.
-  for (int i = 0; i < 5000 && GetWifiSettings().result != 2; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_EQ(GetWifiSettings().result, 2) << "each run starts from a failure";
+    // wait. It is waited for in real time: this thread keeps running, so the
+    // machine clock cannot move meanwhile.
+    for (int i = 0; i < 5000 && GetWifiSettings().result != 2; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(GetWifiSettings().result, 2) << "each run starts from a failure";
     EXPECT_EQ(Buttons(w), "bnc-") << "nothing can be pressed while the printer is configured";
     plat::JournalClear();
     SendMessageW(w.m_hWnd, WM_CLOSE, 0, 0);

@@ -90,11 +90,6 @@ Settings ParseSettings(std::istream& in) {
   return out;
 }
 
-Settings ReadSettings() {
-  std::ifstream in(SettingsPath());
-  return ParseSettings(in);
-}
-
 // The settings file as last read, for the reads that follow it: every call
 // of the layer asks for some setting. The file is only ever replaced whole
 // (written beside and renamed over), so the same file with the same size
@@ -168,7 +163,7 @@ std::string MachineSetting(std::string_view key, std::string_view fallback) {
 void SetMachineSetting(std::string_view key, std::string_view value) {
   {
     std::lock_guard<std::mutex> g(g_settingsLock);
-    auto all = ReadSettings();
+    Settings all = CurrentSettingsLocked();
     all[std::string(key)] = std::string(value);
     std::string tmp = SettingsPath() + ".tmp";
     {
