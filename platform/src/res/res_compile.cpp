@@ -16,6 +16,9 @@
 //                                         "PNG" data given as .pgm/.ppm is encoded to PNG
 //   DATA RCDATA 5 HEX "00 01 ff"          bytes written out;  ... TEXT "abc" for text bytes
 //   PNG 12035 "file" / GIF 3 "file" / RCDATA 5 "file" / MANIFEST 2 "file"   shorthands
+//   INCLUDE "file"                        the statements of another description, its
+//                                         file names relative to its own folder; the
+//                                         language it sets stays set after it
 //   VERSIONINFO { FILEVERSION 1 2 3 4  PRODUCTVERSION 1 2 3 4  FILEFLAGSMASK 0x3f
 //                 FILEFLAGS 0  FILEOS 0x40004  FILETYPE 2  FILESUBTYPE 0
 //                 STRINGS "040904b0" { "ProductVersion" "9, 0" ... }  TRANSLATION 0x0409 1200 }
@@ -223,7 +226,7 @@ struct Blob {
 
 class Compiler {
  public:
-  Compiler(const std::string& text, std::string baseDir) : lex_(text), base_(std::move(baseDir)) {}
+  Compiler(const std::string& text, std::string baseDir) : top_(text), lex_(&top_), base_(std::move(baseDir)) {}
 
   bool Run(std::vector<BYTE>* out, std::string* error) {
     bool ok = Advance() && Statements();
@@ -240,7 +243,7 @@ class Compiler {
   // ---- Tokens ----
   bool Advance() {
     std::string e;
-    if (!lex_.Next(&tok_, &e)) return Fail(e);
+    if (!lex_->Next(&tok_, &e)) return Fail(e);
     return true;
   }
   bool Fail(const std::string& message) {
@@ -345,10 +348,36 @@ class Compiler {
                 : w == "JPG"           ? Data(ResName::Name(u"JPG"))
                 : w == "MANIFEST"      ? Data(ResName::Id(24))
                 : w == "VERSIONINFO"   ? Version()
+                : w == "INCLUDE"       ? Include()
                                        : Fail("unknown statement " + w);
       if (!ok) return false;
     }
     return true;
+  }
+
+  // Reads the statements of another description in place of the statement.
+  // An error inside it names that file and its line.
+  bool Include() {
+    std::vector<BYTE> bytes;
+    std::string path;
+    if (!FileBytes(&bytes, &path)) return false;
+    if (depth_ >= kMaxIncludeDepth) return Fail("INCLUDE nested too deeply at " + path);
+    const std::string text(bytes.begin(), bytes.end());
+    Lexer inner(text);
+    Lexer* outer = lex_;
+    const Token next = tok_;
+    std::string outerBase = base_;
+    lex_ = &inner;
+    base_ = std::filesystem::path(path).parent_path().string();
+    if (base_.empty()) base_ = ".";
+    ++depth_;
+    const bool ok = Advance() && Statements();
+    if (!ok) error_ = path + ":" + std::to_string(tok_.line) + ": " + error_;
+    --depth_;
+    lex_ = outer;
+    base_ = std::move(outerBase);
+    tok_ = next;
+    return ok;
   }
 
   void Add(ResName type, ResName name, std::vector<BYTE> data) {
@@ -763,7 +792,10 @@ class Compiler {
     return out;
   }
 
-  Lexer lex_;
+  static constexpr int kMaxIncludeDepth = 16;
+  Lexer top_;
+  Lexer* lex_;
+  int depth_ = 0;
   std::string base_;
   Token tok_;
   std::string error_;

@@ -224,6 +224,52 @@ TEST(ResCompile, ErrorsNameTheLine) {
   }
 }
 
+// INCLUDE reads another description in place: its file names are taken from
+// its own folder, the language it sets stays set, and an error inside it names
+// that file and line.
+TEST(ResCompile, IncludeReadsAnotherDescriptionFromItsOwnFolder) {
+  const std::string dir = BuildDir() + "/include";
+  std::filesystem::create_directories(dir + "/lang");
+  std::filesystem::copy_file(Fixture("gray4x2.pgm"), dir + "/lang/pic.pgm",
+                             std::filesystem::copy_options::overwrite_existing);
+  auto write = [](const std::string& path, const std::string& text) {
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+  };
+  write(dir + "/lang/de.rc", "LANGUAGE 0x0407\nSTRINGTABLE { 5 \"f\u00fcnf\" }\nBITMAP 7 \"pic.pgm\"\n");
+  write(dir + "/bad.rc", "STRINGTABLE { 1 \"a\" }\nFROB 1\n");
+  write(dir + "/self.rc", "INCLUDE \"self.rc\"\n");
+  write(dir + "/top.rc", "INCLUDE \"lang/de.rc\"\nSTRINGTABLE { 6 \"sechs\" }\n");
+
+  const std::string out = dir + "/top.vxres";
+  std::string error;
+  ASSERT_TRUE(plat::res::CompileModule(dir + "/top.rc", out, &error)) << error;
+  HMODULE module = plat::res::OpenModule(out, &error);
+  ASSERT_NE(module, nullptr) << error;
+  WCHAR text[16] = {};
+  EXPECT_EQ(LoadStringW(module, 5, text, 16), 4);
+  EXPECT_EQ(std::u16string(text), u"f\u00fcnf");
+  EXPECT_NE(FindResourceExW(module, RT_STRING, MAKEINTRESOURCEW(6 / 16 + 1), 0x0407), nullptr);
+  EXPECT_NE(FindResourceW(module, MAKEINTRESOURCEW(7), RT_BITMAP), nullptr);
+  plat::res::CloseModule(module);
+
+  struct Case {
+    const char* top;
+    const char* message;
+  } cases[] = {
+      {"INCLUDE \"bad.rc\"", "bad.rc:2: unknown statement FROB"},
+      {"INCLUDE \"self.rc\"", "nested too deeply"},
+      {"INCLUDE \"missing.rc\"", "cannot read"},
+  };
+  for (const Case& c : cases) {
+    std::vector<BYTE> bytes;
+    EXPECT_FALSE(plat::res::CompileModuleText(c.top, dir, &bytes, &error)) << c.top;
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.top << " -> " << error;
+  }
+}
+
 // NOT takes a style away from what the statement implies: a control starts
 // WS_CHILD | WS_VISIBLE, a dialog WS_POPUP | WS_CAPTION | WS_SYSMENU until
 // its STYLE line, which replaces that.
