@@ -78,9 +78,10 @@ inline std::vector<plat::DeviceNodeSpec> PrinterOnUsb001(const std::u16string& s
 class RoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-#ifdef VX_PACKAGE_WITHOUT_DRIVER_RESOURCES
-    GTEST_SKIP() << "the disc was laid out without the driver's language and bitmap DLLs (target driver_resources)";
-#endif
+    // The driver's INF brings its language and bitmap DLLs: a disc laid out
+    // without them installs no driver, and the roads say so instead of running.
+    if (!fs::exists(fs::path(VX_PACKAGE_DIR) / "Driver/x64/ZX5531B7ResBmp.dll"))
+      GTEST_SKIP() << "the disc was laid out without the driver's language and bitmap DLLs (target driver_resources)";
     WCHAR image[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, image, MAX_PATH);
     image_ = image;

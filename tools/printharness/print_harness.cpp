@@ -88,6 +88,26 @@ bool PrintHarness::LoadUiDll(const std::string& builtUiDll) {
   return documentEvent != nullptr;
 }
 
+bool PrintHarness::UseInstalledPrinter(const std::u16string& printer, ULONG engineVersion) {
+  printerName = printer;
+  std::u16string name = printer;
+  HANDLE p = nullptr;
+  if (!OpenPrinterW(name.data(), &p, nullptr)) return false;
+  std::vector<BYTE> info = DriverInfo(p);
+  ClosePrinter(p);
+  if (info.empty()) return false;
+  const auto* di = reinterpret_cast<const DRIVER_INFO_2W*>(info.data());
+  if (!di->pDriverPath || !di->pConfigFile) return false;
+  module = LoadLibraryW(di->pDriverPath);
+  auto enable = module ? reinterpret_cast<PFN_DrvEnableDriver>(GetProcAddress(module, "DrvEnableDriver")) : nullptr;
+  if (!enable || !enable(engineVersion, sizeof(enableData), &enableData)) return false;
+  uiModule = LoadLibraryW(di->pConfigFile);
+  if (!uiModule) return false;
+  documentEvent = reinterpret_cast<PFN_DrvDocumentEvent>(
+      reinterpret_cast<void (*)(void)>(GetProcAddress(uiModule, "DrvDocumentEvent")));
+  return documentEvent != nullptr;
+}
+
 void PrintHarness::RaiseDocumentEvent(INT event, ULONG inputBytes, PVOID input) {
   // The UI DLL's answer changes nothing here: GDI goes on whatever the
   // driver says to these events.

@@ -47,6 +47,11 @@ class PrintHarness {
   bool SetUpPrinter(const std::u16string& printer, const std::u16string& driverName, const std::string& graphicsDll,
                     const std::string& moduleC, const std::string& moduleM,
                     const std::u16string& stem = kGraphicsDllStem);
+  // An installed printer as the spooler has it: the graphics DLL and the UI
+  // DLL its driver names (the driver file and the configuration file, in the
+  // driver's folder), loaded from there and enabled as LoadDriver and
+  // LoadUiDll do; nothing is placed or changed.
+  bool UseInstalledPrinter(const std::u16string& printer, ULONG engineVersion = DDI_DRIVER_VERSION_NT5);
   // LoadLibraryW of the graphics DLL by its path in the printer-driver folder,
   // then DrvEnableDriver.
   bool LoadDriver(ULONG engineVersion = DDI_DRIVER_VERSION_NT5);

@@ -1,6 +1,8 @@
 // Printers and printer drivers of the simulated spooler.
 #include <plat/machine.h>
 #include <plat/spooler.h>
+#include <compstui.h>
+#include <winddiui.h>
 #include <winspool.h>
 
 #include <winspool_data.h>
@@ -563,7 +565,75 @@ VX_EXTERN_C BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinte
   return TRUE;
 }
 
-VX_EXTERN_C LONG WINAPI DocumentPropertiesW(HWND, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,
+namespace {
+
+using DocumentSheetsProc = LONG(WINAPI*)(PPROPSHEETUI_INFO, LPARAM);
+
+// The document sheets of the printer's driver: DrvDocumentPropertySheets of
+// its configuration file, loaded from the driver's folder. The spooler keeps
+// a UI DLL loaded once it has used it. Null when the driver has none.
+DocumentSheetsProc DriverDocumentSheets(const PrinterRow& printer) {
+  DriverRow driver = ReadDriver(printer.driver);
+  if (!driver.found || driver.configFile.empty()) return nullptr;
+  std::u16string path = DriverVersionFolder(driver.environment) + u"\\" + driver.configFile;
+  if (!WindowsFileExists(path)) return nullptr;
+  HMODULE ui = LoadLibraryW(path.c_str());
+  if (!ui) return nullptr;
+  return reinterpret_cast<DocumentSheetsProc>(
+      reinterpret_cast<void (*)(void)>(GetProcAddress(ui, "DrvDocumentPropertySheets")));
+}
+
+// The printing system's provider above the driver's sheets: it adds the
+// driver's sheet function with the call's header and names the sheet after
+// the printer.
+struct DocumentSheetCall {
+  DocumentSheetsProc sheets;
+  DOCUMENTPROPERTYHEADER* header;
+};
+
+LONG CALLBACK DocumentSheetProvider(PPROPSHEETUI_INFO info, LPARAM lParam) {
+  auto* call = reinterpret_cast<DocumentSheetCall*>(info->lParamInit);
+  switch (info->Reason) {
+    case PROPSHEETUI_REASON_INIT:
+      return info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PFNPROPSHEETUIW,
+                                   reinterpret_cast<LPARAM>(call->sheets),
+                                   reinterpret_cast<LPARAM>(call->header)) > 0
+                 ? 1
+                 : -1;
+    case PROPSHEETUI_REASON_GET_INFO_HEADER: {
+      auto* h = reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(lParam);
+      h->pTitle = call->header->pszPrinterName;
+      h->Flags = PSUIHDRF_PROPTITLE;
+      return 1;
+    }
+    default: return 1;
+  }
+}
+
+// DocumentPropertiesW through the driver: the size of its devmode, its
+// devmode made from the caller's, or its sheets shown to the user.
+LONG DriverDocumentProperties(DocumentSheetsProc sheets, HWND owner, HANDLE printer, std::u16string name,
+                              PDEVMODEW out, PDEVMODEW in, DWORD mode) {
+  DOCUMENTPROPERTYHEADER header{};
+  header.cbSize = sizeof header;
+  header.hPrinter = printer;
+  header.pszPrinterName = name.data();
+  LONG size = sheets(nullptr, reinterpret_cast<LPARAM>(&header));
+  if (mode == 0 || size <= 0) return size;
+  header.pdmIn = (mode & DM_IN_BUFFER) ? in : nullptr;
+  header.pdmOut = (mode & DM_OUT_BUFFER) ? out : nullptr;
+  header.cbOut = static_cast<DWORD>(size);
+  header.fMode = mode;
+  if (!(mode & DM_IN_PROMPT)) return sheets(nullptr, reinterpret_cast<LPARAM>(&header)) > 0 ? IDOK : -1;
+  DocumentSheetCall call{sheets, &header};
+  DWORD result = CPSUI_CANCEL;
+  if (CommonPropertySheetUIW(owner, &DocumentSheetProvider, reinterpret_cast<LPARAM>(&call), &result) < 0) return -1;
+  return result == CPSUI_OK ? IDOK : IDCANCEL;
+}
+
+}  // namespace
+
+VX_EXTERN_C LONG WINAPI DocumentPropertiesW(HWND owner, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,
                                             PDEVMODEW pDevModeInput, DWORD fMode) {
   std::u16string name;
   if (hPrinter) {
@@ -577,6 +647,14 @@ VX_EXTERN_C LONG WINAPI DocumentPropertiesW(HWND, HANDLE hPrinter, LPWSTR pDevic
   if (!row.found) {
     SetLastError(ERROR_INVALID_PRINTER_NAME);
     return -1;
+  }
+  // A driver with a UI DLL answers for itself, on a handle of the printer.
+  if (DocumentSheetsProc sheets = DriverDocumentSheets(row)) {
+    HANDLE printer = hPrinter;
+    if (!printer && !OpenPrinterW(name.data(), &printer, nullptr)) return -1;
+    LONG result = DriverDocumentProperties(sheets, owner, printer, name, pDevModeOutput, pDevModeInput, fMode);
+    if (!hPrinter) ClosePrinter(printer);
+    return result;
   }
   std::string dm = PrinterDevmode(row);
   if (fMode == 0) return (LONG)dm.size();

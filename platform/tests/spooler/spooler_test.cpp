@@ -6,6 +6,7 @@
 #include <plat/machine.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -106,6 +107,36 @@ TEST(Spooler, DocumentPropertiesAnswersFromTheStoredDevmode) {
   std::vector<BYTE> out(size);
   EXPECT_EQ(DocumentPropertiesW(nullptr, h, nullptr, (PDEVMODEW)out.data(), nullptr, DM_OUT_BUFFER), IDOK);
   EXPECT_EQ(out, stored);
+  ClosePrinter(h);
+}
+
+// A driver with a configuration file: DocumentPropertiesW asks its UI DLL
+// for the devmode's size and the devmode, made from the caller's.
+TEST(Spooler, DocumentPropertiesAsksTheDriversUiDll) {
+  ASSERT_TRUE(plat::CreateTestPrinter(u"P9", u"Sheets Driver"));
+  ASSERT_TRUE(plat::InstallDriverFile(std::string(VX_TEST_HELPER_DIR) + "/sheets_testmod.so", u"sheetsui.dll"));
+  HANDLE h = Open(u"P9");
+  DWORD needed = 0;
+  GetPrinterDriverW(h, nullptr, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  ASSERT_TRUE(GetPrinterDriverW(h, nullptr, 2, info.data(), needed, &needed));
+  std::u16string config = u"sheetsui.dll";
+  reinterpret_cast<DRIVER_INFO_2W*>(info.data())->pConfigFile = config.data();
+  ASSERT_TRUE(AddPrinterDriverW(nullptr, 2, info.data()));
+
+  ASSERT_EQ(DocumentPropertiesW(nullptr, h, nullptr, nullptr, nullptr, 0), 400);
+  DEVMODEW in{};
+  in.dmSize = sizeof in;
+  in.dmCopies = 2;
+  std::vector<BYTE> out(400);
+  EXPECT_EQ(DocumentPropertiesW(nullptr, h, nullptr, (PDEVMODEW)out.data(), &in, DM_IN_BUFFER | DM_OUT_BUFFER), IDOK);
+  EXPECT_EQ(reinterpret_cast<DEVMODEW*>(out.data())->dmCopies, 3);
+  EXPECT_EQ(out[399], 0xA5);
+  // By name, without a handle of the caller's.
+  std::fill(out.begin(), out.end(), 0);
+  std::u16string name = u"P9";
+  EXPECT_EQ(DocumentPropertiesW(nullptr, nullptr, name.data(), (PDEVMODEW)out.data(), nullptr, DM_OUT_BUFFER), IDOK);
+  EXPECT_EQ(reinterpret_cast<DEVMODEW*>(out.data())->dmCopies, 1);
   ClosePrinter(h);
 }
 
