@@ -56,6 +56,15 @@ int RemoveDevicesWithPrefixes(LPCWSTR enumerator, const std::vector<std::u16stri
         break;
       }
     if (!match || !id[0]) continue;
+    // The device is removed on the machine the set was built for: its
+    // handle comes from the set's detail record, and the ID read there again
+    // must still be there.
+    SP_DEVINFO_LIST_DETAIL_DATA_W detail{};
+    detail.cbSize = sizeof detail;
+    WCHAR again[200] = {};
+    if (!SetupDiGetDeviceInfoListDetailW(set, &detail) ||
+        CM_Get_Device_ID_ExW(device.DevInst, again, std::size(again), 0, detail.RemoteMachineHandle) != CR_SUCCESS)
+      continue;
     if (SetupDiCallClassInstaller(DIF_REMOVE, set, &device)) {
       SP_DEVINSTALL_PARAMS_W params{};
       params.cbSize = sizeof params;

@@ -293,6 +293,35 @@ TEST_F(RemovalSteps, DeviceNodesOfThePackageGoAndAnEmptyPrefixTakesNothing) {
   EXPECT_TRUE(NodeExists(foreign));
 }
 
+// A matching node goes only once the set's detail record names the machine
+// the set was built for; without it the node stays and the walk goes on.
+TEST_F(RemovalSteps, DeviceNodesGoOnlyOnTheMachineTheSetNames) {
+  LoadSteps(kDirs,
+            "<DEVICEFLAG><Flag ID=\"VX ZX5531C7 Series\">USBPRINT\\VXZX5531C7</Flag></DEVICEFLAG>"
+            "<ScannerHID><ScannerInfo ID=\"VX ZX5531C7 Series\">USB\\VID_2F41&amp;PID_5C07&amp;MI_01</ScannerInfo>"
+            "</ScannerHID>");
+  const std::u16string queue = u"USBPRINT\\VXZX5531C7-series5C07\\7&1&0&USB001",
+                       scanner = u"USB\\VID_2F41&PID_5C07&MI_01\\7&2";
+  struct {
+    const char* failing;  // nullptr: every call succeeds
+    bool removed;
+  } cases[] = {
+      {"SetupDiGetDeviceInfoListDetailW", false},
+      {nullptr, true},
+  };
+  for (const auto& c : cases) {
+    for (const std::u16string& id : {queue, scanner}) {
+      if (!NodeExists(id)) { ASSERT_TRUE(plat::PlugDevice(Node(id))); }
+    }
+    if (c.failing) plat::FailCallFrom(c.failing, ERROR_INVALID_HANDLE, 1);
+    EXPECT_EQ(DeleteDevices(u""), 0);
+    EXPECT_EQ(DeleteScannerDevices(u""), 0);
+    plat::ClearCallFailures();
+    EXPECT_EQ(NodeExists(queue), !c.removed) << (c.failing ? c.failing : "none");
+    EXPECT_EQ(NodeExists(scanner), !c.removed) << (c.failing ? c.failing : "none");
+  }
+}
+
 // The frame's models for the registry steps, from a written configuration.
 class RegistrySteps : public RemovalSteps {
  protected:
