@@ -355,7 +355,10 @@ void CDlg_UnistallMainManage::WriteSelfDeleteBatch() {
 
 void CDlg_UnistallMainManage::OnClickedClose() { SendMessage(WM_CLOSE); }
 
-void CDlg_UnistallMainManage::OnLButtonDown(UINT, CPoint) { SendMessage(WM_SYSCOMMAND, kMoveByCaption, 0); }
+void CDlg_UnistallMainManage::OnLButtonDown(UINT flags, CPoint point) {
+  SendMessage(WM_SYSCOMMAND, kMoveByCaption, 0);
+  CDialog::OnLButtonDown(flags, point);
+}
 
 BOOL CDlg_UnistallMainManage::OnEraseBkgnd(CDC* dc) {
   StretchFrameBackground(this, dc, m_bmpBackground);

@@ -544,6 +544,36 @@ TEST_F(UninstallTest, BatchDeletesTheProgramOnceItIsFreeAndGivesUpInTime) {
   }
 }
 
+// The frame without a caption is dragged from its background: the press
+// moves it by the caption's command and then has its default handling.
+class RecordingUninstallFrame : public CDlg_UnistallMainManage {
+ public:
+  LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_LBUTTONDOWN || (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_MOVE))
+      handled.push_back(message == WM_LBUTTONDOWN ? "press" : "move " + std::to_string(wParam));
+    return CDlg_UnistallMainManage::DefWindowProc(message, wParam, lParam);
+  }
+  std::vector<std::string> handled;
+};
+
+TEST_F(UninstallTest, FrameIsDraggedFromItsBackground) {
+  RecordingUninstallFrame frame;
+  plat::uitest::OnModalIdle([&](HWND dialog) {
+    RECT before, after;
+    GetWindowRect(dialog, &before);
+    // Above the page area, clear of the close button.
+    POINT from{before.left + 20, before.top + 10}, to{from.x + 30, from.y + 20};
+    EXPECT_TRUE(plat::uitest::Drag(dialog, from, to));
+    GetWindowRect(dialog, &after);
+    EXPECT_EQ(after.left - before.left, 30);
+    EXPECT_EQ(after.top - before.top, 20);
+    CloseAnsweringOk(dialog);
+  });
+  frame.DoModal();
+  AfxSetResourceHandle(nullptr);
+  EXPECT_EQ(frame.handled, (std::vector<std::string>{"move 61458", "press"}));
+}
+
 }  // namespace
 
 namespace {
