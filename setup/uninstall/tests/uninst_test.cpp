@@ -322,6 +322,31 @@ TEST_F(UninstallTest, RemovalThreadPostsItsProgressInOrder) {
   }
 }
 
+// The full removal takes a package printer on a WSD port through the
+// system's printer UI, and one on another port by deleting it; another
+// maker's printer on a WSD port stays.
+TEST_F(UninstallTest, FullRemovalTakesAWsdPrinterThroughThePrinterUi) {
+  ASSERT_TRUE(plat::CreateTestPrinter(u"Hall K7120", kModelA, u"WSD-5c1e2f3a-0001"));
+  ASSERT_TRUE(plat::CreateTestPrinter(u"Office K7120", kModelA, u"USB001"));
+  ASSERT_TRUE(plat::CreateTestPrinter(u"Acme Hall", u"Acme Laser", u"WSD-77aa0000-0002", u"acme.dll"));
+  plat::JournalClear();
+  CDlg_UnistallMainManage frame;
+  frame.m_bDeleteAll = 1;
+  RecordingDoing page(&frame);
+  page.RunRemoval();
+  AfxSetResourceHandle(nullptr);
+  auto runs = Started("rundll32");
+  ASSERT_EQ(runs.size(), 1u) << ::testing::PrintToString(runs);
+  EXPECT_NE(runs[0].find("rundll32.exe|rundll32.exe printui.dll,PrintUIEntry /dl /n \"Hall K7120\"|"), std::string::npos)
+      << runs[0];
+  std::vector<std::string> outcome;
+  for (const auto& e : plat::JournalEntries("rundll32")) outcome.push_back(e.text);
+  EXPECT_EQ(outcome, std::vector<std::string>{"printui: deleted \"Hall K7120\""});
+  EXPECT_FALSE(PrinterExists(u"Hall K7120"));
+  EXPECT_FALSE(PrinterExists(u"Office K7120"));
+  EXPECT_TRUE(PrinterExists(u"Acme Hall"));
+}
+
 TEST_F(UninstallTest, OnePrinterRemovalWithBadNames) {
   ASSERT_TRUE(plat::CreateTestPrinter(u"Locked", kModelA, u"USB001"));
   plat::DenyPrinterAdministration(u"Locked");
