@@ -221,9 +221,8 @@ class RoundTrip : public ::testing::TestWithParam<Scenario> {
     }
     AfxSetResourceHandle(nullptr);
     // Its batch takes the program once the process has let it go.
-    WCHAR temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    const std::u16string batch = std::u16string(temp) + kSelfDeleteBatchName;
+    std::u16string batch;
+    ASSERT_TRUE(SelfDeleteBatchPath(program.c_str(), &batch));
     EXPECT_TRUE(plat::uitest::PumpUntil(
         [&] {
           return GetFileAttributesW(program.c_str()) == INVALID_FILE_ATTRIBUTES &&
