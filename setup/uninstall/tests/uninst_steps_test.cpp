@@ -293,6 +293,32 @@ TEST_F(RemovalSteps, DeviceNodesOfThePackageGoAndAnEmptyPrefixTakesNothing) {
   EXPECT_TRUE(NodeExists(foreign));
 }
 
+// The package's INF copies published by the setup library are found by
+// their bytes: the copy of the staged INF goes (on Windows 2000 with its
+// PNF), a copy differing in one byte stays.
+TEST_F(RemovalSteps, InfCopiesOfTheStagedInfsGoByTheirBytes) {
+  const std::string inf = "[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=Image\r\n";
+  std::string near = inf;
+  near.back() = ' ';
+  Put(u"C:\\Program Files\\VX\\ZX5531C Series\\Scanner\\sc.inf", inf);
+  Put(u"C:\\Decoys\\near.inf", near);
+  for (const char* os : {"5.1.2600", "5.0.2195"}) {
+    SCOPED_TRACE(os);
+    plat::SetMachineSetting("OsVersion", os);
+    WCHAR copy[MAX_PATH] = {}, foreign[MAX_PATH] = {};
+    ASSERT_TRUE(SetupCopyOEMInfW(u"C:\\Program Files\\VX\\ZX5531C Series\\Scanner\\sc.inf", nullptr, SPOST_PATH, 0,
+                                 copy, MAX_PATH, nullptr, nullptr));
+    ASSERT_TRUE(SetupCopyOEMInfW(u"C:\\Decoys\\near.inf", nullptr, SPOST_PATH, 0, foreign, MAX_PATH, nullptr, nullptr));
+    std::u16string pnf = copy;
+    pnf.replace(pnf.size() - 3, 3, u"PNF");
+    EXPECT_EQ(RemoveOemInfCopiesOf(u"C:\\Program Files\\VX\\ZX5531C Series\\Scanner\\sc.inf"), 0);
+    EXPECT_FALSE(Exists(copy)) << plat::Utf8(copy);
+    EXPECT_FALSE(Exists(pnf)) << plat::Utf8(pnf);
+    EXPECT_TRUE(Exists(foreign)) << plat::Utf8(foreign);
+  }
+  EXPECT_EQ(RemoveOemInfCopiesOf(u"C:\\Program Files\\VX\\missing.inf"), 3);
+}
+
 // A matching node goes only once the set's detail record names the machine
 // the set was built for; without it the node stays and the walk goes on.
 TEST_F(RemovalSteps, DeviceNodesGoOnlyOnTheMachineTheSetNames) {

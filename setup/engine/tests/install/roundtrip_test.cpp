@@ -356,6 +356,8 @@ const Scenario kScenarios[] = {
     {"MultifunctionWindows10NetworkType0", "mfp", "10.0.19045", false, "0", IDCANCEL},
     {"MultifunctionWindows7Usb", "mfp", "6.1.7601", true, nullptr, IDOK},
     {"PrinterOnlyWindowsXp", "printer", "5.1.2600", true, nullptr, IDCANCEL},
+    {"MultifunctionWindowsXpUsb", "mfp", "5.1.2600", true, nullptr, IDOK},
+    {"MultifunctionWindowsXpNetworkType1", "mfp", "5.1.2600", false, "1", IDCANCEL},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, RoundTrip, ::testing::ValuesIn(kScenarios),
