@@ -119,6 +119,7 @@ TEST_F(OwnResourcesWizardTest, EveryPageOfTheRouteComesFromTheProgramWithItsText
 TEST_F(OwnResourcesWizardTest, OneClickPageWithNeitherModuleShowsOnlyItsOwnWorkingControls) {
   fs::remove(OnDrive('d', ForWordSize("Setup/Bmprcx64.dll")));
   EnterPc();
+  plat::JournalClear();
   CDlg_MainManage frame(nullptr, u"English");
   ASSERT_FALSE(frame.m_hLanguageDll);
   ASSERT_FALSE(frame.m_hImageDll);
@@ -142,6 +143,9 @@ TEST_F(OwnResourcesWizardTest, OneClickPageWithNeitherModuleShowsOnlyItsOwnWorki
       ASSERT_TRUE(control) << c.id;
       EXPECT_EQ(IsWindowVisible(control) != FALSE, c.visible) << c.id;
     }
+    // Its pictures are the image module's: none of them is found.
+    EXPECT_TRUE(Traced("Load play_small jpeg fail."));
+    EXPECT_FALSE(Traced("Load play_small jpeg success."));
     EXPECT_TRUE(plat::gdi::SaveWindowPng(dialog, Png("own_one_click_no_modules")));
     plat::ScriptMessageBox(IDOK);
     SendMessageW(dialog, WM_CLOSE, 0, 0);
