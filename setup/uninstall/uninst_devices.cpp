@@ -1,11 +1,13 @@
 // The package's copies in the system's INF store and its device nodes:
-// uninstalling the "oem*.inf" files that name the package, flagging nodes
-// for reinstall, and removing the nodes of its printers and scanners.
+// uninstalling the "oem*.inf" files that name the package or copy its staged
+// INFs, flagging nodes for reinstall, and removing the nodes of its printers
+// and scanners.
 #include <cfgmgr32.h>
 #include <newdev.h>
 #include <setupapi.h>
 #include <strsafe.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
