@@ -323,11 +323,11 @@ void Guides() {
     Scene a;
     a.pc = pc, a.printer = Link::Wired, a.pcPart = 0, a.printerPart = 0, a.printerFound = false;
     Scene b = a;
-    b.pcPart = 0.5f, b.steps = {{1, {22, 92}}};
+    b.pcPart = 0.5f, b.steps = {{1, {8, 100}}};
     Scene d = b;
     d.pcPart = 1;
     Scene e = d;
-    e.printerPart = 0.5f, e.steps = {{1, {22, 92}}, {2, {184, 92}}};
+    e.printerPart = 0.5f, e.steps = {{1, {8, 100}}, {2, {184, 92}}};
     Scene f = e;
     f.printerPart = 1, f.printerFound = true, f.badge = Badge::Found;
     SaveGuide(pc == Link::Wired ? "guide_wired.gif" : "guide_wired_pc_wifi.gif", {a, b, d, e, f}, {70, 60, 60, 60, 200});
@@ -338,9 +338,9 @@ void Guides() {
     Scene a;
     a.pc = pc, a.printer = Link::Usb, a.pcPart = 0, a.usbPart = 0, a.printerFound = false;
     Scene b = a;
-    b.pcPart = 1, b.steps = {{1, {22, 92}}};
+    b.pcPart = 1, b.steps = {{1, {8, 100}}};
     Scene d = b;
-    d.usbPart = 1, d.printerFound = true, d.steps = {{1, {22, 92}}, {2, {100, 36}}};
+    d.usbPart = 1, d.printerFound = true, d.steps = {{1, {8, 100}}, {2, {100, 36}}};
     Scene e = d;
     e.printer = Link::Wifi, e.usbPending = true, e.printerPart = 1, e.badge = Badge::Found;
     SaveGuide(pc == Link::Wifi ? "guide_wifi.gif" : "guide_wifi_pc_wired.gif", {a, b, d, e}, {70, 80, 100, 220});
@@ -368,19 +368,21 @@ void Background() {
 // A button face: `top` to `bottom` inside a `border`, stretched by the
 // button over its whole rectangle.
 void SaveButton(const std::string& name, int w, int h, float radius, Colour border, Colour top, Colour bottom) {
+  // The border is two pixels wide, so that a button narrower than the
+  // picture, which drops columns as it stretches it, keeps one of them.
   Canvas c(w, h, kWhite);
   c.Fill(RoundRect(0, 0, w, h, radius), border);
-  c.Fill(RoundRect(1, 1, w - 1, h - 1, radius - 1), Vertical(top, bottom, 1, h - 1));
-  c.Fill(RoundRect(2, 2, w - 2, h / 2.0f, radius - 2), Rgb(0xFFFFFF, 0.18f));
+  c.Fill(RoundRect(2, 2, w - 2, h - 2, radius - 2), Vertical(top, bottom, 2, h - 2));
+  c.Fill(RoundRect(3, 3, w - 3, h / 2.0f, radius - 3), Rgb(0xFFFFFF, 0.18f));
   SavePng(c, name);
 }
 
 void Buttons() {
   // The pages' buttons: black captions on a light face.
-  SaveButton("button_normal.png", 96, 30, 5, Rgb(0x6E9AC8), Rgb(0xF6FAFE), Rgb(0xD6E4F2));
-  SaveButton("button_down.png", 96, 30, 5, Rgb(0x2F6FB4), Rgb(0xBCD3EC), Rgb(0xD8E6F4));
-  SaveButton("button_over.png", 96, 30, 5, Rgb(0x3C82D2), Rgb(0xEAF4FF), Rgb(0xBFDCF8));
-  SaveButton("button_disabled.png", 96, 30, 5, Rgb(0xC2C8CE), Rgb(0xF2F3F4), Rgb(0xE4E6E8));
+  SaveButton("button_normal.png", 90, 29, 5, Rgb(0x6E9AC8), Rgb(0xF6FAFE), Rgb(0xD6E4F2));
+  SaveButton("button_down.png", 90, 29, 5, Rgb(0x2F6FB4), Rgb(0xBCD3EC), Rgb(0xD8E6F4));
+  SaveButton("button_over.png", 90, 29, 5, Rgb(0x3C82D2), Rgb(0xEAF4FF), Rgb(0xBFDCF8));
+  SaveButton("button_disabled.png", 90, 29, 5, Rgb(0xC2C8CE), Rgb(0xF2F3F4), Rgb(0xE4E6E8));
   // The one-click page's connection buttons: white captions.
   SaveButton("connect_idle.png", 210, 36, 7, Rgb(0x6B7784), Rgb(0xA4AFBB), Rgb(0x7C8895));
   SaveButton("connect_ready.png", 210, 36, 7, Rgb(0x17609F), Rgb(0x3A9AE8), Rgb(0x1F6FC0));
