@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -249,6 +250,42 @@ bool Canvas::SaveJpeg(const std::string& path, int quality) const {
   return fclose(f) == 0;
 }
 
+bool SavePngWithAlpha(const Canvas& onBlack, const Canvas& onWhite, const std::string& path) {
+  const int w = onBlack.Width(), h = onBlack.Height();
+  if (onWhite.Width() != w || onWhite.Height() != h) return false;
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  bool ok = false;
+  if (info && !setjmp(png_jmpbuf(png))) {
+    png_init_io(png, f);
+    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(static_cast<size_t>(w) * 4);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        uint32_t b = onBlack.At(x, y), wh = onWhite.At(x, y);
+        png_byte* p = &row[static_cast<size_t>(x) * 4];
+        // The white background shows through by 1 - alpha in every channel.
+        int through = ((wh >> 8 & 0xFF) - (b >> 8 & 0xFF));
+        int alpha = std::clamp(255 - through, 0, 255);
+        p[3] = static_cast<png_byte>(alpha);
+        for (int k = 0; k < 3; ++k) {
+          int v = (b >> (16 - 8 * k)) & 0xFF;
+          p[k] = static_cast<png_byte>(alpha ? std::min(255, v * 255 / alpha) : 0);
+        }
+      }
+      png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    ok = true;
+  }
+  png_destroy_write_struct(&png, &info);
+  return fclose(f) == 0 && ok;
+}
+
 bool LoadFaces(const std::string& regular, const std::string& bold) {
   if (!g_library && FT_Init_FreeType(&g_library)) return false;
   return !FT_New_Face(g_library, regular.c_str(), 0, &g_faces[0]) && !FT_New_Face(g_library, bold.c_str(), 0, &g_faces[1]);
@@ -289,11 +326,11 @@ std::vector<uint32_t> MakePalette(const std::vector<Canvas>& frames) {
 
 int Nearest(const std::vector<uint32_t>& palette, uint32_t c) {
   int best = 0;
-  long bestD = 1L << 40;
+  int64_t bestD = INT64_MAX;
   for (size_t i = 0; i < palette.size(); ++i) {
-    long dr = static_cast<long>(palette[i] >> 16) - (c >> 16), dg = static_cast<long>((palette[i] >> 8) & 0xFF) - ((c >> 8) & 0xFF),
-         db = static_cast<long>(palette[i] & 0xFF) - (c & 0xFF);
-    long d = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
+    int64_t dr = int64_t(palette[i] >> 16) - int64_t(c >> 16), dg = int64_t((palette[i] >> 8) & 0xFF) - int64_t((c >> 8) & 0xFF),
+            db = int64_t(palette[i] & 0xFF) - int64_t(c & 0xFF);
+    int64_t d = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
     if (d < bestD) bestD = d, best = static_cast<int>(i);
   }
   return best;

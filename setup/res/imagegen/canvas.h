@@ -72,6 +72,11 @@ class Canvas {
   std::vector<float> rgb_;
 };
 
+// A picture with transparent parts, from the same drawing made once on
+// black and once on white: where the two differ, the drawing lets the
+// background through.
+bool SavePngWithAlpha(const Canvas& onBlack, const Canvas& onWhite, const std::string& path);
+
 // The faces text is drawn with; false when a face does not load.
 bool LoadFaces(const std::string& regular, const std::string& bold);
 void FreeFaces();

@@ -2,11 +2,14 @@
 // writes it into a folder, under the file names its resource description
 // uses. The pictures carry no words (the module serves every language
 // written left to right), only the product heading of the banner, numbers
-// and signs.
-//   setup_imagegen <regular face> <bold face> <output folder>
+// and signs. With --program it draws instead the installer program's own
+// close and help buttons and its icon, which are kept in setup/res; with
+// --sheet it also writes every picture side by side for a person to look at.
+//   setup_imagegen <regular face> <bold face> <output folder> [--program | --sheet <path>]
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -499,6 +502,42 @@ void SmallPictures() {
   }
 }
 
+// ---- The installer program's own pictures ----
+// Its close and help buttons and its icon, with transparent surroundings;
+// drawn once and kept in the program's resource folder.
+
+void SaveTransparent(const std::string& name, int w, int h, const std::function<void(Canvas&)>& draw) {
+  Canvas black(w, h, Rgb(0x000000)), white(w, h, kWhite);
+  draw(black);
+  draw(white);
+  Keep(white, name);
+  Check(SavePngWithAlpha(black, white, PathOf(name)), name);
+}
+
+void ProgramPictures() {
+  auto cross = [](Canvas& c, float cx, float cy, float r, float w) {
+    c.Fill(Line(cx - r, cy - r, cx + r, cy + r, w), kWhite);
+    c.Fill(Line(cx - r, cy + r, cx + r, cy - r, w), kWhite);
+  };
+  SaveTransparent("close_normal.png", 16, 16, [&](Canvas& c) {
+    c.Fill(Circle(8, 8, 7.8f), Rgb(0xFFFFFF, 0.16f));
+    cross(c, 8, 8, 3.4f, 1.7f);
+  });
+  SaveTransparent("close_hover.png", 16, 16, [&](Canvas& c) {
+    c.Fill(Circle(8, 8, 7.8f), Rgb(0xE04343));
+    cross(c, 8, 8, 3.4f, 1.8f);
+  });
+  SaveTransparent("help_normal.png", 16, 16, [&](Canvas& c) {
+    c.Fill(Circle(8, 8, 7.8f), kBlue);
+    c.Text(8, 12.5f, "?", 12, true, kWhite, Align::Centre);
+  });
+  SaveTransparent("help_hover.png", 20, 20, [&](Canvas& c) {
+    c.Fill(Circle(10, 10, 9.8f), Rgb(0xF08A24));
+    c.Text(10, 15.5f, "?", 15, true, kWhite, Align::Centre);
+  });
+  SaveTransparent("icon128.png", 32, 32, [&](Canvas& c) { DrawPrinter(c, 1, 4, 0.42f); });
+}
+
 }  // namespace
 
 // Every picture drawn side by side with its name, for a person to look at:
@@ -535,8 +574,9 @@ void SaveSheets(const std::string& path) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 4 && !(argc == 6 && std::string(argv[4]) == "--sheet")) {
-    fprintf(stderr, "usage: setup_imagegen <regular face> <bold face> <output folder> [--sheet <path>]\n");
+  const bool program = argc == 5 && std::string(argv[4]) == "--program";
+  if (argc != 4 && !program && !(argc == 6 && std::string(argv[4]) == "--sheet")) {
+    fprintf(stderr, "usage: setup_imagegen <regular face> <bold face> <output folder> [--sheet <path> | --program]\n");
     return 2;
   }
   g_keep = argc == 6;
@@ -546,6 +586,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   g_out = argv[3];
+  if (program) {
+    ProgramPictures();
+    FreeFaces();
+    return g_failures ? 1 : 0;
+  }
   Background();
   Buttons();
   OptionIcons();

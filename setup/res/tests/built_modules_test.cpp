@@ -29,6 +29,7 @@
 #include "uninst_list.h"
 #include "whole_wizard_fixture.h"
 #include "wifi_input.h"
+#include "wlanset_page.h"
 #include "word_size.h"
 
 namespace built_modules_test {
@@ -342,7 +343,10 @@ std::vector<std::string> CutTexts(HWND parent) {
     RECT rc;
     GetClientRect(c, &rc);
     HDC dc = GetDC(c);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(c, WM_GETFONT, 0, 0)));
+    // An owner-drawn button draws its caption in the font its drawing
+    // context comes with, every other control in its own.
+    bool ownerDrawn = kind == u"Button" && (style & 0xF) == BS_OWNERDRAW;
+    HGDIOBJ old = ownerDrawn ? nullptr : SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(c, WM_GETFONT, 0, 0)));
     bool fits = true;
     if (kind == u"Static") {
       DWORD type = style & SS_TYPEMASK;
@@ -362,7 +366,7 @@ std::vector<std::string> CutTexts(HWND parent) {
       int margin = kind == u"SysLink" ? 0 : type == BS_GROUPBOX ? 12 : (type >= 2 && type <= 6) || type == 9 ? 18 : 8;
       fits = need.cx + margin <= rc.right && need.cy <= rc.bottom;
     }
-    SelectObject(dc, old);
+    if (old) SelectObject(dc, old);
     ReleaseDC(c, dc);
     if (!fits) cut.push_back(std::to_string(GetDlgCtrlID(c)) + " \"" + std::string(text.begin(), text.end()) + "\"");
   }
@@ -449,8 +453,9 @@ NetPrintInfo NetFound(const char16_t* name, const char16_t* address, const char1
   return f;
 }
 
-// The pages off that route: USB only, the printer choice, the Wi-Fi input,
-// the wait page and the five connection guides, each guide playing.
+// The pages off that route: the one-click page with a printer found, USB
+// only, the printer choice, the Wi-Fi input, the wait page, the five
+// connection guides, each playing, and the Wi-Fi progress page.
 TEST_F(BuiltModulesWizardTest, ThePagesBesideTheRouteAndTheGuidesShowWhole) {
   EnterPc();
   CDlg_MainManage frame(nullptr, u"English");
@@ -519,6 +524,17 @@ TEST_F(BuiltModulesWizardTest, ThePagesBesideTheRouteAndTheGuidesShowWhole) {
       });
       EXPECT_EQ(frame.ShowGifGuide(g.gif, g.kind), 0);
     }
+
+    // The Wi-Fi progress page, until it finds no wireless tool to run and
+    // says so.
+    plat::ScriptMessageBox(IDOK, u"The configuration could not be read. Please try the installation again, or choose "
+                                 u"another way to install.");
+    frame.WizardState = kStateWifiProgress;
+    frame.ShowPage(kStateWifiProgress);
+    ASSERT_TRUE(frame.m_pWlanset && frame.m_pWlanset->m_hWnd);
+    Look(Page(frame.m_pWlanset), dialog, "wifi_progress");
+    ASSERT_TRUE(plat::uitest::PumpUntil([&] { return frame.WizardState == kStateOneClick; }, 600000));
+    EXPECT_EQ(plat::uitest::PendingModalScript(), 0u);
     frame.WizardState = kStateFinished;
     SendMessageW(dialog, WM_CLOSE, 0, 0);
   });
