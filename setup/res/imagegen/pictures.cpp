@@ -114,7 +114,7 @@ void DrawWaves(Canvas& c, float cx, float cy, float s, float angle, int arcs = 3
 }
 
 // The part of a polyline from its start to `fraction` of its length.
-std::vector<std::pair<float, float>> Part(const std::vector<std::pair<float, float>>& points, float fraction) {
+std::vector<std::pair<float, float>> Prefix(const std::vector<std::pair<float, float>>& points, float fraction) {
   float total = 0;
   for (size_t i = 1; i < points.size(); ++i)
     total += std::hypot(points[i].first - points[i - 1].first, points[i].second - points[i - 1].second);
@@ -198,6 +198,7 @@ struct Scene {
   bool routerOn = true;
   bool printerFound = true;
   bool usbPending = false;    // the USB cable of a wireless set-up, shown unplugged
+  bool usbToo = false;        // a printer on the wireless network that is also on USB
   Badge badge = Badge::None;
   // Animation: how much of each link is drawn (0 to 1).
   float pcPart = 1, printerPart = 1, usbPart = 1;
@@ -214,23 +215,23 @@ void DrawScene(Canvas& c, const Scene& sc, float ox, float oy, float s) {
   if (sc.router) DrawRouter(c, X(roX), Y(roY), s, sc.routerOn);
   // The computer's link to the router.
   if (sc.pc == Link::Wired && sc.router)
-    DrawCable(c, Part({{X(40), Y(pcY + 56)}, {X(40), Y(roY + 17)}, {X(roX), Y(roY + 17)}}, sc.pcPart), s, kNetCable);
+    DrawCable(c, Prefix({{X(40), Y(pcY + 56)}, {X(40), Y(roY + 17)}, {X(roX), Y(roY + 17)}}, sc.pcPart), s, kNetCable);
   if (sc.pc == Link::Wifi && sc.pcPart > 0) DrawWaves(c, X(40), Y(104), 1.25f * s, 90, sc.pcPart >= 1 ? 3 : 1 + int(sc.pcPart * 3));
   if (sc.pc == Link::Hotspot && sc.pcPart > 0) DrawWaves(c, X(78), Y(40), s, 0, sc.pcPart >= 1 ? 3 : 1 + int(sc.pcPart * 3));
   // The printer's link.
   if (sc.printer == Link::Wired && sc.router)
-    DrawCable(c, Part({{X(166), Y(prY + 50)}, {X(166), Y(roY + 17)}, {X(roX + 60), Y(roY + 17)}}, sc.printerPart), s, kNetCable);
+    DrawCable(c, Prefix({{X(166), Y(prY + 50)}, {X(166), Y(roY + 17)}, {X(roX + 60), Y(roY + 17)}}, sc.printerPart), s, kNetCable);
   if ((sc.printer == Link::Wifi || sc.printer == Link::Hotspot) && sc.printerPart > 0)
     DrawWaves(c, sc.printer == Link::Wifi ? X(166) : X(124), sc.printer == Link::Wifi ? Y(104) : Y(40),
               sc.printer == Link::Wifi ? 1.25f * s : s, sc.printer == Link::Wifi ? 90 : 180,
               sc.printerPart >= 1 ? 3 : 1 + int(sc.printerPart * 3));
-  if (sc.printer == Link::Usb || sc.usbPending) {
+  if (sc.printer == Link::Usb || sc.usbPending || sc.usbToo) {
     std::vector<std::pair<float, float>> usb{{X(72), Y(pcY + 30)}, {X(100), Y(pcY + 30)}, {X(100), Y(prY + 38)}, {X(prX), Y(prY + 38)}};
     if (sc.usbPending) {
       DrawCable(c, {usb[0], usb[1], {X(100), Y(prY + 34)}}, s, kUsbCable);
       DrawPlug(c, X(108), Y(prY + 38), s, kUsbCable);
     } else if (sc.usbPart > 0) {
-      auto part = Part(usb, sc.usbPart);
+      auto part = Prefix(usb, sc.usbPart);
       DrawCable(c, part, s, kUsbCable);
       if (sc.usbPart < 1) DrawPlug(c, part.back().first + 9 * s, part.back().second, s, kUsbCable);
     }
@@ -279,6 +280,10 @@ void StatusPictures() {
   SaveStatus("wifi_hotspot.jpg", hotspot);
   SaveStatus("wifi_found_pc_wifi.jpg", net(Link::Wifi, Link::Wifi, true, Badge::Found));
   SaveStatus("wifi_found_pc_wired.jpg", net(Link::Wired, Link::Wifi, true, Badge::Found));
+  Scene bothWifi = net(Link::Wifi, Link::Wifi, true, Badge::Found), bothWired = net(Link::Wired, Link::Wifi, true, Badge::Found);
+  bothWifi.usbToo = bothWired.usbToo = true;
+  SaveStatus("wifi_found_usb_pc_wifi.jpg", bothWifi);
+  SaveStatus("wifi_found_usb_pc_wired.jpg", bothWired);
   SaveStatus("wifi_usb_pc_wifi.jpg", net(Link::Wifi, Link::Usb, true, Badge::Setup));
   SaveStatus("wifi_usb_pc_wired.jpg", net(Link::Wired, Link::Usb, true, Badge::Setup));
   Scene usbNoNet = net(Link::None, Link::Usb, true, Badge::Setup);
