@@ -8,6 +8,8 @@
 //   @title <text>                       the help file's title
 //   @language <lcid> <name>             e.g. "@language 0x0407 German (Germany)"
 //   @group <text>                       a heading of the contents; topics below it
+//   @note <word>                        what begins a note in this language,
+//                                       e.g. "@note Hinweis:" (default "Note:")
 //   @topic <name> <context> [context…]  a topic: its page is <name>.htm, and the
 //                                       contexts the pages ask help for map to it
 //                                       (the compiler maps one context a page: a
@@ -15,11 +17,13 @@
 //                                       <name>_<context>.htm)
 // After @topic comes the topic's title line, then its paragraphs, separated
 // by blank lines. A paragraph whose lines begin with "- " is a list; a
-// paragraph beginning with "Note: " is set apart as a note. Text is taken as
-// it stands apart from the characters HTML reserves. '#' begins a comment
-// line outside topics' text.
+// paragraph beginning with the note word ("Note:") is set apart as a note.
+// Text is taken as it stands apart from the characters HTML reserves. '#'
+// begins a comment line outside topics' text. Pages of Arabic and Hebrew
+// read right to left.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -42,6 +46,7 @@ struct HelpText {
   std::string title;
   std::string lcid = "0x0409";
   std::string languageName = "English (United States)";
+  std::string noteWord = "Note:";
   std::vector<Topic> topics;
 };
 
@@ -112,6 +117,9 @@ bool Parse(const std::string& path, HelpText* help) {
         r >> help->lcid;
         std::getline(r, help->languageName);
         help->languageName = Trim(help->languageName);
+      } else if (directive == "note") {
+        if (rest.empty()) return Fail(path, n, "@note needs the word that begins a note");
+        help->noteWord = rest;
       } else if (directive == "group") {
         group = rest;
       } else if (directive == "topic") {
@@ -159,15 +167,24 @@ bool Parse(const std::string& path, HelpText* help) {
   return true;
 }
 
-std::string Head(const std::string& title) {
-  return "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<html>\n<head>\n"
+// Arabic and Hebrew (the primary language of the lcid) read right to left.
+bool RightToLeft(const HelpText& help) {
+  const unsigned long primary = strtoul(help.lcid.c_str(), nullptr, 0) & 0x3ff;
+  return primary == 0x01 || primary == 0x0d;
+}
+
+std::string Head(const std::string& title, bool rtl) {
+  return std::string("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n") +
+         (rtl ? "<html dir=\"rtl\">\n" : "<html>\n") + "<head>\n"
          "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n"
          "<title>" +
          Escape(title) + "</title>\n<link rel=\"stylesheet\" type=\"text/css\" href=\"help.css\">\n</head>\n";
 }
 
-std::string TopicPage(const Topic& t) {
-  std::string html = Head(t.title) + "<body>\n<h1>" + Escape(t.title) + "</h1>\n";
+std::string TopicPage(const HelpText& help, const Topic& t) {
+  const bool rtl = RightToLeft(help);
+  std::string html = Head(t.title, rtl) + (rtl ? "<body class=\"rtl\">\n" : "<body>\n") + "<h1>" +
+                     Escape(t.title) + "</h1>\n";
   for (const auto& p : t.paragraphs) {
     if (p.front().rfind("- ", 0) == 0) {
       // A line without the dash continues the item above it.
@@ -183,7 +200,7 @@ std::string TopicPage(const Topic& t) {
     }
     std::string text;
     for (const std::string& l : p) text += (text.empty() ? "" : " ") + l;
-    if (text.rfind("Note: ", 0) == 0) html += "<p class=\"note\">" + Escape(text) + "</p>\n";
+    if (text.rfind(help.noteWord, 0) == 0) html += "<p class=\"note\">" + Escape(text) + "</p>\n";
     else html += "<p>" + Escape(text) + "</p>\n";
   }
   return html + "</body>\n</html>\n";
@@ -249,6 +266,7 @@ const char kStyle[] =
     "body { font-family: Verdana, Tahoma, sans-serif; font-size: 10pt; margin: 12px; }\n"
     "h1 { font-size: 14pt; color: #1f3f6f; border-bottom: 1px solid #9fb3cf; padding-bottom: 4px; }\n"
     "p.note { background: #f2f5fa; border-left: 3px solid #6f8fbf; padding: 6px; }\n"
+    "body.rtl p.note { border-left: 0; border-right: 3px solid #6f8fbf; }\n"
     "li { margin-bottom: 4px; }\n";
 
 bool Write(const std::string& path, const std::string& text) {
@@ -276,6 +294,6 @@ int main(int argc, char** argv) {
             Write(dir + "/index.hhk", Index(help)) && Write(dir + "/help.hhp", Project(help, argv[3]));
   for (const Topic& t : help.topics)
     for (size_t i = 0; i < std::max<size_t>(t.contexts.size(), 1); ++i)
-      ok = ok && Write(dir + "/" + PageFor(t, i), TopicPage(t));
+      ok = ok && Write(dir + "/" + PageFor(t, i), TopicPage(help, t));
   return ok ? 0 : 1;
 }

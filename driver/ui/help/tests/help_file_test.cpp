@@ -141,6 +141,24 @@ TEST(HelpFiles, EveryAskedContextOpensATopicInEveryLanguage) {
   }
 }
 
+// Each language sets its notes apart with its own word for them, and the
+// pages of Arabic and Hebrew read right to left.
+TEST(HelpFiles, NotesAndReadingDirectionFollowTheLanguage) {
+  for (const char* code : kCodes) {
+    SCOPED_TRACE(code);
+    HelpFile help;
+    std::string why;
+    ASSERT_TRUE(ReadHelpFile(std::string(VX_DRIVER_HELP_DIR) + "/ZX5531B7" + code + ".chm", &help, &why)) << why;
+    const bool rtl = std::string(code) == "ar" || std::string(code) == "he";
+    for (unsigned context : {3091u, 1157u}) {  // favorites, paper size: each ends with a note
+      SCOPED_TRACE(context);
+      const std::string page = plat::test::ReadHostFile(help.folder + help.topic[context]);
+      EXPECT_NE(page.find("<p class=\"note\">"), std::string::npos);
+      EXPECT_EQ(page.find("<html dir=\"rtl\">") != std::string::npos, rtl);
+    }
+  }
+}
+
 // The English file is the whole help: each topic says more than its first
 // paragraph, and its contents and index list every topic by its title.
 TEST(HelpFiles, TheEnglishHelpIsComplete) {
