@@ -10,6 +10,7 @@
 #include "config.h"
 #include "folders.h"
 #include "install_page.h"
+#include "package_check.h"
 #include "paths.h"
 #include "steps.h"
 #include "ui_text.h"
@@ -238,17 +239,13 @@ int ShowCopyFailure(HWND owner, LPCWSTR source, LPCWSTR target, size_t sourceLen
 
 int PrepareInstallFiles(CDlg_Install* page) {
   CDlg_MainManage& frame = *page->m_pFrame;
-  // Without its own folders the package would be copied into Program Files
-  // itself and its uninstaller straight under the system folder, where the
-  // uninstall build refuses to start: such a package is refused before
-  // anything is installed.
-  {
-    ConfigList dirs;
-    ReadConfigList("/SERTUP_INFO/CreateFolder/Folder/Dir", "", dirs);
-    if (dirs.empty()) {
-      OutputDebugStringW(u"PrepareInstallFiles: the package names no install folder");
-      return EndWithCopyFailure(page->m_hWnd, frame.m_UiLanguage);
-    }
+  // A package whose values would place what its removal cannot find again
+  // (an uninstaller where the uninstall build refuses to start, keys or
+  // device entries beyond the package's own) is refused before anything is
+  // installed.
+  if (!PackageValuesHold(frame)) {
+    OutputDebugStringW(u"PrepareInstallFiles: the package configuration is refused");
+    return EndWithCopyFailure(page->m_hWnd, frame.m_UiLanguage);
   }
   StageInstallFiles(frame.m_UiLanguage);
   CopyTwainFiles(page);

@@ -9,9 +9,9 @@
 #include "main_manage.h"
 
 // Places the package's files; 1 when they are in place. A missing printer
-// INF, a copy failure the user confirms, or a package that names no folder
-// of its own (once its failure is confirmed) end the installer; 3 when the
-// failure box was not answered OK.
+// INF, a copy failure the user confirms, or a package whose configuration
+// values are refused (once its failure is confirmed) end the installer; 3
+// when the failure box was not answered OK.
 int PrepareInstallFiles(CDlg_Install* page);
 void StageInstallFiles(LPCWSTR uiLanguage);
 void CopyNormalDlls();

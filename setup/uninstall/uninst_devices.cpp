@@ -1,11 +1,13 @@
 // The package's copies in the system's INF store and its device nodes:
-// uninstalling the "oem*.inf" files that name the package, flagging nodes
-// for reinstall, and removing the nodes of its printers and scanners.
+// uninstalling the "oem*.inf" files that name the package or copy its staged
+// INFs, flagging nodes for reinstall, and removing the nodes of its printers
+// and scanners.
 #include <cfgmgr32.h>
 #include <newdev.h>
 #include <setupapi.h>
 #include <strsafe.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,15 @@ int RemoveDevicesWithPrefixes(LPCWSTR enumerator, const std::vector<std::u16stri
         break;
       }
     if (!match || !id[0]) continue;
+    // The device is removed on the machine the set was built for: its
+    // handle comes from the set's detail record, and the ID read there again
+    // must still be there.
+    SP_DEVINFO_LIST_DETAIL_DATA_W detail{};
+    detail.cbSize = sizeof detail;
+    WCHAR again[200] = {};
+    if (!SetupDiGetDeviceInfoListDetailW(set, &detail) ||
+        CM_Get_Device_ID_ExW(device.DevInst, again, std::size(again), 0, detail.RemoteMachineHandle) != CR_SUCCESS)
+      continue;
     if (SetupDiCallClassInstaller(DIF_REMOVE, set, &device)) {
       SP_DEVINSTALL_PARAMS_W params{};
       params.cbSize = sizeof params;
@@ -67,6 +78,52 @@ int RemoveDevicesWithPrefixes(LPCWSTR enumerator, const std::vector<std::u16stri
   return 0;
 }
 
+// Uninstalls the INF copy `path` (file name `name` in the INF folder): on
+// Windows 2000 by deleting it and its PNF, otherwise through the setup
+// library with the force-delete flag.
+void UninstallOemInf(LPCWSTR path, LPCWSTR name, const OSVERSIONINFOW& version) {
+  SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
+  if (version.dwMajorVersion == 5 && version.dwMinorVersion == 0) {
+    DeleteFileW(path);
+    std::u16string pnf = path;
+    size_t dot = pnf.rfind(u'.');
+    if (dot != std::u16string::npos) DeleteFileW((pnf.substr(0, dot + 1) + u"PNF").c_str());
+    return;
+  }
+  HMODULE setupapi = LoadLibraryW(u"setupapi.dll");
+  if (!setupapi) return;
+  auto uninstall = reinterpret_cast<SetupUninstallOemInfProc>(GetProcAddress(setupapi, "SetupUninstallOEMInfW"));
+  WCHAR fileName[130] = {};
+  if (uninstall && SUCCEEDED(StringCchCopyW(fileName, std::size(fileName), name)))
+    uninstall(fileName, SUOI_FORCEDELETE, nullptr);
+  FreeLibrary(setupapi);
+}
+
+// The bytes of a file of at most `limit` bytes; false when it cannot be read
+// whole or is larger.
+bool ReadSmallFile(LPCWSTR path, size_t limit, std::string* bytes) {
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size{};
+  bool ok = GetFileSizeEx(file, &size) && size.QuadPart >= 0 && static_cast<uint64_t>(size.QuadPart) <= limit;
+  if (ok) {
+    bytes->assign(static_cast<size_t>(size.QuadPart), '\0');
+    DWORD got = 0;
+    ok = bytes->empty() || (ReadFile(file, bytes->data(), static_cast<DWORD>(bytes->size()), &got, nullptr) &&
+                            got == bytes->size());
+  }
+  CloseHandle(file);
+  return ok;
+}
+
+// The INF folder and its "oem*.inf" pattern (260 characters each).
+bool InfFolderPaths(WCHAR* folder, WCHAR* pattern) {
+  WCHAR windows[260] = {};
+  GetWindowsDirectoryW(windows, 260);
+  return windows[0] && SUCCEEDED(StringCchPrintfW(folder, 260, u"%s\\inf", windows)) &&
+         SUCCEEDED(StringCchPrintfW(pattern, 260, u"%s\\oem*.inf", folder));
+}
+
 }  // namespace
 
 int RemoveOemInfPackages(LPCWSTR key, LPCWSTR expected) {
@@ -75,11 +132,8 @@ int RemoveOemInfPackages(LPCWSTR key, LPCWSTR expected) {
   OSVERSIONINFOW version{};
   version.dwOSVersionInfoSize = sizeof version;
   if (!GetVersionExW(&version)) version.dwMajorVersion = 0;
-  WCHAR windows[260] = {}, folder[260], pattern[260];
-  GetWindowsDirectoryW(windows, std::size(windows));
-  if (FAILED(StringCchPrintfW(folder, std::size(folder), u"%s\\inf", windows)) ||
-      FAILED(StringCchPrintfW(pattern, std::size(pattern), u"%s\\oem*.inf", folder)))
-    return 3;
+  WCHAR folder[260], pattern[260];
+  if (!InfFolderPaths(folder, pattern)) return 3;
   const DWORD folderAttributes = GetFileAttributesW(folder);
   SetFileAttributesW(folder, FILE_ATTRIBUTE_NORMAL);
   int result = 0;
@@ -102,21 +156,7 @@ int RemoveOemInfPackages(LPCWSTR key, LPCWSTR expected) {
       StringCchPrintfW(line, std::size(line), u"====是否目标inf：%d ", differs);
       Trace(line);
       if (differs || version.dwMajorVersion == 0) continue;
-      SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
-      if (version.dwMajorVersion == 5 && version.dwMinorVersion == 0) {
-        DeleteFileW(path);
-        std::u16string pnf = path;
-        size_t dot = pnf.rfind(u'.');
-        if (dot != std::u16string::npos) DeleteFileW((pnf.substr(0, dot + 1) + u"PNF").c_str());
-        continue;
-      }
-      HMODULE setupapi = LoadLibraryW(u"setupapi.dll");
-      if (!setupapi) continue;
-      auto uninstall = reinterpret_cast<SetupUninstallOemInfProc>(GetProcAddress(setupapi, "SetupUninstallOEMInfW"));
-      WCHAR name[130] = {};
-      if (uninstall && SUCCEEDED(StringCchCopyW(name, std::size(name), found.cFileName)))
-        uninstall(name, SUOI_FORCEDELETE, nullptr);
-      FreeLibrary(setupapi);
+      UninstallOemInf(path, found.cFileName, version);
     } while (FindNextFileW(find, &found));
     FindClose(find);
   }
@@ -200,4 +240,35 @@ int DeleteDevices(LPCWSTR modelKey) {
     prefixes.emplace_back(flag);
   }
   return RemoveDevicesWithPrefixes(u"USBPRINT", prefixes);
+}
+
+int RemoveOemInfCopiesOf(LPCWSTR stagedInf) {
+  // An INF larger than this is no INF of the package.
+  constexpr size_t kLimit = 4u << 20;
+  std::string staged;
+  if (!stagedInf || !*stagedInf || !ReadSmallFile(stagedInf, kLimit, &staged) || staged.empty()) return 3;
+  OSVERSIONINFOW version{};
+  version.dwOSVersionInfoSize = sizeof version;
+  if (!GetVersionExW(&version)) return 3;
+  WCHAR folder[260], pattern[260];
+  if (!InfFolderPaths(folder, pattern)) return 3;
+  // The names first: each uninstall changes the folder being searched.
+  std::vector<std::u16string> copies;
+  WIN32_FIND_DATAW found{};
+  HANDLE find = FindFirstFileW(pattern, &found);
+  if (find == INVALID_HANDLE_VALUE) return 3;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) copies.emplace_back(found.cFileName);
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+  for (const std::u16string& name : copies) {
+    WCHAR path[260];
+    std::string bytes;
+    if (FAILED(StringCchPrintfW(path, std::size(path), u"%s\\%s", folder, name.c_str())) ||
+        !ReadSmallFile(path, kLimit, &bytes) || bytes != staged)
+      continue;
+    Trace(u"INF copy of the package: " + name + u" of " + stagedInf);
+    UninstallOemInf(path, name.c_str(), version);
+  }
+  return 0;
 }

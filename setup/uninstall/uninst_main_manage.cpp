@@ -121,6 +121,17 @@ bool BuildSelfDeleteBatch(LPCWSTR programPath, LPCWSTR batchPath, std::string* b
   return true;
 }
 
+bool SelfDeleteBatchPath(LPCWSTR programPath, std::u16string* batch) {
+  if (!programPath || !batch || !IsInstalledUninstallCopy(programPath)) return false;
+  std::u16string path = programPath;
+  const size_t cut = path.rfind(u'\\');
+  if (cut == std::u16string::npos) return false;
+  path = path.substr(0, cut + 1) + kSelfDeleteBatchName;
+  if (path.size() >= MAX_PATH) return false;
+  *batch = std::move(path);
+  return true;
+}
+
 CDialog* MakeUninstallFrame() { return new CDlg_UnistallMainManage(); }
 
 CDlg_UnistallMainManage::CDlg_UnistallMainManage() : CDialog(IDD_UNINSTALL_MAIN) {
@@ -327,19 +338,21 @@ void CDlg_UnistallMainManage::WriteSelfDeleteBatch() {
   WCHAR program[MAX_PATH] = {};
   DWORD n = GetModuleFileNameW(nullptr, program, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return;
-  WCHAR temp[MAX_PATH] = {};
-  DWORD t = GetTempPathW(MAX_PATH, temp);
-  if (t == 0 || t >= MAX_PATH) return;
-  std::u16string batch(temp, t);
-  if (batch.back() != u'\\') batch += u'\\';
-  batch += kSelfDeleteBatchName;
-  if (batch.size() >= MAX_PATH) return;
+  std::u16string batch;
+  if (!SelfDeleteBatchPath(program, &batch)) {
+    OutputDebugStringW(u"DelSelf.bat not written: the program is not in its installed folder");
+    return;
+  }
   std::string bytes;
   if (!BuildSelfDeleteBatch(program, batch.c_str(), &bytes)) {
     OutputDebugStringW(u"DelSelf.bat not written: the paths do not convert");
     return;
   }
-  HANDLE file = CreateFileW(batch.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // A batch left by an earlier run (only an administrator could have put it
+  // there) goes first; the new one is made afresh and held unshared while it
+  // is written.
+  DeleteFileW(batch.c_str());
+  HANDLE file = CreateFileW(batch.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
   DWORD written = 0;
   const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
@@ -355,7 +368,10 @@ void CDlg_UnistallMainManage::WriteSelfDeleteBatch() {
 
 void CDlg_UnistallMainManage::OnClickedClose() { SendMessage(WM_CLOSE); }
 
-void CDlg_UnistallMainManage::OnLButtonDown(UINT, CPoint) { SendMessage(WM_SYSCOMMAND, kMoveByCaption, 0); }
+void CDlg_UnistallMainManage::OnLButtonDown(UINT flags, CPoint point) {
+  SendMessage(WM_SYSCOMMAND, kMoveByCaption, 0);
+  CDialog::OnLButtonDown(flags, point);
+}
 
 BOOL CDlg_UnistallMainManage::OnEraseBkgnd(CDC* dc) {
   StretchFrameBackground(this, dc, m_bmpBackground);

@@ -40,8 +40,15 @@ constexpr UINT IDB_SKIN_DOWN = 150;
 constexpr UINT IDB_SKIN_OVER = 151;
 constexpr UINT IDB_SKIN_DISABLED = 152;
 
-// The self-delete batch's file name in the temporary folder.
+// The self-delete batch's file name, in the running program's own folder.
 inline constexpr WCHAR kSelfDeleteBatchName[] = u"DelSelf.bat";
+
+// The self-delete batch's path for program `programPath`: beside the program
+// in its installed folder below the system folder, where only administrators
+// can write, so no process without elevation can change what the elevated
+// uninstaller starts. False for a program outside that folder or a path that
+// does not fit.
+bool SelfDeleteBatchPath(LPCWSTR programPath, std::u16string* batch);
 
 // True when `driverName` is exactly the model name of one of `models` (an
 // empty model name matches nothing): the one test of "a printer or driver

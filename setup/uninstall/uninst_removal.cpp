@@ -154,6 +154,30 @@ void RemovePackagePrintersAndDrivers(const UninstallModelList& models) {
   }
 }
 
+// On the systems where the install published the package's INFs through
+// the setup library instead of the driver-package library (the printer,
+// fax and web-server INFs and each scanner INF), their copies in the INF
+// folder are found again by their bytes, which the staged INFs in the
+// package folder still hold.
+void RemoveStagedInfCopies() {
+  std::u16string folder;
+  if (!PackageFolder(&folder)) return;
+  std::vector<std::u16string> texts;
+  ConfigList infs, scanners;
+  ReadConfigList("/SERTUP_INFO/INF/Infinpackage", "", infs);
+  ReadConfigList("/SERTUP_INFO/SCINF/InfPath", "ID", scanners);
+  for (const ConfigList* list : {&infs, &scanners})
+    for (const ConfigListEntry& e : *list) {
+      const std::u16string text = WithSystembit(e.text);
+      if (!text.empty() && std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(text);
+    }
+  for (const std::u16string& text : texts) {
+    const std::u16string path = JoinOne(folder, text);
+    if (path.size() > 511 || !IsStrictlyBelow(path, folder) || !FileExists(path)) continue;
+    RemoveOemInfCopiesOf(path.c_str());
+  }
+}
+
 }  // namespace
 
 void UninstallPrinterPackage(CDlg_UinstallDoing* page) {
@@ -286,6 +310,7 @@ int RemovePrintersAndDrivers(CDlg_UinstallDoing* page) {
   ReadConfigText("/SERTUP_INFO/FaxName/FaxModel", model, std::size(model));
   ReadConfigText("/SERTUP_INFO/FaxInfData/Inf_Data", infData, std::size(infData));
   if (model[0] && infData[0]) RemoveOemInfPackages(model, infData);
+  if (IsLegacyOsId(osId)) RemoveStagedInfCopies();
 
   if (IsMultiFuncPackage()) {
     ConfigList oems;

@@ -41,6 +41,10 @@ void DeleteTwainFiles();
 // `expected` exactly; nothing for an empty key or value. 3 when there is
 // no "oem*.inf" (or nothing to look for), else 0.
 int RemoveOemInfPackages(LPCWSTR key, LPCWSTR expected);
+// Uninstalls each "oem*.inf" whose bytes are those of the package's staged
+// INF `stagedInf`, the copy the setup library published of it. 3 when the
+// staged INF cannot be read or there is no "oem*.inf", else 0.
+int RemoveOemInfCopiesOf(LPCWSTR stagedInf);
 // Sets the reinstall flag on every node of the enumerator; false for an empty one.
 bool MarkDevicesForReinstall(LPCWSTR enumerator);
 void UninstallMatchingDevices();

@@ -8,6 +8,8 @@
 //   @title <text>                       the help file's title
 //   @language <lcid> <name>             e.g. "@language 0x0407 German (Germany)"
 //   @group <text>                       a heading of the contents; topics below it
+//   @note <word>                        what begins a note in this language,
+//                                       e.g. "@note Hinweis:" (default "Note:")
 //   @topic <name> <context> [context…]  a topic: its page is <name>.htm, and the
 //                                       contexts the pages ask help for map to it
 //                                       (the compiler maps one context a page: a
@@ -15,12 +17,18 @@
 //                                       <name>_<context>.htm)
 // After @topic comes the topic's title line, then its paragraphs, separated
 // by blank lines. A paragraph whose lines begin with "- " is a list; a
-// paragraph beginning with "Note: " is set apart as a note. Text is taken as
-// it stands apart from the characters HTML reserves. '#' begins a comment
-// line outside topics' text.
+// paragraph beginning with the note word ("Note:") is set apart as a note.
+// Text is taken as it stands apart from the characters HTML reserves. '#'
+// begins a comment line outside topics' text. Pages of Arabic and Hebrew
+// read right to left. The project is written in the ANSI code page of the
+// help's language: the help viewer reads the contents, the index and the
+// title in that code page, not in UTF-8.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iconv.h>
 #include <iostream>
 #include <map>
 #include <set>
@@ -42,6 +50,7 @@ struct HelpText {
   std::string title;
   std::string lcid = "0x0409";
   std::string languageName = "English (United States)";
+  std::string noteWord = "Note:";
   std::vector<Topic> topics;
 };
 
@@ -64,6 +73,76 @@ std::string Escape(const std::string& s) {
     }
   }
   return out;
+}
+
+// The ANSI code page of a language (by its lcid): its name for iconv and
+// the charset the pages declare.
+struct CodePage {
+  const char* iconvName;
+  const char* charset;
+};
+
+CodePage CodePageOf(const std::string& lcid) {
+  const unsigned long id = strtoul(lcid.c_str(), nullptr, 0);
+  switch (id & 0x3ff) {
+    case 0x01: return {"CP1256", "windows-1256"};  // Arabic
+    case 0x0d: return {"CP1255", "windows-1255"};  // Hebrew
+    case 0x19: return {"CP1251", "windows-1251"};  // Russian
+    case 0x1f: return {"CP1254", "windows-1254"};  // Turkish
+    case 0x11: return {"CP932", "shift_jis"};      // Japanese
+    case 0x04:                                     // Chinese: traditional for Taiwan, Hong Kong, Macao
+      if (id == 0x0404 || id == 0x0c04 || id == 0x1404) return {"CP950", "big5"};
+      return {"CP936", "gb2312"};
+    default: return {"CP1252", "windows-1252"};     // English and the western European languages
+  }
+}
+
+// Converts UTF-8 text to the code page. A character the code page lacks
+// becomes a numeric character reference in HTML; elsewhere it fails.
+bool Encode(const std::string& utf8, const CodePage& cp, bool html, std::string* out) {
+  iconv_t cd = iconv_open(cp.iconvName, "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  out->clear();
+  char* in = const_cast<char*>(utf8.data());
+  size_t inLeft = utf8.size();
+  char buffer[4096];
+  bool ok = true;
+  while (inLeft > 0) {
+    char* to = buffer;
+    size_t toLeft = sizeof buffer;
+    const size_t r = iconv(cd, &in, &inLeft, &to, &toLeft);
+    out->append(buffer, to - buffer);
+    if (r != static_cast<size_t>(-1) || errno == E2BIG) continue;
+    if (errno != EILSEQ || !html) {
+      ok = false;
+      break;
+    }
+    // One UTF-8 character the code page cannot hold.
+    const unsigned char lead = static_cast<unsigned char>(*in);
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (length > inLeft) {
+      ok = false;
+      break;
+    }
+    unsigned long code = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) code = (code << 6) | (static_cast<unsigned char>(in[i]) & 0x3F);
+    *out += "&#" + std::to_string(code) + ";";
+    in += length;
+    inLeft -= length;
+  }
+  if (ok) {  // the code page's closing shift, if it has one
+    char* to = buffer;
+    size_t toLeft = sizeof buffer;
+    ok = iconv(cd, nullptr, nullptr, &to, &toLeft) != static_cast<size_t>(-1);
+    out->append(buffer, to - buffer);
+  }
+  iconv_close(cd);
+  return ok;
+}
+
+std::string Meta(const HelpText& help) {
+  return std::string("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=") +
+         CodePageOf(help.lcid).charset + "\">\n";
 }
 
 bool IsTopicName(const std::string& s) {
@@ -112,6 +191,9 @@ bool Parse(const std::string& path, HelpText* help) {
         r >> help->lcid;
         std::getline(r, help->languageName);
         help->languageName = Trim(help->languageName);
+      } else if (directive == "note") {
+        if (rest.empty()) return Fail(path, n, "@note needs the word that begins a note");
+        help->noteWord = rest;
       } else if (directive == "group") {
         group = rest;
       } else if (directive == "topic") {
@@ -159,15 +241,22 @@ bool Parse(const std::string& path, HelpText* help) {
   return true;
 }
 
-std::string Head(const std::string& title) {
-  return "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<html>\n<head>\n"
-         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n"
-         "<title>" +
+// Arabic and Hebrew (the primary language of the lcid) read right to left.
+bool RightToLeft(const HelpText& help) {
+  const unsigned long primary = strtoul(help.lcid.c_str(), nullptr, 0) & 0x3ff;
+  return primary == 0x01 || primary == 0x0d;
+}
+
+std::string Head(const HelpText& help, const std::string& title, bool rtl) {
+  return std::string("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n") +
+         (rtl ? "<html dir=\"rtl\">\n" : "<html>\n") + "<head>\n" + Meta(help) + "<title>" +
          Escape(title) + "</title>\n<link rel=\"stylesheet\" type=\"text/css\" href=\"help.css\">\n</head>\n";
 }
 
-std::string TopicPage(const Topic& t) {
-  std::string html = Head(t.title) + "<body>\n<h1>" + Escape(t.title) + "</h1>\n";
+std::string TopicPage(const HelpText& help, const Topic& t) {
+  const bool rtl = RightToLeft(help);
+  std::string html = Head(help, t.title, rtl) + (rtl ? "<body class=\"rtl\">\n" : "<body>\n") + "<h1>" +
+                     Escape(t.title) + "</h1>\n";
   for (const auto& p : t.paragraphs) {
     if (p.front().rfind("- ", 0) == 0) {
       // A line without the dash continues the item above it.
@@ -183,7 +272,7 @@ std::string TopicPage(const Topic& t) {
     }
     std::string text;
     for (const std::string& l : p) text += (text.empty() ? "" : " ") + l;
-    if (text.rfind("Note: ", 0) == 0) html += "<p class=\"note\">" + Escape(text) + "</p>\n";
+    if (text.rfind(help.noteWord, 0) == 0) html += "<p class=\"note\">" + Escape(text) + "</p>\n";
     else html += "<p>" + Escape(text) + "</p>\n";
   }
   return html + "</body>\n</html>\n";
@@ -196,8 +285,8 @@ std::string SitemapEntry(const std::string& name, const std::string& local) {
 }
 
 std::string Contents(const HelpText& help) {
-  std::string s = "<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML//EN\">\n<html>\n<head>\n"
-                  "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n</head>\n<body>\n<ul>\n";
+  std::string s = "<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML//EN\">\n<html>\n<head>\n" + Meta(help) +
+                  "</head>\n<body>\n<ul>\n";
   std::string open;
   for (const Topic& t : help.topics) {
     if (t.group != open) {
@@ -214,8 +303,8 @@ std::string Contents(const HelpText& help) {
 std::string Index(const HelpText& help) {
   std::multimap<std::string, const Topic*> sorted;
   for (const Topic& t : help.topics) sorted.emplace(t.title, &t);
-  std::string s = "<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML//EN\">\n<html>\n<head>\n"
-                  "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n</head>\n<body>\n<ul>\n";
+  std::string s = "<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML//EN\">\n<html>\n<head>\n" + Meta(help) +
+                  "</head>\n<body>\n<ul>\n";
   for (const auto& [title, t] : sorted) s += SitemapEntry(title, t->name + ".htm");
   return s + "</ul>\n</body>\n</html>\n";
 }
@@ -249,11 +338,19 @@ const char kStyle[] =
     "body { font-family: Verdana, Tahoma, sans-serif; font-size: 10pt; margin: 12px; }\n"
     "h1 { font-size: 14pt; color: #1f3f6f; border-bottom: 1px solid #9fb3cf; padding-bottom: 4px; }\n"
     "p.note { background: #f2f5fa; border-left: 3px solid #6f8fbf; padding: 6px; }\n"
+    "body.rtl p.note { border-left: 0; border-right: 3px solid #6f8fbf; }\n"
     "li { margin-bottom: 4px; }\n";
 
-bool Write(const std::string& path, const std::string& text) {
+// Writes a file of the project in the help's code page.
+bool Write(const HelpText& help, const std::string& path, const std::string& text, bool html) {
+  std::string encoded;
+  if (!Encode(text, CodePageOf(help.lcid), html, &encoded)) {
+    std::cerr << "make_help: " << path << " cannot be written in code page " << CodePageOf(help.lcid).iconvName
+              << "\n";
+    return false;
+  }
   std::ofstream out(path, std::ios::binary);
-  out << text;
+  out << encoded;
   out.close();
   if (!out) {
     std::cerr << "make_help: cannot write " << path << "\n";
@@ -272,10 +369,11 @@ int main(int argc, char** argv) {
   HelpText help;
   if (!Parse(argv[1], &help)) return 1;
   const std::string dir = argv[2];
-  bool ok = Write(dir + "/help.css", kStyle) && Write(dir + "/toc.hhc", Contents(help)) &&
-            Write(dir + "/index.hhk", Index(help)) && Write(dir + "/help.hhp", Project(help, argv[3]));
+  bool ok = Write(help, dir + "/help.css", kStyle, false) && Write(help, dir + "/toc.hhc", Contents(help), true) &&
+            Write(help, dir + "/index.hhk", Index(help), true) &&
+            Write(help, dir + "/help.hhp", Project(help, argv[3]), false);
   for (const Topic& t : help.topics)
     for (size_t i = 0; i < std::max<size_t>(t.contexts.size(), 1); ++i)
-      ok = ok && Write(dir + "/" + PageFor(t, i), TopicPage(t));
+      ok = ok && Write(help, dir + "/" + PageFor(t, i), TopicPage(help, t), true);
   return ok ? 0 : 1;
 }

@@ -11,6 +11,9 @@
 #include "fuzz_support.h"
 #include "flash_check.h"
 #include "main_manage.h"
+#include "package_check.h"
+#include "paths.h"
+#include "quikinst_app.h"
 #include "shortcuts.h"
 #include "staging.h"
 #include "uninst_paths.h"
@@ -57,6 +60,16 @@ void ReadEverything() {
   UninstallFolder(folder, false);
   SeparatedInstallFolder(frame.m_ProgramFilesPath, folder, 130);
   InstalledUninstallProgram(folder);
+  // A package the install accepts puts its uninstaller where the uninstall
+  // build's start-up accepts it.
+  if (PackageValuesHold(frame)) {
+    WCHAR uisexe[1024] = {};
+    ReadConfigText("SERTUP_INFO/CreateFolder/uisexe", uisexe, std::size(uisexe));
+    ReplaceSystembit(uisexe, std::size(uisexe));
+    vxfuzz::Check(UninstallFolder(folder, false), "accepted package without an uninstall folder");
+    const std::u16string program = std::u16string(folder) + u"\\" + LastPathComponent(uisexe);
+    vxfuzz::Check(IsInstalledUninstallCopy(program.c_str()), "accepted package's uninstaller refused at start-up");
+  }
 
   // The removal's folders below each of its bases, and its key names.
   std::u16string relative, built, name;

@@ -293,6 +293,61 @@ TEST_F(RemovalSteps, DeviceNodesOfThePackageGoAndAnEmptyPrefixTakesNothing) {
   EXPECT_TRUE(NodeExists(foreign));
 }
 
+// The package's INF copies published by the setup library are found by
+// their bytes: the copy of the staged INF goes (on Windows 2000 with its
+// PNF), a copy differing in one byte stays.
+TEST_F(RemovalSteps, InfCopiesOfTheStagedInfsGoByTheirBytes) {
+  const std::string inf = "[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=Image\r\n";
+  std::string near = inf;
+  near.back() = ' ';
+  Put(u"C:\\Program Files\\VX\\ZX5531C Series\\Scanner\\sc.inf", inf);
+  Put(u"C:\\Decoys\\near.inf", near);
+  for (const char* os : {"5.1.2600", "5.0.2195"}) {
+    SCOPED_TRACE(os);
+    plat::SetMachineSetting("OsVersion", os);
+    WCHAR copy[MAX_PATH] = {}, foreign[MAX_PATH] = {};
+    ASSERT_TRUE(SetupCopyOEMInfW(u"C:\\Program Files\\VX\\ZX5531C Series\\Scanner\\sc.inf", nullptr, SPOST_PATH, 0,
+                                 copy, MAX_PATH, nullptr, nullptr));
+    ASSERT_TRUE(SetupCopyOEMInfW(u"C:\\Decoys\\near.inf", nullptr, SPOST_PATH, 0, foreign, MAX_PATH, nullptr, nullptr));
+    std::u16string pnf = copy;
+    pnf.replace(pnf.size() - 3, 3, u"PNF");
+    EXPECT_EQ(RemoveOemInfCopiesOf(u"C:\\Program Files\\VX\\ZX5531C Series\\Scanner\\sc.inf"), 0);
+    EXPECT_FALSE(Exists(copy)) << plat::Utf8(copy);
+    EXPECT_FALSE(Exists(pnf)) << plat::Utf8(pnf);
+    EXPECT_TRUE(Exists(foreign)) << plat::Utf8(foreign);
+  }
+  EXPECT_EQ(RemoveOemInfCopiesOf(u"C:\\Program Files\\VX\\missing.inf"), 3);
+}
+
+// A matching node goes only once the set's detail record names the machine
+// the set was built for; without it the node stays and the walk goes on.
+TEST_F(RemovalSteps, DeviceNodesGoOnlyOnTheMachineTheSetNames) {
+  LoadSteps(kDirs,
+            "<DEVICEFLAG><Flag ID=\"VX ZX5531C7 Series\">USBPRINT\\VXZX5531C7</Flag></DEVICEFLAG>"
+            "<ScannerHID><ScannerInfo ID=\"VX ZX5531C7 Series\">USB\\VID_2F41&amp;PID_5C07&amp;MI_01</ScannerInfo>"
+            "</ScannerHID>");
+  const std::u16string queue = u"USBPRINT\\VXZX5531C7-series5C07\\7&1&0&USB001",
+                       scanner = u"USB\\VID_2F41&PID_5C07&MI_01\\7&2";
+  struct {
+    const char* failing;  // nullptr: every call succeeds
+    bool removed;
+  } cases[] = {
+      {"SetupDiGetDeviceInfoListDetailW", false},
+      {nullptr, true},
+  };
+  for (const auto& c : cases) {
+    for (const std::u16string& id : {queue, scanner}) {
+      if (!NodeExists(id)) { ASSERT_TRUE(plat::PlugDevice(Node(id))); }
+    }
+    if (c.failing) plat::FailCallFrom(c.failing, ERROR_INVALID_HANDLE, 1);
+    EXPECT_EQ(DeleteDevices(u""), 0);
+    EXPECT_EQ(DeleteScannerDevices(u""), 0);
+    plat::ClearCallFailures();
+    EXPECT_EQ(NodeExists(queue), !c.removed) << (c.failing ? c.failing : "none");
+    EXPECT_EQ(NodeExists(scanner), !c.removed) << (c.failing ? c.failing : "none");
+  }
+}
+
 // The frame's models for the registry steps, from a written configuration.
 class RegistrySteps : public RemovalSteps {
  protected:

@@ -322,6 +322,31 @@ TEST_F(UninstallTest, RemovalThreadPostsItsProgressInOrder) {
   }
 }
 
+// The full removal takes a package printer on a WSD port through the
+// system's printer UI, and one on another port by deleting it; another
+// maker's printer on a WSD port stays.
+TEST_F(UninstallTest, FullRemovalTakesAWsdPrinterThroughThePrinterUi) {
+  ASSERT_TRUE(plat::CreateTestPrinter(u"Hall K7120", kModelA, u"WSD-5c1e2f3a-0001"));
+  ASSERT_TRUE(plat::CreateTestPrinter(u"Office K7120", kModelA, u"USB001"));
+  ASSERT_TRUE(plat::CreateTestPrinter(u"Acme Hall", u"Acme Laser", u"WSD-77aa0000-0002", u"acme.dll"));
+  plat::JournalClear();
+  CDlg_UnistallMainManage frame;
+  frame.m_bDeleteAll = 1;
+  RecordingDoing page(&frame);
+  page.RunRemoval();
+  AfxSetResourceHandle(nullptr);
+  auto runs = Started("rundll32");
+  ASSERT_EQ(runs.size(), 1u) << ::testing::PrintToString(runs);
+  EXPECT_NE(runs[0].find("rundll32.exe|rundll32.exe printui.dll,PrintUIEntry /dl /n \"Hall K7120\"|"), std::string::npos)
+      << runs[0];
+  std::vector<std::string> outcome;
+  for (const auto& e : plat::JournalEntries("rundll32")) outcome.push_back(e.text);
+  EXPECT_EQ(outcome, std::vector<std::string>{"printui: deleted \"Hall K7120\""});
+  EXPECT_FALSE(PrinterExists(u"Hall K7120"));
+  EXPECT_FALSE(PrinterExists(u"Office K7120"));
+  EXPECT_TRUE(PrinterExists(u"Acme Hall"));
+}
+
 TEST_F(UninstallTest, OnePrinterRemovalWithBadNames) {
   ASSERT_TRUE(plat::CreateTestPrinter(u"Locked", kModelA, u"USB001"));
   plat::DenyPrinterAdministration(u"Locked");
@@ -469,9 +494,8 @@ TEST_F(UninstallTest, DeleteAllOffersARestartAndLeavesTheBatch) {
     EXPECT_NE(batches[0].find("DelSelf.bat"), std::string::npos) << batches[0];
     EXPECT_NE(batches[0].find("|0|"), std::string::npos) << batches[0];  // hidden
     // The batch takes the program, then itself.
-    WCHAR temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    const std::u16string batch = std::u16string(temp) + u"DelSelf.bat";
+    std::u16string batch;
+    ASSERT_TRUE(SelfDeleteBatchPath(kProgram, &batch));
     EXPECT_TRUE(plat::uitest::PumpUntil(
         [&] { return !WindowsFileExists(kProgram) && !WindowsFileExists(batch); }, 60000))
         << c.name;
@@ -510,9 +534,8 @@ TEST(SelfDeleteBatch, GoldenBytesPerCodePage) {
 }
 
 TEST_F(UninstallTest, BatchDeletesTheProgramOnceItIsFreeAndGivesUpInTime) {
-  WCHAR temp[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, temp);
-  const std::u16string batch = std::u16string(temp) + u"DelSelf.bat";
+  std::u16string batch;
+  ASSERT_TRUE(SelfDeleteBatchPath(kProgram, &batch));
   // Windows XP has no timeout program: the pause between tries must hold there too.
   for (const char* os : {"5.1.2600", "10.0.19045"})
   for (bool released : {true, false}) {
@@ -542,6 +565,90 @@ TEST_F(UninstallTest, BatchDeletesTheProgramOnceItIsFreeAndGivesUpInTime) {
       CloseHandle(held);
     }
   }
+}
+
+// The frame without a caption is dragged from its background: the press
+// moves it by the caption's command and then has its default handling.
+class RecordingUninstallFrame : public CDlg_UnistallMainManage {
+ public:
+  LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_LBUTTONDOWN || (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_MOVE))
+      handled.push_back(message == WM_LBUTTONDOWN ? "press" : "move " + std::to_string(wParam));
+    return CDlg_UnistallMainManage::DefWindowProc(message, wParam, lParam);
+  }
+  std::vector<std::string> handled;
+};
+
+TEST_F(UninstallTest, FrameIsDraggedFromItsBackground) {
+  RecordingUninstallFrame frame;
+  plat::uitest::OnModalIdle([&](HWND dialog) {
+    RECT before, after;
+    GetWindowRect(dialog, &before);
+    // Above the page area, clear of the close button.
+    POINT from{before.left + 20, before.top + 10}, to{from.x + 30, from.y + 20};
+    EXPECT_TRUE(plat::uitest::Drag(dialog, from, to));
+    GetWindowRect(dialog, &after);
+    EXPECT_EQ(after.left - before.left, 30);
+    EXPECT_EQ(after.top - before.top, 20);
+    CloseAnsweringOk(dialog);
+  });
+  frame.DoModal();
+  AfxSetResourceHandle(nullptr);
+  EXPECT_EQ(frame.handled, (std::vector<std::string>{"move 61458", "press"}));
+}
+
+// The elevated uninstaller's batch lies beside the installed program, below
+// the system folder, never in the user's temporary folder, where a process
+// without elevation could put its own commands in it. A batch of that name
+// there is neither opened nor started; a stale one beside the program is
+// replaced.
+TEST_F(UninstallTest, SelfDeleteBatchLiesWhereOnlyAdministratorsWrite) {
+  WCHAR temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  const std::u16string planted = std::u16string(temp) + u"DelSelf.bat";
+  std::u16string batch;
+  ASSERT_TRUE(SelfDeleteBatchPath(kProgram, &batch));
+  EXPECT_EQ(batch, u"C:\\Windows\\System32\\spool\\drivers\\x64\\DelSelf.bat");
+  // A copy outside its installed folder has no batch place.
+  std::u16string none = u"unchanged";
+  EXPECT_FALSE(SelfDeleteBatchPath(u"C:\\Users\\User\\Downloads\\setup.exe", &none));
+  EXPECT_EQ(none, u"unchanged");
+
+  const std::string plantedText = "start calc.exe\n";
+  ASSERT_TRUE(CreateDirectoryW(temp, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  HANDLE f = CreateFileW(planted.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  WriteFile(f, plantedText.data(), static_cast<DWORD>(plantedText.size()), &written, nullptr);
+  CloseHandle(f);
+  WriteBytes(ProgramFolder() / "DelSelf.bat", "stale");
+  plat::JournalClear();
+  HANDLE held = CreateFileW(kProgram, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  {
+    CDlg_UnistallMainManage frame;
+    frame.WriteSelfDeleteBatch();
+  }
+  AfxSetResourceHandle(nullptr);
+  auto read = [](const std::u16string& path) {
+    std::string out(4096, '\0');
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    DWORD got = 0;
+    if (h == INVALID_HANDLE_VALUE || !ReadFile(h, out.data(), static_cast<DWORD>(out.size()), &got, nullptr)) got = 0;
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    out.resize(got);
+    return out;
+  };
+  const std::string text = read(batch);
+  EXPECT_EQ(text.rfind("set /a DelSelfTries=0 \n:pepeat \n", 0), 0u) << text;
+  EXPECT_EQ(read(planted), plantedText);
+  auto batches = Started("cmd.exe");
+  ASSERT_EQ(batches.size(), 1u);
+  EXPECT_NE(batches[0].find("spool\\drivers\\x64\\DelSelf.bat"), std::string::npos) << batches[0];
+  CloseHandle(held);
+  EXPECT_TRUE(plat::uitest::PumpUntil([&] { return !WindowsFileExists(kProgram) && !WindowsFileExists(batch); }, 10000));
+  EXPECT_TRUE(WindowsFileExists(planted));
 }
 
 }  // namespace

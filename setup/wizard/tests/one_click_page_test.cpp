@@ -392,6 +392,11 @@ TEST_F(ConnectionPageTest, HelpPicturesOpenTheirGuideAndAFindClosesIt) {
         EXPECT_EQ(frame.m_nGifGuideImage, c.image);
         EXPECT_EQ(frame.m_nGifGuideKind, c.kind);
         EXPECT_EQ(frame.m_pGifDialog->m_hWnd, guide);
+        // The guide plays the picture of that id from the image module.
+        EXPECT_EQ(frame.m_pGifDialog->m_Picture.FrameCount(), 3u);
+        if (c.image == 12042) {
+          EXPECT_TRUE(plat::gdi::SaveWindowPng(guide, plat::MachineRoot() + "/one_click_guide.png"));
+        }
         frame.CloseGifGuide();
       });
       ASSERT_TRUE(plat::uitest::Click(GetDlgItem(page.m_hWnd, c.picture)));

@@ -113,6 +113,45 @@ TEST_F(OwnResourcesWizardTest, EveryPageOfTheRouteComesFromTheProgramWithItsText
   EXPECT_EQ(PackageVersion(u"VX ZX5531B7 Series"), u"1.0.2.5");
 }
 
+// The one-click page with neither the language nor the image module: the
+// program's own dialog and texts, no pictures, and none of its controls
+// shows what nothing reads.
+TEST_F(OwnResourcesWizardTest, OneClickPageWithNeitherModuleShowsOnlyItsOwnWorkingControls) {
+  fs::remove(OnDrive('d', ForWordSize("Setup/Bmprcx64.dll")));
+  EnterPc();
+  plat::JournalClear();
+  CDlg_MainManage frame(nullptr, u"English");
+  ASSERT_FALSE(frame.m_hLanguageDll);
+  ASSERT_FALSE(frame.m_hImageDll);
+  RunFrame(frame, [&](HWND dialog) {
+    Agree(frame);
+    if (HasFatalFailure()) return;
+    CDlg_InstallOneKey& oneClick = *frame.m_pInstallOneKey;
+    ASSERT_TRUE(oneClick.IsWindowVisible());
+    ASSERT_TRUE(plat::uitest::PumpUntil([&] { return !frame.m_bUsbSearchRunning; }, 60000));
+    plat::uitest::PumpUntilIdle();
+    EXPECT_EQ(TextOf(oneClick.m_btnUsb.m_hWnd), u"未连接");
+    struct {
+      int id;
+      bool visible;
+    } controls[] = {
+        {IDC_OK_USB_BUTTON, true}, {IDC_OK_NET_BUTTON, true}, {IDC_OK_WIFI_BUTTON, true},
+        {IDC_OK_MANUAL_LINK, true}, {IDC_OK_LICENCE_LINK, true}, {1003, false},
+    };
+    for (const auto& c : controls) {
+      HWND control = GetDlgItem(oneClick.m_hWnd, c.id);
+      ASSERT_TRUE(control) << c.id;
+      EXPECT_EQ(IsWindowVisible(control) != FALSE, c.visible) << c.id;
+    }
+    // Its pictures are the image module's: none of them is found.
+    EXPECT_TRUE(Traced("Load play_small jpeg fail."));
+    EXPECT_FALSE(Traced("Load play_small jpeg success."));
+    EXPECT_TRUE(plat::gdi::SaveWindowPng(dialog, Png("own_one_click_no_modules")));
+    plat::ScriptMessageBox(IDOK);
+    SendMessageW(dialog, WM_CLOSE, 0, 0);
+  });
+}
+
 // The Wi-Fi configuration progress page of state 3 from the program's own
 // template: the tool is not in the package, so no record is read; the page
 // says so in the program's own words and the wizard is back at its start,

@@ -3,6 +3,7 @@
 // that the file holds and that has a title. The files are read back with
 // CHMLib's extractor, not with the compiler that made them.
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <plat/machine.h>
 
 #include <cstdint>
@@ -137,6 +138,87 @@ TEST(HelpFiles, EveryAskedContextOpensATopicInEveryLanguage) {
       ASSERT_FALSE(page.empty()) << name << " is not in the file";
       EXPECT_FALSE(TitleOf(page).empty()) << name;
       EXPECT_NE(page.find("<p>"), std::string::npos) << name << " has no text";
+    }
+  }
+}
+
+// Each language sets its notes apart with its own word for them, and the
+// pages of Arabic and Hebrew read right to left.
+TEST(HelpFiles, NotesAndReadingDirectionFollowTheLanguage) {
+  for (const char* code : kCodes) {
+    SCOPED_TRACE(code);
+    HelpFile help;
+    std::string why;
+    ASSERT_TRUE(ReadHelpFile(std::string(VX_DRIVER_HELP_DIR) + "/ZX5531B7" + code + ".chm", &help, &why)) << why;
+    const bool rtl = std::string(code) == "ar" || std::string(code) == "he";
+    for (unsigned context : {3091u, 1157u}) {  // favorites, paper size: each ends with a note
+      SCOPED_TRACE(context);
+      const std::string page = plat::test::ReadHostFile(help.folder + help.topic[context]);
+      EXPECT_NE(page.find("<p class=\"note\">"), std::string::npos);
+      EXPECT_EQ(page.find("<html dir=\"rtl\">") != std::string::npos, rtl);
+    }
+  }
+}
+
+// Decodes text of a code page to UTF-8; false when it is not text of it.
+bool Decode(const std::string& text, const char* codePage, std::string* utf8) {
+  iconv_t cd = iconv_open("UTF-8", codePage);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  utf8->assign(text.size() * 4, '\0');
+  char* in = const_cast<char*>(text.data());
+  size_t inLeft = text.size();
+  char* out = utf8->data();
+  size_t outLeft = utf8->size();
+  const bool ok = iconv(cd, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1) && inLeft == 0;
+  utf8->resize(utf8->size() - outLeft);
+  iconv_close(cd);
+  return ok;
+}
+
+// The help viewer reads the contents, the index and the topics' titles in
+// the ANSI code page of the file's language, so the files are written in it
+// and say so.
+TEST(HelpFiles, EachLanguageIsWrittenInItsCodePage) {
+  struct Case {
+    const char* code;
+    const char* codePage;
+    const char* charset;
+    const char* basicTitle;  // the title of the Basic page's topic
+  };
+  const Case cases[] = {
+      {"enus", "CP1252", "windows-1252", "The Basic page"},
+      {"de", "CP1252", "windows-1252", "Die Seite Allgemein"},
+      {"fr", "CP1252", "windows-1252", "La page Général"},
+      {"it", "CP1252", "windows-1252", nullptr},
+      {"esmx", "CP1252", "windows-1252", nullptr},
+      {"sv", "CP1252", "windows-1252", nullptr},
+      {"no", "CP1252", "windows-1252", nullptr},
+      {"pt", "CP1252", "windows-1252", nullptr},
+      {"ru", "CP1251", "windows-1251", "Страница «Основные»"},
+      {"tr", "CP1254", "windows-1254", "Temel sayfası"},
+      {"he", "CP1255", "windows-1255", "הדף 'בסיסי'"},
+      {"ar", "CP1256", "windows-1256", "صفحة أساسي"},
+      {"ja", "CP932", "shift_jis", "[基本設定] ページ"},
+      {"zhcn", "CP936", "gb2312", "“基本”页面"},
+      {"zhtw", "CP950", "big5", "「基本」頁面"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    HelpFile help;
+    std::string why;
+    ASSERT_TRUE(ReadHelpFile(std::string(VX_DRIVER_HELP_DIR) + "/ZX5531B7" + c.code + ".chm", &help, &why)) << why;
+    const std::string declared = std::string("charset=") + c.charset + "\"";
+    std::string toc, page;
+    const std::string rawToc = plat::test::ReadHostFile(help.folder + "/toc.hhc");
+    const std::string rawPage = plat::test::ReadHostFile(help.folder + help.topic[500]);
+    EXPECT_NE(rawToc.find(declared), std::string::npos);
+    EXPECT_NE(rawPage.find(declared), std::string::npos);
+    ASSERT_TRUE(Decode(rawToc, c.codePage, &toc));
+    ASSERT_TRUE(Decode(rawPage, c.codePage, &page));
+    const std::string title = TitleOf(page);
+    EXPECT_NE(toc.find("value=\"" + title + "\""), std::string::npos) << title;
+    if (c.basicTitle) {
+      EXPECT_EQ(title, c.basicTitle);
     }
   }
 }

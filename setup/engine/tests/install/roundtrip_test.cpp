@@ -221,9 +221,8 @@ class RoundTrip : public ::testing::TestWithParam<Scenario> {
     }
     AfxSetResourceHandle(nullptr);
     // Its batch takes the program once the process has let it go.
-    WCHAR temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    const std::u16string batch = std::u16string(temp) + kSelfDeleteBatchName;
+    std::u16string batch;
+    ASSERT_TRUE(SelfDeleteBatchPath(program.c_str(), &batch));
     EXPECT_TRUE(plat::uitest::PumpUntil(
         [&] {
           return GetFileAttributesW(program.c_str()) == INVALID_FILE_ATTRIBUTES &&
@@ -351,12 +350,72 @@ TEST_P(RoundTrip, RemovalLeavesOnlyWhatNoStepTakes) {
   EXPECT_EQ(plat::ServiceState(u"Spooler"), DWORD(SERVICE_RUNNING));
 }
 
+// Package values that would make an install its removal cannot take back:
+// an uninstaller where the uninstall build refuses to start, files outside
+// the package's folders, keys beside the package's own, device entries of a
+// whole bus, a printer the removal cannot find by its driver name. Each is
+// refused with the staging failure box before anything is placed, and the
+// machine is as it was.
+class PackageValues : public RoundTrip {};
+
+TEST_F(PackageValues, ValuesTheRemovalCouldNotFindAgainAreRefusedBeforeAnythingIsPlaced) {
+  const Scenario usb{"PrinterOnlyWindows10Usb", "printer", "10.0.19045", true, nullptr, IDCANCEL};
+  const std::string dirs = "<Dir>VX</Dir>\n      <Dir>ZX5531B7 Series</Dir>";
+  const std::string driver = "<PriModel ID=\"VX ZX5531B7 Series\">VX ZX5531B7 Series</PriModel>";
+  const std::string flag = "<Flag ID=\"VX ZX5531B7 Series\">USBPRINT\\VXZX5531B7-series016D</Flag>";
+  const struct {
+    const char* name;
+    std::string from, to;
+  } cases[] = {
+      {"one folder level", dirs, "<Dir>VX</Dir>"},
+      {"three folder levels", dirs, dirs + "<Dir>Extra</Dir>"},
+      {"an empty folder text", dirs, "<Dir>VX</Dir><Dir></Dir>"},
+      {"an empty uninstall folder name", "<uisname>ZX5531B7Uninstall</uisname>", "<uisname></uisname>"},
+      {"a folder text of two levels", dirs, "<Dir>VX\\Sub</Dir><Dir>ZX5531B7 Series</Dir>"},
+      {"a first folder that climbs out", dirs, "<Dir>..</Dir><Dir>Windows</Dir>"},
+      {"a folder longer than the paths allow", dirs, "<Dir>VX</Dir><Dir>" + std::string(200, 'V') + "</Dir>"},
+      {"a driver name that is a key path", driver, "<PriModel ID=\"VX ZX5531B7 Series\">\\</PriModel>"},
+      {"a driver name longer than the removal keeps", driver,
+       "<PriModel ID=\"VX ZX5531B7 Series\">" + std::string(128, 'D') + "</PriModel>"},
+      {"no driver name for the chosen model", driver, "<PriModel ID=\"VX ZX5531B7 Series\"></PriModel>"},
+      {"a device entry naming only a bus", flag, "<Flag ID=\"VX ZX5531B7 Series\">USBPRINT</Flag>"},
+      {"a device entry naming the keyboards' bus", flag, "<Flag ID=\"VX ZX5531B7 Series\">HID\\</Flag>"},
+  };
+  UsePackage(usb);
+  if (HasFatalFailure()) return;
+  PlaceDecoys("VX ZX5531B7 Series");
+  Connect(usb);
+  if (HasFatalFailure()) return;
+  const std::vector<std::string> skip = {"C:\\Package", "C:\\Decoys"};
+  const plat::testing::MachineSnapshot before = setup_test::GoldenSnapshot(skip);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    frame_.m_PackageModels.clear();
+    UsePackage(usb);
+    ASSERT_TRUE(setup_test::RewriteConfig("printer", c.from, c.to));
+    plat::ScriptMessageBox(IDOK, u"文件拷贝失败。");
+    int exitCode = -1;
+    try {
+      RunInstallSequence(&page_);
+    } catch (const plat::ProcessExit& e) {
+      exitCode = static_cast<int>(e.code);
+    }
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(plat::PendingMessageBoxScript(), 0u);
+    const std::vector<std::string> diff = plat::testing::SnapshotDiff(before, setup_test::GoldenSnapshot(skip));
+    EXPECT_TRUE(diff.empty()) << ::testing::PrintToString(diff);
+    if (!diff.empty()) return;
+  }
+}
+
 const Scenario kScenarios[] = {
     {"PrinterOnlyWindows10Usb", "printer", "10.0.19045", true, nullptr, IDCANCEL},
     {"MultifunctionWindows10NetworkType1", "mfp", "10.0.19045", false, "1", IDOK},
     {"MultifunctionWindows10NetworkType0", "mfp", "10.0.19045", false, "0", IDCANCEL},
     {"MultifunctionWindows7Usb", "mfp", "6.1.7601", true, nullptr, IDOK},
     {"PrinterOnlyWindowsXp", "printer", "5.1.2600", true, nullptr, IDCANCEL},
+    {"MultifunctionWindowsXpUsb", "mfp", "5.1.2600", true, nullptr, IDOK},
+    {"MultifunctionWindowsXpNetworkType1", "mfp", "5.1.2600", false, "1", IDCANCEL},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, RoundTrip, ::testing::ValuesIn(kScenarios),

@@ -1,0 +1,167 @@
+// The package configuration's values checked before the install places
+// anything (see package_check.h).
+#include "package_check.h"
+
+#include <string>
+#include <string_view>
+
+#include "config.h"
+#include "paths.h"
+
+namespace {
+
+// The folders between the system folder and the uninstaller's own folder
+// that the uninstall build's start-up accepts.
+constexpr size_t kInstallFolderLevels = 2;
+
+void Refuse(std::u16string_view what, LPCWSTR value) {
+  OutputDebugStringW((u"package value refused: " + std::u16string(what) + u" \"" + value + u"\"").c_str());
+}
+
+char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
+
+// CON, PRN, AUX, NUL, COM1-9 and LPT1-9, with or without an extension,
+// name devices, never folders.
+bool IsDeviceName(std::u16string_view name) {
+  std::u16string base;
+  for (char16_t c : name.substr(0, name.find(u'.'))) base += Upper(c);
+  for (const char16_t* device : {u"CON", u"PRN", u"AUX", u"NUL"})
+    if (base == device) return true;
+  return base.size() == 4 && (base.rfind(u"COM", 0) == 0 || base.rfind(u"LPT", 0) == 0) && base[3] >= u'1' &&
+         base[3] <= u'9';
+}
+
+// One folder name, with or without the backslashes around it that the
+// joins and the start-up's location rule pass over.
+bool IsFolderName(std::u16string_view text) {
+  while (!text.empty() && text.front() == u'\\') text.remove_prefix(1);
+  while (!text.empty() && text.back() == u'\\') text.remove_suffix(1);
+  if (text.empty() || text == u"." || text == u".." || text.back() == u'.' || text.back() == u' ') return false;
+  for (char16_t c : text)
+    if (c < 0x20 || std::u16string_view(u"<>:\"/\\|?*").find(c) != std::u16string_view::npos) return false;
+  return !IsDeviceName(text);
+}
+
+// A registry key name directly below its parent, as the removal's model
+// records keep it.
+bool IsKeyName(std::u16string_view text) {
+  if (text.empty() || text.size() > kPackageModelChars) return false;
+  for (char16_t c : text)
+    if (c < 0x20 || c == u'\\') return false;
+  return true;
+}
+
+// An enumerator and a device ID below it ("USBPRINT\VXZX5531B7-series016D"):
+// a bare enumerator would take every device of its bus.
+bool IsDevicePath(std::u16string_view text) {
+  const size_t cut = text.find(u'\\');
+  if (cut == 0 || cut == std::u16string_view::npos || cut + 1 == text.size()) return false;
+  char16_t last = 0;
+  for (char16_t c : text) {
+    if (c < 0x20 || c == u'*' || c == u'?' || (c == u'\\' && last == u'\\')) return false;
+    last = c;
+  }
+  return last != u'\\';
+}
+
+bool FolderChainHolds(const CDlg_MainManage& frame) {
+  ConfigList dirs;
+  ReadConfigList("/SERTUP_INFO/CreateFolder/Folder/Dir", "", dirs);
+  if (dirs.size() != kInstallFolderLevels) {
+    Refuse(u"install folder list of another length than two, beginning", dirs.empty() ? u"" : dirs[0].text);
+    return false;
+  }
+  std::u16string relative;
+  for (const ConfigListEntry& dir : dirs) {
+    if (!IsFolderName(dir.text)) {
+      Refuse(u"install folder", dir.text);
+      return false;
+    }
+    relative += u'\\';
+    relative += dir.text;
+  }
+  WCHAR uisname[1024] = {}, uisexe[1024] = {};
+  ReadConfigText("SERTUP_INFO/CreateFolder/uisname", uisname, std::size(uisname));
+  if (!IsFolderName(uisname)) {
+    Refuse(u"uninstall folder", uisname);
+    return false;
+  }
+  ReadConfigText("SERTUP_INFO/CreateFolder/uisexe", uisexe, std::size(uisexe));
+  ReplaceSystembit(uisexe, std::size(uisexe));
+  const std::u16string program = LastPathComponent(uisexe);
+  if (program.empty()) {
+    Refuse(u"uninstall program", uisexe);
+    return false;
+  }
+  WCHAR system[MAX_PATH] = {};
+  const UINT n = GetSystemDirectoryW(system, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return false;
+  // The installed uninstaller's path, as start-up reads it back.
+  const std::u16string installed = std::u16string(system, n) + relative + u"\\" + uisname + u"\\" + program;
+  if (installed.size() >= MAX_PATH) {
+    Refuse(u"uninstall program path", installed.c_str());
+    return false;
+  }
+  // Every INF the install steps read from the install folder.
+  const std::u16string installFolder = frame.m_ProgramFilesPath + relative;
+  ConfigList infs, scanners;
+  ReadConfigList("/SERTUP_INFO/INF/Infinpackage", "", infs);
+  ReadConfigList("/SERTUP_INFO/SCINF/InfPath", "", scanners);
+  for (const ConfigList* list : {&infs, &scanners})
+    for (const ConfigListEntry& inf : *list) {
+      WCHAR text[1024] = {};
+      std::char_traits<char16_t>::copy(text, inf.text, std::size(text) - 1);
+      ReplaceSystembit(text, std::size(text));
+      const std::u16string path = installFolder + u"\\" + text;
+      if (text[0] && path.size() > kPackageInfPathChars) {
+        Refuse(u"INF path in the install folder", path.c_str());
+        return false;
+      }
+    }
+  return true;
+}
+
+bool ModelNamesHold(const CDlg_MainManage& frame) {
+  for (ConfigPath path : {ConfigPath("/SERTUP_INFO/PriName/PriModel"), ConfigPath("/SERTUP_INFO/FaxName/FaxModel")}) {
+    ConfigList models;
+    ReadConfigList(path, "ID", models);
+    for (const ConfigListEntry& m : models) {
+      if ((m.text[0] && !IsKeyName(m.text)) || std::u16string_view(m.value).size() > kPackageModelChars) {
+        Refuse(u"model", m.text[0] ? m.text : m.value);
+        return false;
+      }
+    }
+  }
+  // Each model the install sets up is found again by its driver name.
+  auto hasDriverName = [](LPCWSTR modelKey) {
+    if (!modelKey[0]) return true;
+    WCHAR driver[1024] = {};
+    ReadConfigAttr("/SERTUP_INFO/PriName/PriModel", modelKey, driver, std::size(driver));
+    if (driver[0]) return true;
+    Refuse(u"model without a driver name", modelKey);
+    return false;
+  };
+  if (!hasDriverName(frame.m_ModelKey)) return false;
+  for (const NetInstallTarget& target : frame.m_NetInstallTargets)
+    if (!hasDriverName(target.modelKey)) return false;
+  return true;
+}
+
+bool DevicePathsHold() {
+  for (ConfigPath path : {ConfigPath("/SERTUP_INFO/DEVICEFLAG/Flag"), ConfigPath("/SERTUP_INFO/ScannerHID/ScannerInfo")}) {
+    ConfigList devices;
+    ReadConfigList(path, "ID", devices);
+    for (const ConfigListEntry& d : devices)
+      if (d.text[0] && !IsDevicePath(d.text)) {
+        Refuse(u"device path", d.text);
+        return false;
+      }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PackageValuesHold(const CDlg_MainManage& frame) {
+  return FolderChainHolds(frame) && ModelNamesHold(frame) && DevicePathsHold();
+}

@@ -1,0 +1,28 @@
+// The package configuration's values checked once, before the install places
+// anything: every value that the install and the removal join into a path,
+// key, device path or name must form what the other side will find again.
+#pragma once
+
+#include <windows.h>
+
+#include "main_manage.h"
+
+// The longest model name and model key the removal's model records keep.
+inline constexpr size_t kPackageModelChars = 127;
+// The longest path of a package INF in the install folder that every install
+// step can hold (their narrowest INF path field is 130 characters).
+inline constexpr size_t kPackageInfPathChars = 129;
+
+// True when the values hold for an install from `frame` (its Program Files
+// folder, chosen model and network targets):
+// - the install folder list is two single folder names, and the uninstall
+//   folder name one more, which gives the installed uninstaller the place
+//   its start-up accepts; that program's path fits a program path;
+// - every package INF's path in the install folder fits the install steps;
+// - every driver and fax name is a key name below its parent that the
+//   removal's model records hold whole, and so is every model key; each
+//   model the install sets up has a driver name;
+// - every device entry (reinstall flags, scanner devices) is a full device
+//   path, never a bare bus.
+// False at the first value that does not, which is traced.
+bool PackageValuesHold(const CDlg_MainManage& frame);
