@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <plat/devices.h>
+#include <plat/gditest.h>
 #include <plat/machine.h>
 #include <plat/process.h>
 #include <plat/spooler.h>
@@ -15,15 +16,24 @@
 #include <snapshot.h>
 #include <windows.h>
 #include <winspool.h>
+#include <winspool_setup.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "agreement.h"
+#include "install_complete.h"
+#include "install_one_key.h"
 #include "main_manage.h"
 #include "quikinst_app.h"
+#include "shortcuts.h"
+#include "uninst_complete.h"
+#include "uninst_list.h"
+#include "uninst_main_manage.h"
 
 namespace road {
 
@@ -75,6 +85,73 @@ inline std::vector<plat::DeviceNodeSpec> PrinterOnUsb001(const std::u16string& s
   return {usb, queue};
 }
 
+// The files the INF brings into the driver store and the driver's folder:
+// its [SourceDisksFiles] names, read from the disc's INF as it is.
+inline std::vector<std::string> InfSourceFiles() {
+  std::vector<std::string> files;
+  std::ifstream in(OnDrive('d', "Driver/ZX5531B7.inf"));
+  bool inSection = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] == '[') {
+      inSection = line == "[SourceDisksFiles]";
+      continue;
+    }
+    size_t eq = line.find('=');
+    if (inSection && eq != std::string::npos) files.push_back(line.substr(0, eq));
+  }
+  return files;
+}
+
+// The one folder of the driver store that holds the package's INF.
+inline fs::path StoreFolder() {
+  fs::path repository = OnDrive('c', "Windows/System32/DriverStore/FileRepository");
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(repository, ec))
+    if (entry.path().filename().string().rfind("zx5531b7.inf_", 0) == 0) return entry.path();
+  return {};
+}
+
+// Lines of a removal's diff that no removal step takes: the system's own
+// folders and spooler keys that the first driver made (a machine made from
+// nothing lacks them), the install folder's emptied parent, the printer's
+// device node flagged for reinstall with the USB port it comes back on when
+// the devices are enumerated again, the 32-bit view's copy of the product
+// key and the user's update-tool key. The package's own device node is
+// named: a change to another is no leftover.
+inline const std::vector<std::regex>& AllowedLeftovers() {
+  static const std::vector<std::regex> patterns = [] {
+    std::vector<std::regex> out;
+    for (const char* p : {
+             R"(\+ file C:\\Windows\\(inf|System32\\DriverStore(\\FileRepository)?|System32\\spool(\\drivers(\\x64(\\3)?)?)?) attributes=0010 folder)",
+             R"(\+ reg HKLM(32)?\\SYSTEM\\ControlSet001\\Control\\Print\\(Environments\\Windows x64\\Drivers(\\Version-3)?|Printers))",
+             R"(\+ file C:\\Program Files\\VX attributes=0010 folder)",
+             R"([+-] device USBPRINT\\VXZX5531B7-series016D\\7&1&0&USB001 .*)",
+             R"([+-] reg HKLM(32)?\\SYSTEM\\ControlSet001\\Enum\\USBPRINT\\VXZX5531B7-series016D\\7&1&0&USB001 \[(ConfigFlags|Driver)\] .*)",
+             R"(\+ port USB\d+ monitor=USB Monitor .*)",
+             R"([+-] reg HKLM(32)?\\SYSTEM\\ControlSet001\\Control\\DeviceClasses\\\{28D78FAD-5A12-11D1-AE5B-0000F803A8C2\}\\##\?#usbprint#vxzx5531b7-series016d#[^ ]*\\Device Parameters \[Port Number\] .*)",
+             R"(\+ reg HKLM(32)?\\SOFTWARE\\Wow6432Node\\VX ZX5531B7 Series( .*)?)",
+             R"(\+ reg HKCU\\Software\\Noviqo)",
+         })
+      out.emplace_back(p);
+    return out;
+  }();
+  return patterns;
+}
+
+
+// Whether a module of a process has the file loaded: it is then refused to
+// writers.
+inline bool HeldAsModule(const std::u16string& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 class RoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -93,6 +170,10 @@ class RoadTest : public ::testing::Test {
     plat::SetMachineSetting("NativeArchitecture", "x64");
     // The disc.
     fs::copy(VX_PACKAGE_DIR, OnDrive('d', ""), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    // A Windows whose spooler has run: its monitors and print processor are
+    // listed in the registry before anything is installed.
+    DWORD needed = 0, count = 0;
+    EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
   }
   void TearDown() override {
     plat::uitest::PumpUntilIdle();
@@ -148,6 +229,151 @@ class RoadTest : public ::testing::Test {
     return AfxWinMain();
   }
 
+  // The splash at the disc's root starts the 64-bit installer, which shows
+  // its frame from the disc's configuration and modules; a user who closes
+  // it is asked first. The installer's image path and command line as the
+  // splash started it.
+  void SplashStartsTheInstaller(std::u16string* image, std::u16string* commandLine) {
+    plat::JournalClear();
+    EXPECT_EQ(RunMachineProgram(u"\"D:\\autorun.exe\""), 0u);
+    const std::vector<std::string> started = JournalWith("process", "D:\\SETUP\\Setup64.exe|");
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].rfind("D:\\SETUP\\Setup64.exe|\"D:\\SETUP\\Setup64.exe\"|1|", 0), 0u) << started[0];
+    HWND installer = nullptr;
+    ASSERT_TRUE(plat::uitest::PumpUntil(
+        [&] { return (installer = FindWindowW(kFrameWindowClass, nullptr)) != nullptr; }, 600000));
+    DWORD pid = 0;
+    GetWindowThreadProcessId(installer, &pid);
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid);
+    ASSERT_NE(process, nullptr);
+    plat::ScriptMessageBox(IDOK);
+    ASSERT_TRUE(PostMessageW(installer, WM_CLOSE, 0, 0));
+    EXPECT_TRUE(plat::uitest::PumpUntil([&] { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }, 600000));
+    CloseHandle(process);
+    const std::vector<plat::JournalEntry> asked = plat::JournalEntries("msgbox");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text.rfind("Veltrix K7120-K7150-K7160 Series|", 0), 0u) << asked[0].text;
+    const size_t bar = started[0].find('|');
+    *image = plat::Utf16(started[0].substr(0, bar));
+    *commandLine = plat::Utf16(started[0].substr(bar + 1, started[0].find('|', bar + 1) - bar - 1));
+  }
+
+  // The licence agreed to as the frame first shows it: the one-click page follows.
+  static void AgreeToLicence(CDlg_MainManage* frame, const std::string& png) {
+    ASSERT_TRUE(frame->m_pAgreement);
+    EXPECT_TRUE(plat::gdi::SaveWindowPng(frame->m_hWnd, png));
+    // The licence page lies above the frame's other pages.
+    SetWindowPos(frame->m_pAgreement->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ASSERT_TRUE(plat::uitest::Click(GetDlgItem(frame->m_pAgreement->m_hWnd, IDC_LICENCE_AGREE)));
+    ASSERT_EQ(frame->WizardState, kStateOneClick);
+    ASSERT_TRUE(frame->m_pInstallOneKey);
+  }
+  // The install page's run to the finished page, and Finish.
+  static void FinishInstall(CDlg_MainManage* frame, const std::string& png) {
+    ASSERT_TRUE(plat::uitest::PumpUntil([&] { return frame->WizardState == kStateFinished; }, 600000));
+    plat::uitest::PumpUntilIdle();
+    ASSERT_TRUE(frame->m_pInstallComplete);
+    EXPECT_TRUE(plat::gdi::SaveWindowPng(frame->m_hWnd, png));
+    ASSERT_TRUE(plat::uitest::Click(GetDlgItem(frame->m_pInstallComplete->m_hWnd, IDC_DONE_FINISH)));
+  }
+
+  // The printer `name` of the package's driver on `port`, and every file the
+  // driver store and the driver's folder hold of the driver the one the
+  // build made.
+  static void ExpectInstalledPrinter(const std::u16string& name, const std::u16string& port) {
+    HANDLE printer = nullptr;
+    std::u16string printerName = name;
+    ASSERT_TRUE(OpenPrinterW(printerName.data(), &printer, nullptr)) << plat::Utf8(name);
+    DWORD needed = 0;
+    GetPrinterW(printer, 2, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    ASSERT_TRUE(GetPrinterW(printer, 2, info.data(), needed, &needed));
+    const auto* pi = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+    EXPECT_EQ(std::u16string(pi->pDriverName), u"VX ZX5531B7 Series");
+    EXPECT_EQ(std::u16string(pi->pPortName), port);
+    ClosePrinter(printer);
+    const fs::path store = StoreFolder();
+    ASSERT_FALSE(store.empty());
+    const fs::path built = fs::path(VX_PACKAGE_DIR) / "Driver/x64";
+    WCHAR driverFolder[MAX_PATH] = {};
+    ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(driverFolder),
+                                           sizeof driverFolder, &needed));
+    const fs::path version = LinuxOf(std::u16string(driverFolder) + u"\\3");
+    const std::vector<std::string> files = InfSourceFiles();
+    ASSERT_FALSE(files.empty());
+    for (const std::string& file : files) {
+      SCOPED_TRACE(file);
+      const std::string bytes = FileBytes(built / file);
+      ASSERT_FALSE(bytes.empty());
+      EXPECT_TRUE(FileBytes(store / file) == bytes) << "driver store";
+      // The language monitor goes to the system folder, the rest beside the driver.
+      if (file != "ZX5531B7lm.dll") {
+        EXPECT_TRUE(FileBytes(version / file) == bytes) << "driver folder";
+      }
+    }
+    EXPECT_TRUE(FileBytes(store / "ZX5531B7.inf") == FileBytes(OnDrive('d', "Driver/ZX5531B7.inf")));
+  }
+
+  // The uninstall build started from where the install put it, through its
+  // wizard: delete all, Finish, no restart; its batch takes it afterwards.
+  static void RunUninstaller(const std::string& png) {
+    WCHAR remover[1024] = {};
+    ASSERT_TRUE(InstalledUninstallProgram(remover));
+    const std::u16string program = remover;
+    g_bUninstallBuild = 1;
+    g_pfnMakeUninstallFrame = &MakeUninstallFrame;
+    plat::SetProgramImagePath(program);
+    plat::SetProgramCommandLine(u"\"" + program + u"\"");
+    plat::uitest::OnModalIdle([&](HWND dialog) {
+      auto* frame = dynamic_cast<CDlg_UnistallMainManage*>(CWnd::FromHandlePermanent(dialog));
+      ASSERT_NE(frame, nullptr);
+      EXPECT_TRUE(plat::gdi::SaveWindowPng(dialog, png));
+      ASSERT_TRUE(plat::uitest::Click(frame->m_pListPage->m_btnDeleteAll.m_hWnd));
+      ASSERT_TRUE(plat::uitest::PumpUntil([&] { return frame->UninstallPage == kUninstallDonePage; }, 600000));
+      plat::ScriptMessageBox(IDCANCEL);
+      ASSERT_TRUE(plat::uitest::Click(frame->m_pDonePage->m_btnFinish.m_hWnd));
+    });
+    try {
+      CQuikinstApp app;
+      AfxWinMain();
+    } catch (const plat::ProcessExit& e) {
+      ADD_FAILURE() << "the uninstaller ended with " << e.code;
+    }
+    AfxSetResourceHandle(nullptr);
+    g_bUninstallBuild = 0;
+    WCHAR temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::u16string batch = std::u16string(temp) + kSelfDeleteBatchName;
+    EXPECT_TRUE(plat::uitest::PumpUntil(
+        [&] {
+          return GetFileAttributesW(program.c_str()) == INVALID_FILE_ATTRIBUTES &&
+                 GetFileAttributesW(batch.c_str()) == INVALID_FILE_ATTRIBUTES;
+        },
+        120000));
+  }
+
+  // The machine is as `before` but for the allowed leftovers and `more`.
+  // This process played the spooler's rendering and the application: the
+  // driver's files it still holds loaded cannot be deleted by the removal
+  // (which stops the spooler to free the spooler's own).
+  void ExpectOnlyLeftovers(const plat::testing::MachineSnapshot& before, const std::vector<std::regex>& more = {}) {
+    const plat::testing::MachineSnapshot after = plat::testing::TakeSnapshot(skip_);
+    plat::testing::KeepSnapshot(after, "removed");
+    const std::string driverFiles = "+ file C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
+    for (const std::string& line : plat::testing::SnapshotDiff(before, after)) {
+      if (line.rfind(driverFiles, 0) == 0) {
+        const std::string path = line.substr(7, line.find(' ', driverFiles.size()) - 7);
+        if (HeldAsModule(plat::Utf16(path))) continue;
+      }
+      bool allowed = false;
+      for (const std::regex& r : AllowedLeftovers()) allowed = allowed || std::regex_match(line, r);
+      for (const std::regex& r : more) allowed = allowed || std::regex_match(line, r);
+      EXPECT_TRUE(allowed) << line;
+    }
+  }
+
+  // The disc in D: is no part of the machine compared.
+  const std::vector<std::string> skip_ = {"D:\\"};
   std::u16string image_, commandLine_;
 };
 

@@ -178,6 +178,14 @@ BOOL CopyOutSpoolerFolder(LPWSTR server, const WCHAR* environment, DWORD level, 
     SetLastError(ERROR_INVALID_ENVIRONMENT);
     return FALSE;
   }
+  // The spooler's folders of its environments are always there on Windows,
+  // a fresh machine's included: they are made when first asked for.
+  if (GetFileAttributesW(dir.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    std::string linux;
+    DWORD error = 0;
+    std::error_code ec;
+    if (ToLinuxPath(dir, &linux, &error)) std::filesystem::create_directories(linux, ec);
+  }
   DWORD needed = static_cast<DWORD>((dir.size() + 1) * sizeof(WCHAR));
   if (pcbNeeded) *pcbNeeded = needed;
   if (!out || cbBuf < needed) {
