@@ -44,11 +44,18 @@ std::u16string SsidToText(const BYTE* ssid);
 // The security code of the scanned network of exactly that name; -1 when
 // there is no adapter or no such network.
 int GetSsidSecurity(const std::u16string& ssid);
-// The SSID bytes to send (at most `size` - 1, NUL-terminated): the raw bytes
-// of the scanned network shown under that name, else the text in the ANSI
-// code page. Returns the byte count.
+// The most octets a network name has.
+inline constexpr size_t kSsidOctets = 32;
+// The octets of a network name as the network has them, the same the
+// printer and the computer's profile are given: the raw bytes of the scanned
+// network shown under that name (one chosen from the list), else the name
+// in UTF-8 (one typed). False, with `octets` empty, for a name the printer's
+// field cannot carry: empty, over kSsidOctets octets, or holding a NUL.
+bool SsidFieldOctets(const std::u16string& ssid, std::string* octets);
+// The SSID bytes to send (at most `size` - 1, NUL-terminated), as
+// SsidFieldOctets gives them. Returns the byte count, 0 (the field all
+// zero) for a name the field cannot carry.
 size_t GetOriSSID(const std::u16string& ssid, BYTE* out, size_t size);
-// The SSID's octets as the network uses them, for a profile: the raw bytes
-// of the scanned network shown under that name, else the text in UTF-8 (at
-// most 32 bytes).
+// The SSID's octets for a profile, as SsidFieldOctets gives them (at most
+// kSsidOctets bytes).
 std::string ProfileSsidOctets(const std::u16string& ssid);
