@@ -215,10 +215,11 @@ DWORD WINAPI HotspotConfigWorker(LPVOID param) {
 
   label.Show(u"正在切换到打印机WiFi直连网络，请稍后...");
   std::u16string profile = BuildWlanProfileXml(hotspot, hotspotKey);
+  const std::u16string profileName = WlanProfileName(hotspot);
   bool joined = false;
   for (int attempt = 0; attempt < kAttempts && !joined && !WorkerStopRequested(); ++attempt) {
-    if (!ConnectWlanProfile(hotspot, profile)) continue;
-    joined = JoinedWithin(hotspot, true);
+    if (!ConnectWlanProfile(profileName, profile)) continue;
+    joined = JoinedWithin(profileName, true);
   }
   for (auto& c : profile) c = 0;
   if (joined) {

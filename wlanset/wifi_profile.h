@@ -25,8 +25,14 @@ std::u16string GetProfileXml(const std::u16string& profileName);
 std::u16string GetProfileKey(const std::u16string& profileXml);
 // The SSID name of a profile XML (entities decoded), or empty.
 std::u16string GetProfileSsid(const std::u16string& profileXml);
-// A WPA2-personal (AES) profile for the network, the SSID and the
-// passphrase written as element text.
+// The name of the profile BuildWlanProfileXml makes for a network: the SSID
+// text with every character an XML document cannot hold or give back as
+// itself (control characters but the tab, lone surrogates, U+FFFE and
+// U+FFFF) replaced by "_".
+std::u16string WlanProfileName(const std::u16string& ssid);
+// A WPA2-personal (AES) profile for the network: its octets as the SSID's
+// hex, WlanProfileName as the profile's and the SSID's name, and the
+// passphrase, written as element text.
 std::u16string BuildWlanProfileXml(const std::u16string& ssid, const std::u16string& passphrase);
 // Disconnects, stores the profile (when `profileXml` is not empty) and asks
 // to connect with it, all on one interface: the connected one, else the
