@@ -112,6 +112,19 @@ TEST_F(Splash, AMissingInstallerStartsNothingFromTheCurrentFolderOrPath) {
   EXPECT_EQ(Animations().size(), 2u);
 }
 
+// The disc's folder named with a look-alike letter (a fullwidth "V"): the
+// path's ANSI form with the plain letter would start another folder's
+// installer, so nothing starts.
+TEST_F(Splash, AFolderNamedWithALookAlikeStartsNoOtherInstaller) {
+  CopyInto(VX_PROCESS_HELPER, OnDrive('d', "\xEF\xBC\xB6/SETUP/Setup64.exe"));
+  CopyInto(VX_PROCESS_HELPER, OnDrive('d', "V/SETUP/Setup64.exe"));
+  plat::SetProgramImagePath(u"D:\\\uFF36\\autorun.exe");
+  plat::SetMachineSetting("NativeArchitecture", "x64");
+  RunProgram();
+  EXPECT_TRUE(Started().empty()) << Started().front();
+  EXPECT_EQ(Animations().size(), 2u) << "the splash showed all the same";
+}
+
 // A splash that gets input before its first paint, as a user's keys or a
 // closing would come while it fades in.
 class EarlyInputSplash : public CAutorunDlg {
