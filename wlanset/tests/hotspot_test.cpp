@@ -11,6 +11,7 @@
 
 #include "hotspot.h"
 #include "pages.h"
+#include "text_convert.h"
 #include "wifi_fixture.h"
 
 namespace {
@@ -28,6 +29,34 @@ TEST(HotspotExchange, Base64OfTheLowBytes) {
                         {u"\u00E9\u0141", u"6UE="}};
   for (const Case& c : cases) EXPECT_EQ(Base64Encode(c.text, c.text.size()), c.encoded);
   EXPECT_EQ(Base64Encode(u"abcd", 4).size(), 8u);
+}
+
+// Text for a peer goes only in forms of its own: where the plain conversion
+// writes a look-alike (a fullwidth quote as a quote, the yen sign as the
+// Japanese page's backslash byte), the exact one refuses the text.
+TEST(TextForAPeer, OnlyExactFormsOfTheCodePage) {
+  struct Case {
+    const char* codePage;
+    std::u16string text;
+    std::string plain;  // ToCodePage, best fit allowed
+    bool exact;         // ToCodePageExact takes it, giving the same bytes
+  };
+  const Case cases[] = {
+      {"1252", u"Caf\u00E9", "Caf\xE9", true},
+      {"1252", u"a\uFF02b", "a\"b", false},
+      {"1252", u"\u0141odz", "Lodz", false},
+      {"932", u"\uFF21", "\x82\x60", true},
+      {"932", u"C:\u00A5x", "C:\\x", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(plat::Utf8(c.text) + " in " + c.codePage);
+    plat::SetMachineSetting("AnsiCodePage", c.codePage);
+    EXPECT_EQ(ToCodePage(CP_ACP, c.text), c.plain);
+    std::string exact = "unchanged";
+    EXPECT_EQ(ToCodePageExact(CP_ACP, c.text, &exact), c.exact);
+    EXPECT_EQ(exact, c.exact ? c.plain : "");
+  }
+  plat::SetMachineSetting("AnsiCodePage", "1252");
 }
 
 TEST(HotspotExchange, LinkRequestLayoutAndStatusReading) {
