@@ -20,6 +20,9 @@ constexpr DWORD kFadeOutMs = 1500;
 
 // The property that marks a running splash window, and its value.
 extern const WCHAR* const kSplashProperty;
+// The named mutex that marks a running splash from its first instruction
+// on, before its window exists.
+extern const WCHAR* const kSplashMutexName;
 constexpr ULONG_PTR kSplashPropertyValue = 0x41;
 
 // The installer builds, relative to the splash program's folder.
@@ -73,6 +76,10 @@ class CAutorunDlg : public CDialog {
 class CAutorunApp : public CWinApp {
  public:
   CAutorunApp() = default;
+  ~CAutorunApp() override;
   // The whole run; always FALSE, so that the process ends afterwards.
   BOOL InitInstance() override;
+
+ private:
+  HANDLE m_hInstanceMutex = nullptr;
 };

@@ -6,6 +6,7 @@
 
 // Set when the program starts, as every window of a run looks it up.
 const WCHAR* const kSplashProperty = u"K8100_AUTORUN";
+const WCHAR* const kSplashMutexName = u"K8100_AUTORUN_SPLASH";
 
 BOOL CALLBACK FindRunningSplash(HWND window, LPARAM found) {
   if (reinterpret_cast<ULONG_PTR>(GetPropW(window, kSplashProperty)) != kSplashPropertyValue) return TRUE;
@@ -39,8 +40,13 @@ bool SplashSetupPath(bool x64, WCHAR* path) {
 }
 
 BOOL CAutorunApp::InitInstance() {
+  // Taken first: a second start from here on sees it, even before this
+  // start has made its window. Kept until the process ends.
+  m_hInstanceMutex = CreateMutexW(nullptr, FALSE, kSplashMutexName);
+  const bool another = GetLastError() == ERROR_ALREADY_EXISTS;
   HWND running = nullptr;
   EnumWindows(&FindRunningSplash, reinterpret_cast<LPARAM>(&running));
+  if (another && !running) return FALSE;  // the first splash has no window yet
   if (running) {
     ::ShowWindow(running, SW_SHOWNORMAL);
     ::SetForegroundWindow(running);
@@ -55,4 +61,8 @@ BOOL CAutorunApp::InitInstance() {
   dialog.DoModal();
   m_pMainWnd = nullptr;
   return FALSE;
+}
+
+CAutorunApp::~CAutorunApp() {
+  if (m_hInstanceMutex) CloseHandle(m_hInstanceMutex);
 }

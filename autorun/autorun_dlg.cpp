@@ -22,20 +22,23 @@ END_MESSAGE_MAP()
 namespace {
 
 // Starts `path` as a command line of its own, with no arguments. A path the
-// ANSI code page cannot carry would name another file: nothing starts then.
+// ANSI code page cannot carry would name another file (a look-alike letter
+// written as the plain one): nothing starts then.
 void StartSetup(const WCHAR* path) {
   if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) {
     OutputDebugStringW(u"autorun: the installer is missing");
     return;
   }
   BOOL lossy = FALSE;
-  int size = WideCharToMultiByte(CP_ACP, 0, path, -1, nullptr, 0, nullptr, &lossy);
+  int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path, -1, nullptr, 0, nullptr, &lossy);
   if (size <= 0 || lossy) {
     OutputDebugStringW(u"autorun: the installer's path has no ANSI form");
     return;
   }
   std::string ansi(static_cast<size_t>(size), '\0');
-  if (WideCharToMultiByte(CP_ACP, 0, path, -1, ansi.data(), size, nullptr, nullptr) <= 0) return;
+  lossy = FALSE;
+  if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path, -1, ansi.data(), size, nullptr, &lossy) <= 0 || lossy)
+    return;
   ansi.resize(static_cast<size_t>(size - 1));
   // Quoted, so that a folder with blanks stays one program name.
   std::string commandLine = "\"" + ansi + "\"";

@@ -25,12 +25,14 @@ int Outcome(int result, const char* banner) {
 
 }  // namespace
 
-int AutoWlanset(int mode, const std::u16string& port, const std::u16string& ssid, const std::u16string& password) {
+int AutoWlanset(int mode, const std::u16string& port, const std::u16string& ssid, const std::u16string& password,
+                bool keyArrived) {
   bIPPFalg = IsSupportIPPOverUSB();
 
   std::u16string network = ssid, key = password;
   int security = mode;
-  if (!ssid.empty() && mode != -1) {
+  const bool given = !ssid.empty() && mode != -1;
+  if (given) {
     Trace("==== manual input wifi ssid and password ====");
   } else {
     // The computer's own wireless connection gives the network.
@@ -59,6 +61,8 @@ int AutoWlanset(int mode, const std::u16string& port, const std::u16string& ssid
   StringCchPrintfW(line, std::size(line), u"AutoWlanset port: %s , ssid: %s , mode: %d\r\n", usbPort.c_str(),
                    network.c_str(), security);
   OutputDebugStringW(line);
+  // Without its key the given network would be sent with a wrong one.
+  if (given && !keyArrived) return Outcome(kAutoFail, "===== AutoWlanset_Fail(no network key) ===== ");
   if (!SetWifiCfgInfo(network, key, usbPort.c_str(), security))
     return Outcome(kAutoFail, "===== AutoWlanset_Fail ===== ");
   if (PrtUserfulIPV6(usbPort.c_str())) return Outcome(kAutoOk, "===== AutoWlanset_OK ===== ");

@@ -119,8 +119,12 @@ std::u16string Base64Encode(const std::u16string& text, size_t n) {
 }
 
 std::string BuildLinkRequest(const std::u16string& owner, const std::u16string& ssid, const std::u16string& key64) {
-  // The printer's layout, each value escaped by the JSON library.
-  auto value = [](const std::u16string& text) { return nlohmann::json(ToUtf8(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); };
+  // The printer's layout, each value escaped by the JSON library, as pure
+  // ASCII (every other character as a \u escape): in the ANSI code page no
+  // byte of a double-byte character can then end a value or escape a quote.
+  auto value = [](const std::u16string& text) {
+    return nlohmann::json(ToUtf8(text)).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+  };
   std::string utf8 = "{\"code\":2001, \"request\":{\"owner\":" + value(owner) + ", \"action\":\"link\", \"ssid\":" +
                      value(ssid) + ", \"password\":" + value(key64) +
                      ", \"do_directly\":\"yes\", \"printer_confirm\":\"0\"}}";
@@ -215,10 +219,11 @@ DWORD WINAPI HotspotConfigWorker(LPVOID param) {
 
   label.Show(u"正在切换到打印机WiFi直连网络，请稍后...");
   std::u16string profile = BuildWlanProfileXml(hotspot, hotspotKey);
+  const std::u16string profileName = WlanProfileName(hotspot);
   bool joined = false;
   for (int attempt = 0; attempt < kAttempts && !joined && !WorkerStopRequested(); ++attempt) {
-    if (!ConnectWlanProfile(hotspot, profile)) continue;
-    joined = JoinedWithin(hotspot, true);
+    if (!ConnectWlanProfile(profileName, profile)) continue;
+    joined = JoinedWithin(profileName, true);
   }
   for (auto& c : profile) c = 0;
   if (joined) {

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "text_convert.h"
 #include "tool_state.h"
@@ -67,32 +68,44 @@ int GetSsidSecurity(const std::u16string& ssid) {
 namespace {
 
 // The raw bytes of the scanned network shown under that name, else the
-// text in `codePage`; at most `limit` bytes.
-std::string SsidOctets(const std::u16string& ssid, UINT codePage, size_t limit) {
+// name's UTF-8 text, as the network itself is named.
+std::string NetworkOctets(const std::u16string& ssid) {
   for (const WlanBssEntry& e : g_NetworkList) {
     if (SsidToText(e.ssid) != ssid) continue;
-    size_t n = SsidLength(e.ssid);
-    return std::string(reinterpret_cast<const char*>(e.ssid), n < limit ? n : limit);
+    return std::string(reinterpret_cast<const char*>(e.ssid), SsidLength(e.ssid));
   }
-  std::string bytes = ToCodePage(codePage, ssid);
-  if (bytes.size() > limit) {
-    OutputDebugStringA("GetOriSSID(): len > 32\r\n");
-    bytes.resize(limit);
-  }
-  return bytes;
+  return ToUtf8(ssid);
 }
 
 }  // namespace
 
+bool SsidFieldOctets(const std::u16string& ssid, std::string* octets) {
+  octets->clear();
+  if (ssid.empty()) return false;
+  std::string bytes = NetworkOctets(ssid);
+  // A NUL would end the name early in the printer's field.
+  if (bytes.empty() || bytes.size() > kSsidOctets || bytes.find('\0') != std::string::npos) {
+    OutputDebugStringA("GetOriSSID(): the name does not fit the printer's field\r\n");
+    return false;
+  }
+  *octets = std::move(bytes);
+  return true;
+}
+
 size_t GetOriSSID(const std::u16string& ssid, BYTE* out, size_t size) {
   if (!size) return 0;
   memset(out, 0, size);
-  std::string bytes = SsidOctets(ssid, CP_ACP, size - 1 < 32 ? size - 1 : 32);
+  std::string bytes;
+  if (!SsidFieldOctets(ssid, &bytes) || bytes.size() > size - 1) return 0;
   memcpy(out, bytes.data(), bytes.size());
   return bytes.size();
 }
 
-std::string ProfileSsidOctets(const std::u16string& ssid) { return SsidOctets(ssid, CP_UTF8, 32); }
+std::string ProfileSsidOctets(const std::u16string& ssid) {
+  std::string bytes = NetworkOctets(ssid);
+  if (bytes.size() > kSsidOctets) bytes.resize(kSsidOctets);
+  return bytes;
+}
 
 int SignalPercent(int rssi) {
   if (rssi <= -100) return 0;

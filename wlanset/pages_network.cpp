@@ -19,6 +19,8 @@ namespace {
 constexpr int kIdList = 1000, kIdShowPassword = 1001, kIdSsid = 1002, kIdPassword = 1003, kIdSecurity = 1009,
               kIdPasswordLabel = 1025, kIdRefresh = 1023, kIdPrintInfo = 1039;
 constexpr int kWepLimit = 26, kWpaLimit = 64;
+// "The printer is unable to use the provided Wi-Fi credentials ..."
+constexpr int kTextCredentialsRefused = 44;
 
 std::u16string ItemText(HWND window, int id) {
   int n = ::GetWindowTextLengthW(::GetDlgItem(window, id));
@@ -302,7 +304,23 @@ void CSSIDListDlg::OnRefresh() {
   if (!m_refreshBusy) RefreshNetworkList();
 }
 
+namespace {
+
+// A name the printer's field cannot carry (a typed one of more than 32
+// octets) is refused here, before anything is sent.
+bool SsidFitsOrSaysSo(const CWizardPage& page) {
+  std::string octets;
+  if (SsidFieldOctets(ItemText(page.m_hWnd, kIdSsid), &octets)) return true;
+  CMyWizard* frame = page.Frame();
+  ShowLocalizedMessage(MB_OK, frame ? frame->m_hWnd : page.m_hWnd, kTextCredentialsRefused);
+  ::SetFocus(::GetDlgItem(page.m_hWnd, kIdSsid));
+  return false;
+}
+
+}  // namespace
+
 LRESULT CSSIDListDlg::OnWizardNext() {
+  if (!SsidFitsOrSaysSo(*this)) return kPageList;
   WifiSettings& settings = GetWifiSettings();
   settings.SetSsid(ItemText(m_hWnd, kIdSsid));
   settings.SetPassword(ItemText(m_hWnd, kIdPassword));
@@ -387,6 +405,7 @@ void CSSIDDetailDlg::OnPrintInfoPage() {
 }
 
 LRESULT CSSIDDetailDlg::OnWizardNext() {
+  if (!SsidFitsOrSaysSo(*this)) return kPageManual;
   WifiSettings& settings = GetWifiSettings();
   settings.SetSsid(ItemText(m_hWnd, kIdSsid));
   settings.SetPassword(ItemText(m_hWnd, kIdPassword));

@@ -104,7 +104,12 @@ bool ReadNdisBinding(const BYTE* reply, size_t size, std::u16string* name, std::
   };
   if (!text(4, 8, name)) return false;
   if (size_t at = name->find(u"\\DEVICE\\"); at != std::u16string::npos) name->erase(0, at + 8);
-  if (!text(12, 16, description)) description->clear();
+  // The description passes the same checks before the adapter is taken.
+  if (!text(12, 16, description)) {
+    name->clear();
+    description->clear();
+    return false;
+  }
   return !name->empty();
 }
 

@@ -99,5 +99,6 @@ bool ReadBssidRecords(const BYTE* data, size_t size, uint32_t count, int32_t (*p
                       std::vector<WlanBssEntry>* out);
 // The adapter name of an NDISUIO binding reply (1044 bytes): the device
 // name less everything up to "\DEVICE\", and the description. False when
-// the reply's offsets or lengths do not fit it.
+// the reply's offsets or lengths do not fit it, or either text is empty or
+// longer than 255 characters: such an adapter is not taken.
 bool ReadNdisBinding(const BYTE* reply, size_t size, std::u16string* name, std::u16string* description);

@@ -193,6 +193,9 @@ int SetWifiCfgInfo(const std::u16string& ssid, const std::u16string& password, c
   // No mode was found for the network: sending the byte FF would give the
   // printer a security code it does not know.
   if (mode < 0) return 0;
+  // A name the printer's field cannot carry would be cut to another network.
+  std::string octets;
+  if (!SsidFieldOctets(ssid, &octets)) return 0;
   std::array<BYTE, kSetWifiPayload> payload = BuildSetWifiPayload(ssid, password, mode);
   std::vector<BYTE> frame = BuildAclFrame(kAclSetWifi, 0, payload.data(), payload.size());
   WipeBytes(payload.data(), payload.size());

@@ -194,12 +194,31 @@ std::u16string GetProfileSsid(const std::u16string& profileXml) {
   return ssid ? FromUtf8(ssid.child("name").child_value()) : std::u16string();
 }
 
+std::u16string WlanProfileName(const std::u16string& ssid) {
+  std::u16string name = ssid;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char16_t c = name[i];
+    const bool high = c >= 0xD800 && c < 0xDC00, low = c >= 0xDC00 && c < 0xE000;
+    if (high && i + 1 < name.size() && name[i + 1] >= 0xDC00 && name[i + 1] < 0xE000) {
+      ++i;  // a whole pair
+      continue;
+    }
+    // A line end would not read back as itself either: the text's line ends
+    // are written as carriage returns and read as line feeds.
+    if ((c < 0x20 && c != u'\t') || c == 0xFFFE || c == 0xFFFF || high || low) name[i] = u'_';
+  }
+  return name;
+}
+
 std::u16string BuildWlanProfileXml(const std::u16string& ssid, const std::u16string& passphrase) {
-  // The octets the network carries, two upper-case digits each.
+  // The octets the network carries, two upper-case digits each: the hex
+  // alone names the network.
   std::string hex;
   char two[3];
   for (unsigned char octet : ProfileSsidOctets(ssid)) snprintf(two, sizeof two, "%02X", octet), hex += two;
-  std::string name = ToUtf8(ssid), key = ToUtf8(passphrase);
+  // The names are text of the document: characters that XML cannot hold
+  // (control bytes of a scanned name) would make it no document at all.
+  std::string name = ToUtf8(WlanProfileName(ssid)), key = ToUtf8(passphrase);
 
   pugi::xml_document doc;
   pugi::xml_node decl = doc.append_child(pugi::node_declaration);

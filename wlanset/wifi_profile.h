@@ -25,8 +25,14 @@ std::u16string GetProfileXml(const std::u16string& profileName);
 std::u16string GetProfileKey(const std::u16string& profileXml);
 // The SSID name of a profile XML (entities decoded), or empty.
 std::u16string GetProfileSsid(const std::u16string& profileXml);
-// A WPA2-personal (AES) profile for the network, the SSID and the
-// passphrase written as element text.
+// The name of the profile BuildWlanProfileXml makes for a network: the SSID
+// text with every character an XML document cannot hold or give back as
+// itself (control characters but the tab, lone surrogates, U+FFFE and
+// U+FFFF) replaced by "_".
+std::u16string WlanProfileName(const std::u16string& ssid);
+// A WPA2-personal (AES) profile for the network: its octets as the SSID's
+// hex, WlanProfileName as the profile's and the SSID's name, and the
+// passphrase, written as element text.
 std::u16string BuildWlanProfileXml(const std::u16string& ssid, const std::u16string& passphrase);
 // Disconnects, stores the profile (when `profileXml` is not empty) and asks
 // to connect with it, all on one interface: the connected one, else the
@@ -44,11 +50,18 @@ std::u16string SsidToText(const BYTE* ssid);
 // The security code of the scanned network of exactly that name; -1 when
 // there is no adapter or no such network.
 int GetSsidSecurity(const std::u16string& ssid);
-// The SSID bytes to send (at most `size` - 1, NUL-terminated): the raw bytes
-// of the scanned network shown under that name, else the text in the ANSI
-// code page. Returns the byte count.
+// The most octets a network name has.
+inline constexpr size_t kSsidOctets = 32;
+// The octets of a network name as the network has them, the same the
+// printer and the computer's profile are given: the raw bytes of the scanned
+// network shown under that name (one chosen from the list), else the name
+// in UTF-8 (one typed). False, with `octets` empty, for a name the printer's
+// field cannot carry: empty, over kSsidOctets octets, or holding a NUL.
+bool SsidFieldOctets(const std::u16string& ssid, std::string* octets);
+// The SSID bytes to send (at most `size` - 1, NUL-terminated), as
+// SsidFieldOctets gives them. Returns the byte count, 0 (the field all
+// zero) for a name the field cannot carry.
 size_t GetOriSSID(const std::u16string& ssid, BYTE* out, size_t size);
-// The SSID's octets as the network uses them, for a profile: the raw bytes
-// of the scanned network shown under that name, else the text in UTF-8 (at
-// most 32 bytes).
+// The SSID's octets for a profile, as SsidFieldOctets gives them (at most
+// kSsidOctets bytes).
 std::string ProfileSsidOctets(const std::u16string& ssid);

@@ -50,25 +50,31 @@ bool ParseToolArguments(LPCWSTR commandLine, ToolArguments* out) {
   return true;
 }
 
-std::u16string ReadPasswordFromInput(HANDLE input) {
-  if (!input || input == INVALID_HANDLE_VALUE) return {};
+bool ReadPasswordFromInput(HANDLE input, std::u16string* password) {
+  password->clear();
+  if (!input || input == INVALID_HANDLE_VALUE) return false;
   // Only the installer's pipe carries a key; a console or a file would be
   // waited on (or read) for a key nobody sends.
-  if (GetFileType(input) != FILE_TYPE_PIPE) return {};
+  if (GetFileType(input) != FILE_TYPE_PIPE) return false;
   std::string bytes;
   char buffer[128];
   DWORD got = 0;
-  while (bytes.size() < kMaxPasswordBytes && ReadFile(input, buffer, sizeof buffer, &got, nullptr) && got)
+  while (bytes.size() <= kMaxPasswordBytes && ReadFile(input, buffer, sizeof buffer, &got, nullptr) && got)
     bytes.append(buffer, got);
-  if (bytes.size() > kMaxPasswordBytes) bytes.resize(kMaxPasswordBytes);
-  std::u16string password;
-  int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-  if (n > 0) {
-    password.resize(static_cast<size_t>(n));
-    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), password.data(), n);
+  // The key arrived whole only when its end marker came last, within the
+  // longest key: anything else is a key cut short or none at all.
+  const bool whole = !bytes.empty() && bytes.size() <= kMaxPasswordBytes + 1 && bytes.back() == kWifiKeyEndMarker &&
+                     bytes.find(kWifiKeyEndMarker) == bytes.size() - 1;
+  if (whole) {
+    const int length = static_cast<int>(bytes.size() - 1);
+    int n = length ? MultiByteToWideChar(CP_UTF8, 0, bytes.data(), length, nullptr, 0) : 0;
+    if (n > 0) {
+      password->resize(static_cast<size_t>(n));
+      MultiByteToWideChar(CP_UTF8, 0, bytes.data(), length, password->data(), n);
+    }
   }
   for (char& c : bytes) c = 0;
-  return password;
+  return whole;
 }
 
 void RunWlanset() {
@@ -88,8 +94,10 @@ void RunWlanset() {
 
   if (AutomaticMode) {
     std::u16string password;
-    if (args.passwordOnInput) password = ReadPasswordFromInput(GetStdHandle(STD_INPUT_HANDLE));
-    g_WifiAutoResult.result = AutoWlanset(args.mode, args.port, args.ssid, password);
+    bool keyArrived = true;
+    if (args.passwordOnInput) keyArrived = ReadPasswordFromInput(GetStdHandle(STD_INPUT_HANDLE), &password);
+    g_WifiAutoResult.result = AutoWlanset(args.mode, args.port, args.ssid, password, keyArrived);
+    for (char16_t& c : password) c = 0;
     HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
     if (output)
       WriteAutoResult(output);

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "wifi_auto_result.h"
+
 inline constexpr WCHAR kWlansetMutex[] = u"com.wlanset";
 
 // What the command line says, position by position.
@@ -23,9 +25,11 @@ struct ToolArguments {
 };
 // False when the command line cannot be split.
 bool ParseToolArguments(LPCWSTR commandLine, ToolArguments* out);
-// The password the installer writes to standard input (UTF-8, up to the end
-// of the input, at most 256 bytes); empty without a pipe there.
-std::u16string ReadPasswordFromInput(HANDLE input);
+// The password the installer writes to standard input (UTF-8, at most 256
+// bytes, then kWifiKeyEndMarker, up to the end of the input) into `password`.
+// False, with `password` empty, when no pipe is there or the key did not
+// arrive whole.
+bool ReadPasswordFromInput(HANDLE input, std::u16string* password);
 
 // The whole run of InitInstance after the application set-up: settings
 // file, arguments, language, then the wizard or automatic mode.

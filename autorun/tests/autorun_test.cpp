@@ -112,6 +112,19 @@ TEST_F(Splash, AMissingInstallerStartsNothingFromTheCurrentFolderOrPath) {
   EXPECT_EQ(Animations().size(), 2u);
 }
 
+// The disc's folder named with a look-alike letter (a fullwidth "V"): the
+// path's ANSI form with the plain letter would start another folder's
+// installer, so nothing starts.
+TEST_F(Splash, AFolderNamedWithALookAlikeStartsNoOtherInstaller) {
+  CopyInto(VX_PROCESS_HELPER, OnDrive('d', "\xEF\xBC\xB6/SETUP/Setup64.exe"));
+  CopyInto(VX_PROCESS_HELPER, OnDrive('d', "V/SETUP/Setup64.exe"));
+  plat::SetProgramImagePath(u"D:\\\uFF36\\autorun.exe");
+  plat::SetMachineSetting("NativeArchitecture", "x64");
+  RunProgram();
+  EXPECT_TRUE(Started().empty()) << Started().front();
+  EXPECT_EQ(Animations().size(), 2u) << "the splash showed all the same";
+}
+
 // A splash that gets input before its first paint, as a user's keys or a
 // closing would come while it fades in.
 class EarlyInputSplash : public CAutorunDlg {
@@ -264,6 +277,39 @@ TEST_F(Splash, AStartDuringAnotherProcesssFadeInRaisesItsSplash) {
   EXPECT_TRUE(plat::uitest::PumpUntil([&] { return WaitForSingleObject(first.hProcess, 0) == WAIT_OBJECT_0; }, 600000));
   CloseHandle(first.hProcess);
   EXPECT_EQ(setupStarts(), 1) << "the installer starts once, from the first splash";
+}
+
+// Two starts at the same moment, as a double click on the disc gives them:
+// one shows the splash and starts the installer, the other ends, also when
+// it looks before the first has made its window. Many rounds, since which
+// start comes first, and how far, differs from round to round.
+TEST_F(Splash, TwoStartsAtOnceStartTheInstallerOnce) {
+  CopyInto(VX_AUTORUN_PROGRAM, OnDrive('d', "autorun.exe"));
+  CopyInto(VX_AUTORUN_RESOURCES, OnDrive('d', "autorun.exe.vxres"));
+  plat::SetMachineSetting("NativeArchitecture", "x64");
+  auto setupStarts = [] {
+    int n = 0;
+    for (const std::string& s : Started()) n += s.rfind("D:\\SETUP\\Setup64.exe|", 0) == 0;
+    return n;
+  };
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    const int before = setupStarts();
+    PROCESS_INFORMATION starts[2] = {};
+    for (PROCESS_INFORMATION& pi : starts) {
+      std::u16string line = u"\"D:\\autorun.exe\"";
+      STARTUPINFOW si{};
+      si.cb = sizeof si;
+      ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+      CloseHandle(pi.hThread);
+    }
+    for (PROCESS_INFORMATION& pi : starts) {
+      auto ended = [&] { return WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0; };
+      EXPECT_TRUE(plat::uitest::PumpUntil(ended, 600000));
+      CloseHandle(pi.hProcess);
+    }
+    EXPECT_EQ(setupStarts(), before + 1);
+  }
 }
 
 }  // namespace

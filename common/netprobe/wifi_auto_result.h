@@ -16,3 +16,7 @@ static_assert(sizeof(WifiAutoResult) == 88, "the result record is 88 bytes");
 static_assert(offsetof(WifiAutoResult, result) == 0 && offsetof(WifiAutoResult, reachability) == 4 &&
                   offsetof(WifiAutoResult, ipv4) == 8 && offsetof(WifiAutoResult, ipv6) == 24,
               "the result record's fields lie where the installer reads them");
+
+// The byte the installer writes after the network key on the tool's standard
+// input: a key that does not end with it was cut short.
+inline constexpr char kWifiKeyEndMarker = '\0';

@@ -64,13 +64,61 @@ int ValidateIpAddress(const WCHAR* text) {
   return 0;
 }
 
+namespace {
+
+bool IsLetterOrDigit(WCHAR c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
+// The names the system keeps for its devices: a host of that name would be
+// taken for the device wherever the address is used as a name.
+bool IsDeviceName(const WCHAR* label, size_t length) {
+  auto upper = [](WCHAR c) { return static_cast<char>(c >= u'a' && c <= u'z' ? c - 32 : c); };
+  std::string name;
+  for (size_t i = 0; i < length; ++i) name.push_back(upper(label[i]));
+  if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL") return true;
+  return name.size() == 4 && (name.rfind("COM", 0) == 0 || name.rfind("LPT", 0) == 0) && name[3] >= '1' &&
+         name[3] <= '9';
+}
+
+}  // namespace
+
 bool IsPrinterAddressText(const WCHAR* text) {
   if (!text || !text[0]) return false;
   if (ValidateIpAddress(text) == 1) return true;
-  for (const WCHAR* p = text; *p; ++p) {
-    WCHAR c = *p;
-    bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-    if (!letter && !(c >= u'0' && c <= u'9') && c != u'-' && c != u'.') return false;
+  size_t length = 0;
+  while (text[length]) {
+    if (++length > kMaxPrinterAddress) return false;
   }
-  return true;
+  // Labels of letters, digits and "-", neither first nor last a "-", joined
+  // by single dots; the length above keeps each within the 63 of a label.
+  bool digitsAndDots = true;
+  size_t labels = 0;
+  for (size_t start = 0; start <= length;) {
+    size_t end = start;
+    while (end < length && text[end] != u'.') ++end;
+    const size_t size = end - start;
+    if (size == 0) return false;
+    if (text[start] == u'-' || text[end - 1] == u'-') return false;
+    for (size_t i = start; i < end; ++i) {
+      if (!IsLetterOrDigit(text[i]) && text[i] != u'-') return false;
+      if (!(text[i] >= u'0' && text[i] <= u'9')) digitsAndDots = false;
+    }
+    ++labels;
+    start = end + 1;
+  }
+  // Digits and dots only are an IPv4 address or nothing: "10.1.2" or
+  // "300.1.1.1" name no host.
+  if (digitsAndDots) {
+    if (labels != 4) return false;
+    for (size_t start = 0; start < length;) {
+      size_t end = start;
+      unsigned value = 0;
+      while (end < length && text[end] != u'.') value = value * 10 + static_cast<unsigned>(text[end++] - u'0');
+      if (end - start > 3 || value > 255) return false;
+      start = end + 1;
+    }
+    return true;
+  }
+  return !(labels == 1 && IsDeviceName(text, length));
 }

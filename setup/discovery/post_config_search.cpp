@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "address_check.h"
@@ -27,6 +28,7 @@ constexpr DWORD kFollowUpWaitMs = 2000;    // one sysName.0 or sysDescr.0 answer
 constexpr size_t kMaxResponders = 128;
 constexpr size_t kMinSlpReplyV4 = 100;
 constexpr size_t kMinSlpReplyV6 = 70;
+constexpr size_t kSlpRequestsV4 = 4;  // the IPv4 search sends its request this often; the IPv6 search once
 constexpr size_t kSysDescrValueAt = 40;    // where a short-form answer carries its value
 constexpr DWORD kIPv6RequestDelayMs = 7000;
 constexpr USHORT kSnmpPort = 161;
@@ -134,7 +136,26 @@ void SendProbe(SOCKET s, uint8_t object, const SOCKADDR_IN& to) {
          reinterpret_cast<const sockaddr*>(&to), sizeof to);
 }
 
-// The sysName.0 and sysDescr.0 follow-ups of one responder.
+// The follow-up answer of `responder`: the first datagram within the wait
+// that comes from it and is an SNMP message of the community, as the thread
+// search takes it; others are passed over. 0 when none came.
+int ReceiveFromResponder(SOCKET s, char* d, DWORD start, const SOCKADDR_IN& responder) {
+  for (;;) {
+    SOCKADDR_IN from{};
+    int fromLength = sizeof from;
+    int got = ReceiveWithin(s, d, start, kReceiveWindowMs, kFollowUpWaitMs, reinterpret_cast<sockaddr*>(&from),
+                            &fromLength);
+    if (!got) return 0;
+    if (from.sin_family != AF_INET || from.sin_addr.s_addr != responder.sin_addr.s_addr) continue;
+    const BYTE* value = nullptr;
+    size_t valueLength = 0;
+    if (!SnmpReplyValue(reinterpret_cast<const BYTE*>(d), static_cast<size_t>(got), &value, &valueLength)) continue;
+    return got;
+  }
+}
+
+// The sysName.0 and, when the name does not tell, the sysDescr.0 follow-up
+// of one responder: at most one entry for it.
 void AskResponder(SOCKET s, const SOCKADDR_IN& responder, const WCHAR* modelKey, const std::u16string& modelName,
                   std::vector<NetPrintInfo>& found) {
   const std::string modelAnsi = ToAnsi(modelName);
@@ -143,24 +164,35 @@ void AskResponder(SOCKET s, const SOCKADDR_IN& responder, const WCHAR* modelKey,
   SendProbe(s, kSysName, to);
   const DWORD start = GetTickCount();
   char d[kDatagramBytes];
-  for (;;) {
-    SOCKADDR_IN from{};
-    int fromLength = sizeof from;
-    int got = ReceiveWithin(s, d, start, kReceiveWindowMs, kFollowUpWaitMs, reinterpret_cast<sockaddr*>(&from),
-                            &fromLength);
-    if (!got) return;
-    if (SysNameNamesModel(d, got, modelAnsi, modelName)) {
-      found.push_back(Entry(modelKey, Dotted(from), {}));
-    } else {
-      SOCKADDR_IN back = from;
-      back.sin_port = htons(kSnmpPort);
-      SendProbe(s, kSysDescr, back);
-      char descr[kDatagramBytes];
-      int n = ReceiveWithin(s, descr, start, kReceiveWindowMs, kFollowUpWaitMs, nullptr, nullptr);
-      if (n && SysDescrNamesModel(descr, n, modelName)) found.push_back(Entry(modelKey, Dotted(from), {}));
-    }
+  int got = ReceiveFromResponder(s, d, start, responder);
+  if (!got) return;
+  if (SysNameNamesModel(d, got, modelAnsi, modelName)) {
+    found.push_back(Entry(modelKey, Dotted(responder), {}));
+    return;
   }
+  SendProbe(s, kSysDescr, to);
+  got = ReceiveFromResponder(s, d, start, responder);
+  if (got && SysDescrNamesModel(d, got, modelName)) found.push_back(Entry(modelKey, Dotted(responder), {}));
 }
+
+// How many entries the replies of one sender have given in this search.
+class SenderCounts {
+ public:
+  // Counts one more entry of `sender`; false when it has `limit` already.
+  bool Take(const std::string& sender, size_t limit) {
+    for (auto& [known, count] : counts_) {
+      if (known != sender) continue;
+      if (count >= limit) return false;
+      ++count;
+      return true;
+    }
+    counts_.emplace_back(sender, 1);
+    return limit > 0;
+  }
+
+ private:
+  std::vector<std::pair<std::string, size_t>> counts_;
+};
 
 void SearchFromAddress(const char* local, bool snmp, const WCHAR* modelKey, const std::u16string& modelName,
                        std::vector<NetPrintInfo>& found) {
@@ -182,6 +214,7 @@ void SearchFromAddress(const char* local, bool snmp, const WCHAR* modelKey, cons
   if (snmp) {
     SendProbe(s, kSysObjectId, to);
   } else {
+    static_assert(kSlpRequestsV4 == 4, "one pause before each request");
     for (DWORD pause : {0u, 1000u, 500u, 1000u}) {
       if (pause) Sleep(pause);
       sendto(s, reinterpret_cast<const char*>(kSlpAttrRequest.data()), static_cast<int>(kSlpAttrRequest.size()), 0,
@@ -189,6 +222,7 @@ void SearchFromAddress(const char* local, bool snmp, const WCHAR* modelKey, cons
     }
   }
   std::vector<SOCKADDR_IN> responders;
+  SenderCounts entries;
   const DWORD start = GetTickCount();
   char d[kDatagramBytes];
   for (;;) {
@@ -199,14 +233,24 @@ void SearchFromAddress(const char* local, bool snmp, const WCHAR* modelKey, cons
     if (!got) break;
     const BYTE* bytes = reinterpret_cast<const BYTE*>(d);
     if (snmp) {
-      if (IsPackageSysObjectAnswer(bytes, static_cast<size_t>(got)) && responders.size() < kMaxResponders)
-        responders.push_back(from);
+      // A host that answers again is asked once.
+      if (!IsSnmpSysObjectReply(bytes, static_cast<size_t>(got)) &&
+          !IsSnmpShortSysObjectReply(bytes, static_cast<size_t>(got)))
+        continue;
+      bool known = false;
+      for (const SOCKADDR_IN& r : responders) known |= r.sin_addr.s_addr == from.sin_addr.s_addr;
+      if (!known && responders.size() < kMaxResponders) responders.push_back(from);
       continue;
     }
+    // Only an answer to our request (its function and transaction, no
+    // error), and from each printer at most one entry per request sent.
     std::u16string printerName;
-    if (static_cast<size_t>(got) >= kMinSlpReplyV4 && SlpNamesModel(bytes, static_cast<size_t>(got), modelName,
-                                                                     &printerName))
-      found.push_back(Entry(modelKey, Dotted(from), printerName));
+    if (static_cast<size_t>(got) < kMinSlpReplyV4 || !IsSlpAttrReply(bytes, static_cast<size_t>(got)) ||
+        !SlpNamesModel(bytes, static_cast<size_t>(got), modelName, &printerName))
+      continue;
+    const std::u16string sender = Dotted(from);
+    if (!entries.Take(std::string(sender.begin(), sender.end()), kSlpRequestsV4)) continue;
+    found.push_back(Entry(modelKey, sender, printerName));
   }
   for (const SOCKADDR_IN& r : responders) AskResponder(s, r, modelKey, modelName, found);
   closesocket(s);
@@ -253,6 +297,7 @@ void SearchNetPrintersIPv6(std::vector<NetPrintInfo>& found, const WCHAR* modelK
     sendto(s, reinterpret_cast<const char*>(kSlpAttrRequest.data()), static_cast<int>(kSlpAttrRequest.size()), 0,
            group->ai_addr, static_cast<int>(group->ai_addrlen));
     const DWORD start = GetTickCount();
+    SenderCounts entries;
     char d[kDatagramBytes];
     for (;;) {
       SOCKADDR_IN6 from{};
@@ -262,7 +307,7 @@ void SearchNetPrintersIPv6(std::vector<NetPrintInfo>& found, const WCHAR* modelK
       if (!got) break;
       const BYTE* bytes = reinterpret_cast<const BYTE*>(d);
       std::u16string printerName;
-      if (static_cast<size_t>(got) < kMinSlpReplyV6 ||
+      if (static_cast<size_t>(got) < kMinSlpReplyV6 || !IsSlpAttrReply(bytes, static_cast<size_t>(got)) ||
           !SlpNamesModel(bytes, static_cast<size_t>(got), modelName, &printerName))
         continue;
       char address[256];
@@ -280,6 +325,8 @@ void SearchNetPrintersIPv6(std::vector<NetPrintInfo>& found, const WCHAR* modelK
       inet_ntop(AF_INET6, &from.sin6_addr, sender, sizeof sender);
       std::u16string senderText = FromAnsi(sender, strlen(sender));
       if (_wcsicmp(senderText.c_str(), own.c_str()) != 0) printerName.clear();
+      // One request, so one entry per sender.
+      if (!entries.Take(sender, 1)) continue;
       found.push_back(Entry(modelKey, own, printerName));
     }
     Sleep(1);

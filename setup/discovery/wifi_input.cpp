@@ -40,9 +40,10 @@ bool HexDigits(const std::u16string& text) {
   return true;
 }
 
-int AnsiBytes(const std::u16string& text) {
+// The octets of the name as the network and the printer are given it: UTF-8.
+int NameOctets(const std::u16string& text) {
   if (text.empty()) return 0;
-  return WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  return WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
 }
 
 }  // namespace
@@ -61,7 +62,7 @@ bool WifiInputComplete(int entry, const std::u16string& ssid, const std::u16stri
 
 std::u16string BoundSsid(const std::u16string& ssid) {
   std::u16string bounded = ssid;
-  while (!bounded.empty() && AnsiBytes(bounded) > static_cast<int>(kSsidBytes)) {
+  while (!bounded.empty() && NameOctets(bounded) > static_cast<int>(kSsidBytes)) {
     bounded.pop_back();
     // A character outside the basic plane goes whole.
     if (!bounded.empty() && bounded.back() >= 0xD800 && bounded.back() < 0xDC00) bounded.pop_back();

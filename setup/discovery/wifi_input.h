@@ -33,7 +33,8 @@ constexpr size_t kSsidBytes = 32;
 // a key of 8 to 63 characters or of 64 hexadecimal digits; for WEP any key;
 // for none no key.
 bool WifiInputComplete(int entry, const std::u16string& ssid, const std::u16string& key);
-// The longest start of `ssid` whose system code page bytes fit kSsidBytes.
+// The longest start of `ssid` whose UTF-8 octets, as the wireless tool
+// sends the name, fit kSsidBytes.
 std::u16string BoundSsid(const std::u16string& ssid);
 
 class CDlg_WIFI_INPUT : public CWizardPage {

@@ -13,6 +13,7 @@
 
 #include "config.h"
 #include "main_manage.h"
+#include "wifi_auto_result.h"
 
 namespace {
 
@@ -157,12 +158,25 @@ int CallWifiExe(WifiToolHost* host, int flag) {
   CloseHandle(outWrite);
   CloseHandle(inRead);
   if (started && sendKey) {
+    // The key, then its end marker, by which the tool tells a whole key
+    // from one cut short.
     std::string key = Utf8Of(frame->m_WifiPassword);
+    key.push_back(kWifiKeyEndMarker);
     DWORD written = 0;
-    // A key that does not arrive leaves the tool with an empty key, which
-    // the printer refuses: the run then ends as a failed configuration.
-    WriteFile(inWrite, key.data(), static_cast<DWORD>(key.size()), &written, nullptr);
+    const bool sent =
+        WriteFile(inWrite, key.data(), static_cast<DWORD>(key.size()), &written, nullptr) && written == key.size();
     for (char& c : key) c = 0;
+    if (!sent) {
+      // The tool still waits for the end of its input: ended now, it
+      // configures nothing, and the run fails as one without a record.
+      OutputDebugStringW(u"The network key could not be handed to the tool: the tool is ended.\r\n");
+      TerminateProcess(host->process.hProcess, 1);
+      WaitForSingleObject(host->process.hProcess, INFINITE);
+      CloseHandle(host->process.hProcess);
+      CloseHandle(host->process.hThread);
+      host->process = {};
+      started = FALSE;
+    }
   }
   CloseHandle(inWrite);
   if (!started) {

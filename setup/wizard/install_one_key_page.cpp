@@ -98,8 +98,14 @@ BOOL CDlg_InstallOneKey::OnInitDialog() {
   };
   ApplyControlTexts(texts, static_cast<int>(std::size(texts)));
 
-  // The network search reads the neighbour tables through this library.
-  m_hIpHelper = LoadLibraryW(u"iphlpapi.dll");
+  // The network search reads the neighbour tables through this library:
+  // the system's own copy, never one that lies beside the installer.
+  WCHAR ipHelper[MAX_PATH] = {};
+  const UINT systemFolder = GetSystemDirectoryW(ipHelper, MAX_PATH);
+  m_hIpHelper = systemFolder > 0 && systemFolder < MAX_PATH &&
+                        SUCCEEDED(StringCchCatW(ipHelper, MAX_PATH, u"\\iphlpapi.dll"))
+                    ? LoadLibraryW(ipHelper)
+                    : nullptr;
   if (!m_hIpHelper) {
     OutputDebugStringA("Load iphlpapi.dll fail.");
   } else {

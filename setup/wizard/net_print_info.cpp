@@ -261,7 +261,10 @@ void CDlg_NetPrintInfo::OnNext() {
       OutputDebugStringA(line.c_str());
       OutputDebugStringW(t.modelKey);
       const std::u16string host = CellText(m_lstPrinters, i, kColumnHost);
-      CopyTargetField(t.address, m_bByHostName && !host.empty() ? host : CellText(m_lstPrinters, i, kColumnAddress));
+      // A reported name that is no host name a port can carry leaves the
+      // printer's address as the target's.
+      const bool named = m_bByHostName && IsPrinterAddressText(host.c_str());
+      CopyTargetField(t.address, named ? host : CellText(m_lstPrinters, i, kColumnAddress));
       if (typeOne) {
         if (!portAsked) firstPort = FirstFreeVnetPort(), portAsked = true;
         CopyTargetField(t.portName, RowPortName(firstPort, i));

@@ -234,7 +234,10 @@ void CDlg_SelectPrinter::InstallCheckedNetPrinters() {
     NetInstallTarget t;
     CopyTargetField(t.printerName, CellText(m_lstNetwork, i, kColumnName));
     const std::u16string host = CellText(m_lstNetwork, i, kColumnHost);
-    CopyTargetField(t.address, byHost && !host.empty() ? host : CellText(m_lstNetwork, i, kColumnAddress));
+    // A reported name that is no host name a port can carry leaves the
+    // printer's address as the target's.
+    const bool named = byHost && IsPrinterAddressText(host.c_str());
+    CopyTargetField(t.address, named ? host : CellText(m_lstNetwork, i, kColumnAddress));
     // Each row keeps the model of the find it was made from.
     if (static_cast<size_t>(i) < m_NetRows.size())
       StringCchCopyW(t.modelKey, std::size(t.modelKey), m_NetRows[static_cast<size_t>(i)].modelKey);

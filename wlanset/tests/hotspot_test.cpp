@@ -2,6 +2,8 @@
 // namespace: joining the hotspot, the link request and the status polls,
 // and the way back to the computer's own network.
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 #include <testnet.h>
 
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "hotspot.h"
 #include "pages.h"
+#include "text_convert.h"
 #include "wifi_fixture.h"
 
 namespace {
@@ -28,6 +31,34 @@ TEST(HotspotExchange, Base64OfTheLowBytes) {
   EXPECT_EQ(Base64Encode(u"abcd", 4).size(), 8u);
 }
 
+// Text for a peer goes only in forms of its own: where the plain conversion
+// writes a look-alike (a fullwidth quote as a quote, the yen sign as the
+// Japanese page's backslash byte), the exact one refuses the text.
+TEST(TextForAPeer, OnlyExactFormsOfTheCodePage) {
+  struct Case {
+    const char* codePage;
+    std::u16string text;
+    std::string plain;  // ToCodePage, best fit allowed
+    bool exact;         // ToCodePageExact takes it, giving the same bytes
+  };
+  const Case cases[] = {
+      {"1252", u"Caf\u00E9", "Caf\xE9", true},
+      {"1252", u"a\uFF02b", "a\"b", false},
+      {"1252", u"\u0141odz", "Lodz", false},
+      {"932", u"\uFF21", "\x82\x60", true},
+      {"932", u"C:\u00A5x", "C:\\x", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(plat::Utf8(c.text) + " in " + c.codePage);
+    plat::SetMachineSetting("AnsiCodePage", c.codePage);
+    EXPECT_EQ(ToCodePage(CP_ACP, c.text), c.plain);
+    std::string exact = "unchanged";
+    EXPECT_EQ(ToCodePageExact(CP_ACP, c.text, &exact), c.exact);
+    EXPECT_EQ(exact, c.exact ? c.plain : "");
+  }
+  plat::SetMachineSetting("AnsiCodePage", "1252");
+}
+
 TEST(HotspotExchange, LinkRequestLayoutAndStatusReading) {
   EXPECT_EQ(BuildLinkRequest(u"wlanset140509", u"Home", u"cGFzc3cwcmQh"),
             "{\"code\":2001, \"request\":{\"owner\":\"wlanset140509\", \"action\":\"link\", \"ssid\":\"Home\", "
@@ -36,26 +67,33 @@ TEST(HotspotExchange, LinkRequestLayoutAndStatusReading) {
             "{\"code\":2001, \"request\":{\"owner\":\"o\", \"action\":\"link\", \"ssid\":\"My \\\"Net\\\"\\\\\", "
             "\"password\":\"k\", \"do_directly\":\"yes\", \"printer_confirm\":\"0\"}}")
       << "a quote in the SSID no longer breaks the request";
-  // Characters outside the ANSI code page: a fullwidth quote must not arrive
-  // as a quote that ends the value, and no character becomes "?".
+  // The body is pure ASCII whatever the network's name and the ANSI code
+  // page: every other character goes as a JSON escape, so a fullwidth quote
+  // does not arrive as a quote, no character becomes "?", and no trail byte
+  // of a double-byte character (5C, the backslash, in the Japanese page) can
+  // escape the closing quote.
   struct Text {
     const char* name;
+    const char* codePage;
     std::u16string ssid;
-    std::string ssidBytes;  // as the body carries it; empty: nothing is sent
+    std::string ssidValue;  // as the body carries it
   };
   const Text texts[] = {
-      {"a character of the code page", u"Caf\u00E9", "Caf\xE9"},
-      {"fullwidth quotes", u"a\uFF02, \uFF02x\uFF02:\uFF021", ""},
-      {"a character the code page lacks", u"\u4E2D", ""},
+      {"a character of the code page", "1252", u"Caf\u00E9", "Caf\\u00e9"},
+      {"fullwidth quotes", "1252", u"a\uFF02, \uFF02x", "a\\uff02, \\uff02x"},
+      {"a character the code page lacks", "1252", u"\u4E2D", "\\u4e2d"},
+      {"a character whose trail byte is a backslash", "932", u"\u8868", "\\u8868"},
   };
   for (const Text& t : texts) {
+    plat::SetMachineSetting("AnsiCodePage", t.codePage);
     std::string body = BuildLinkRequest(u"o", t.ssid, u"k");
-    if (t.ssidBytes.empty()) {
-      EXPECT_EQ(body, "") << t.name;
-    } else {
-      EXPECT_NE(body.find("\"ssid\":\"" + t.ssidBytes + "\""), std::string::npos) << t.name << ": " << body;
-    }
+    for (char c : body) EXPECT_LT(static_cast<unsigned char>(c), 0x80u) << t.name;
+    EXPECT_NE(body.find("\"ssid\":\"" + t.ssidValue + "\""), std::string::npos) << t.name << ": " << body;
+    nlohmann::json parsed = nlohmann::json::parse(body, nullptr, false);
+    ASSERT_TRUE(parsed.is_object()) << t.name;
+    EXPECT_EQ(parsed["request"]["ssid"].get<std::string>(), plat::Utf8(t.ssid)) << t.name;
   }
+  plat::SetMachineSetting("AnsiCodePage", "1252");
   struct Case {
     const char* name;
     std::string reply;

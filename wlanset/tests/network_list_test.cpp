@@ -6,6 +6,7 @@
 
 #include "network_scan.h"
 #include "ui_text.h"
+#include "wifi_settings.h"
 #include "wizard_fixture.h"
 
 namespace {
@@ -158,6 +159,40 @@ TEST_F(WizardTest, InformationPageOfTheManualEntry) {
       EXPECT_EQ(plat::ReadPrinterState(u"P1").infoPages, c.pages);
     }
     if (c.busy) plat::HoldPrintQueue(queue, false);
+  }
+}
+
+// A typed name the printer's field cannot carry (over 32 octets, though
+// within the field's 32 characters) is refused on the page it was typed on,
+// with a message, before anything is sent.
+TEST_F(WizardTest, ATypedNameOverThirtyTwoOctetsIsRefusedAtTheInput) {
+  struct Case {
+    const char* name;
+    int page;
+    std::u16string ssid;
+  };
+  const Case cases[] = {
+      {"manual entry, 17 two-octet characters", kPageManual, std::u16string(17, u'\u00E9')},
+      {"network list, 11 three-octet characters", kPageList, std::u16string(11, u'\u4E2D')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GetWifiSettings().SetSsid(u"");
+    plat::JournalClear();
+    RunWizard([&](CMyWizard& w) {
+      w.ShowPage(c.page);
+      plat::uitest::TypeText(PageItem(w, c.page, 1002), c.ssid);
+      ASSERT_EQ(Text(PageItem(w, c.page, 1002)), c.ssid);
+      plat::ScriptMessageBox(IDOK);
+      ASSERT_TRUE(Press(w, kIdNext));
+      EXPECT_EQ(w.CurrentIndex(), c.page);
+      plat::ScriptMessageBox(IDOK);
+      ASSERT_TRUE(Press(w, kIdCancel));
+    });
+    auto boxes = Boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0], plat::Utf8(u"|" + GetUiText(44) + u"|00000000"));
+    EXPECT_EQ(GetWifiSettings().GetSsid(), u"") << "nothing taken for sending";
   }
 }
 

@@ -98,6 +98,62 @@ TEST_F(WizardTest, WatchdogReportsAtOnceOrAfterItsLimitAndRetriesFromTwo) {
   });
 }
 
+// The worker's own result counts whenever it ends within the watchdog's 180
+// seconds, also in the last of them; one that ends later counts as failed.
+// The printer answers the settings late, so that the worker (configured, the
+// printer not confirmed on the network: 1) ends just inside or just past
+// the limit, counted from the progress page's start.
+TEST_F(WizardTest, ALateWorkersOwnResultWinsJustInsideTheLimit) {
+  auto script = [](DWORD settingsDelayMs) {
+    plat::PrinterScript s;
+    s.ipv4 = "";
+    s.ipv6 = "";
+    s.readTimeoutMs = 5000;  // the answer poll outlasts the limit
+    s.commands = {{0x80, -1, settingsDelayMs, 1}};
+    return s;
+  };
+  PlugPrinter(script(0));
+  RunWizard([&](CMyWizard& w) {
+    // A prompt printer: how long the worker takes without the delay.
+    uint64_t start = plat::ClockNowMs();
+    TypeNetworkAndStart(w);
+    ASSERT_EQ(w.CurrentIndex(), kPageProgress);
+    ASSERT_TRUE(plat::uitest::PumpUntil([&] { return w.CurrentIndex() == kPageResult; }, kLongMs));
+    const uint64_t prompt = plat::ClockNowMs() - start;
+    ASSERT_EQ(GetWifiSettings().result, 1);
+    ASSERT_LT(prompt, 170000u);
+    const struct {
+      const char* name;
+      uint64_t workerEndsMs;
+      int result;
+    } cases[] = {
+        {"half a second inside the limit: the worker's own result", 179500, 1},
+        {"half a second past the limit: failed", 180500, 2},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      plat::SetPrinterScript(u"P1", script(static_cast<DWORD>(c.workerEndsMs - prompt)));
+      ASSERT_TRUE(Press(w, kIdBack));
+      ASSERT_EQ(w.CurrentIndex(), kPageManual);
+      start = plat::ClockNowMs();
+      ASSERT_TRUE(Press(w, kIdNext));
+      ASSERT_EQ(w.CurrentIndex(), kPageProgress);
+      ASSERT_TRUE(plat::uitest::PumpUntil([&] { return w.CurrentIndex() == kPageResult; }, kLongMs));
+      const uint64_t took = plat::ClockNowMs() - start;
+      EXPECT_EQ(GetWifiSettings().result, c.result);
+      if (c.result == 1) {
+        EXPECT_LT(took, 180000u);
+      } else {
+        EXPECT_GE(took, 180000u);
+      }
+    }
+    // The worker given up on ends at its next wait.
+    EXPECT_TRUE(plat::uitest::PumpUntil([] { return !ConfigWorkerRunning(); }, kLongMs));
+    plat::ScriptMessageBox(IDOK);
+    ASSERT_TRUE(Press(w, kIdCancel));
+  });
+}
+
 // The tool's run, closed after the watchdog gave up on its worker, ends
 // only once that worker has ended: what the worker calls stays loaded.
 TEST_F(WizardTest, TheRunEndsAfterTheWorkerTheWatchdogGaveUpOn) {

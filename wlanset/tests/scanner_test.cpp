@@ -198,8 +198,8 @@ TEST(NdisBinding, TheDevicePrefixGoesAndBadOffsetsAreRefused) {
     const char* name;
     std::string reply;
     bool ok;
-    const char16_t* adapter;
-    const char16_t* description;
+    std::u16string adapter;
+    std::u16string description;
   };
   const Case cases[] = {
       {"a device name", Binding(u"\\DEVICE\\{1B2C3D4E-0001-4000-8000-0000000000A1}", u"USB Wi-Fi"), true,
@@ -207,6 +207,11 @@ TEST(NdisBinding, TheDevicePrefixGoesAndBadOffsetsAreRefused) {
       {"a name without the prefix", Binding(u"{ABC}", u"Card"), true, u"{ABC}", u"Card"},
       {"a name offset past the reply", Binding(u"{ABC}", u"Card", 1040), false, u"", u""},
       {"an empty name", Binding(u"", u"Card"), false, u"", u""},
+      // The description is checked in the same way before the adapter is taken.
+      {"an empty description", Binding(u"{ABC}", u""), false, u"", u""},
+      {"a description of 256 characters", Binding(u"{ABC}", std::u16string(256, u'd')), false, u"", u""},
+      {"a description of 255 characters", Binding(u"{ABC}", std::u16string(255, u'd')), true, u"{ABC}",
+       std::u16string(255, u'd')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

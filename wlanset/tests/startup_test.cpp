@@ -196,23 +196,31 @@ TEST_F(Startup, AutomaticModeWritesOneRecordOfItsOutcome) {
   }
 }
 
+// The key comes only whole, ended by its marker, through the installer's
+// pipe; a key that does not arrive whole fails the run before the printer
+// is touched, where it would otherwise be given a wrong key.
 TEST_F(Startup, TheKeyComesOnlyThroughTheInstallersPipe) {
   WriteWinFile(u"C:\\Tool\\wifi.ini", "USBPRINT\\VXZX5531B7 ZX5531B7\r\n");
   KeepSnmpFilesInRoot();
+  const std::string end(1, kWifiKeyEndMarker);
   struct Case {
     const char* name;
     std::u16string line;
-    bool pipe;           // standard input is a pipe (else a file, as when started by hand with a redirection)
-    const char* sent;    // what the installer's side writes there
-    const char* key;     // the key the printer is given
+    bool pipe;         // standard input is a pipe (else a file, as when started by hand with a redirection)
+    std::string sent;  // what the installer's side writes there
+    const char* key;   // the key the printer is given; null: the printer is not configured
   };
   const Case cases[] = {
-      {"the key on the pipe", u"wlanset.exe M English 1 USB001 Net 3", true, "Pipe-Key-1", "Pipe-Key-1"},
-      {"a seventh argument is not a key", u"wlanset.exe M English 1 USB001 Net 3 Arg-Key-77", true, "Pipe-Key-2",
-       "Pipe-Key-2"},
-      {"the argument is not read without a key on the pipe", u"wlanset.exe M English 1 USB001 Net 3 Arg-Key-77",
-       true, "", ""},
-      {"no pipe: no key is read", u"wlanset.exe M English 1 USB001 Net 3 Arg-Key-77", false, "File-Key-3", ""},
+      {"the key on the pipe", u"wlanset.exe M English 1 USB001 Net 3", true, "Pipe-Key-1" + end, "Pipe-Key-1"},
+      {"a seventh argument is not a key", u"wlanset.exe M English 1 USB001 Net 3 Arg-Key-77", true,
+       "Pipe-Key-2" + end, "Pipe-Key-2"},
+      {"an open network's empty key", u"wlanset.exe M English 1 USB001 Net 0", true, end, ""},
+      {"a key cut short", u"wlanset.exe M English 1 USB001 Net 3", true, "Pipe-Ke", nullptr},
+      {"a key with more after its end", u"wlanset.exe M English 1 USB001 Net 3", true, "Pipe" + end + "-Key", nullptr},
+      {"no key on the pipe, and the argument is not read", u"wlanset.exe M English 1 USB001 Net 3 Arg-Key-77", true,
+       "", nullptr},
+      {"no pipe: no key is read", u"wlanset.exe M English 1 USB001 Net 3 Arg-Key-77", false, "File-Key-3" + end,
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -228,7 +236,7 @@ TEST_F(Startup, TheKeyComesOnlyThroughTheInstallersPipe) {
     if (c.pipe) {
       ASSERT_TRUE(CreatePipe(&input, &feed, nullptr, 0));
       DWORD n = 0;
-      WriteFile(feed, c.sent, static_cast<DWORD>(strlen(c.sent)), &n, nullptr);
+      WriteFile(feed, c.sent.data(), static_cast<DWORD>(c.sent.size()), &n, nullptr);
       CloseHandle(feed);
     } else {
       WriteWinFile(u"C:\\Tool\\typed.txt", c.sent);
@@ -239,6 +247,14 @@ TEST_F(Startup, TheKeyComesOnlyThroughTheInstallersPipe) {
     std::string out = Run(c.line, input);
     CloseHandle(input);
     ASSERT_EQ(out.size(), sizeof(WifiAutoResult));
+    WifiAutoResult r;
+    memcpy(&r, out.data(), sizeof r);
+    if (!c.key) {
+      EXPECT_EQ(r.result, kAutoFail);
+      EXPECT_EQ(plat::ReadPrinterState(u"P1").frames, 0u) << "the printer is untouched";
+      continue;
+    }
+    EXPECT_EQ(r.result, 0);
     std::vector<uint8_t> payload = plat::ReadPrinterState(u"P1").wifiPayload;
     ASSERT_EQ(payload.size(), kSetWifiPayload);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&payload[kPassphraseField])), c.key);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "network_scan.h"
 #include "usb_config.h"
 #include "wlanset_fixture.h"
 
@@ -24,28 +25,54 @@ std::vector<uint8_t> Payload(const std::string& ssid, uint8_t mode, size_t keyAt
   return p;
 }
 
+// The printer is given the octets the network's name has: UTF-8 for a typed
+// name, the scan's own octets for a name chosen from the scan; a name its
+// field cannot carry is refused before anything is sent.
 TEST_F(UsbRoute, SettingsFrameCarriesTheFieldsOfEachMode) {
   const std::string hex64(64, 'a');
   struct Case {
     const char* name;
     std::u16string ssid, password;
     int mode;
-    std::vector<uint8_t> expected;
+    std::vector<uint8_t> expected;  // empty: refused, nothing sent
+    std::string scanned = {};       // the octets of a scanned network shown under that name
   };
+  const std::string e16 = [] {
+    std::string s;
+    for (int i = 0; i < 16; ++i) s += "\xC3\xA9";
+    return s;
+  }();
   const Case cases[] = {
       {"mode 0 sends no password", u"HomeNet", u"secret", 0, Payload("HomeNet", 0, 0, "")},
       {"WEP key cut to 26", u"HomeNet", std::u16string(30, u'k'), 1, Payload("HomeNet", 1, 100, std::string(26, 'k'))},
       {"WPA passphrase of 64 hex digits", u"HomeNet", plat::Utf16(hex64), 3, Payload("HomeNet", 3, 34, hex64)},
-      {"SSID of 33 bytes cut to 32", std::u16string(33, u's'), u"pass1234", 3,
-       Payload(std::string(32, 's'), 3, 34, "pass1234")},
+      {"a typed name goes as UTF-8", u"Caf\u00E9\u4E2D\u6587", u"pass1234", 3,
+       Payload("Caf\xC3\xA9\xE4\xB8\xAD\xE6\x96\x87", 3, 34, "pass1234")},
+      {"a typed name of 32 octets", std::u16string(16, u'\u00E9'), u"pass1234", 3, Payload(e16, 3, 34, "pass1234")},
+      {"a scanned name goes as the scan's octets", u"Caf\u00E9", u"pass1234", 3, Payload("Caf\xE9", 3, 34, "pass1234"),
+       "Caf\xE9"},
+      {"a typed name of 33 octets is refused", std::u16string(33, u's'), u"pass1234", 3, {}},
+      {"a typed name of 17 two-octet characters is refused", std::u16string(17, u'\u00E9'), u"pass1234", 3, {}},
+      {"an empty name is refused", u"", u"pass1234", 3, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DeviceTest::SetUp();
     PlugPrinter();
+    g_NetworkList.clear();
+    if (!c.scanned.empty()) {
+      WlanBssEntry e;
+      memcpy(e.ssid, c.scanned.data(), c.scanned.size());
+      g_NetworkList.push_back(e);
+    }
     plat::JournalClear();
-    EXPECT_EQ(SetWifiCfgInfo(c.ssid, c.password, u"USB001", c.mode), 1);
+    EXPECT_EQ(SetWifiCfgInfo(c.ssid, c.password, u"USB001", c.mode), c.expected.empty() ? 0 : 1);
     plat::PrinterState state = plat::ReadPrinterState(u"P1");
+    if (c.expected.empty()) {
+      EXPECT_EQ(state.frames, 0u);
+      EXPECT_TRUE(UsbJournal("open").empty());
+      continue;
+    }
     EXPECT_EQ(state.wifiPayload, c.expected);
     if (c.mode == 3 && c.password.size() == 64) {
       EXPECT_EQ(state.wifiPayload[98], 0);
@@ -53,6 +80,7 @@ TEST_F(UsbRoute, SettingsFrameCarriesTheFieldsOfEachMode) {
     EXPECT_EQ(state.frames, 1u);
     EXPECT_EQ(UsbJournal("write"), std::vector<std::string>{"write 267 cmd 80"}) << "one write of the whole frame";
   }
+  g_NetworkList.clear();
 }
 
 TEST_F(UsbRoute, AnswerPollEndsOnItsAnswerItsLimitsOrAGoneDevice) {

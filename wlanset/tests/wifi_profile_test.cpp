@@ -133,6 +133,41 @@ TEST_F(Profiles, BuiltProfilesKeepEveryCharacterOfNameAndKey) {
   }
 }
 
+// A scanned name with bytes an XML document cannot hold still gives a
+// well-formed profile: its names carry "_" for them, and the hex alone
+// names the network.
+TEST_F(Profiles, NamesAnXmlDocumentCannotHoldStillMakeOne) {
+  struct Case {
+    const char* name;
+    std::string scanned;
+    std::u16string profileName;
+    std::string hex;
+  };
+  const Case cases[] = {
+      {"a control byte", "A\x01" "B", u"A_B", "410142"},
+      {"a line feed and a carriage return", "A\nB\rC", u"A_B_C", "410A420D43"},
+      {"nothing to replace", "Home", u"Home", "486F6D65"},
+  };
+  plat::SetWlanAdapters({Adapter(kAdapterA)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_NetworkList.clear();
+    WlanBssEntry e;
+    memcpy(e.ssid, c.scanned.data(), c.scanned.size());
+    g_NetworkList.push_back(e);
+    const std::u16string ssid = SsidToText(e.ssid);
+    EXPECT_EQ(WlanProfileName(ssid), c.profileName);
+    std::u16string xml = BuildWlanProfileXml(ssid, u"12345678");
+    EXPECT_EQ(xml.find(u"&#"), std::u16string::npos) << "no reference to a character XML cannot hold";
+    for (char16_t ch : xml) EXPECT_TRUE(ch >= 0x20 || ch == u'\r' || ch == u'\t') << static_cast<int>(ch);
+    EXPECT_EQ(GetProfileSsid(xml), c.profileName);
+    EXPECT_EQ(HexOf(xml), c.hex);
+    ASSERT_TRUE(plat::AddWlanProfile(kAdapterA, xml));
+    EXPECT_EQ(HexOf(GetProfileXml(c.profileName)), c.hex);
+  }
+  g_NetworkList.clear();
+}
+
 TEST_F(Profiles, ConnectUsesTheConnectedInterfaceForEveryStep) {
   plat::SetWlanAdapters({Adapter(kAdapterA), Adapter(kAdapterB)});
   plat::SetWlanNetworks(kAdapterB, {wltest::Network("Office"), wltest::Network("Printer-direct", 80, "90817263")});

@@ -123,6 +123,46 @@ std::string IconvName(UINT cp) {
   }
 }
 
+// ---- Best fit ---------------------------------------------------------------------------
+// The look-alike that a character without a form of its own in a code page
+// is written as, unless the caller asks for none (WC_NO_BEST_FIT_CHARS), as
+// the system's best-fit tables do: the fullwidth forms of ASCII as ASCII;
+// spaces, dashes, slashes, colons and quotes of other blocks as their ASCII
+// forms; and the marked Latin letters of the Latin Extended-A block as
+// their base letters. 0 when there is none. (A character that a double-byte
+// page writes as the bytes of another one, as the Japanese page writes the
+// yen sign as the backslash's byte, is a best fit too: see Encode.)
+WCHAR BestFitOf(WCHAR c) {
+  if (c >= 0xFF01 && c <= 0xFF5E) return static_cast<WCHAR>(c - 0xFEE0);
+  // U+0100-U+017F; "?" where the table has no look-alike.
+  static const char kLatinExtendedA[] =
+      "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIi??JjKk?LlLlLlLlLlNnNnNn???OoOoOo??RrRrRrSsSsSs??TtTtTtUuUuUuUu"
+      "UuUuWwYy?ZzZz???";
+  static_assert(sizeof kLatinExtendedA == 0x80 + 1, "one letter for each of U+0100-U+017F");
+  if (c >= 0x100 && c < 0x180) {
+    char base = kLatinExtendedA[c - 0x100];
+    return base == '?' ? 0 : static_cast<WCHAR>(base);
+  }
+  switch (c) {
+    case 0x3000:  // ideographic space
+      return u' ';
+    case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2212:  // hyphens, dashes, minus
+      return u'-';
+    case 0x2044: case 0x2215:  // fraction and division slash
+      return u'/';
+    case 0x2216: case 0xFE68:  // set minus, small reverse solidus
+      return u'\\';
+    case 0x2236: case 0xFE55:  // ratio, small colon
+      return u':';
+    case 0x2032:  // prime
+      return u'\'';
+    case 0x02BA: case 0x02DD: case 0x2033:  // double primes
+      return u'"';
+    default:
+      return 0;
+  }
+}
+
 // One code page. The byte tables are filled once and then only read; the
 // iconv descriptors, used for double-byte characters, are used under `lock`.
 class CodePage {
@@ -132,7 +172,9 @@ class CodePage {
   // Returns false when some byte sequence had no mapping (it became '?').
   bool Decode(const unsigned char* s, size_t n, std::u16string& out);
   // Returns false when some unit had no mapping (it became `fallback`).
-  bool Encode(const WCHAR* s, size_t n, const std::string& fallback, std::string& out);
+  // With `bestFit`, a unit without a form of its own that has a look-alike
+  // of the code page becomes that look-alike and counts as mapped.
+  bool Encode(const WCHAR* s, size_t n, const std::string& fallback, std::string& out, bool bestFit = false);
   bool IsLead(unsigned char b) const { return lead_[b]; }
 
   ~CodePage() {
@@ -145,6 +187,8 @@ class CodePage {
   // One iconv step of a whole character; false when it does not convert.
   bool ToWide(const unsigned char* s, size_t n, std::u16string& out);
   bool FromWide(const WCHAR* s, size_t n, std::string& out);
+  // Whether `bytes` read back as the `n` units at `s` (under `lock_`).
+  bool RoundTrips(const WCHAR* s, size_t n, const std::string& bytes);
 
   iconv_t toWide_ = reinterpret_cast<iconv_t>(-1);
   iconv_t fromWide_ = reinterpret_cast<iconv_t>(-1);
@@ -190,6 +234,18 @@ bool CodePage::FromWide(const WCHAR* s, size_t n, std::string& out) {
   iconv(fromWide_, nullptr, nullptr, &o, &outLeft);
   out.assign(buffer, sizeof buffer - outLeft);
   return true;
+}
+
+bool CodePage::RoundTrips(const WCHAR* s, size_t n, const std::string& bytes) {
+  std::u16string back;
+  if (bytes.size() == 1) {
+    const auto b = static_cast<unsigned char>(bytes[0]);
+    if (!byteMapped_[b]) return false;
+    back = byteToWide_[b];
+  } else if (!ToWide(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), back)) {
+    return false;
+  }
+  return back == std::u16string_view(s, n);
 }
 
 bool CodePage::Open(UINT cp) {
@@ -252,7 +308,7 @@ bool CodePage::Decode(const unsigned char* s, size_t n, std::u16string& out) {
   return valid;
 }
 
-bool CodePage::Encode(const WCHAR* s, size_t n, const std::string& fallback, std::string& out) {
+bool CodePage::Encode(const WCHAR* s, size_t n, const std::string& fallback, std::string& out, bool bestFit) {
   bool valid = true;
   for (size_t i = 0; i < n; ++i) {
     auto single = wideToByte_.find(s[i]);
@@ -271,9 +327,18 @@ bool CodePage::Encode(const WCHAR* s, size_t n, const std::string& fallback, std
         if (!FromWide(s + i, units, bytes)) bytes.clear();
         cached = wideToMulti_.emplace(key, bytes).first;
       }
-      if (!cached->second.empty()) {
+      // Bytes that read back as another character are a best fit, not a
+      // form of this one.
+      if (!cached->second.empty() && (bestFit || RoundTrips(s + i, units, cached->second))) {
         out += cached->second;
         i += units - 1;
+        continue;
+      }
+    }
+    if (bestFit) {
+      auto fit = wideToByte_.find(BestFitOf(s[i]));
+      if (fit != wideToByte_.end() && fit->first != 0) {
+        out += static_cast<char>(fit->second);
         continue;
       }
     }
@@ -392,7 +457,7 @@ VX_EXTERN_C int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR s
       size_t len = page->IsLead(static_cast<unsigned char>(defaultChar[0])) && defaultChar[1] ? 2 : 1;
       fallback.assign(defaultChar, len);
     }
-    bool mapped = page->Encode(src, n, fallback, text);
+    bool mapped = page->Encode(src, n, fallback, text, (flags & WC_NO_BEST_FIT_CHARS) == 0);
     if (usedDefaultChar) *usedDefaultChar = mapped ? FALSE : TRUE;
   }
   return Deliver(text, dst, dstBytes);

@@ -82,15 +82,53 @@ TEST(CodePage, Windows1252) {
   BOOL used = TRUE;
   EXPECT_EQ(ToBytes(1252, u"\u20AC\u00E9", &used), "\x80\xE9");
   EXPECT_FALSE(used);
-  EXPECT_EQ(ToBytes(CP_ACP, u"a\u0100\u65E5", &used), "a??");
+  EXPECT_EQ(ToBytes(CP_ACP, u"a\u0100\u65E5", &used), "aA?") << "U+0100 has its base letter as look-alike";
   EXPECT_TRUE(used);
-  EXPECT_EQ(ToBytes(1252, u"\u0100", &used, "*"), "*");
+  EXPECT_EQ(ToBytes(1252, u"\u65E5", &used, "*"), "*");
   // One unmappable character beyond the BMP: each half gets the default.
   EXPECT_EQ(ToBytes(1252, u"\U0001F600"), "??");
   // MB_ERR_INVALID_CHARS: bytes the page leaves out fail (0x81 in 1253 is a hole).
   SetLastError(0);
   EXPECT_EQ(MultiByteToWideChar(1253, MB_ERR_INVALID_CHARS, "\xAA", 1, nullptr, 0), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
+}
+
+// Without WC_NO_BEST_FIT_CHARS a character with no form of its own becomes
+// its look-alike, which is no loss to the caller (a fullwidth quote becomes
+// a quote); with the flag it becomes the default character, and the caller
+// learns of it.
+TEST(CodePage, BestFitUnlessTheCallerAsksForNone) {
+  struct Case {
+    const char* codePage;
+    std::u16string text;
+    std::string bestFit;   // flags 0; never a default character
+    std::string noBestFit; // WC_NO_BEST_FIT_CHARS
+    bool noBestFitUsedDefault;
+  };
+  const Case cases[] = {
+      {"1252", u"a\uFF02b\uFF3Cc\uFF0F", "a\"b\\c/", "a?b?c?", true},
+      {"1252", u"\u0141\u00F3d\u017A", "L\xF3" "dz", "?\xF3" "d?", true},
+      {"1252", u"x\u2215y\u2236z\u2212", "x/y:z-", "x?y?z?", true},
+      {"1252", u"Caf\u00E9", "Caf\xE9", "Caf\xE9", false},
+      // The Japanese page: its own fullwidth forms, and the yen sign written
+      // as the backslash's byte only as a best fit.
+      {"932", u"\uFF21\u00A5", "\x82\x60\\", "\x82\x60?", true},
+      {"936", u"\u0141", "L", "?", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.codePage) + " " + plat::Utf8(c.text));
+    plat::SetMachineSetting("AnsiCodePage", c.codePage);
+    BOOL used = TRUE;
+    EXPECT_EQ(ToBytes(CP_ACP, c.text, &used), c.bestFit);
+    EXPECT_FALSE(used);
+    char out[64] = {};
+    used = FALSE;
+    int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, c.text.data(), static_cast<int>(c.text.size()), out,
+                                sizeof out, nullptr, &used);
+    EXPECT_EQ(std::string(out, n > 0 ? static_cast<size_t>(n) : 0), c.noBestFit);
+    EXPECT_EQ(used != FALSE, c.noBestFitUsedDefault);
+  }
+  plat::SetMachineSetting("AnsiCodePage", "1252");
 }
 
 TEST(CodePage, MachineSettingsChooseAnsiAndOem) {

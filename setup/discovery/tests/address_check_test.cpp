@@ -35,7 +35,7 @@ TEST(ValidateIpAddress, TellsIpv6TextsFromEverythingElse) {
 
 TEST(IsPrinterAddressText, AddressesAndHostNamesOnly) {
   const struct {
-    const char16_t* text;
+    std::u16string text;
     bool accepted;
   } cases[] = {
       {u"192.168.1.20", true}, {u"fe80::1", true}, {u"::ffff:10.0.0.1", true}, {u"VX-PRINTER.lan", true},
@@ -43,8 +43,20 @@ TEST(IsPrinterAddressText, AddressesAndHostNamesOnly) {
       // What would make another port or key of the port's name.
       {u"h,COM1:,x", false}, {u"h\\Ports\\y", false}, {u"FILE:", false}, {u"a b", false}, {u"x_y", false},
       {u"fe80::1%3", false}, {u"\u540d", false}, {u"", false},
+      // Labels of letters, digits and "-", no "-" at either end.
+      {u".", false}, {u"..", false}, {u"-", false}, {u"a..b", false}, {u"host.", false}, {u".host", false},
+      {u"-vx.lan", false}, {u"vx-.lan", false}, {u"v-x.l-an", true},
+      // The whole within the port's host-address field of 48 (which also
+      // keeps every label within 63).
+      {std::u16string(40, u'a') + u".lan.com", true},
+      {std::u16string(41, u'a') + u".lan.com", false},
+      {std::u16string(30, u'a') + u"." + std::u16string(30, u'b'), false},
+      // Digits and dots only: an IPv4 address or nothing.
+      {u"10.1.2", false}, {u"300.1.1.1", false}, {u"1234", false}, {u"10.1.2.3.4", false}, {u"010.001.2.3", true},
+      // The system's device names.
+      {u"COM1", false}, {u"lpt9", false}, {u"NUL", false}, {u"con", false}, {u"COM10", true}, {u"COM1.lan", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(IsPrinterAddressText(c.text), c.accepted) << plat::Utf8(c.text);
+  for (const auto& c : cases) EXPECT_EQ(IsPrinterAddressText(c.text.c_str()), c.accepted) << plat::Utf8(c.text);
   EXPECT_FALSE(IsPrinterAddressText(nullptr));
 }
 

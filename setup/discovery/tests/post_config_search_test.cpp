@@ -26,9 +26,14 @@ std::string Hex(const std::string& bytes) {
   return out;
 }
 
-// An SLP attribute reply carrying `attributes`, padded to at least 100 bytes.
+// An SLP attribute reply to the search's request (its transaction, no
+// error) carrying `attributes`, padded to at least 100 bytes.
 std::string SlpReply(const std::string& attributes) {
-  std::string r = std::string("\x02\x07\x00\x00\x00\x00\x00\x00\x00\x00\x31\xCC\x00\x02", 14) + "en" + attributes;
+  std::string r = std::string("\x02\x07\x00\x00\x00\x00\x00\x00\x00\x00\x31\xCC\x00\x02", 14) + "en";
+  r += std::string("\x00\x00", 2);  // error code: none
+  r += static_cast<char>(attributes.size() >> 8);
+  r += static_cast<char>(attributes.size() & 0xFF);
+  r += attributes;
   if (r.size() < 100) r += std::string(100 - r.size(), ' ');
   return r;
 }
@@ -162,6 +167,46 @@ TEST_F(PostConfigSearch, SnmpResponderNamedBySysDescr) {
   std::vector<NetPrintInfo> found;
   SearchNetPrintersIPv4(found, u"VX ZX5531B7 Series", u"1");
   EXPECT_EQ(Entries(found), std::vector<std::string>{"VX ZX5531B7 Series|10.36.1.1|"});
+}
+
+// Replies are taken as the thread search takes them: only answers to the
+// search's own request, and of each printer no more entries than requests
+// were sent to it, however often it answers.
+TEST(PostConfigSearchReplies, OnlyAnswersToTheRequestAndOncePerRequest) {
+  ASSERT_FALSE(setup_test::InstallFixturePackage("printer").empty());
+  const std::string attributes = "(MDL:ZX5531B7;),(printer-name=VXHOST)";
+  std::string otherTransaction = SlpReply(attributes), otherFunction = SlpReply(attributes),
+              withError = SlpReply(attributes);
+  otherTransaction[11] = '\xCD';
+  otherFunction[1] = 8;
+  withError[17] = 3;
+  const std::string slpEntry = "VX ZX5531B7 Series|10.36.1.1|VXHOST", snmpEntry = "VX ZX5531B7 Series|10.36.1.1|";
+  struct Case {
+    const char* name;
+    const char* port;
+    std::string reply, before;
+    std::vector<std::string> entries;
+  };
+  const Case cases[] = {
+      {"another transaction", "427", otherTransaction, "", {}},
+      {"another function", "427", otherFunction, "", {}},
+      {"an error answer", "427", withError, "", {}},
+      {"two answers to each request: four entries", "427", SlpReply(attributes), SlpReply(attributes),
+       std::vector<std::string>(4, slpEntry)},
+      {"an SNMP printer answering each probe twice: asked once, one entry", "161", SnmpReply("printer ZX5531B7"),
+       SnmpReply("printer ZX5531B7"), {snmpEntry}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Network net;
+    plat::testnet::Peer agent;
+    StartAgent(net, &agent, c.port, c.reply, false, c.before);
+    std::vector<NetPrintInfo> found;
+    SearchNetPrintersIPv4(found, u"VX ZX5531B7 Series", std::string(c.port) == "161" ? u"1" : u"0");
+    EXPECT_EQ(Entries(found), c.entries);
+    plat::SetVirtualClock(false);
+    net.Leave();
+  }
 }
 
 TEST(PostConfigSearchIPv6, SearchTakesThePrintersOwnAddress) {

@@ -198,12 +198,14 @@ TEST_F(WifiInputTest, FieldsLimitsModeChangeAndMask) {
     EXPECT_TRUE(Enabled(p, IDOK));
     EXPECT_TRUE(plat::gdi::SaveWindowPng(p, Png("wifi_input_none")));
 
-    // A name is at most 32 bytes in the system code page: 16 Chinese characters.
+    // A name is at most 32 octets as the network names it, in UTF-8: ten
+    // Chinese characters.
     frame.OpenWifiInputDialog();
     for (int id : {IDC_WIFI_KEY_LABEL, IDC_WIFI_KEY, IDC_WIFI_SHOW_KEY}) EXPECT_TRUE(Visible(p, id)) << id;
     Type(page, IDC_WIFI_SSID, std::u16string(20, u'网'));
-    EXPECT_EQ(Text(p, IDC_WIFI_SSID), std::u16string(16, u'网'));
-    EXPECT_EQ(BoundSsid(u"ab" + std::u16string(16, u'网')), u"ab" + std::u16string(15, u'网'));
+    EXPECT_EQ(Text(p, IDC_WIFI_SSID), std::u16string(10, u'网'));
+    EXPECT_EQ(BoundSsid(u"ab" + std::u16string(16, u'网')), u"ab" + std::u16string(10, u'网'));
+    EXPECT_EQ(BoundSsid(u"Caf\u00E9 " + std::u16string(30, u'x')), u"Caf\u00E9 " + std::u16string(26, u'x'));
   });
 }
 

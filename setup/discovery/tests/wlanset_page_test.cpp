@@ -193,6 +193,7 @@ TEST_F(WlansetPage, SearchAfterConfigurationChoosesTheAddressToMatch) {
     std::vector<bool> searches;
     const char* recordIpv4 = "10.1.2.3";
   };
+  const std::string longestName = std::string(44, 'v') + ".lan";
   const Case cases[] = {
       {"settings from the PC: the USB host name, no search", 1, 1, u"VXHOST", {}, true, "VXHOST", {}},
       {"settings from the PC without host name: the address", 1, 1, u"", {}, true, "10.1.2.3", {}},
@@ -206,6 +207,16 @@ TEST_F(WlansetPage, SearchAfterConfigurationChoosesTheAddressToMatch) {
        "1.2.3.4,FILE:"},
       {"a found name that is none: the matched address", 2, 1, u"",
        {Found(u"10.1.2.3", u"h\\Ports\\y", u"VX ZX5531B7 Series")}, true, "10.1.2.3", {true}},
+      // A valid host name longer than a port carries names no port: the
+      // matched address serves, and the printer is installed all the same.
+      {"settings from the PC, a host name too long for a port: the address", 1, 1,
+       std::u16string(45, u'v') + u".lan", {}, true, "10.1.2.3", {}},
+      {"a found name too long for a port: the matched address", 2, 1, u"",
+       {Found(u"10.1.2.3", (std::u16string(45, u'v') + u".lan").c_str(), u"VX ZX5531B7 Series")}, true, "10.1.2.3",
+       {true}},
+      {"a found name at the longest a port carries: the name", 2, 1, u"",
+       {Found(u"10.1.2.3", (std::u16string(44, u'v') + u".lan").c_str(), u"VX ZX5531B7 Series")}, true,
+       longestName.c_str(), {true}},
       {"an address in the record that is none matches nothing", 2, 1, u"",
        {Found(u"10.1.2.3,x", u"", u"VX ZX5531B7 Series")}, false, "", {true}, "10.1.2.3,x"},
   };

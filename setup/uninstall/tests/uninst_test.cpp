@@ -531,6 +531,13 @@ TEST(SelfDeleteBatch, GoldenBytesPerCodePage) {
   std::string bytes = "x";
   EXPECT_FALSE(BuildSelfDeleteBatch(u"C:\\\u6253\u5370\\setup.exe", u"C:\\Temp\\DelSelf.bat", &bytes));
   EXPECT_TRUE(bytes.empty());
+  // Nor does a look-alike that a best-fit conversion would turn into the
+  // name of another file ("Ā" into "A", a fullwidth stop into ".").
+  for (const char16_t* lookAlike : {u"C:\\Progr\u0100m\\setup.exe", u"C:\\Temp\\setup\uFF0Eexe"}) {
+    bytes = "x";
+    EXPECT_FALSE(BuildSelfDeleteBatch(lookAlike, u"C:\\Temp\\DelSelf.bat", &bytes)) << plat::Utf8(lookAlike);
+    EXPECT_TRUE(bytes.empty());
+  }
 }
 
 TEST_F(UninstallTest, BatchDeletesTheProgramOnceItIsFreeAndGivesUpInTime) {

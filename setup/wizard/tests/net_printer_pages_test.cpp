@@ -4,6 +4,7 @@
 // closes, and the wait page's bar and search in a network of the test's own.
 #include <plat/spooler.h>
 
+#include "address_check.h"
 #include "install_page.h"
 #include "net_print_info.h"
 #include "net_printer_rows.h"
@@ -196,19 +197,21 @@ TEST_F(NetPrinterPageTest, NextMakesTheTargetsOfTheChoice) {
       EXPECT_EQ(got, c.targets);
     });
   }
-  // A typed address: one printer of the frame's model.
+  // A typed address: one printer of the frame's model. The host name is the
+  // longest the field's pattern takes, and a port carries it whole.
   for (const char16_t* model : {u"VX ZX5531B7 Series", u"VX ZX2200 Series"}) {
     RecordingFrame frame(nullptr, u"English");
     wcscpy_s(frame.m_ModelKey, 260, model);
     OnNetPrinter(frame, [&](CDlg_NetPrintInfo& page) {
       frame.m_NetInstallTargets.resize(2);
       ASSERT_TRUE(plat::uitest::Click(GetDlgItem(page.m_hWnd, IDC_NPI_ADDRESS_MODE)));
-      Retype(page.m_hWnd, u"printer-01");
+      Retype(page.m_hWnd, u"printer-0123456");
       ASSERT_TRUE(plat::uitest::Click(GetDlgItem(page.m_hWnd, IDC_NPI_NEXT)));
       ASSERT_EQ(frame.m_NetInstallTargets.size(), 1u);
       const NetInstallTarget& t = frame.m_NetInstallTargets[0];
       EXPECT_EQ(std::u16string(t.printerName), std::u16string(model) + u" 0001");
-      EXPECT_EQ(std::u16string(t.address), u"printer-01");
+      EXPECT_EQ(std::u16string(t.address), u"printer-0123456");
+      EXPECT_TRUE(IsPrinterAddressText(t.address)) << "the install takes it as the port's address";
       EXPECT_EQ(std::u16string(t.modelKey), model);
       EXPECT_EQ(std::u16string(t.portName), std::u16string(model) == u"VX ZX2200 Series" ? u"" : u"VNET005");
     });
@@ -246,9 +249,12 @@ TEST_F(NetPrinterPageTest, RefreshRunsInAPopupThatNoKeyClosesAndHintsWhenNothing
 
 TEST_F(NetPrinterPageTest, FindsWhoseTextsFillTheirFieldsAreShownAndQueuedCut) {
   NetPrintInfo full;
+  int start = 0;
   for (WCHAR* field : {full.printerModel, full.address, full.hostName, full.modelKey}) {
-    for (int i = 0; i < 255; ++i) field[i] = static_cast<WCHAR>(u'a' + i % 26);
+    // Each field its own text.
+    for (int i = 0; i < 255; ++i) field[i] = static_cast<WCHAR>(u'a' + (start + i) % 26);
     field[255] = 0;
+    ++start;
   }
   wcscpy_s(full.macText, 20, u"0123456789ABCDEF012");
   for (bool byHost : {true, false}) {
@@ -270,7 +276,8 @@ TEST_F(NetPrinterPageTest, FindsWhoseTextsFillTheirFieldsAreShownAndQueuedCut) {
       ASSERT_EQ(frame.m_NetInstallTargets.size(), 2u);
       for (const NetInstallTarget& t : frame.m_NetInstallTargets) {
         EXPECT_EQ(std::u16string(t.printerName), full.printerModel);
-        EXPECT_EQ(std::u16string(t.address), byHost ? full.hostName : full.address);
+        // A name longer than a port carries is no host name: the address serves.
+        EXPECT_EQ(std::u16string(t.address), full.address);
         EXPECT_EQ(std::u16string(t.modelKey), full.modelKey);
       }
     });

@@ -15,6 +15,7 @@
 #include "net_printer_rows.h"
 #include "net_search.h"
 #include "net_probe_bytes.h"
+#include "wifi_auto_result.h"
 #include "search_net_print.h"
 #include "one_click_fixture.h"
 #include "word_size.h"
@@ -186,7 +187,8 @@ TEST_F(NetworkRouteRun, WifiButtonTypedNetworkThroughTheToolToTheFoundPrinter) {
   const std::string keyText = plat::Utf8(key);
   EXPECT_NE(log.str().find("\"USB001\" \"Home & \\\"Net\\\" 100% \\ " + plat::Utf8(u"网") + "\" \"3\""), std::string::npos)
       << log.str();
-  EXPECT_NE(log.str().find("input=" + keyText + "\n"), std::string::npos) << log.str();
+  // The key whole, then its end marker.
+  EXPECT_NE(log.str().find("input=" + keyText + kWifiKeyEndMarker + "\n"), std::string::npos) << log.str();
   EXPECT_EQ(log.str().find(keyText), log.str().find("input=") + 6) << "the key only on the input";
   EXPECT_EQ(frame.m_WifiSsid, ssid);
   for (const auto& e : plat::JournalEntries()) EXPECT_EQ(e.text.find(keyText), std::string::npos) << e.kind;

@@ -3,6 +3,8 @@
 // searches found (the finds are put in the frame's lists under the lock and
 // announced as the search threads announce them), its links, help guides,
 // keys and the end of its threads.
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <thread>
@@ -104,6 +106,42 @@ TEST_F(ConnectionPageTest, ShowingStartsEachSearchOnceAndSearchingIsShown) {
     SendMessageW(dialog, WM_CLOSE, 0, 0);
   });
   frame.DoModal();
+}
+
+// The page binds the IP helper library by its path in the system folder,
+// never by its bare name, which would take a copy planted beside the
+// installer first. What it asks the loader for is seen in an activation
+// context's journal.
+TEST_F(ConnectionPageTest, TheIpHelperLibraryComesFromTheSystemFolder) {
+  const std::string folder = plat::MachineRoot() + "/c/ctx";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/page.manifest") << "<?xml version=\"1.0\"?><assembly manifestVersion=\"1.0\"/>";
+  ACTCTXW ac{};
+  ac.cbSize = sizeof ac;
+  ac.lpSource = u"C:\\ctx\\page.manifest";
+  HANDLE context = CreateActCtxW(&ac);
+  ASSERT_NE(context, INVALID_HANDLE_VALUE);
+  RecordingFrame frame(nullptr, u"English");
+  plat::uitest::OnModalIdle([&](HWND dialog) {
+    frame.m_pAgreement->ShowWindow(SW_HIDE);
+    frame.WizardState = kStateOneClick;
+    ULONG_PTR cookie = 0;
+    ASSERT_TRUE(ActivateActCtx(context, &cookie));
+    plat::JournalClear();
+    frame.ShowPage(kStateOneClick);
+    DeactivateActCtx(0, cookie);
+    WaitForUsbSearch(frame);
+    frame.WizardState = kStateFinished;
+    SendMessageW(dialog, WM_CLOSE, 0, 0);
+  });
+  frame.DoModal();
+  ReleaseActCtx(context);
+  std::vector<std::string> loads;
+  for (const auto& e : plat::JournalEntries("actctx"))
+    if (e.text.find("iphlpapi") != std::string::npos) loads.push_back(e.text);
+  ASSERT_FALSE(loads.empty());
+  for (const std::string& l : loads)
+    EXPECT_NE(l.find("LoadLibraryExW C:\\Windows\\System32\\iphlpapi.dll"), std::string::npos) << l;
 }
 
 TEST_F(ConnectionPageTest, ASearchThreadThatCannotBeMadeIsTriedAgainAtTheNextShowing) {

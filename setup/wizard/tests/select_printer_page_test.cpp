@@ -167,6 +167,29 @@ TEST_F(SelectPrinterTest, CheckedNetworkPrintersBecomeTargets) {
   });
 }
 
+// By host name, each printer is named by its host name only where that is a
+// host name a port can carry; otherwise by its address.
+TEST_F(SelectPrinterTest, ByHostNameTakesOnlyNamesAPortCarries) {
+  const std::u16string longName = std::u16string(45, u'v') + u".lan";  // 49 characters
+  const NetPrintInfo finds[] = {
+      Find(u"VX ZX5531B7 Series 0001", u"192.168.1.20", u"VXHOST", u"VX ZX5531B7 Series"),
+      Find(u"VX ZX5531B7 Series 0002", u"192.168.1.21", longName.c_str(), u"VX ZX5531B7 Series"),
+      Find(u"VX ZX5531B7 Series 0003", u"192.168.1.22", u"-", u"VX ZX5531B7 Series"),
+  };
+  RecordingFrame frame(nullptr, u"English");
+  OnSelect(frame, IDC_OK_NET_BUTTON, {finds[0], finds[1], finds[2]}, {}, {},
+           [&](CDlg_SelectPrinter& page, CDlg_InstallOneKey&) {
+             HWND p = page.m_hWnd;
+             ASSERT_TRUE(Checked(p, IDC_SEL_BY_HOST));
+             ASSERT_TRUE(plat::uitest::TickListViewRow(page.m_lstNetwork.m_hWnd, 1));
+             ASSERT_TRUE(plat::uitest::TickListViewRow(page.m_lstNetwork.m_hWnd, 2));
+             ASSERT_TRUE(plat::uitest::Click(GetDlgItem(p, IDOK)));
+             std::vector<std::u16string> addresses;
+             for (const NetInstallTarget& t : frame.m_NetInstallTargets) addresses.push_back(t.address);
+             EXPECT_EQ(addresses, (std::vector<std::u16string>{u"VXHOST", u"192.168.1.21", u"192.168.1.22"}));
+           });
+}
+
 TEST_F(SelectPrinterTest, CheckedUsbPrinterGoesToTheWifiSetUp) {
   for (int onWifi : {1, 0}) {
     SCOPED_TRACE(onWifi ? "PC on Wi-Fi" : "PC not on Wi-Fi");
