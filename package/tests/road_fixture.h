@@ -261,10 +261,15 @@ class RoadTest : public ::testing::Test {
   // The licence agreed to as the frame first shows it: the one-click page follows.
   static void AgreeToLicence(CDlg_MainManage* frame, const std::string& png) {
     ASSERT_TRUE(frame->m_pAgreement);
-    EXPECT_TRUE(plat::gdi::SaveWindowPng(frame->m_hWnd, png));
-    // The licence page lies above the frame's other pages.
-    SetWindowPos(frame->m_pAgreement->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    ASSERT_TRUE(plat::uitest::Click(GetDlgItem(frame->m_pAgreement->m_hWnd, IDC_LICENCE_AGREE)));
+    HWND licence = frame->m_pAgreement->m_hWnd;
+    // The disc's licence text, on the page that lies over the frame's page area.
+    WCHAR text[128] = {};
+    GetWindowTextW(GetDlgItem(licence, IDC_LICENCE_TEXT), text, 128);
+    EXPECT_EQ(std::u16string(text).rfind(u"VX ZX5531B7 Series printer driver - licence agreement\r\n", 0), 0u);
+    SetWindowPos(licence, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    plat::uitest::PumpUntilIdle();
+    EXPECT_TRUE(plat::gdi::SaveWindowPng(licence, png));
+    ASSERT_TRUE(plat::uitest::Click(GetDlgItem(licence, IDC_LICENCE_AGREE)));
     ASSERT_EQ(frame->WizardState, kStateOneClick);
     ASSERT_TRUE(frame->m_pInstallOneKey);
   }

@@ -77,6 +77,7 @@ class UsbRoad : public RoadTest {
       const char* tag;
       bool choose;
     } runs[] = {{u"German", "de", false}, {u"Arabic", "ar", false}, {u"English", "en", true}};
+    std::vector<std::vector<std::u16string>> titlesByRun;
     for (const auto& run : runs) {
       SCOPED_TRACE(run.tag);
       ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, u"Software\\VX ZX5531B7 Series", u"Language", REG_SZ, run.language,
@@ -118,11 +119,14 @@ class UsbRoad : public RoadTest {
                                               nullptr, DM_IN_PROMPT | DM_OUT_BUFFER);
       EXPECT_EQ(result, run.choose ? IDOK : IDCANCEL);
       EXPECT_EQ(plat::uitest::PendingModalScript(), 0u);
-      // Every page has its title from the language's DLL: none is empty.
       ASSERT_EQ(titles.size(), static_cast<size_t>(kSheetPages));
       for (const std::u16string& title : titles) EXPECT_FALSE(title.empty());
+      titlesByRun.push_back(titles);
     }
     ClosePrinter(printer);
+    // Each language's pages have their titles from that language's DLL.
+    EXPECT_NE(titlesByRun[0], titlesByRun[2]) << "German and English";
+    EXPECT_NE(titlesByRun[1], titlesByRun[2]) << "Arabic and English";
   }
 
   // Three pages, each with as many black bars as its number, printed with
