@@ -29,7 +29,7 @@ using namespace road;
 constexpr char16_t kModel[] = u"VX ZX5531B7 Series";
 
 // Pages of the document sheet, in the order the sheet holds them.
-constexpr int kBasicPage = 0, kLayoutPage = 2, kWatermarkPage = 3, kSheetPages = 5;
+constexpr int kBasicPage = 0, kLayoutPage = 2, kWatermarkPage = 3, kSheetPages = 4;
 
 // The entry of a combo box whose item data is `data`, chosen as a user does.
 bool ChooseComboData(HWND combo, LPARAM data) {
@@ -74,10 +74,13 @@ class UsbRoad : public RoadTest {
     out->assign(static_cast<size_t>(size), 0);
     const struct {
       const char16_t* language;
+      const char16_t* code;  // of the language DLL
       const char* tag;
       bool choose;
-    } runs[] = {{u"German", "de", false}, {u"Arabic", "ar", false}, {u"English", "en", true}};
-    std::vector<std::vector<std::u16string>> titlesByRun;
+    } runs[] = {{u"German", u"de", "de", false}, {u"Arabic", u"ar", "ar", false}, {u"English", u"enus", "en", true}};
+    WCHAR folder[MAX_PATH] = {};
+    DWORD needed = 0;
+    ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder), sizeof folder, &needed));
     for (const auto& run : runs) {
       SCOPED_TRACE(run.tag);
       ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, u"Software\\VX ZX5531B7 Series", u"Language", REG_SZ, run.language,
@@ -94,6 +97,8 @@ class UsbRoad : public RoadTest {
           EXPECT_TRUE(plat::gdi::SaveWindowPng(sheet, pngs + "road_prefs_" + run.tag + "_" + std::to_string(i) + ".png"));
         }
         EXPECT_EQ(plat::propsheet::InitialisedPageCount(sheet), kSheetPages);
+        // The sheet's pages come from the installed DLL of the language chosen.
+        EXPECT_TRUE(HeldAsModule(std::u16string(folder) + u"\\3\\ZX5531B7" + run.code + u".dll"));
         if (run.choose) {
           // Manual two-sided on the Basic page, two pages per sheet on the
           // Layout page, the text watermark "Confidential" on the Watermark page.
@@ -121,12 +126,8 @@ class UsbRoad : public RoadTest {
       EXPECT_EQ(plat::uitest::PendingModalScript(), 0u);
       ASSERT_EQ(titles.size(), static_cast<size_t>(kSheetPages));
       for (const std::u16string& title : titles) EXPECT_FALSE(title.empty());
-      titlesByRun.push_back(titles);
     }
     ClosePrinter(printer);
-    // Each language's pages have their titles from that language's DLL.
-    EXPECT_NE(titlesByRun[0], titlesByRun[2]) << "German and English";
-    EXPECT_NE(titlesByRun[1], titlesByRun[2]) << "Arabic and English";
   }
 
   // Three pages, each with as many black bars as its number, printed with

@@ -578,17 +578,24 @@ namespace {
 using DocumentSheetsProc = LONG(WINAPI*)(PPROPSHEETUI_INFO, LPARAM);
 
 // The document sheets of the printer's driver: DrvDocumentPropertySheets of
-// its configuration file, loaded from the driver's folder. The spooler keeps
-// a UI DLL loaded once it has used it. Null when the driver has none.
-DocumentSheetsProc DriverDocumentSheets(const PrinterRow& printer) {
+// its configuration file, loaded from the driver's folder for one call (the
+// caller frees `*module`). Null when the driver has none.
+DocumentSheetsProc DriverDocumentSheets(const PrinterRow& printer, HMODULE* module) {
+  *module = nullptr;
   DriverRow driver = ReadDriver(printer.driver);
   if (!driver.found || driver.configFile.empty()) return nullptr;
   std::u16string path = DriverVersionFolder(driver.environment) + u"\\" + driver.configFile;
   if (!WindowsFileExists(path)) return nullptr;
   HMODULE ui = LoadLibraryW(path.c_str());
   if (!ui) return nullptr;
-  return reinterpret_cast<DocumentSheetsProc>(
+  auto sheets = reinterpret_cast<DocumentSheetsProc>(
       reinterpret_cast<void (*)(void)>(GetProcAddress(ui, "DrvDocumentPropertySheets")));
+  if (!sheets) {
+    FreeLibrary(ui);
+    return nullptr;
+  }
+  *module = ui;
+  return sheets;
 }
 
 // The printing system's provider above the driver's sheets: it adds the
@@ -656,12 +663,17 @@ VX_EXTERN_C LONG WINAPI DocumentPropertiesW(HWND owner, HANDLE hPrinter, LPWSTR 
     SetLastError(ERROR_INVALID_PRINTER_NAME);
     return -1;
   }
-  // A driver with a UI DLL answers for itself, on a handle of the printer.
-  if (DocumentSheetsProc sheets = DriverDocumentSheets(row)) {
+  // A driver with a UI DLL answers for itself, on a handle of the printer;
+  // the DLL is let go again after the call, as the printing system does.
+  HMODULE ui = nullptr;
+  if (DocumentSheetsProc sheets = DriverDocumentSheets(row, &ui)) {
     HANDLE printer = hPrinter;
-    if (!printer && !OpenPrinterW(name.data(), &printer, nullptr)) return -1;
-    LONG result = DriverDocumentProperties(sheets, owner, printer, name, pDevModeOutput, pDevModeInput, fMode);
-    if (!hPrinter) ClosePrinter(printer);
+    LONG result = -1;
+    if (printer || OpenPrinterW(name.data(), &printer, nullptr)) {
+      result = DriverDocumentProperties(sheets, owner, printer, name, pDevModeOutput, pDevModeInput, fMode);
+      if (!hPrinter) ClosePrinter(printer);
+    }
+    FreeLibrary(ui);
     return result;
   }
   std::string dm = PrinterDevmode(row);
