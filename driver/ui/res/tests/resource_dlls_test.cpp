@@ -275,6 +275,39 @@ TEST(BuiltResourceDlls, EveryLanguageHasEveryTextAndPicture) {
   FreeLibrary(bitmaps);
 }
 
+// The manual two-sided prompt shows 5103 on one line in its title field,
+// 5104 in its instruction field and 5105 on its button (fields of its own
+// dialog, 9-point "MS Shell Dlg": 1.75 pixels a dialog unit). English
+// leaves the room of the longer translations.
+TEST(BuiltResourceDlls, ThePromptsTextsFitThePromptInEveryLanguage) {
+  InstallBuiltDlls();
+  HDC dc = GetDC(nullptr);
+  HFONT font = CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"MS Shell Dlg");
+  HGDIOBJ old = SelectObject(dc, font);
+  auto px = [](int units) { return units * 7 / 4; };
+  for (const Language& l : kLanguages) {
+    HMODULE m = LoadBuilt(DllName(l.code));
+    ASSERT_NE(m, nullptr);
+    WCHAR title[1024] = {}, steps[1024] = {}, button[1024] = {};
+    LoadStringW(m, 5103, title, 1024);
+    LoadStringW(m, 5104, steps, 1024);
+    LoadStringW(m, 5105, button, 1024);
+    const double stretch = std::string(l.code) == "enus" ? 1.3 : 1.0;
+    SIZE t{}, b{};
+    GetTextExtentPoint32W(dc, title, lstrlenW(title), &t);
+    GetTextExtentPoint32W(dc, button, lstrlenW(button), &b);
+    EXPECT_LE(t.cx * stretch, px(176)) << l.code;
+    EXPECT_LE(b.cx * stretch, px(34) - 6) << l.code;
+    RECT need{0, 0, (LONG)(px(100) / stretch), 0};
+    DrawTextW(dc, steps, lstrlenW(steps), &need, DT_CALCRECT | DT_WORDBREAK);
+    EXPECT_LE(need.bottom, px(113)) << l.code;
+    FreeLibrary(m);
+  }
+  SelectObject(dc, old);
+  DeleteObject(font);
+  ReleaseDC(nullptr, dc);
+}
+
 // ---- The spooler's entry points --------------------------------------------------------------
 
 class BuiltDllMachine : public uitestfix::DriverMachine {
@@ -366,8 +399,9 @@ std::string Narrow(const std::u16string& s) { return plat::Utf8(s); }
 
 // Where the controls of a page or dialog fall short: a label cut by its
 // control, two controls on top of each other, a control across the edge of
-// its group or outside the window.
-std::vector<std::string> LayoutFaults(HWND window) {
+// its group or outside the window. Labels are measured `stretch` times as
+// wide as they are (the English ones with the room a translation needs).
+std::vector<std::string> LayoutFaults(HWND window, double stretch) {
   struct Item {
     HWND w;
     int id;
@@ -408,6 +442,7 @@ std::vector<std::string> LayoutFaults(HWND window) {
     GetTextMetricsW(dc, &tm);
     SIZE extent{};
     GetTextExtentPoint32W(dc, text.c_str(), (int)text.size(), &extent);
+    extent.cx = (LONG)(extent.cx * stretch + 0.5);
     const LONG width = i.r.right - i.r.left, height = i.r.bottom - i.r.top;
     if (i.cls == u"button") {
       const UINT type = (UINT)(i.style & BS_TYPEMASK);
@@ -418,8 +453,9 @@ std::vector<std::string> LayoutFaults(HWND window) {
       if (!isGroup(i) && tm.tmHeight > height)
         faults.push_back(where(i) + " is too low: " + std::to_string(tm.tmHeight) + " > " + std::to_string(height));
     } else if (i.cls == u"static" && (i.style & SS_TYPEMASK) <= SS_RIGHT) {
-      RECT need{0, 0, width, 0};
+      RECT need{0, 0, (LONG)(width / stretch), 0};
       DrawTextW(dc, text.c_str(), (int)text.size(), &need, DT_CALCRECT | DT_WORDBREAK);
+      need.right = (LONG)(need.right * stretch + 0.5);
       if (need.right > width || need.bottom > height)
         faults.push_back(where(i) + " is cut: needs " + std::to_string(need.right) + "x" + std::to_string(need.bottom) +
                          " of " + std::to_string(width) + "x" + std::to_string(height));
@@ -463,11 +499,20 @@ class BuiltPages : public paperfix::PaperSheet {
     ReleaseProcessUiState();
     ReleasePageActivationContext();
     prefix_ = std::string(l.code) + "_" + std::to_string(dpi) + "_";
+    // English leaves the room of the longer translations; a text not
+    // translated yet is English too.
+    HMODULE m = LoadBuilt(DllName(l.code));
+    WCHAR text[64] = {};
+    LoadStringW(m, 4005, text, 64);
+    FreeLibrary(m);
+    stretch_ = std::u16string(text) == u"Reverse order" ? kTranslationRoom : 1.05;
   }
+  static constexpr double kTranslationRoom = 1.3;
+  double stretch_ = 1.0;
   // Saves a picture of `window` and notes the faults of `inside`.
   void Look(HWND window, HWND inside, const std::string& name) {
     EXPECT_TRUE(plat::gdi::SaveWindowPng(window, folder_ + "/" + prefix_ + name + ".png")) << prefix_ << name;
-    for (const std::string& f : LayoutFaults(inside)) ADD_FAILURE() << prefix_ << name << ": " << f;
+    for (const std::string& f : LayoutFaults(inside, stretch_)) ADD_FAILURE() << prefix_ << name << ": " << f;
   }
   std::string folder_, prefix_;
 };
