@@ -435,7 +435,21 @@ std::vector<std::string> LayoutFaults(HWND window, double stretch) {
     if (i.r.left < client.left || i.r.top < client.top || i.r.right > client.right || i.r.bottom > client.bottom)
       faults.push_back(where(i) + " leaves the window");
     const std::u16string text = WindowTextOf(i.w);
-    if (text.empty()) continue;
+    // A text the language DLL lacks shows as "id:<n> missing!".
+    std::vector<std::u16string> shown{text};
+    const bool list = i.cls == u"listbox";
+    if (list || i.cls == u"combobox") {
+      const LRESULT n = SendMessageW(i.w, list ? LB_GETCOUNT : CB_GETCOUNT, 0, 0);
+      for (LRESULT k = 0; k < n; ++k) {
+        WCHAR item[512] = {};
+        if (SendMessageW(i.w, list ? LB_GETTEXTLEN : CB_GETLBTEXTLEN, (WPARAM)k, 0) < 512)
+          SendMessageW(i.w, list ? LB_GETTEXT : CB_GETLBTEXT, (WPARAM)k, reinterpret_cast<LPARAM>(item));
+        shown.push_back(item);
+      }
+    }
+    for (const std::u16string& t : shown)
+      if (t.find(u"missing!") != std::u16string::npos) faults.push_back(where(i) + " shows " + Narrow(t));
+    if (text.empty() || list || i.cls == u"combobox" || i.cls == u"edit") continue;
     HDC dc = GetDC(i.w);
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(i.w, WM_GETFONT, 0, 0)));
     TEXTMETRICW tm{};
