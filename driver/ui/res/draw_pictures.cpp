@@ -569,9 +569,9 @@ Canvas TransparentPicture() {
   return c;
 }
 
-// How a page draws a picture. A bitmap copied into a mirrored page keeps its
-// orientation; one whose pixels are drawn into it (the Layout page's preview
-// and the advanced dialog's picture) comes out mirrored.
+// How a picture comes to the screen. A bitmap copied into a mirrored window
+// keeps its orientation; one whose pixels are drawn into it (the Layout
+// page's preview and the advanced dialog's picture) comes out mirrored.
 enum class Drawn { Copied, Pixels };
 
 struct Writer {
@@ -657,7 +657,7 @@ int main(int argc, char** argv) {
   // Advanced image dialog: negative, turned, mirrored.
   const int advanced[8] = {888, 5012, 5010, 5016, 5009, 5014, 5013, 5018};
   for (int i = 0; i < 8; ++i) w.Bitmap(advanced[i], [&] { return SampleImage(i & 4, i & 2, i & 1); }, false, false, Drawn::Pixels);
-  // Watermark page and dialogs.
+  // Watermark page and its dialogs.
   w.Bitmap(4031, [&] { return TextWatermarkIcon(); }, false);
   w.Bitmap(4032, [&] { return BitmapWatermarkIcon(); }, false);
   w.Bitmap(4052, [&] { return AnglePicture(); }, false);

@@ -297,7 +297,7 @@ TEST(BuiltResourceDlls, ThePromptsTextsFitThePromptInEveryLanguage) {
     GetTextExtentPoint32W(dc, title, lstrlenW(title), &t);
     GetTextExtentPoint32W(dc, button, lstrlenW(button), &b);
     EXPECT_LE(t.cx * stretch, px(176)) << l.code;
-    EXPECT_LE(b.cx * stretch, px(34) - 6) << l.code;
+    EXPECT_LE(b.cx * stretch, px(34) - 4) << l.code;  // inside the button's frame
     RECT need{0, 0, (LONG)(px(100) / stretch), 0};
     DrawTextW(dc, steps, lstrlenW(steps), &need, DT_CALCRECT | DT_WORDBREAK);
     EXPECT_LE(need.bottom, px(113)) << l.code;
@@ -550,6 +550,17 @@ TEST_F(BuiltPages, EveryPageAndDialogShowsWholeInFourLanguages) {
           ASSERT_NE(page, nullptr);
           EXPECT_EQ((GetWindowLongW(page, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0, l.rightToLeft);
           Look(sheet, page, pages[i]);
+          // The pictures of a choice: two-sided along the long edge with
+          // collated copies, four pages per sheet.
+          if (i == 0) {
+            paperfix::ClickNow(paperfix::Item(page, 1125));
+            paperfix::ClickNow(paperfix::Item(page, 1008));
+            Look(sheet, page, "basic_long_edge");
+          }
+          if (i == 2) {
+            paperfix::ChooseData(paperfix::Item(page, 1044), 4);
+            Look(sheet, page, "layout_4up");
+          }
           auto dialog = [&](int button, const char* name) {
             RunDialog(page, button, [&](HWND d) { Look(d, d, name); }, IDCANCEL);
           };
