@@ -14,15 +14,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "devmode_std.h"
-#include "paper_pages_fixture.h"
 #include "page_framework.h"
+#include "paper_pages_fixture.h"
 #include "propsheets.h"
 #include "ui_entry_fixture.h"
 #include "uicontext.h"
@@ -492,11 +490,6 @@ std::vector<std::string> LayoutFaults(HWND window, double stretch) {
     }
   return faults;
 }
-
-struct Showing {
-  const Language* language;
-  int dpi;
-};
 
 class BuiltPages : public paperfix::PaperSheet {
  protected:
