@@ -173,7 +173,8 @@ void PlacePreviews(HWND page) {
     RECT r{};
     GetWindowRect(w, &r);
     int left = r.left - pageRect.left;
-    if (rtl) left = (pageRect.right - pageRect.left) - (pageRect.right - r.right) - s.w;
+    // A mirrored page counts its children's places from its right edge.
+    if (rtl) left = pageRect.right - r.right;
     SetWindowPos(w, nullptr, left, centre - s.h / 2, s.w, s.h, SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }

@@ -7,6 +7,7 @@
 
 #include "devmode_std.h"
 #include "languages.h"
+#include "page_framework.h"
 #include "paper_table.h"
 #include "settings_store.h"
 #include "ui_strings.h"
@@ -114,6 +115,8 @@ DWORD MediaReady(PVOID output) {
 
 VX_EXTERN_C VX_EXPORT DWORD WINAPI DrvDeviceCapabilities(HANDLE, PWSTR deviceName, WORD query, PVOID output,
                                                          PDEVMODEW devmode) {
+  // The language DLL is loaded and read in the pages' activation context.
+  ScopedPageActivation activation(true);
   auto dm = std::make_unique<DriverDevmode>();
   InitDefaultDevmode(dm.get(), deviceName);
   if (devmode) AcceptDevmode(dm.get(), devmode);
