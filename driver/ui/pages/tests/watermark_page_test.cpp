@@ -20,6 +20,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "devmode_std.h"
@@ -211,6 +212,28 @@ TEST_F(WatermarkPage, EmptyStoreGetsTheThreeBuiltInsAndTheButtonsFollowTheChoice
   EXPECT_EQ(OutMark().Angle, 45);
   EXPECT_EQ(Out().dmPrivate.FirstPageOnly, 1);
   EXPECT_EQ(FIELD(Out().dmPrivate.FavoriteName), u"Untitled");
+}
+
+// A sheet's thread names the built-in watermarks from the language DLL
+// while a print thread of the same application builds default devmodes from
+// them: the print thread always copies a whole name.
+TEST_F(WatermarkPage, BuiltInNamesAreSetWhileAPrintThreadBuildsDefaults) {
+  HMODULE language = ProcessLanguageModule();
+  ASSERT_NE(language, nullptr);
+  std::u16string printed;
+  std::thread sheet([&] {
+    for (int round = 0; round < 3; ++round) LocaliseBuiltInWatermarks(language);
+  });
+  std::thread print([&] {
+    auto priv = std::make_unique<PrivateDevmode>();
+    for (int round = 0; round < 3; ++round) InitPrivateDevmode(priv.get());
+    printed = FIELD(priv->WatermarkData.Name);
+  });
+  sheet.join();
+  print.join();
+  EXPECT_EQ(printed, u"(none)");
+  EXPECT_EQ(FIELD(BuiltInWatermark(0).Name), u"(none)");
+  EXPECT_EQ(FIELD(BuiltInWatermark(3).Name), u"<New>");
 }
 
 TEST_F(WatermarkPage, StoreOutOfIndexOrderIsListedAndRewrittenSorted) {
