@@ -409,7 +409,8 @@ void OnAngleTyped(HWND dialog) {
     Redraw(dialog);
     return;
   }
-  if (text == u"0" || text == u"-" || ParseWhole(text, &value)) {
+  // Only a lone "0" or "-" means 0: "00", "-0" and the like are cleared.
+  if (text == u"0" || text == u"-") {
     Working().Angle = 0;
   } else if (text == u"--" || text == u"---") {
     SetWindowTextW(edit, u"-");

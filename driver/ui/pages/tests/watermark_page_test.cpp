@@ -443,7 +443,8 @@ TEST_F(WatermarkPage, TextDialogAngleAndPositionRules) {
     std::u16string typed;
     std::u16string shown;
     SHORT angle;
-  } angles[] = {{u"--", u"-", 0}, {u"abc", u"", -90}, {u"", u"", -90}, {u"120", u"120", 90}, {u"-45", u"-45", -45}};
+  } angles[] = {{u"--", u"-", 0},      {u"abc", u"", -90},     {u"", u"", -90},   {u"120", u"120", 90},
+                {u"-45", u"-45", -45}, {u"0", u"0", 0},        {u"00", u"", -90}, {u"-0", u"", -90}};
   for (const auto& a : angles) {
     SCOPED_TRACE(std::string(a.typed.begin(), a.typed.end()));
     Run([&](HWND, HWND page) {
