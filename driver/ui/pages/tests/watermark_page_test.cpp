@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <winddiui.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -212,28 +213,6 @@ TEST_F(WatermarkPage, EmptyStoreGetsTheThreeBuiltInsAndTheButtonsFollowTheChoice
   EXPECT_EQ(OutMark().Angle, 45);
   EXPECT_EQ(Out().dmPrivate.FirstPageOnly, 1);
   EXPECT_EQ(FIELD(Out().dmPrivate.FavoriteName), u"Untitled");
-}
-
-// A sheet's thread names the built-in watermarks from the language DLL
-// while a print thread of the same application builds default devmodes from
-// them: the print thread always copies a whole name.
-TEST_F(WatermarkPage, BuiltInNamesAreSetWhileAPrintThreadBuildsDefaults) {
-  HMODULE language = ProcessLanguageModule();
-  ASSERT_NE(language, nullptr);
-  std::u16string printed;
-  std::thread sheet([&] {
-    for (int round = 0; round < 3; ++round) LocaliseBuiltInWatermarks(language);
-  });
-  std::thread print([&] {
-    auto priv = std::make_unique<PrivateDevmode>();
-    for (int round = 0; round < 3; ++round) InitPrivateDevmode(priv.get());
-    printed = FIELD(priv->WatermarkData.Name);
-  });
-  sheet.join();
-  print.join();
-  EXPECT_EQ(printed, u"(none)");
-  EXPECT_EQ(FIELD(BuiltInWatermark(0).Name), u"(none)");
-  EXPECT_EQ(FIELD(BuiltInWatermark(3).Name), u"<New>");
 }
 
 TEST_F(WatermarkPage, StoreOutOfIndexOrderIsListedAndRewrittenSorted) {
@@ -888,6 +867,38 @@ class FirstCallsOfAProcess : public WatermarkPage {
 TEST_F(FirstCallsOfAProcess, CapabilitiesAndDefaultDevmodeBeforeAnySheetKeepTheLanguageTexts) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(FirstCalls(), ::testing::ExitedWithCode(0), "");
+}
+
+// A sheet's thread names the built-in watermarks from the language DLL
+// while a print thread of the same application builds default devmodes from
+// them, before either has named them: the print thread always copies a
+// whole name.
+TEST_F(FirstCallsOfAProcess, BuiltInNamesAreSetWhileAPrintThreadBuildsDefaults) {
+  HMODULE language = ProcessLanguageModule();
+  ASSERT_NE(language, nullptr);
+  std::u16string printed;
+  // Both threads start their work together. The meeting orders nothing
+  // between them (relaxed), so that only the lock of the records does.
+  std::atomic<int> started{0};
+  auto meet = [&] {
+    started.fetch_add(1, std::memory_order_relaxed);
+    while (started.load(std::memory_order_relaxed) < 2) std::this_thread::yield();
+  };
+  std::thread sheet([&] {
+    meet();
+    LocaliseBuiltInWatermarks(language);
+  });
+  std::thread print([&] {
+    auto priv = std::make_unique<PrivateDevmode>();
+    meet();
+    for (int round = 0; round < 3; ++round) InitPrivateDevmode(priv.get());
+    printed = FIELD(priv->WatermarkData.Name);
+  });
+  sheet.join();
+  print.join();
+  EXPECT_EQ(printed, u"(none)");
+  EXPECT_EQ(FIELD(BuiltInWatermark(0).Name), u"(none)");
+  EXPECT_EQ(FIELD(BuiltInWatermark(3).Name), u"<New>");
 }
 
 }  // namespace
