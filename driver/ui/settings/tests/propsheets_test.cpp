@@ -411,20 +411,26 @@ TEST_F(PropertySheets, InfoHeaderAndSetResultOfBothSheets) {
 
 // The common controls are set up, and the context's resource DLLs loaded, in
 // the pages' activation context (made from the language DLL's manifest), as
-// the pages themselves run in it.
+// the pages themselves run in it. Loads outside any context are journalled
+// too: the only one is the language DLL's first, which the context is made
+// from.
 TEST_F(PropertySheets, ControlsAndResourceDllsOfASheetAreSetUpInThePagesActivationContext) {
   ReleaseProcessUiState();
   ReleasePageActivationContext();
+  plat::JournalClear();
   plat::uitest::OnModalIdle([](HWND sheet) { plat::uitest::Click(GetDlgItem(sheet, IDCANCEL)); });
   RunDocumentSheet();
   std::vector<std::string> seen;
   for (const auto& e : plat::JournalEntries("actctx")) seen.push_back(e.text);
-  const std::string context = " in " + plat::Utf8(uitestfix::ProgramFolder()) + "ZX5531B7enus.dll";
+  const std::string language = plat::Utf8(uitestfix::ProgramFolder()) + "ZX5531B7enus.dll";
+  const std::string context = " in " + language;
   auto has = [&](const std::string& text) { return std::find(seen.begin(), seen.end(), text) != seen.end(); };
   EXPECT_TRUE(has("InitCommonControlsEx" + context));
-  EXPECT_TRUE(has("LoadLibraryExW " + plat::Utf8(uitestfix::ProgramFolder()) + "ZX5531B7enus.dll" + context));
+  EXPECT_TRUE(has("LoadLibraryExW " + language + context));
   EXPECT_TRUE(has("LoadLibraryExW " + plat::Utf8(uitestfix::ProgramFolder()) + "ZX5531B7ResBmp.dll" + context));
-  for (const std::string& s : seen) EXPECT_NE(s.find(context), std::string::npos) << s;
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen[0], "LoadLibraryExW " + language);
+  for (size_t i = 1; i < seen.size(); ++i) EXPECT_NE(seen[i].find(context), std::string::npos) << seen[i];
 }
 
 }  // namespace
