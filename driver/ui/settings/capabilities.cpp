@@ -112,8 +112,9 @@ DWORD MediaReady(PVOID output) {
 
 }  // namespace
 
-VX_EXTERN_C VX_EXPORT DWORD WINAPI DrvDeviceCapabilities(HANDLE, PWSTR deviceName, WORD query, PVOID output,
+VX_EXTERN_C VX_EXPORT DWORD WINAPI DrvDeviceCapabilities(HANDLE printer, PWSTR deviceName, WORD query, PVOID output,
                                                          PDEVMODEW devmode) {
+  NoteProcessDriver(printer);
   auto dm = std::make_unique<DriverDevmode>();
   InitDefaultDevmode(dm.get(), deviceName);
   if (devmode) AcceptDevmode(dm.get(), devmode);

@@ -39,6 +39,7 @@ bool DriverDefault(LPWSTR printerName, DEVMODEW* out) {
   bool read = info && GetPrinterDriverW(printer, nullptr, 2, info.get(), needed, &needed);
   ClosePrinter(printer);
   if (!read) return false;
+  NoteProcessDriverName(reinterpret_cast<DRIVER_INFO_2W*>(info.get())->pName);
   InitStandardDevmode(out, reinterpret_cast<DRIVER_INFO_2W*>(info.get())->pName);
   InitPrivateDevmode(reinterpret_cast<PrivateDevmode*>(reinterpret_cast<BYTE*>(out) + kStandardDevmodeSize));
   return true;
@@ -118,6 +119,7 @@ VX_EXTERN_C VX_EXPORT BOOL WINAPI DrvConvertDevMode(LPWSTR printerName, PDEVMODE
 VX_EXTERN_C VX_EXPORT BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO query) {
   if (!query || query->Level < 1) return FALSE;
   if (!query->pDevMode) return TRUE;
+  NoteProcessDriver(query->hPrinter);
   auto dm = std::unique_ptr<DriverDevmode>(new (std::nothrow) DriverDevmode());
   if (!dm) return TRUE;
   WCHAR device[CCHDEVICENAME + 1] = {};

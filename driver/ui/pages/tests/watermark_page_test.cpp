@@ -38,6 +38,7 @@
 
 VX_EXTERN_C DWORD WINAPI DrvDeviceCapabilities(HANDLE, PWSTR, WORD, PVOID, PDEVMODEW);
 VX_EXTERN_C BOOL WINAPI DrvConvertDevMode(LPWSTR, PDEVMODEW, PDEVMODEW, PLONG, DWORD);
+VX_EXTERN_C BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO);
 
 namespace {
 
@@ -818,46 +819,68 @@ TEST(WatermarkPaths, BitmapPathRuleAtOk) {
   for (const auto& c : cases) EXPECT_EQ(CheckBitmapPathText(c.path), c.result) << std::u16string(c.path).size();
 }
 
-// An application that asks for the capabilities and the driver's default
-// devmode before it ever shows a sheet: the defaults it gets, the Watermark
-// page opened with them, and the watermark store the page fills all carry the
-// texts of the language DLL, never a placeholder. The process must be fresh:
-// the default watermark's name is process-wide and named once.
+// An application whose first call into the driver is the capabilities, the
+// device query or the driver's default devmode, before it ever shows a
+// sheet, in the system's language or under a Language setting of another:
+// the defaults it gets, the Watermark page opened with them, and the
+// watermark store the page fills all carry the texts of that language's DLL,
+// never a placeholder. The process must be fresh: the default watermark's
+// name is process-wide and named once.
 class FirstCallsOfAProcess : public WatermarkPage {
  protected:
   void SetUp() override {
     DriverMachine::SetUp();
     wmfix::WriteWatermarkDlls();
+    wmfix::WriteWatermarkDlls({}, "ZX5531B7fr.dll", {{"(none)", "(aucun)"}, {"Default Set", "Jeu standard"}});
     input_ = std::make_unique<DriverDevmode>();
     AimHeaderAtTheDevmodes();
   }
+  void TearDown() override {
+    uitestfix::SetLanguage(nullptr);
+    WatermarkPage::TearDown();
+  }
+  enum class First { Capabilities, DeviceQuery, DefaultDevmode };
   // Runs in the child; its failures are written to standard error.
-  void FirstCalls() {
+  void FirstCalls(First first, const std::u16string& none, const std::u16string& favorite) {
     std::string faults;
     auto expect = [&](bool ok, const char* what) {
       if (!ok) faults += std::string(what) + "\n";
     };
-    expect(DrvDeviceCapabilities(printer_, const_cast<LPWSTR>(uitestfix::kDriver), DC_FIELDS, nullptr, nullptr) != 0,
-           "capabilities answered");
+    if (first == First::Capabilities)
+      expect(DrvDeviceCapabilities(printer_, const_cast<LPWSTR>(uitestfix::kDriver), DC_FIELDS, nullptr, nullptr) != 0,
+             "capabilities answered");
+    if (first == First::DeviceQuery) {
+      // A job's devmode as another process made it: nothing of this one
+      // has named the built-in watermarks yet.
+      auto job = std::make_unique<DriverDevmode>();
+      InitStandardDevmode(&job->dmPublic, uitestfix::kDriver);
+      InitPrivateDevmodeNumeric(&job->dmPrivate);
+      DEVQUERYPRINT_INFO q{};
+      q.cbSize = sizeof(q);
+      q.Level = 1;
+      q.hPrinter = printer_;
+      q.pDevMode = &job->dmPublic;
+      expect(DevQueryPrintEx(&q) != FALSE, "the job's devmode can be printed");
+    }
     LONG size = (LONG)sizeof(DriverDevmode);
     expect(DrvConvertDevMode(const_cast<LPWSTR>(uitestfix::kPrinter), nullptr, &input_->dmPublic, &size,
                              CDM_DRIVER_DEFAULT) != FALSE,
            "mode 4 converted");
-    expect(FIELD(input_->dmPrivate.FavoriteName) == u"Default Set", "mode 4 favorite name is string 202");
-    expect(FIELD(input_->dmPrivate.WatermarkData.Name) == u"(none)", "mode 4 watermark name is string 146");
-    expect(FIELD(BuiltInWatermark(0).Name) == u"(none)", "built-in watermark named by string 146");
+    expect(FIELD(input_->dmPrivate.FavoriteName) == favorite, "mode 4 favorite name is string 202");
+    expect(FIELD(input_->dmPrivate.WatermarkData.Name) == none, "mode 4 watermark name is string 146");
+    expect(FIELD(BuiltInWatermark(0).Name) == none, "built-in watermark named by string 146");
     std::vector<Line> lines;
     Run([&](HWND, HWND page) {
       lines = ListLines(page);
       EXPECT_TRUE(plat::gdi::SaveWindowPng(page, plat::MachineRoot() + "/watermark_first_calls.png"));
     });
-    expect(!lines.empty() && lines[0] == Line{u"(none)", 0}, "the page lists string 146 first");
+    expect(!lines.empty() && lines[0] == Line{none, 0}, "the page lists string 146 first");
     const std::vector<Line> stored = StoredLines();
-    expect(!stored.empty() && stored[0] == Line{u"(none)", 0}, "the store keeps string 146 first");
+    expect(!stored.empty() && stored[0] == Line{none, 0}, "the store keeps string 146 first");
     WCHAR path[MAX_PATH];
     expect(SettingsFilePath(path, MAX_PATH) && ReadWholeFile(path).find("missing!") == std::string::npos,
            "no placeholder in the settings file");
-    expect(FIELD(Out().dmPrivate.WatermarkData.Name) == u"(none)", "the sheet returns string 146");
+    expect(FIELD(Out().dmPrivate.WatermarkData.Name) == none, "the sheet returns string 146");
     fprintf(stderr, "%s", faults.c_str());
     fflush(stderr);
     _exit(faults.empty() && !::testing::Test::HasFailure() ? 0 : 1);
@@ -866,7 +889,24 @@ class FirstCallsOfAProcess : public WatermarkPage {
 
 TEST_F(FirstCallsOfAProcess, CapabilitiesAndDefaultDevmodeBeforeAnySheetKeepTheLanguageTexts) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(FirstCalls(), ::testing::ExitedWithCode(0), "");
+  const struct {
+    const char* what;
+    First first;
+    const WCHAR* language;  // the Language setting; null: the system's
+    std::u16string none, favorite;
+  } cases[] = {
+      {"capabilities first", First::Capabilities, nullptr, u"(none)", u"Default Set"},
+      {"device query first", First::DeviceQuery, nullptr, u"(none)", u"Default Set"},
+      {"default devmode first", First::DefaultDevmode, nullptr, u"(none)", u"Default Set"},
+      {"capabilities first, French set", First::Capabilities, u"French", u"(aucun)", u"Jeu standard"},
+      {"device query first, French set", First::DeviceQuery, u"French", u"(aucun)", u"Jeu standard"},
+      {"default devmode first, French set", First::DefaultDevmode, u"French", u"(aucun)", u"Jeu standard"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    uitestfix::SetLanguage(c.language);
+    EXPECT_EXIT(FirstCalls(c.first, c.none, c.favorite), ::testing::ExitedWithCode(0), "");
+  }
 }
 
 // A sheet's thread names the built-in watermarks from the language DLL
