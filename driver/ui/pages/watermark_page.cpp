@@ -244,7 +244,7 @@ int OnWatermarkListChange(HWND page, DriverUiContext* c, int old) {
     return 0;
   }
   if (chosen->Index > 0 && Priv(c).MultipleUp == kPoster) {
-    if (c->LanguageModule) ShowPosterWarning(page, c);
+    if (c->LanguageModule) ShowDuplexWarning(page, 2, c);
     FallBackToNone(page, c);
     return 0;
   }
@@ -449,7 +449,6 @@ void MarkWatermarkUntitled(DriverUiContext* c) {
   WriteUntitledFavoriteName(c, 23);
 }
 
-void ShowPosterWarning(HWND owner, DriverUiContext* c) { ShowPageBox(owner, c, 2067, 5004, MB_ICONWARNING | MB_OK); }
 
 bool CanLoadWatermarkBitmap(const WCHAR* source) {
   WCHAR path[MAX_PATH];

@@ -113,8 +113,9 @@ DWORD MediaReady(PVOID output) {
 
 }  // namespace
 
-VX_EXTERN_C VX_EXPORT DWORD WINAPI DrvDeviceCapabilities(HANDLE, PWSTR deviceName, WORD query, PVOID output,
+VX_EXTERN_C VX_EXPORT DWORD WINAPI DrvDeviceCapabilities(HANDLE printer, PWSTR deviceName, WORD query, PVOID output,
                                                          PDEVMODEW devmode) {
+  NoteProcessDriver(printer);
   // The language DLL is loaded and read in the pages' activation context.
   ScopedPageActivation activation(true);
   auto dm = std::make_unique<DriverDevmode>();

@@ -40,6 +40,7 @@ bool DriverDefault(LPWSTR printerName, DEVMODEW* out) {
   bool read = info && GetPrinterDriverW(printer, nullptr, 2, info.get(), needed, &needed);
   ClosePrinter(printer);
   if (!read) return false;
+  NoteProcessDriverName(reinterpret_cast<DRIVER_INFO_2W*>(info.get())->pName);
   InitStandardDevmode(out, reinterpret_cast<DRIVER_INFO_2W*>(info.get())->pName);
   InitPrivateDevmode(reinterpret_cast<PrivateDevmode*>(reinterpret_cast<BYTE*>(out) + kStandardDevmodeSize));
   return true;
@@ -122,6 +123,7 @@ VX_EXTERN_C VX_EXPORT BOOL WINAPI DrvConvertDevMode(LPWSTR printerName, PDEVMODE
 VX_EXTERN_C VX_EXPORT BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO query) {
   if (!query || query->Level < 1) return FALSE;
   if (!query->pDevMode) return TRUE;
+  NoteProcessDriver(query->hPrinter);
   // The language DLL is loaded and read in the pages' activation context.
   ScopedPageActivation activation(true);
   auto dm = std::unique_ptr<DriverDevmode>(new (std::nothrow) DriverDevmode());
