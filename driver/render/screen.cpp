@@ -2,6 +2,7 @@
 // per physical page after all post-processing.
 #include "screen.h"
 
+#include <atomic>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -9,6 +10,8 @@
 #endif
 
 namespace {
+
+std::atomic<ScreenPath> g_screenPath{ScreenPath::Fastest};
 
 // Thresholds by row phase and column phase. Every one lies in 1..255, so
 // gray 0 always prints and gray 255 never does.
@@ -249,17 +252,21 @@ DWORD ScreenOutputBytes(INT32 width, INT32 height, SHORT printQuality) {
   return static_cast<ULONG>((bits + 7) / 8);
 }
 
+void ForceScreenPath(ScreenPath path) { g_screenPath.store(path, std::memory_order_relaxed); }
+
 DWORD ScreenPage(const BYTE* gray, INT32 width, INT32 height, BYTE* output, SHORT printQuality) {
   if (!gray || !output || width <= 0 || height <= 0) return 0;
   const bool twoBit = printQuality == 1200;
+  const ScreenPath path = g_screenPath.load(std::memory_order_relaxed);
 #if defined(__SSE2__)
-  if (width % 16 == 0) {
+  if (width % 16 == 0 && path != ScreenPath::Plain) {
 #if defined(VX_SCREEN_AVX2)
-    if (!twoBit && __builtin_cpu_supports("avx2")) return ScreenOneBitAvx2(gray, width, height, output);
+    const bool avx2 = path == ScreenPath::Fastest && __builtin_cpu_supports("avx2");
+    if (!twoBit && avx2) return ScreenOneBitAvx2(gray, width, height, output);
 #endif
     if (!twoBit) return ScreenOneBitWide(gray, width, height, output);
 #if defined(VX_SCREEN_AVX2)
-    if (__builtin_cpu_supports("avx2")) return ScreenTwoBitAvx2(gray, width, height, output);
+    if (avx2) return ScreenTwoBitAvx2(gray, width, height, output);
 #endif
     return ScreenTwoBitWide(gray, width, height, output);
   }

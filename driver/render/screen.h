@@ -17,3 +17,10 @@ DWORD ScreenPage(const BYTE* gray, INT32 width, INT32 height, BYTE* output, SHOR
 
 // The bytes ScreenPage writes for a page of this size and quality.
 DWORD ScreenOutputBytes(INT32 width, INT32 height, SHORT printQuality);
+
+// The code paths of the screen: the driver takes the fastest the processor
+// has (AVX2, else SSE2 for widths of whole 16-pixel periods, else the plain
+// loop). Tests force each path in turn, so that every one is checked on any
+// processor; the choice holds for the whole process.
+enum class ScreenPath { Fastest, Sse2, Plain };
+void ForceScreenPath(ScreenPath path);

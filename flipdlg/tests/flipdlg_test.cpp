@@ -365,16 +365,24 @@ TEST(FlipPromptProgram, ASecondStartRaisesTheFirstAndEnds) {
   WCHAR cls[32] = {};
   GetClassNameW(shown, cls, 32);
   EXPECT_EQ(std::u16string(cls), u"Flipdlg");
+  // A window of this process in front: the foreground is one for the
+  // machine's desktop, so the second start takes it from here.
+  HWND other = CreateWindowExW(0, u"STATIC", u"other", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
   for (const char16_t* args : {u"Other Series", u""}) {
     // The first prompt hidden meanwhile: the second start shows it again.
     ShowWindow(shown, SW_HIDE);
     for (int i = 0; i < 400 && IsWindowVisible(shown); ++i) Sleep(50);
     ASSERT_FALSE(IsWindowVisible(shown));
+    ASSERT_TRUE(SetForegroundWindow(other));
+    EXPECT_EQ(GetForegroundWindow(), other);
     HANDLE second = start(args);
     EXPECT_EQ(WaitForSingleObject(second, 30000), WAIT_OBJECT_0);
     CloseHandle(second);
     for (int i = 0; i < 400 && !IsWindowVisible(shown); ++i) Sleep(50);
     EXPECT_TRUE(IsWindowVisible(shown));
+    EXPECT_EQ(GetForegroundWindow(), shown);
     HWND found = nullptr;
     EnumWindows(&FindRunningPrompt, reinterpret_cast<LPARAM>(&found));
     EXPECT_EQ(found, shown);
@@ -383,6 +391,9 @@ TEST(FlipPromptProgram, ASecondStartRaisesTheFirstAndEnds) {
   PostMessageW(shown, WM_CLOSE_FLIP_PROMPT, 0, 0);
   EXPECT_EQ(WaitForSingleObject(first, 30000), WAIT_OBJECT_0);
   CloseHandle(first);
+  // A window that is gone is nobody's foreground.
+  EXPECT_EQ(GetForegroundWindow(), nullptr);
+  DestroyWindow(other);
 }
 
 }  // namespace

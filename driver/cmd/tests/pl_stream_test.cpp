@@ -4,6 +4,8 @@
 #include <plat/process.h>
 #include <plat/spooler.h>
 
+#include <algorithm>
+
 #include "cmd_fixture.h"
 
 namespace {
@@ -366,25 +368,42 @@ TEST(PageAllocation, AFailedAllocationFailsOnePageOfTheJob) {
       auto v = h.JobBytes();
       return Bytes(v.begin(), v.end());
     }();
+    // The records as the printer reads them, a run of data records as one.
+    auto collapse = [](std::vector<DWORD> kinds, DWORD data) {
+      kinds.erase(std::unique(kinds.begin(), kinds.end(), [&](DWORD a, DWORD b) { return a == data && b == data; }),
+                  kinds.end());
+      return kinds;
+    };
     if (plat::Utf8(driver) == "VX ZX5531B7 Series") {
       cmdtest::PlStream s = cmdtest::ParsePl(job);
       ASSERT_TRUE(s.error.empty()) << s.error;
       std::vector<WORD> pages;
-      size_t ends = 0;
+      std::vector<DWORD> kinds;
       for (const auto& r : s.records) {
         if (r.opcode == 0x12) pages.push_back(Le16(&r.bytes[15]));
-        ends += r.opcode == 0x18;
+        kinds.push_back(r.opcode);
       }
-      // The failed page's set-up went out before its raster failed; no
-      // raster, end or page number of it did.
-      EXPECT_EQ(ends, 2u);
-      EXPECT_EQ(pages.back(), 2u);
+      // The failed page's set-up (page record and its settings) went out
+      // before its raster failed; no raster or end of it did. The next page
+      // follows at once and carries its number again: the printer holds two
+      // whole pages, numbered 1 and 2.
+      const std::vector<DWORD> page = {0x12, 0x13, 0x19, 0x0C, 0x1A, 0x1D, 0x18};
+      std::vector<DWORD> expected = {0x11, 0x15, 0x1F, 0x1E};
+      expected.insert(expected.end(), page.begin(), page.end());
+      expected.insert(expected.end(), {0x12, 0x13});
+      expected.insert(expected.end(), page.begin(), page.end());
+      expected.push_back(0x17);
+      EXPECT_EQ(collapse(kinds, 0x1A), expected);
+      EXPECT_EQ(pages, (std::vector<WORD>{1, 2, 2}));
     } else {
       cmdtest::JzStream s = cmdtest::ParseJzjz(job);
       ASSERT_TRUE(s.error.empty()) << s.error;
-      size_t ends = 0;
-      for (const auto& r : s.records) ends += r.type == 0x03;
-      EXPECT_EQ(ends, 2u);
+      std::vector<DWORD> kinds;
+      for (const auto& r : s.records) kinds.push_back(r.type);
+      // The failed page's page record alone; the next record is the next
+      // page's, which the printer reads whole.
+      EXPECT_EQ(collapse(kinds, 0x05), (std::vector<DWORD>{0x11, 0x00, 0x02, 0x04, 0x05, 0x06, 0x03, 0x02, 0x02, 0x04,
+                                                            0x05, 0x06, 0x03, 0x01}));
     }
   }
 }

@@ -192,6 +192,160 @@ TEST_F(Hooks, DeviceSurfaceIsReplacedOnEitherSide) {
                                                                    nullptr, &bigRect, &srcRect, nullptr, 99));
 }
 
+// Every entry point that takes the PDEV refuses one whose head or tail
+// signature is damaged: it reports its failure, hands nothing to the engine,
+// draws nothing and changes nothing, so that the PDEV works again once its
+// signature is whole.
+TEST_F(Hooks, DamagedSignatureRefusesEveryEntryPoint) {
+  BRUSHOBJ black = plat::EngineSolidBrush(0);
+  LINEATTRS la = plat::EngineLineAttrs();
+  Bitmap dark(10, 10, BMF_8BPP, 0);
+  Bitmap pattern(8, 8, BMF_1BPP, 0xAA);
+  RECTL area{100, 100, 110, 110}, src{0, 0, 10, 10};
+  POINTL zero{0, 0}, band{0, 0};
+  CLIPOBJ clip{};
+  clip.iDComplexity = DC_RECT;
+  clip.rclBounds = area;
+  PATHOBJ* path = plat::EngineCreateRectPath(area);
+  FONTOBJ* font = plat::EngineCreateFont(u"Arial", 50);
+  ASSERT_NE(font, nullptr);
+  STROBJ* text = plat::EngineCreateString(font, u"Text", POINTL{100, 110});
+  TRIVERTEX vertices[2] = {{area.left, area.top, 0, 0, 0, 0}, {area.right, area.bottom, 0, 0, 0, 0}};
+  GRADIENT_RECT gradient{0, 1};
+  BLENDOBJ opaque{{AC_SRC_OVER, 0, 255, 0}};
+  POINTFIX corners[3] = {{area.left * 16, area.top * 16}, {area.right * 16, area.top * 16},
+                         {area.left * 16, area.bottom * 16}};
+  PERBANDINFO perBand{};
+  DHPDEV dh = h_.pdev;
+  const HDEV engineDevice = pdev_->hEngineDevice;
+  using namespace vxharness;
+  struct Case {
+    const char* entry;
+    DWORD error;  // the thread's error after the refusal; 0: not looked at
+    std::function<ULONG_PTR()> call;  // the result; 0 is a refusal
+  };
+  const Case cases[] = {
+      {"DrvLineTo", ERROR_INVALID_HANDLE, [&] {
+         return (ULONG_PTR)Hook<decltype(&DrvLineTo)>(INDEX_DrvLineTo)(h_.so, nullptr, &black, 100, 100, 110, 100,
+                                                                       nullptr, R2_COPYPEN);
+       }},
+      {"DrvStrokePath", ERROR_INVALID_HANDLE, [&] {
+         return (ULONG_PTR)Hook<decltype(&DrvStrokePath)>(INDEX_DrvStrokePath)(h_.so, path, nullptr, nullptr, &black,
+                                                                               nullptr, &la, R2_COPYPEN);
+       }},
+      {"DrvStrokeAndFillPath", ERROR_INVALID_HANDLE, [&] {
+         return (ULONG_PTR)Hook<decltype(&DrvStrokeAndFillPath)>(INDEX_DrvStrokeAndFillPath)(
+             h_.so, path, nullptr, nullptr, &black, &la, &black, nullptr, R2_COPYPEN, FP_WINDINGMODE);
+       }},
+      {"DrvFillPath", ERROR_INVALID_HANDLE, [&] {
+         return (ULONG_PTR)Hook<decltype(&DrvFillPath)>(INDEX_DrvFillPath)(h_.so, path, nullptr, &black, nullptr,
+                                                                           R2_COPYPEN, FP_ALTERNATEMODE);
+       }},
+      {"DrvRealizeBrush", ERROR_INVALID_HANDLE, [&] {
+         BRUSHOBJ brush{};
+         return (ULONG_PTR)Hook<decltype(&DrvRealizeBrush)>(INDEX_DrvRealizeBrush)(&brush, h_.so, pattern.so,
+                                                                                   nullptr, nullptr, 0);
+       }},
+      {"DrvBitBlt", ERROR_INVALID_HANDLE, [&] {
+         return (ULONG_PTR)Hook<decltype(&DrvBitBlt)>(INDEX_DrvBitBlt)(h_.so, dark.so, nullptr, nullptr, nullptr,
+                                                                       &area, &zero, nullptr, nullptr, nullptr,
+                                                                       ROP4_SRCCOPY);
+       }},
+      {"DrvStretchBlt", ERROR_INVALID_HANDLE, [&] {
+         return (ULONG_PTR)Hook<decltype(&DrvStretchBlt)>(INDEX_DrvStretchBlt)(
+             h_.so, dark.so, nullptr, nullptr, nullptr, nullptr, nullptr, &area, &src, nullptr, HALFTONE);
+       }},
+      {"DrvCopyBits", ERROR_INVALID_HANDLE, [&] {
+         return (ULONG_PTR)Hook<decltype(&DrvCopyBits)>(INDEX_DrvCopyBits)(h_.so, dark.so, nullptr, nullptr, &area,
+                                                                           &zero);
+       }},
+      {"DrvCopyBits out of the page", ERROR_INVALID_HANDLE, [&] {
+         return (ULONG_PTR)Hook<decltype(&DrvCopyBits)>(INDEX_DrvCopyBits)(dark.so, h_.so, nullptr, nullptr, &src,
+                                                                           &zero);
+       }},
+      {"DrvPlgBlt", ERROR_INVALID_HANDLE, [&] {
+         return (ULONG_PTR)Hook<decltype(&DrvPlgBlt)>(INDEX_DrvPlgBlt)(h_.so, dark.so, nullptr, nullptr, nullptr,
+                                                                       nullptr, nullptr, corners, &src, nullptr,
+                                                                       COLORONCOLOR);
+       }},
+      {"DrvAlphaBlend", ERROR_INVALID_HANDLE, [&] {
+         return (ULONG_PTR)Hook<decltype(&DrvAlphaBlend)>(INDEX_DrvAlphaBlend)(h_.so, dark.so, nullptr, nullptr,
+                                                                               &area, &src, &opaque);
+       }},
+      {"DrvGradientFill", ERROR_INVALID_HANDLE, [&] {
+         return (ULONG_PTR)Hook<decltype(&DrvGradientFill)>(INDEX_DrvGradientFill)(
+             h_.so, nullptr, nullptr, vertices, 2, &gradient, 1, &area, nullptr, GRADIENT_FILL_RECT_V);
+       }},
+      {"DrvTransparentBlt", ERROR_INVALID_HANDLE, [&] {
+         return (ULONG_PTR)Hook<decltype(&DrvTransparentBlt)>(INDEX_DrvTransparentBlt)(h_.so, dark.so, nullptr,
+                                                                                       nullptr, &area, &src, 255, 0);
+       }},
+      {"DrvPaint", ERROR_INVALID_HANDLE, [&] {
+         return (ULONG_PTR)Hook<decltype(&DrvPaint)>(INDEX_DrvPaint)(h_.so, &clip, &black, nullptr, R2_COPYPEN);
+       }},
+      {"DrvTextOut", ERROR_INVALID_HANDLE, [&] {
+         return (ULONG_PTR)Hook<decltype(&DrvTextOut)>(INDEX_DrvTextOut)(h_.so, text, font, nullptr, nullptr, nullptr,
+                                                                         &black, nullptr, nullptr, R2_COPYPEN);
+       }},
+      {"DrvStartDoc", ERROR_INVALID_HANDLE,
+       [&] { return (ULONG_PTR)Hook<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(h_.so, nullptr, 7); }},
+      {"DrvStartPage", ERROR_INVALID_HANDLE,
+       [&] { return (ULONG_PTR)Hook<PFN_DrvSurfaceCall>(INDEX_DrvStartPage)(h_.so); }},
+      {"DrvSendPage", ERROR_INVALID_HANDLE,
+       [&] { return (ULONG_PTR)Hook<PFN_DrvSurfaceCall>(INDEX_DrvSendPage)(h_.so); }},
+      {"DrvEndDoc", ERROR_INVALID_HANDLE, [&] { return (ULONG_PTR)Hook<PFN_DrvEndDoc>(INDEX_DrvEndDoc)(h_.so, 0); }},
+      {"DrvStartBanding", ERROR_INVALID_HANDLE,
+       [&] { return (ULONG_PTR)Hook<PFN_DrvBandCall>(INDEX_DrvStartBanding)(h_.so, &band); }},
+      {"DrvNextBand", ERROR_INVALID_HANDLE,
+       [&] { return (ULONG_PTR)Hook<PFN_DrvBandCall>(INDEX_DrvNextBand)(h_.so, &band); }},
+      {"DrvQueryPerBandInfo", ERROR_INVALID_HANDLE,
+       [&] { return (ULONG_PTR)Hook<PFN_DrvQueryPerBandInfo>(INDEX_DrvQueryPerBandInfo)(h_.so, &perBand); }},
+      {"DrvEscape", ERROR_INVALID_HANDLE, [&] {
+         ULONG query = QUERYESCSUPPORT;
+         return (ULONG_PTR)Hook<PFN_DrvEscape>(INDEX_DrvEscape)(h_.so, QUERYESCSUPPORT, sizeof(query), &query, 0,
+                                                                nullptr);
+       }},
+      {"DrvResetPDEV", ERROR_INVALID_HANDLE, [&] { return (ULONG_PTR)Hook<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV)(dh, dh); }},
+      {"DrvEnableSurface", ERROR_INVALID_PARAMETER,
+       [&] { return (ULONG_PTR)Hook<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface)(dh); }},
+      {"DrvDisableSurface", 0, [&] {
+         Hook<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)(dh);
+         return (ULONG_PTR)!plat::EngineSurface(h_.surface).exists;
+       }},
+      {"DrvCompletePDEV", 0, [&] {
+         Hook<PFN_DrvCompletePDEV>(INDEX_DrvCompletePDEV)(dh, reinterpret_cast<HDEV>(0x5));
+         return (ULONG_PTR)(pdev_->hEngineDevice != engineDevice);
+       }},
+      {"DrvDisablePDEV", 0, [&] {
+         Hook<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)(dh);
+         return (ULONG_PTR)(pdev_->pageBuffer == nullptr);  // a freed PDEV would be read after its end
+       }},
+  };
+  const std::vector<std::string> sent = rec_.Names();  // the command module's calls so far
+  for (DWORD PDEV::*signature : {&PDEV::headSignature, &PDEV::tailSignature}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.entry) + (signature == &PDEV::headSignature ? " (head)" : " (tail)"));
+      pdev_->*signature ^= 1;
+      plat::EngineClearCalls();
+      SetLastError(0);
+      EXPECT_EQ(c.call(), 0u);
+      if (c.error) {
+        EXPECT_EQ(GetLastError(), c.error);
+      }
+      pdev_->*signature ^= 1;
+      EXPECT_TRUE(plat::EngineCalls().empty());
+      EXPECT_EQ(DarkPixels(area), 0u);
+    }
+  }
+  EXPECT_EQ(rec_.Names(), sent);
+  // Whole again, the PDEV draws and prints its page.
+  EXPECT_TRUE(Hook<decltype(&DrvPaint)>(INDEX_DrvPaint)(h_.so, &clip, &black, nullptr, R2_COPYPEN));
+  EXPECT_EQ(DarkPixels(area), 100u);
+  plat::EngineDeleteString(text);
+  plat::EngineDeleteFont(font);
+  EngDeletePath(path);
+}
+
 // An 8 x 8 one-bit pattern of alternating columns, as a brush on the page.
 struct StripeBrush {
   Bitmap pattern{8, 8, BMF_1BPP, 0xAA};

@@ -107,23 +107,29 @@ TEST(ScreenPage, MatchesThePixelDefinitionOnRandomPages) {
       {24, 91, 128, 195, 204, 139, 100, 34, 22, 88, 131, 197, 206, 142, 102, 38},
       {1, 15, 175, 240, 245, 185, 20, 2, 2, 16, 177, 241, 247, 187, 21, 2},
   };
-  std::mt19937 rng(5531);
   struct Shape {
     LONG w, h;
   } shapes[] = {{32, 40}, {4960, 3}, {48, 17}, {40, 9}, {7, 5}, {1, 1}};
-  for (const Shape& s : shapes) {
-    std::vector<BYTE> gray(static_cast<size_t>(s.w) * s.h);
-    for (BYTE& g : gray) g = static_cast<BYTE>(rng() % 4 == 0 ? (rng() % 2 ? 0 : 255) : rng());
-    for (SHORT q : {600, 1200}) {
-      const std::vector<BYTE> expected = Reference(gray, s.w, s.h, q, matrix);
-      EXPECT_EQ(Screen(gray, s.w, s.h, q), expected) << s.w << "x" << s.h << " q" << q;
-      // Screened in place, over the gray page itself, as the driver does.
-      std::vector<BYTE> page = gray;
-      ASSERT_EQ(ScreenPage(page.data(), s.w, s.h, page.data(), q), expected.size());
-      EXPECT_TRUE(std::equal(expected.begin(), expected.end(), page.begin())) << s.w << "x" << s.h << " q" << q
-                                                                              << " in place";
+  // Each code path on its own, whatever the processor would choose.
+  for (ScreenPath path : {ScreenPath::Fastest, ScreenPath::Sse2, ScreenPath::Plain}) {
+    SCOPED_TRACE(path == ScreenPath::Fastest ? "fastest" : path == ScreenPath::Sse2 ? "SSE2" : "plain");
+    ForceScreenPath(path);
+    std::mt19937 rng(5531);
+    for (const Shape& s : shapes) {
+      std::vector<BYTE> gray(static_cast<size_t>(s.w) * s.h);
+      for (BYTE& g : gray) g = static_cast<BYTE>(rng() % 4 == 0 ? (rng() % 2 ? 0 : 255) : rng());
+      for (SHORT q : {600, 1200}) {
+        const std::vector<BYTE> expected = Reference(gray, s.w, s.h, q, matrix);
+        EXPECT_EQ(Screen(gray, s.w, s.h, q), expected) << s.w << "x" << s.h << " q" << q;
+        // Screened in place, over the gray page itself, as the driver does.
+        std::vector<BYTE> page = gray;
+        ASSERT_EQ(ScreenPage(page.data(), s.w, s.h, page.data(), q), expected.size());
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), page.begin()))
+            << s.w << "x" << s.h << " q" << q << " in place";
+      }
     }
   }
+  ForceScreenPath(ScreenPath::Fastest);
 }
 
 TEST(ScreenPage, MissingBuffersFailWithoutWriting) {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 constexpr WORD kDevmodeSpecVersion = 0x401;
 constexpr WORD kDevmodeDriverVersion = 0x600;
@@ -207,9 +208,12 @@ void SetDevmodeStringLoader(DevmodeStringLoader loader);
 
 // The process-wide built-in watermark records; the first is the default
 // watermark of every new private part.
-// The five process-wide built-in watermark records.
+// The five process-wide built-in watermark records. Their names are filled
+// in from the language DLL by whichever thread comes first: every read and
+// write of them holds BuiltInWatermarkLock().
 constexpr int kBuiltInWatermarkCount = 5;
 WatermarkRecord* BuiltInWatermarks();
+std::mutex& BuiltInWatermarkLock();
 
 // ---- Private part ------------------------------------------------------------------
 HRESULT InitPrivateDevmode(PrivateDevmode* priv);

@@ -148,6 +148,8 @@ void SetFavoriteNameDefault(PrivateDevmode* priv) {
 
 void SetDevmodeStringLoader(DevmodeStringLoader loader) { g_stringLoader = loader; }
 
+std::mutex& BuiltInWatermarkLock() { return g_builtInLock; }
+
 WatermarkRecord* BuiltInWatermarks() {
   static WatermarkRecord records[kBuiltInWatermarkCount] = {
       MakeBuiltInWatermark(kBuiltInWatermarkRows[0]), MakeBuiltInWatermark(kBuiltInWatermarkRows[1]),

@@ -115,8 +115,8 @@ void InitDevicePage(HWND page, DriverUiContext* c) {
   } else {
     WORD minutes = 0;
     bool asked = false;
-    // Only a caller who may set the time talks to the printer.
-    if (gate && PrinterHasNoJobs(name)) asked = SendAclSleepCommand(name, &minutes, false) == 1;
+    // The device's own time is shown to everyone; only setting it is gated.
+    if (PrinterHasNoJobs(name)) asked = SendAclSleepCommand(name, &minutes, false) == 1;
     value = asked ? minutes : StoredSleepTime(c->printer);
   }
   for (const SleepRow& r : kSleepRows) {

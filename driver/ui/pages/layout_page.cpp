@@ -208,7 +208,7 @@ void OnNupChange(LayoutPageObject* o) {
       return;
     }
     if (p.WatermarkData.Index > 0) {
-      if (c->LanguageModule) LayoutWarning(o->Page, c, 2068);
+      if (c->LanguageModule) ShowDuplexWarning(o->Page, 1, c);
       ShowCurrentNup(o, c);
       return;
     }

@@ -55,15 +55,18 @@ size_t PageObjectTable::SlotCount() {
 }
 
 void ReleaseThreadPages() {
+  // The watermark dialogs' objects go with the sheet too: a thread that
+  // opened one and ended would otherwise keep its slot and the object for
+  // good, one more with every such thread.
   for (int position : {kBasicPageObject, kPaperPageObject, kLayoutPageObject, kWatermarkPageObject,
-                       kAdvancedDialogObject, kCustomPaperDialogObject}) {
+                       kAdvancedDialogObject, kCustomPaperDialogObject, kTextWatermarkDialogObject,
+                       kBitmapWatermarkDialogObject}) {
     ScopedObject* object = PageObjectTable::Get(position);
     PageObjectTable::Set(position, nullptr);
     delete object;
   }
   // A thread's slot goes with its last object, so that the table does not
-  // grow with every thread that ever showed a sheet. A slot that still holds
-  // a watermark dialog object stays with it.
+  // grow with every thread that ever showed a sheet.
   std::lock_guard<std::mutex> g(Table().lock);
   auto it = Table().slots.find(GetCurrentThreadId());
   if (it == Table().slots.end()) return;

@@ -97,6 +97,10 @@ class AdvancedDialogObject;
 LayoutPageObject* GetLayoutPageObject();
 CustomPaperDialogObject* GetCustomPaperDialogObject();
 AdvancedDialogObject* GetAdvancedDialogObject();
+class TextWatermarkDialogObject;
+class BitmapWatermarkDialogObject;
+TextWatermarkDialogObject* GetTextWatermarkDialogObject();
+BitmapWatermarkDialogObject* GetBitmapWatermarkDialogObject();
 
 // ---- Stores shared for one operation ---------------------------------------------
 // A holder of one object whose owners count their references through the
@@ -136,6 +140,28 @@ struct PaperNameRecord {
 // Position of `paperCode` in the table (saved custom sizes 288 to 319 after
 // it); `count` when it is not there.
 int FindPaperIndex(const PaperNameRecord* table, int count, int paperCode);
+
+// The rows of the paper capability table by paper code and of the media
+// types by media code; a page builds one on its stack when it needs them.
+class PaperCodeIndex : public ScopedObject {
+ public:
+  explicit PaperCodeIndex(DriverUiContext* context);
+  // The row of a code; -1 for a code without one.
+  int PaperRow(int paperCode) const;
+  int MediaRow(int mediaCode) const;
+
+  DriverUiContext* context;
+  INT32 paperRows[512];
+  INT32 mediaRows[512];
+};
+
+// The media types and the string ids of their names.
+struct MediaName {
+  DWORD mediaCode;
+  UINT stringId;
+};
+constexpr int kMediaNameCount = 7;
+extern const MediaName MediaNameTable[kMediaNameCount];
 
 // True when two-sided printing is on in the devmode: standard dmDuplex 2, 3
 // or 5 (manual, while the sheet is open), or the private manual mark 5.
@@ -189,7 +215,10 @@ bool GetDib24(HDC dc, HBITMAP bitmap, SIZE* size, std::vector<BYTE>* pixels, BIT
 // Lightened (level 0 or less), as it is (1) or darkened (2 or more): inner
 // pixels that are not white only.
 void DrawShadedBitmap(HDC dc, HBITMAP bitmap, const RECT& rect, int level);
-void ShadeDib24(std::vector<BYTE>* pixels, const BITMAPINFOHEADER& header, int level);
+// The inner pixels of a 24-bit DIB that are not white, 120 lighter or 40
+// darker in each byte.
+void LightenDib(std::vector<BYTE>* pixels, const BITMAPINFOHEADER& header);
+void DarkenDib(std::vector<BYTE>* pixels, const BITMAPINFOHEADER& header);
 // Bitmap `bitmapId` of `module` at its own size, centred in the rectangle.
 void DrawResourceBitmapCentred(HDC dc, HMODULE module, int bitmapId, const RECT& rect);
 // The layout preview: at 100 percent the rectangle-sized lower-left area of
@@ -208,6 +237,13 @@ int ShowPageBox(HWND owner, const DriverUiContext* context, UINT textId, UINT ca
 // The same with literal texts.
 int ShowPageBoxText(HWND owner, const WCHAR* text, const WCHAR* caption, UINT style);
 void ShowWarning5032(HWND owner, const DriverUiContext* context);
+// The refusal of a media type: its name, then strings 5001, 5003 and 5002,
+// from the language DLL of the page's context; nothing without one.
+void ShowMediaWarning(HWND page, DWORD mediaCode);
+void ShowWarning6019(HWND owner, const DriverUiContext* context);
+// Kind 1: string 2068, kind 2: string 2067.
+void ShowDuplexWarning(HWND owner, int kind, const DriverUiContext* context);
+void ShowWarning2067(HWND owner, const DriverUiContext* context);
 struct PageMessage {
   HWND window;  // a page: its context is in DWLP_USER
   UINT textId;

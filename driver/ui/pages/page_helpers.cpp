@@ -7,6 +7,7 @@
 #include <winspool.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -172,6 +173,24 @@ int FindPaperIndex(const PaperNameRecord* table, int count, int paperCode) {
   return count;
 }
 
+PaperCodeIndex::PaperCodeIndex(DriverUiContext* c) : context(c) {
+  static constexpr SHORT kPaperCodes[24] = {1,   9,   5,   13,  37, 27, 28, 20, 11,  43,  264, 263,
+                                            260, 266, 70,  34,  7,  14, 269, 6,  31,  270, 271, 288};
+  static constexpr SHORT kMediaCodes[6] = {1, 289, 259, 2, 286, 261};
+  std::fill(std::begin(paperRows), std::end(paperRows), -1);
+  std::fill(std::begin(mediaRows), std::end(mediaRows), -1);
+  for (int row = 0; row < 24; ++row) paperRows[kPaperCodes[row]] = row;
+  for (int row = 0; row < 6; ++row) mediaRows[kMediaCodes[row]] = row;
+}
+
+int PaperCodeIndex::PaperRow(int paperCode) const {
+  return paperCode >= 0 && paperCode < 512 ? paperRows[paperCode] : -1;
+}
+
+int PaperCodeIndex::MediaRow(int mediaCode) const {
+  return mediaCode >= 0 && mediaCode < 512 ? mediaRows[mediaCode] : -1;
+}
+
 bool IsManualDuplexOn(const DriverUiContext* context) {
   return context->workingDevmode.dmPublic.dmDuplex == 5 || context->workingDevmode.dmPrivate.Duplex == 5;
 }
@@ -276,8 +295,11 @@ bool GetDib24(HDC dc, HBITMAP bitmap, SIZE* size, std::vector<BYTE>* pixels, BIT
   return true;
 }
 
-void ShadeDib24(std::vector<BYTE>* pixels, const BITMAPINFOHEADER& header, int level) {
-  if (level == 1) return;
+namespace {
+
+// Adds `delta` to each byte of the inner pixels that are not white, kept
+// within 0..255.
+void ShiftInnerPixels(std::vector<BYTE>* pixels, const BITMAPINFOHEADER& header, int delta) {
   const int height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
   const int stride = (int)(((size_t)header.biWidth * 3 + 3) & ~(size_t)3);
   for (int row = 3; row < height - 2; ++row) {
@@ -286,17 +308,25 @@ void ShadeDib24(std::vector<BYTE>* pixels, const BITMAPINFOHEADER& header, int l
       if (offset <= 6 || offset >= stride - 6) continue;
       BYTE* p = line + offset;
       if ((30 * p[0] + 59 * p[1] + 11 * p[2] + 50) / 100 == 255) continue;
-      for (int c = 0; c < 3; ++c) p[c] = level <= 0 ? (BYTE)std::min(255, p[c] + 120) : (BYTE)std::max(0, p[c] - 40);
+      for (int c = 0; c < 3; ++c) p[c] = (BYTE)std::clamp(p[c] + delta, 0, 255);
     }
   }
 }
+
+}  // namespace
+
+void LightenDib(std::vector<BYTE>* pixels, const BITMAPINFOHEADER& header) { ShiftInnerPixels(pixels, header, 120); }
+void DarkenDib(std::vector<BYTE>* pixels, const BITMAPINFOHEADER& header) { ShiftInnerPixels(pixels, header, -40); }
 
 void DrawShadedBitmap(HDC dc, HBITMAP bitmap, const RECT& rect, int level) {
   SIZE size{};
   std::vector<BYTE> pixels;
   BITMAPINFOHEADER header{};
   if (!GetDib24(dc, bitmap, &size, &pixels, &header)) return;
-  ShadeDib24(&pixels, header, level);
+  if (level <= 0)
+    LightenDib(&pixels, header);
+  else if (level >= 2)
+    DarkenDib(&pixels, header);
   const int w = rect.right - rect.left, h = rect.bottom - rect.top;
   HDC memory = CreateCompatibleDC(dc);
   HBITMAP target = CreateCompatibleBitmap(dc, w, h);
@@ -330,6 +360,37 @@ int ShowPageBox(HWND owner, const DriverUiContext* context, UINT textId, UINT ca
 
 void ShowWarning5032(HWND owner, const DriverUiContext* context) {
   ShowPageBox(owner, context, 5032, 5004, MB_ICONWARNING | MB_OK);
+}
+
+const MediaName MediaNameTable[kMediaNameCount] = {{1, 127},    {289, 388}, {259, 139}, {286, 4075},
+                                                   {261, 334},  {2, 4076},  {263, 130}};
+
+void ShowMediaWarning(HWND page, DWORD mediaCode) {
+  const DriverUiContext* c = PageContext(page);
+  if (!c || !c->LanguageModule) return;
+  UINT nameId = 0;
+  for (const MediaName& m : MediaNameTable)
+    if (m.mediaCode == mediaCode) nameId = m.stringId;
+  WCHAR name[256], a[256], b[256], d[256], text[260], caption[256];
+  LoadUiString(c->LanguageModule, nameId, name, 256);
+  LoadUiString(c->LanguageModule, 5001, a, 256);
+  LoadUiString(c->LanguageModule, 5003, b, 256);
+  LoadUiString(c->LanguageModule, 5002, d, 256);
+  StringCchPrintfW(text, 260, u"%s%s%s%s", name, a, b, d);
+  LoadUiString(c->LanguageModule, 5004, caption, 256);
+  ShowPageBoxText(page, text, caption, MB_ICONWARNING | MB_OK);
+}
+
+void ShowWarning6019(HWND owner, const DriverUiContext* context) {
+  ShowPageBox(owner, context, 6019, 5004, MB_ICONWARNING | MB_OK);
+}
+
+void ShowDuplexWarning(HWND owner, int kind, const DriverUiContext* context) {
+  if (kind == 1 || kind == 2) ShowPageBox(owner, context, kind == 1 ? 2068 : 2067, 5004, MB_ICONWARNING | MB_OK);
+}
+
+void ShowWarning2067(HWND owner, const DriverUiContext* context) {
+  ShowPageBox(owner, context, 2067, 5004, MB_ICONWARNING | MB_OK);
 }
 
 void WarnById(const PageMessage& m) { ShowPageBox(m.window, PageContext(m.window), m.textId, 2000, MB_ICONWARNING | MB_OK); }

@@ -49,12 +49,6 @@ constexpr StandardPaper kPapers[kStandardPaperCount] = {
     {270, 4073}, {271, 4074}, {276, 6001}, {277, 6002}, {278, 6003}, {73, 6004},  {280, 6005},
 };
 
-struct MediaEntry {
-  DWORD type;
-  UINT name;
-};
-constexpr MediaEntry kMedia[7] = {{1, 127}, {289, 388}, {259, 139}, {286, 4075}, {261, 334}, {2, 4076}, {263, 130}};
-
 struct SourceEntry {
   SHORT tray;
   UINT name;
@@ -79,13 +73,7 @@ constexpr CapabilityRow kCapabilities[24] = {
 };
 
 // Paper code to capability row (-1: none).
-int CapabilityRowOf(int code) {
-  static constexpr SHORT kRowCodes[24] = {1,  9,  5,  13, 37, 27, 28, 20,  11,  43,  264, 263,
-                                          260, 266, 70, 34, 7,  14, 269, 6, 31, 270, 271, 288};
-  for (int i = 0; i < 24; ++i)
-    if (kRowCodes[i] == code) return i;
-  return -1;
-}
+int CapabilityRowOf(int code) { return PaperCodeIndex(nullptr).PaperRow(code); }
 
 constexpr SHORT kDuplexPromptPapers[] = {1, 5, 9, 14, 263, 269};
 constexpr DWORD kOneSidedMedia[] = {2, 259, 261, 286, 289};
@@ -140,9 +128,6 @@ void SetBasicTwoSidedAllowed(INT32 allowed) {
   if (BasicPageObject* basic = GetBasicPageObject()) basic->TwoSidedAllowed = allowed;
 }
 
-void ShowPaperWarning(HWND page, DriverUiContext* c, UINT textId) {
-  if (c->LanguageModule) ShowPageBox(page, c, textId, 5004, MB_ICONWARNING | MB_OK);
-}
 
 }  // namespace
 
@@ -236,7 +221,7 @@ void RefreshPaperPage(PaperPageObject* o) {
   if (p.DuplexPrompt == 1 && !In(kDuplexPromptPapers, d.dmPaperSize)) {
     d.dmPaperSize = g_lastChosenPaper > 0 ? g_lastChosenPaper : CountryPaper();
     SelectByData(o->PaperList, d.dmPaperSize);
-    ShowPaperWarning(o->Page, c, 6019);
+    if (c->LanguageModule) ShowWarning6019(o->Page, c);
   }
   if (o->PaperList.FindItemByData(d.dmPaperSize) < 0) d.dmPaperSize = CountryPaper();
   SelectByData(o->PaperList, d.dmPaperSize);
@@ -267,7 +252,7 @@ void OnPaperSizeChange(PaperPageObject* o) {
   if (previous < 0 || previous == selected || selected < 0) return;
   const int code = (int)SendMessageW(list, CB_GETITEMDATA, (WPARAM)selected, 0);
   if (p.DuplexPrompt == 1 && !In(kDuplexPromptPapers, code)) {
-    ShowPaperWarning(o->Page, c, 6019);
+    if (c->LanguageModule) ShowWarning6019(o->Page, c);
     SendMessageW(list, CB_SETCURSEL, (WPARAM)previous, 0);
     return;
   }
@@ -312,19 +297,7 @@ void OnMediaTypeChange(PaperPageObject* o) {
   if (previous < 0) return;
   if (IsTwoSidedOn(c) && In(kOneSidedMedia, type)) {
     // The refusal names the media: its name, then why and what to do.
-    WCHAR name[256], a[256], b[256], d[256], text[260], caption[256];
-    UINT nameId = 0;
-    for (const MediaEntry& m : kMedia)
-      if (m.type == type) nameId = m.name;
-    if (c->LanguageModule) {
-      LoadUiString(c->LanguageModule, nameId, name, 256);
-      LoadUiString(c->LanguageModule, 5001, a, 256);
-      LoadUiString(c->LanguageModule, 5003, b, 256);
-      LoadUiString(c->LanguageModule, 5002, d, 256);
-      StringCchPrintfW(text, 260, u"%s%s%s%s", name, a, b, d);
-      LoadUiString(c->LanguageModule, 5004, caption, 256);
-      ShowPageBoxText(o->Page, text, caption, MB_ICONWARNING | MB_OK);
-    }
+    ShowMediaWarning(o->Page, type);
     SendMessageW(o->MediaList.Window(), CB_SETCURSEL, (WPARAM)previous, 0);
     o->MediaList.Enable(false);
     return;
@@ -442,9 +415,9 @@ constexpr LabelText kLabels[] = {{1401, 4013}, {1400, 1001}, {1028, 1008}, {1402
 void FillFixedLists(PaperPageObject* o, HMODULE m) {
   WCHAR text[256];
   SendMessageW(o->MediaList.Window(), CB_RESETCONTENT, 0, 0);
-  for (const MediaEntry& e : kMedia) {
-    LoadUiString(m, e.name, text, 256);
-    AddItem(o->MediaList, text, (LPARAM)e.type);
+  for (const MediaName& e : MediaNameTable) {
+    LoadUiString(m, e.stringId, text, 256);
+    AddItem(o->MediaList, text, (LPARAM)e.mediaCode);
   }
   SendMessageW(o->SourceList.Window(), CB_RESETCONTENT, 0, 0);
   for (const SourceEntry& e : kSources) {

@@ -208,7 +208,9 @@ void FillFontList(HWND dialog, const Text& face) {
 
 // ---- Text dialog ------------------------------------------------------------------------------------
 
-class TextDialogObject : public ScopedObject {
+}  // namespace
+
+class TextWatermarkDialogObject : public ScopedObject {
  public:
   WatermarkDialogParam param{};
   HWND dialog = nullptr;
@@ -226,9 +228,13 @@ class TextDialogObject : public ScopedObject {
 static_assert(offsetof(WatermarkDialogParam, edit) == offsetof(PageDialogObject, flag));
 static_assert(offsetof(WatermarkDialogParam, context) == offsetof(PageDialogObject, context));
 
-TextDialogObject* TextObject() { return PageObjectTable::GetOrMake<TextDialogObject>(kTextWatermarkDialogObject); }
+TextWatermarkDialogObject* GetTextWatermarkDialogObject() {
+  return PageObjectTable::GetOrMake<TextWatermarkDialogObject>(kTextWatermarkDialogObject);
+}
 
-Text UniqueWatermarkName(TextDialogObject* o, const Text& text) {
+namespace {
+
+Text UniqueWatermarkName(TextWatermarkDialogObject* o, const Text& text) {
   std::vector<WatermarkRecord> all;
   LoadAllWatermarks(&all);
   const bool editing = !o->isNew;
@@ -286,7 +292,7 @@ void EnableCustomPlace(HWND dialog, bool on) {
 }
 
 void InitTextDialog(HWND dialog, LPARAM lParam) {
-  TextDialogObject* o = TextObject();
+  TextWatermarkDialogObject* o = GetTextWatermarkDialogObject();
   auto* param = reinterpret_cast<WatermarkDialogParam*>(lParam);
   if (!o || !param) return;
   o->param = *param;
@@ -371,7 +377,7 @@ void InitTextDialog(HWND dialog, LPARAM lParam) {
   SendMessageW(Item(dialog, kItalic), WM_SETFONT, (WPARAM)o->italicFont, 0);
 }
 
-void OnTextChange(HWND dialog, TextDialogObject* o) {
+void OnTextChange(HWND dialog, TextWatermarkDialogObject* o) {
   WatermarkRecord& w = Working();
   const Text text = Trimmed(WindowText(Item(dialog, kTextField)));
   SET_FIELD(w.Text, text, 64);
@@ -381,7 +387,7 @@ void OnTextChange(HWND dialog, TextDialogObject* o) {
   Redraw(dialog);
 }
 
-void CommitText(HWND dialog, TextDialogObject* o) {
+void CommitText(HWND dialog, TextWatermarkDialogObject* o) {
   if (GetFocus() == Item(dialog, IDCANCEL) && GetFocus()) return;
   WatermarkRecord& w = Working();
   const Text text = Trimmed(WindowText(Item(dialog, kTextField)));
@@ -409,7 +415,8 @@ void OnAngleTyped(HWND dialog) {
     Redraw(dialog);
     return;
   }
-  if (text == u"0" || text == u"-" || ParseWhole(text, &value)) {
+  // Only a lone "0" or "-" means 0: "00", "-0" and the like are cleared.
+  if (text == u"0" || text == u"-") {
     Working().Angle = 0;
   } else if (text == u"--" || text == u"---") {
     SetWindowTextW(edit, u"-");
@@ -421,7 +428,7 @@ void OnAngleTyped(HWND dialog) {
   Redraw(dialog);
 }
 
-void OnAngleLeft(HWND dialog, TextDialogObject* o) {
+void OnAngleLeft(HWND dialog, TextWatermarkDialogObject* o) {
   const Text text = WindowText(Item(dialog, kAngleEdit));
   int value = -90;
   if (!text.empty() && !ParseWhole(text, &value)) value = 0;
@@ -442,10 +449,10 @@ void OnPlaceLeft(HWND dialog, IntegerEdit& edit, SHORT& field) {
   }
 }
 
-void TextOk(HWND dialog, TextDialogObject* o) {
+void TextOk(HWND dialog, TextWatermarkDialogObject* o) {
   DriverUiContext* c = o->param.context;
   if (c && Priv(c).MultipleUp == kPoster) {
-    if (c->LanguageModule) ShowPosterWarning(dialog, c);
+    if (c->LanguageModule) ShowWarning2067(dialog, c);
     EndDialog(dialog, 1);
     return;
   }
@@ -491,7 +498,7 @@ void ChooseColour(HWND dialog) {
 }
 
 void OnTextCommand(HWND dialog, int id, UINT code) {
-  TextDialogObject* o = TextObject();
+  TextWatermarkDialogObject* o = GetTextWatermarkDialogObject();
   if (!o) return;
   WatermarkRecord& w = Working();
   switch (id) {
@@ -562,7 +569,7 @@ void OnTextCommand(HWND dialog, int id, UINT code) {
 }
 
 void OnTextSpin(HWND dialog, const NMUPDOWN* n) {
-  TextDialogObject* o = TextObject();
+  TextWatermarkDialogObject* o = GetTextWatermarkDialogObject();
   if (!o || !n) return;
   WatermarkRecord& w = Working();
   const int from = (int)n->hdr.idFrom;
@@ -624,7 +631,9 @@ void DialogHelp(HWND dialog, const HELPINFO* info, bool bitmap) {
 
 // ---- Bitmap dialog -----------------------------------------------------------------------------------
 
-class BitmapDialogObject : public ScopedObject {
+}  // namespace
+
+class BitmapWatermarkDialogObject : public ScopedObject {
  public:
   WatermarkDialogParam param{};
   HWND dialog = nullptr;
@@ -632,12 +641,14 @@ class BitmapDialogObject : public ScopedObject {
   WCHAR rememberedName[260] = {};
 };
 
-BitmapDialogObject* BitmapObject() {
-  return PageObjectTable::GetOrMake<BitmapDialogObject>(kBitmapWatermarkDialogObject);
+BitmapWatermarkDialogObject* GetBitmapWatermarkDialogObject() {
+  return PageObjectTable::GetOrMake<BitmapWatermarkDialogObject>(kBitmapWatermarkDialogObject);
 }
 
+namespace {
+
 void InitBitmapDialog(HWND dialog, LPARAM lParam) {
-  BitmapDialogObject* o = BitmapObject();
+  BitmapWatermarkDialogObject* o = GetBitmapWatermarkDialogObject();
   auto* param = reinterpret_cast<WatermarkDialogParam*>(lParam);
   if (!o || !param) return;
   o->param = *param;
@@ -699,7 +710,7 @@ int CheckBitmapPathText(const WCHAR* path) {
 
 namespace {
 
-int CheckBitmapName(BitmapDialogObject* o) {
+int CheckBitmapName(BitmapWatermarkDialogObject* o) {
   const Text name = Trimmed(WindowText(Item(o->dialog, kNameField)));
   if (name.empty()) return -2;
   if (IsString5025(name, o->param.context)) return -1;
@@ -711,10 +722,10 @@ int CheckBitmapName(BitmapDialogObject* o) {
   return 1;
 }
 
-void BitmapOk(HWND dialog, BitmapDialogObject* o) {
+void BitmapOk(HWND dialog, BitmapWatermarkDialogObject* o) {
   DriverUiContext* c = o->param.context;
   if (c && Priv(c).MultipleUp == kPoster) {
-    if (c->LanguageModule) ShowPosterWarning(dialog, c);
+    if (c->LanguageModule) ShowWarning2067(dialog, c);
     EndDialog(dialog, 1);
     return;
   }
@@ -748,7 +759,7 @@ void BitmapOk(HWND dialog, BitmapDialogObject* o) {
   EndDialog(dialog, 1);
 }
 
-void Browse(HWND dialog, BitmapDialogObject* o) {
+void Browse(HWND dialog, BitmapWatermarkDialogObject* o) {
   static const WCHAR kFilter[] = u"bitmap file (*.bmp)\0*.bmp\0";
   WCHAR path[MAX_PATH] = {};
   GetWindowsDirectoryW(path, MAX_PATH);
@@ -765,7 +776,7 @@ void Browse(HWND dialog, BitmapDialogObject* o) {
 }
 
 void OnBitmapCommand(HWND dialog, int id, UINT code) {
-  BitmapDialogObject* o = BitmapObject();
+  BitmapWatermarkDialogObject* o = GetBitmapWatermarkDialogObject();
   if (!o) return;
   switch (id) {
     case IDOK: BitmapOk(dialog, o); return;
@@ -822,7 +833,7 @@ INT_PTR CALLBACK TextWatermarkDialogProc(HWND dialog, UINT msg, WPARAM wParam, L
       return 0;
     case WM_HELP: DialogHelp(dialog, reinterpret_cast<HELPINFO*>(lParam), false); return 0;
     case WM_DESTROY:
-      if (TextDialogObject* o = TextObject()) {
+      if (TextWatermarkDialogObject* o = GetTextWatermarkDialogObject()) {
         if (o->boldFont) DeleteObject(o->boldFont);
         if (o->italicFont) DeleteObject(o->italicFont);
         o->boldFont = o->italicFont = nullptr;

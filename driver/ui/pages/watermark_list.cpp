@@ -47,6 +47,7 @@ bool EnsurePlainFolder(const WCHAR* path) {
 
 WatermarkRecord BuiltInWatermark(int which) {
   if (which < 0 || which >= kBuiltInWatermarkCount) which = kBuiltInNone;
+  std::lock_guard<std::mutex> g(BuiltInWatermarkLock());
   return BuiltInWatermarks()[which];
 }
 
@@ -57,6 +58,8 @@ void LocaliseBuiltInWatermarks(HMODULE language) {
   WCHAR none[64] = {}, fresh[64] = {};
   const bool haveNone = language && LoadStringW(language, kStringNoWatermark, none, 64) > 0;
   const bool haveNew = language && LoadStringW(language, kStringNew, fresh, 64) > 0;
+  // A print thread of the same application may be copying them meanwhile.
+  std::lock_guard<std::mutex> g(BuiltInWatermarkLock());
   WatermarkRecord* records = BuiltInWatermarks();
   for (int i = 0; i < kBuiltInWatermarkCount; ++i) {
     WatermarkRecord& r = records[i];

@@ -173,7 +173,8 @@ void PlacePreviews(HWND page) {
     RECT r{};
     GetWindowRect(w, &r);
     int left = r.left - pageRect.left;
-    if (rtl) left = (pageRect.right - pageRect.left) - (pageRect.right - r.right) - s.w;
+    // A mirrored page counts its children's places from its right edge.
+    if (rtl) left = pageRect.right - r.right;
     SetWindowPos(w, nullptr, left, centre - s.h / 2, s.w, s.h, SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }
@@ -243,7 +244,7 @@ int OnWatermarkListChange(HWND page, DriverUiContext* c, int old) {
     return 0;
   }
   if (chosen->Index > 0 && Priv(c).MultipleUp == kPoster) {
-    if (c->LanguageModule) ShowPosterWarning(page, c);
+    if (c->LanguageModule) ShowDuplexWarning(page, 2, c);
     FallBackToNone(page, c);
     return 0;
   }
@@ -448,7 +449,6 @@ void MarkWatermarkUntitled(DriverUiContext* c) {
   WriteUntitledFavoriteName(c, 23);
 }
 
-void ShowPosterWarning(HWND owner, DriverUiContext* c) { ShowPageBox(owner, c, 2067, 5004, MB_ICONWARNING | MB_OK); }
 
 bool CanLoadWatermarkBitmap(const WCHAR* source) {
   WCHAR path[MAX_PATH];

@@ -47,8 +47,6 @@ int ShowPreviewForOrientation(HWND window, int orientation);
 void DrawWatermarkPicture(DriverUiContext* context, const DRAWITEMSTRUCT* item, int bitmapId, bool centred);
 // The untitled name into the devmode's favorite name.
 void MarkWatermarkUntitled(DriverUiContext* context);
-// 2067 when a watermark meets a poster layout.
-void ShowPosterWarning(HWND owner, DriverUiContext* context);
 // True when the bitmap of a bitmap watermark can be read as a BMP.
 bool CanLoadWatermarkBitmap(const WCHAR* path);
 // What the bitmap dialog thinks of a chosen file: 0 taken, 1 empty or not a

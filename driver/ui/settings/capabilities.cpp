@@ -7,6 +7,7 @@
 
 #include "devmode_std.h"
 #include "languages.h"
+#include "page_framework.h"
 #include "paper_table.h"
 #include "settings_store.h"
 #include "ui_strings.h"
@@ -112,8 +113,11 @@ DWORD MediaReady(PVOID output) {
 
 }  // namespace
 
-VX_EXTERN_C VX_EXPORT DWORD WINAPI DrvDeviceCapabilities(HANDLE, PWSTR deviceName, WORD query, PVOID output,
+VX_EXTERN_C VX_EXPORT DWORD WINAPI DrvDeviceCapabilities(HANDLE printer, PWSTR deviceName, WORD query, PVOID output,
                                                          PDEVMODEW devmode) {
+  NoteProcessDriver(printer);
+  // The language DLL is loaded and read in the pages' activation context.
+  ScopedPageActivation activation(true);
   auto dm = std::make_unique<DriverDevmode>();
   InitDefaultDevmode(dm.get(), deviceName);
   if (devmode) AcceptDevmode(dm.get(), devmode);

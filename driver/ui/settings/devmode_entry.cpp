@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "devmode_std.h"
+#include "page_framework.h"
 #include "paper_table.h"
 #include "printer_data.h"
 #include "settings_store.h"
@@ -39,6 +40,7 @@ bool DriverDefault(LPWSTR printerName, DEVMODEW* out) {
   bool read = info && GetPrinterDriverW(printer, nullptr, 2, info.get(), needed, &needed);
   ClosePrinter(printer);
   if (!read) return false;
+  NoteProcessDriverName(reinterpret_cast<DRIVER_INFO_2W*>(info.get())->pName);
   InitStandardDevmode(out, reinterpret_cast<DRIVER_INFO_2W*>(info.get())->pName);
   InitPrivateDevmode(reinterpret_cast<PrivateDevmode*>(reinterpret_cast<BYTE*>(out) + kStandardDevmodeSize));
   return true;
@@ -79,6 +81,9 @@ void PaperPixels(const DEVMODEW* dm, DWORD devmodeBytes, int* width, int* length
 VX_EXTERN_C VX_EXPORT BOOL WINAPI DrvConvertDevMode(LPWSTR printerName, PDEVMODEW input, PDEVMODEW output,
                                                     PLONG bytes, DWORD mode) {
   if (!bytes) return Fail(ERROR_INVALID_PARAMETER);
+  // The defaults' texts come from the language DLL, loaded in the pages'
+  // activation context.
+  ScopedPageActivation activation(true);
   switch (mode) {
     case CDM_CONVERT: {
       // The output's own header says how large it is: a buffer too small to
@@ -118,6 +123,9 @@ VX_EXTERN_C VX_EXPORT BOOL WINAPI DrvConvertDevMode(LPWSTR printerName, PDEVMODE
 VX_EXTERN_C VX_EXPORT BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO query) {
   if (!query || query->Level < 1) return FALSE;
   if (!query->pDevMode) return TRUE;
+  NoteProcessDriver(query->hPrinter);
+  // The language DLL is loaded and read in the pages' activation context.
+  ScopedPageActivation activation(true);
   auto dm = std::unique_ptr<DriverDevmode>(new (std::nothrow) DriverDevmode());
   if (!dm) return TRUE;
   WCHAR device[CCHDEVICENAME + 1] = {};

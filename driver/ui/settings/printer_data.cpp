@@ -82,28 +82,29 @@ bool WritePrinterDataRecord(HANDLE printer) {
   DWORD length = 0;
   BYTE* old = ReadPrinterBlob(printer, &length, kPrinterDataBlob);
   PrinterDataRecord record{};
-  bool write = true;
+  record.version = kPrinterDataVersion;
+  record.size = sizeof(record);
   if (old) {
     WORD version = 0, size = 0;
     if (length >= 2) memcpy(&version, old, 2);
     if (length >= 4) memcpy(&size, old + 2, 2);
     if (version >= kPrinterDataVersion) {
-      write = false;
+      // A current record stays as it is, in the 8 bytes of a record.
+      record = PrinterDataRecord{};
+      memcpy(&record, old, length < sizeof(record) ? length : sizeof(record));
     } else {
       // The old record's own bytes, as many as its size says and it holds.
       DWORD keep = length >= 4 ? size : length;
       if (keep > length) keep = length;
       if (keep > sizeof(record)) keep = sizeof(record);
       memcpy(&record, old, keep);
+      record.version = kPrinterDataVersion;
+      record.size = sizeof(record);
     }
     LocalFree(old);
   }
-  if (write) {
-    record.version = kPrinterDataVersion;
-    record.size = sizeof(record);
-    // A refused write is not the upgrade's failure: the next upgrade tries again.
-    WritePrinterBlob(printer, &record, sizeof(record), kPrinterDataBlob);
-  }
+  // A refused write is not the upgrade's failure: the next upgrade tries again.
+  WritePrinterBlob(printer, &record, sizeof(record), kPrinterDataBlob);
   return true;
 }
 

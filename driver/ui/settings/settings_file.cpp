@@ -473,6 +473,8 @@ CfgFile* ReadSettingsFile(const WCHAR* path, bool* refused, DWORD* openError = n
   return file.release();
 }
 
+}  // namespace
+
 // Keeps a refused file for recovery under the first free name
 // "<file>.refused", "<file>.refused2", ...
 bool SetAsideSettingsFile(const WCHAR* path) {
@@ -486,8 +488,6 @@ bool SetAsideSettingsFile(const WCHAR* path) {
   }
   return false;
 }
-
-}  // namespace
 
 // Opens the settings file, making it when it is not there. A file the reader
 // refuses is kept aside and a new one started, so that the user's later
@@ -608,9 +608,10 @@ CfgObject* FindCfgChild(const CfgObject* parent, const WCHAR* name) {
 CfgObject* AddCfgChild(CfgObject* parent, const WCHAR* name, const char* type, const void* data, INT32 len) {
   char utf8[kCfgNameBytes];
   if (!parent || !type || len < 0 || (len > 0 && !data) || !ToCfgName(name, utf8)) return nullptr;
-  // A node carries data or children, never both, and a negative count
-  // takes none: the file must read back as it is edited.
-  if (parent->len > 0 || parent->childobjs < 0) return nullptr;
+  // A node carries data or children, never both: the file must read back as
+  // it is edited. A node whose header gave a negative count holds no child
+  // (the reader attaches none under it) and takes children like an empty one.
+  if (parent->len > 0) return nullptr;
   auto node = NewNode(utf8, strlen(utf8), type, strlen(type), len, 0);
   if (len > 0) memcpy(node->data.get(), data, (size_t)len);
   node->parent = parent;

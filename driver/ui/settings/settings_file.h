@@ -51,6 +51,9 @@ bool SettingsFilePath(WCHAR* out, size_t cch);
 // Null when it cannot be created, opened for reading and writing, read, or
 // parsed. An empty file gives a record without a root.
 CfgFile* LoadSettingsFile(const WCHAR* path);
+// Moves the file aside for recovery, as "<file>.refused" (or the first free
+// "<file>.refusedN"); false when it could not be moved.
+bool SetAsideSettingsFile(const WCHAR* path);
 // Writes the whole tree: a temporary file beside it, renamed over the old
 // file. False when the record is null or any step fails (the old file stays).
 bool SaveSettingsFile(const CfgFile* file);

@@ -84,6 +84,19 @@ bool EnsureChild(CfgObject* parent, const WCHAR* name) {
   return FindCfgChild(parent, name) || AddCfgChild(parent, name, kNull, nullptr, 0);
 }
 
+const WCHAR* const kLists[] = {u"savesetting", u"cursetting", u"cuspapersetting", u"watermarksetting"};
+
+// True when "UIParam" or one of its lists carries data: such a node can
+// take no entry, so every later save would fail while the file stayed.
+bool LayoutNodeHoldsData(const CfgObject* root) {
+  const CfgObject* ui = FindCfgChild(root, kUiParam);
+  if (!ui) return false;
+  if (ui->len > 0) return true;
+  for (const WCHAR* list : kLists)
+    if (const CfgObject* node = FindCfgChild(ui, list); node && node->len > 0) return true;
+  return false;
+}
+
 int EnsureNodes(bool withWatermarks) {
   SettingsFileAccess access;
   WCHAR path[MAX_PATH];
@@ -97,12 +110,19 @@ int EnsureNodes(bool withWatermarks) {
     file.reset(LoadSettingsFile(path));
     if (!file || !file->root) return 0;
   }
+  if (LayoutNodeHoldsData(file->root.get())) {
+    // Kept aside for recovery, as a file the reader refuses is; the stores
+    // go on with a new one.
+    file.reset();
+    if (!SetAsideSettingsFile(path)) return 0;
+    file.reset(LoadSettingsFile(path));
+    if (!file || !file->root) return 0;
+  }
   CfgObject* root = file->root.get();
   if (!EnsureChild(root, kUiParam)) return 0;
   CfgObject* ui = FindCfgChild(root, kUiParam);
-  for (const WCHAR* list : {u"savesetting", u"cursetting", u"cuspapersetting"})
-    if (!EnsureChild(ui, list)) return 0;
-  if (withWatermarks && !EnsureChild(ui, u"watermarksetting")) return 0;
+  for (const WCHAR* list : kLists)
+    if ((withWatermarks || list != kLists[3]) && !EnsureChild(ui, list)) return 0;
   return SaveSettingsFile(file.get()) ? 1 : 0;
 }
 

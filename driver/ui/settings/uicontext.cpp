@@ -119,6 +119,22 @@ void GetProcessDriverName(WCHAR* out, size_t cch) {
   StringCchCopyW(out, cch, State().driverName);
 }
 
+void NoteProcessDriverName(const WCHAR* driver) {
+  if (!driver || !*driver) return;
+  std::lock_guard<std::mutex> g(State().lock);
+  StringCchCopyNW(State().driverName, kProcessDriverNameChars, driver, kProcessDriverNameChars - 1);
+}
+
+void NoteProcessDriver(HANDLE printer) {
+  if (!printer) return;
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+  if (needed < sizeof(DRIVER_INFO_2W)) return;
+  std::unique_ptr<BYTE[]> info(new (std::nothrow) BYTE[needed]());
+  if (info && GetPrinterDriverW(printer, nullptr, 2, info.get(), needed, &needed))
+    NoteProcessDriverName(reinterpret_cast<DRIVER_INFO_2W*>(info.get())->pName);
+}
+
 bool CopyProcessUiContext(DriverUiContext* out) {
   if (!out) return false;
   std::lock_guard<std::mutex> g(State().lock);

@@ -53,8 +53,15 @@ bool IsCallerProcess(const WCHAR* exeName);
 // The DLL's own module handle, kept at process attach.
 void SetUiModuleHandle(HMODULE module);
 HMODULE UiModuleHandle();
-// The driver name of the last context built in this process (empty before).
+// The driver name of the last context built in this process, or of the
+// printer of the last entry point that noted one (empty before).
 void GetProcessDriverName(WCHAR* out, size_t cch);
+// The process's driver name from a printer's driver, for the entry points
+// that build defaults without a context: their texts then follow the
+// language setting of that driver, as a sheet's do. Nothing when the
+// printer's driver cannot be read.
+void NoteProcessDriver(HANDLE printer);
+void NoteProcessDriverName(const WCHAR* driver);
 // A copy of the last context built, taken right after its defaults were set;
 // false before the first build.
 bool CopyProcessUiContext(DriverUiContext* out);

@@ -50,6 +50,10 @@ std::vector<RunningProgram> RunningPrograms();
 // through PendingAllocationFailures.
 void FailAllocations(unsigned count, size_t minBytes = 0);
 unsigned PendingAllocationFailures();
+// Gives back to the system the freed large blocks that the process heap
+// keeps for later allocations, so that a test starts from a heap that
+// keeps none, whatever ran before it in the process.
+void ReleaseKeptHeapBlocks();
 
 // Called by RaiseException; the default writes the code to standard error and
 // aborts. A hook may throw to hand control back to a test.

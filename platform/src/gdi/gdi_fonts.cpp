@@ -13,6 +13,14 @@
 // Liberation ones. The families listed are those Windows lists: font
 // substitutes ("MS Shell Dlg", "Helvetica") are left out, and raster faces
 // ("MS Sans Serif", "System") are not reported as TrueType.
+//
+// Characters a face lacks are drawn, as with Windows' font linking, from the
+// first linked face that has them: the CJK face (WenQuanYi Micro Hei, from
+// fonts-wqy-microhei) for Chinese, Japanese and Korean, then DejaVu Sans for
+// the other scripts (Arabic among them). A linked face is realised at the
+// em height of the font it serves; the font's own metrics (height, ascent)
+// stay those of the face chosen, and its text widths take the advances of
+// the faces that draw each character.
 #include "gdi_font.h"
 
 #include <plat/gditest.h>
@@ -36,6 +44,7 @@ namespace {
 
 struct FontFile {
   std::string path;
+  long index = 0;  // of the face in a collection file (.ttc)
   std::u16string family;
   bool bold = false;
   bool italic = false;
@@ -69,6 +78,10 @@ const Alias kAliases[] = {
     {u"Courier New", u"Liberation Mono", AliasKind::TrueType},
     {u"Courier", u"Liberation Mono", AliasKind::Raster},
 };
+
+// The faces linked to every face, in the order they are searched for a
+// character the face lacks.
+const char16_t* const kLinkedFaces[] = {u"WenQuanYi Micro Hei", u"DejaVu Sans"};
 
 char16_t Fold(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
 bool Same(std::u16string_view a, std::u16string_view b) {
@@ -107,16 +120,21 @@ void Scan() {
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
     std::string ext = it->path().extension().string();
     for (char& c : ext) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    if (ext == ".ttf" || ext == ".otf") paths.push_back(it->path().string());
+    if (ext == ".ttf" || ext == ".otf" || ext == ".ttc" || ext == ".otc") paths.push_back(it->path().string());
   }
   std::sort(paths.begin(), paths.end());
   for (const std::string& p : paths) {
-    FT_Face face = nullptr;
-    if (FT_New_Face(s.lib, p.c_str(), 0, &face) != 0) continue;
-    if (face->family_name && FT_IS_SCALABLE(face))
-      s.files.push_back(FontFile{p, Ascii16(face->family_name), (face->style_flags & FT_STYLE_FLAG_BOLD) != 0,
-                                 (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0});
-    FT_Done_Face(face);
+    // A collection holds several faces; each is a family (or style) of its own.
+    long count = 1;
+    for (long index = 0; index < count; ++index) {
+      FT_Face face = nullptr;
+      if (FT_New_Face(s.lib, p.c_str(), index, &face) != 0) break;
+      count = face->num_faces;
+      if (face->family_name && FT_IS_SCALABLE(face))
+        s.files.push_back(FontFile{p, index, Ascii16(face->family_name), (face->style_flags & FT_STYLE_FLAG_BOLD) != 0,
+                                   (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0});
+      FT_Done_Face(face);
+    }
   }
 }
 
@@ -163,9 +181,46 @@ std::u16string FaceName(const LOGFONTW& lf) {
 
 }  // namespace
 
+namespace {
+
+// Realises the linked faces of `f` the first time one is needed.
+void MakeLinks(RealFont& f) {
+  if (f.linksMade) return;
+  f.linksMade = true;
+  for (const char16_t* name : kLinkedFaces) {
+    bool known = false;
+    FamilyFor(name, &known);
+    if (!known) continue;  // not installed
+    LOGFONTW lf = f.log;
+    lf.lfHeight = -f.em;
+    lf.lfWidth = 0;
+    lf.lfUnderline = 0;  // drawn once, by the font itself
+    lf.lfStrikeOut = 0;
+    std::u16string n(name);
+    memset(lf.lfFaceName, 0, sizeof lf.lfFaceName);
+    memcpy(lf.lfFaceName, n.data(), std::min(n.size(), static_cast<size_t>(LF_FACESIZE - 1)) * sizeof(WCHAR));
+    std::shared_ptr<RealFont> link = Realize(lf);
+    if (!link->face || (link->path == f.path && link->faceIndex == f.faceIndex)) continue;
+    f.links.push_back(link);
+  }
+}
+
+}  // namespace
+
+RealFont& RealFont::For(char16_t c) {
+  // Control characters and lone surrogate halves are never taken from another face.
+  if (!face || c < 0x20 || (c >= 0xD800 && c <= 0xDFFF) || FT_Get_Char_Index(face, c) != 0) return *this;
+  MakeLinks(*this);
+  for (const std::shared_ptr<RealFont>& link : links)
+    if (FT_Get_Char_Index(link->face, c) != 0) return *link;
+  return *this;
+}
+
 int RealFont::Advance(char16_t c) {
   auto it = advances.find(c);
   if (it != advances.end()) return it->second;
+  RealFont& drawn = For(c);
+  if (&drawn != this) return advances[c] = drawn.Advance(c);
   int adv = 0;
   FT_UInt g = FT_Get_Char_Index(face, c);
   if (FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_IGNORE_TRANSFORM) == 0)
@@ -192,7 +247,7 @@ std::shared_ptr<RealFont> Realize(const LOGFONTW& lf) {
   if (!file) file = PickFile(u"Liberation Sans", bold, italic);
   if (!file) file = PickFile(u"DejaVu Sans", bold, italic);
   if (!file && !s.files.empty()) file = &s.files.front();
-  std::string key = (file ? file->path : std::string()) + "|" + std::to_string(lf.lfHeight) + "|" +
+  std::string key = (file ? file->path + "#" + std::to_string(file->index) : std::string()) + "|" + std::to_string(lf.lfHeight) + "|" +
                     std::to_string(lf.lfWeight) + "|" + std::to_string(lf.lfItalic) + "|" +
                     std::to_string(lf.lfUnderline) + std::to_string(lf.lfStrikeOut) + "|" +
                     std::to_string(lf.lfEscapement) + "|" + std::to_string(lf.lfQuality) + "|" +
@@ -207,8 +262,10 @@ std::shared_ptr<RealFont> Realize(const LOGFONTW& lf) {
   f->strikeOut = lf.lfStrikeOut != 0;
   f->antialias = lf.lfQuality != NONANTIALIASED_QUALITY;
   f->escapement = lf.lfEscapement * M_PI / 1800.0;
-  if (file && FT_New_Face(s.lib, file->path.c_str(), 0, &f->face) == 0) {
+  f->log = lf;
+  if (file && FT_New_Face(s.lib, file->path.c_str(), file->index, &f->face) == 0) {
     f->path = file->path;
+    f->faceIndex = file->index;
     FT_Face face = f->face;
     const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     const TT_HoriHeader* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));

@@ -1,6 +1,7 @@
 // Text output: extents, TextOutW, ExtTextOutW and DrawTextW, glyphs
 // rendered through FreeType onto the DC with its colours, alignment,
-// clipping and escapement.
+// clipping and escapement, each from the face that has it (the font's own
+// or a linked one, see gdi_fonts.cpp).
 #include "gdi_font.h"
 #include "gdi_internal.h"
 
@@ -159,19 +160,22 @@ void DrawGlyphRun(DC& dc, RealFont& f, std::u16string_view text, const int* dx, 
   m.yx = static_cast<FT_Fixed>(std::lround(std::sin(a) * 65536));
   m.yy = static_cast<FT_Fixed>(std::lround(std::cos(a) * 65536));
   double pen = 0;
+  std::vector<FT_Face> transformed;  // the faces drawn from, whose transforms are reset after the run
   for (size_t i = 0; i < text.size(); ++i) {
     char16_t c = text[i];
+    RealFont& d = f.For(c);  // the face that has the character (a linked one when f lacks it)
+    if (std::find(transformed.begin(), transformed.end(), d.face) == transformed.end()) transformed.push_back(d.face);
     double gx = bx + pen * ux, gy = by + pen * uy;
     double fx = gx - std::floor(gx), fy = gy - std::floor(gy);
     FT_Vector delta{static_cast<FT_Pos>(std::lround(fx * 64)), static_cast<FT_Pos>(std::lround(-fy * 64))};
-    FT_Set_Transform(f.face, &m, &delta);
-    FT_UInt g = FT_Get_Char_Index(f.face, c);
+    FT_Set_Transform(d.face, &m, &delta);
+    FT_UInt g = FT_Get_Char_Index(d.face, c);
     FT_Int32 flags = FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP | (f.escapement != 0 ? FT_LOAD_NO_HINTING : 0);
-    if (FT_Load_Glyph(f.face, g, flags) == 0) {
-      FT_GlyphSlot slot = f.face->glyph;
-      if (f.weight >= FW_BOLD && !(f.face->style_flags & FT_STYLE_FLAG_BOLD) && slot->format == FT_GLYPH_FORMAT_OUTLINE)
+    if (FT_Load_Glyph(d.face, g, flags) == 0) {
+      FT_GlyphSlot slot = d.face->glyph;
+      if (f.weight >= FW_BOLD && !(d.face->style_flags & FT_STYLE_FLAG_BOLD) && slot->format == FT_GLYPH_FORMAT_OUTLINE)
         FT_Outline_Embolden(&slot->outline, 64);
-      if (f.italic && !(f.face->style_flags & FT_STYLE_FLAG_ITALIC) && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+      if (f.italic && !(d.face->style_flags & FT_STYLE_FLAG_ITALIC) && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
         FT_Matrix shear{0x10000, 0x0366A, 0, 0x10000};
         FT_Outline_Transform(&slot->outline, &shear);
       }
@@ -183,7 +187,7 @@ void DrawGlyphRun(DC& dc, RealFont& f, std::u16string_view text, const int* dx, 
     }
     pen += dx ? dx[i] : f.Advance(c);
   }
-  FT_Set_Transform(f.face, nullptr, nullptr);
+  for (FT_Face face : transformed) FT_Set_Transform(face, nullptr, nullptr);
   // Underline and strike-out as lines along the baseline.
   if ((f.underline || f.strikeOut) && f.escapement == 0) {
     int total = static_cast<int>(pen);

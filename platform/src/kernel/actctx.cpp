@@ -115,8 +115,9 @@ HANDLE WINAPI CreateActCtxW(PCACTCTXW actCtx) {
     }
     // A source that is not there is a missing file, not a missing module.
     if (!byModule && GetFileAttributesW(actCtx->lpSource) == INVALID_FILE_ATTRIBUTES) return INVALID_HANDLE_VALUE;
-    HMODULE module = byModule ? actCtx->hModule : LoadLibraryExW(actCtx->lpSource, nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (!module) return INVALID_HANDLE_VALUE;  // LoadLibraryExW said why
+    HMODULE module =
+        byModule ? actCtx->hModule : plat::LoadModuleForPlatform(actCtx->lpSource, LOAD_LIBRARY_AS_DATAFILE);
+    if (!module) return INVALID_HANDLE_VALUE;  // the load said why
     bool found = ReadManifestResource(module, actCtx->lpResourceName, &manifest);
     DWORD error = GetLastError();
     if (!byModule) FreeLibrary(module);
@@ -205,12 +206,13 @@ std::u16string ActiveActCtxSource() {
   return t_stack.empty() || !t_stack.back().ctx ? std::u16string() : t_stack.back().ctx->source;
 }
 
+// Journalled inside a context and outside any, so that a test tells a load
+// made in a module's context from one made without it.
 void JournalInActCtx(std::string_view call, std::string_view what) {
   const std::u16string source = ActiveActCtxSource();
-  if (source.empty()) return;
   std::string text(call);
   if (!what.empty()) text += " " + std::string(what);
-  JournalAdd("actctx", text + " in " + Utf8(source));
+  JournalAdd("actctx", source.empty() ? text : text + " in " + Utf8(source));
 }
 
 }  // namespace plat

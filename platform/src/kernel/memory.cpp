@@ -309,6 +309,17 @@ unsigned PendingAllocationFailures() {
   return M().failCount;
 }
 
+void ReleaseKeptHeapBlocks() {
+  std::lock_guard<std::mutex> g(M().lock);
+  Memory& m = M();
+  for (const FreeBlock& b : m.kept) {
+    ASAN_UNPOISON_MEMORY_REGION(b.data, b.capacity);
+    free(b.data);
+  }
+  m.kept.clear();
+  m.keptBytes = 0;
+}
+
 void* AllocateKeptBlock(size_t bytes, bool zero) {
   std::lock_guard<std::mutex> g(M().lock);
   if (bytes < kKeptMinBytes) return RawAlloc(bytes, zero);

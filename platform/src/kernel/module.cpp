@@ -279,6 +279,8 @@ std::string LowerDllName(std::string_view name) {
 
 }  // namespace
 
+HMODULE LoadModuleForPlatform(const std::u16string& name, DWORD flags) { return LoadModule(name, flags); }
+
 bool SystemModuleHidden(std::string_view dll, std::string_view exportName) {
   std::string list = MachineSetting("MissingModules");
   if (list.empty()) return false;

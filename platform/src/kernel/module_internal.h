@@ -29,11 +29,15 @@ bool ModuleImage(HMODULE module, const void** data, size_t* size);
 std::string ModuleLinuxPath(HMODULE module);
 
 // The source of the activation context active on the calling thread ("" when
-// none is). Loads and common-control set-ups made inside one are journalled
-// ("actctx": "<call> <what> in <source>"), so that tests see which code runs
-// in a module's activation context.
+// none is). Loads and common-control set-ups are journalled ("actctx":
+// "<call> <what> in <source>" inside a context, "<call> <what>" outside any),
+// so that tests see which code runs in a module's activation context.
 std::u16string ActiveActCtxSource();
 void JournalInActCtx(std::string_view call, std::string_view what);
+// LoadLibraryExW as the platform itself uses it to read a module (the
+// manifest of an activation context): not journalled, since no program made
+// that load. FreeLibrary releases it.
+HMODULE LoadModuleForPlatform(const std::u16string& name, DWORD flags);
 
 // Reads the resources of a module once, when they are first asked for; the
 // result lives as long as the module stays loaded. `data`/`size` are the

@@ -23,19 +23,20 @@ INT_PTR CALLBACK AfxDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
   return dlg->OnInitDialog();
 }
 
+// The template comes from the current resource module only (the program's
+// own module unless the program set another, such as a language module): a
+// module that lacks it makes the dialog fail rather than show the program's
+// own page.
 const void* CDialog::FindTemplate(UINT* size) {
-  HINSTANCE modules[] = {AfxGetResourceHandle(), AfxGetInstanceHandle()};
-  for (HINSTANCE module : modules) {
-    HRSRC res = ::FindResourceW(module, m_lpszTemplateName, MAKEINTRESOURCEW(5) /* RT_DIALOG */);
-    if (!res) continue;
-    HGLOBAL data = ::LoadResource(module, res);
-    const void* bytes = data ? ::LockResource(data) : nullptr;
-    if (!bytes) continue;
-    if (size) *size = ::SizeofResource(module, res);
-    m_hTemplateModule = module;
-    return bytes;
-  }
-  return nullptr;
+  HINSTANCE module = AfxGetResourceHandle();
+  HRSRC res = ::FindResourceW(module, m_lpszTemplateName, MAKEINTRESOURCEW(5) /* RT_DIALOG */);
+  if (!res) return nullptr;
+  HGLOBAL data = ::LoadResource(module, res);
+  const void* bytes = data ? ::LockResource(data) : nullptr;
+  if (!bytes) return nullptr;
+  if (size) *size = ::SizeofResource(module, res);
+  m_hTemplateModule = module;
+  return bytes;
 }
 
 BOOL CDialog::CreateFromTemplate(const void* dialogTemplate, HWND owner) {

@@ -30,8 +30,12 @@ BOOL CBrush::CreatePatternBrush(CBitmap* bitmap) {
 }
 
 BOOL CFont::CreatePointFont(int pointSizeTenths, LPCWSTR face) {
+  // Points become pixels at the screen's dots per inch.
+  HDC screen = ::GetDC(nullptr);
+  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+  ::ReleaseDC(nullptr, screen);
   LOGFONTW lf{};
-  lf.lfHeight = -((pointSizeTenths * 96 + 360) / 720);
+  lf.lfHeight = -::MulDiv(pointSizeTenths, dpi > 0 ? dpi : 96, 720);
   lf.lfWeight = FW_NORMAL;
   lf.lfCharSet = DEFAULT_CHARSET;
   if (face) lstrcpynW(lf.lfFaceName, face, LF_FACESIZE);

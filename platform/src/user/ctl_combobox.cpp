@@ -139,6 +139,9 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
       st->list.hasStrings = !OwnerDraw(hwnd) || (StyleOf(hwnd) & CBS_HASSTRINGS);
       st->fullHeight = cs ? cs->cy : 0;
+      // The field and the items grow with the screen's resolution, as its fonts do.
+      st->fieldHeight = ScaledToScreen(st->fieldHeight);
+      st->itemHeight = ScaledToScreen(st->itemHeight);
       if (Kind(hwnd) != CBS_DROPDOWNLIST) {
         RECT rc;
         GetClientRect(hwnd, &rc);

@@ -12,6 +12,11 @@
 
 namespace plat::wm {
 
+// The screen's dots per inch, as the screen DC reports them (dlg_box.cpp).
+int ScreenDpi();
+// A control's size in pixels at 96 dots per inch, at the screen's resolution.
+inline UINT ScaledToScreen(UINT pixelsAt96) { return static_cast<UINT>(MulDiv(static_cast<int>(pixelsAt96), ScreenDpi(), 96)); }
+
 // The font a control draws with: its WM_SETFONT font, else the GUI font.
 inline HFONT FontOrDefault(HFONT font) {
   return font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));

@@ -49,6 +49,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_CREATE:
       st->list.hasStrings = !(StyleOf(hwnd) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) ||
                             (StyleOf(hwnd) & LBS_HASSTRINGS);
+      st->itemHeight = ScaledToScreen(st->itemHeight);  // items grow with the screen's resolution, as its fonts do
       if (StyleOf(hwnd) & LBS_OWNERDRAWFIXED) MeasureItem(hwnd, ODT_LISTBOX, 0, 0, &st->itemHeight);
       return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;

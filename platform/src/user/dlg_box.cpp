@@ -1,6 +1,7 @@
-// Dialog boxes: creation from templates (dialog units, the dialog font,
-// WM_SETFONT, WM_INITDIALOG and its focus rule), the modal loop with the
-// owner disabled, EndDialog and DefDlgProcW.
+// Dialog boxes: creation from templates (dialog units and the dialog font,
+// both following the screen's dots per inch, WM_SETFONT, WM_INITDIALOG and
+// its focus rule), the modal loop with the owner disabled, EndDialog and
+// DefDlgProcW.
 #include <algorithm>
 
 #include <plat/machine.h>
@@ -12,6 +13,7 @@ HFONT WINAPI CreateFontW(int height, int width, int escapement, int orientation,
                          DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
                          DWORD quality, DWORD pitchAndFamily, LPCWSTR face) __attribute__((weak));
 BOOL WINAPI DeleteObject(HGDIOBJ object) __attribute__((weak));
+int WINAPI GetDeviceCaps(HDC dc, int index) __attribute__((weak));
 HICON WINAPI LoadIconW(HINSTANCE instance, LPCWSTR name) __attribute__((weak));
 HBITMAP WINAPI LoadBitmapW(HINSTANCE instance, LPCWSTR name) __attribute__((weak));
 HRSRC WINAPI FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type) __attribute__((weak));
@@ -24,6 +26,7 @@ namespace plat::wm {
 namespace {
 
 int Scale(int v, int base, int div) { return (v * base + (v >= 0 ? div / 2 : -div / 2)) / div; }
+
 
 std::shared_ptr<DialogInfo> InfoOf(HWND hwnd) {
   WindowRef w = Get(hwnd);
@@ -120,18 +123,33 @@ LRESULT DefaultDialogHandling(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   }
 }
 
-void BaseUnitsFor(const DialogTemplate& t, int* bx, int* by) {
-  if (!t.hasFont || t.pointSize == 0 || t.pointSize > 72) {
-    *bx = 8;  // the system font
-    *by = 16;
-    return;
+// The dialog base units: the average character width and the height of the
+// dialog's font (of the system font for a template without one). The font
+// is as many pixels high as its points make at the screen's dots per inch,
+// so the units, and with them every dialog, grow with the screen's
+// resolution: the units at 96 dots per inch, scaled.
+void BaseUnitsFor(const DialogTemplate& t, int dpi, int* bx, int* by) {
+  int x96 = 8, y96 = 16;  // the system font
+  if (t.hasFont && t.pointSize != 0 && t.pointSize <= 72) {
+    int pt = t.pointSize;
+    x96 = (pt * 3 + 2) / 4;
+    y96 = (pt * 4 + 1) / 3 + 2;
   }
-  int pt = t.pointSize;
-  *bx = (pt * 3 + 2) / 4;
-  *by = (pt * 4 + 1) / 3 + 2;
+  *bx = MulDiv(x96, dpi, 96);
+  *by = MulDiv(y96, dpi, 96);
 }
 
 }  // namespace
+
+int ScreenDpi() {
+  int dpi = 0;
+  if (GetDeviceCaps) {
+    HDC screen = GetDC(nullptr);
+    dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+  }
+  return dpi > 0 ? dpi : 96;
+}
 
 bool IsDialogWindow(HWND hwnd) { return InfoOf(hwnd) != nullptr; }
 
@@ -143,7 +161,8 @@ void DialogSetFocus(HWND, HWND control) {
 HWND CreateDialogFromTemplate(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGPROC proc, LPARAM param,
                               bool modal) {
   auto info = std::make_shared<DialogInfo>();
-  BaseUnitsFor(t, &info->baseX, &info->baseY);
+  const int dpi = ScreenDpi();
+  BaseUnitsFor(t, dpi, &info->baseX, &info->baseY);
   info->modal = modal;
   info->proc = proc;
   DWORD style = t.style;
@@ -185,7 +204,7 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const DialogTemplate& t, HWND 
     }
   }
   if (t.hasFont && CreateFontW) {
-    int height = -((t.pointSize * 96 + 36) / 72);
+    int height = -MulDiv(t.pointSize, dpi, 72);
     info->font = CreateFontW(height, 0, 0, 0, t.weight ? t.weight : 400, t.italic, 0, 0, 1, 0, 0, 0, 0,
                              t.faceName.c_str());
     info->ownsFont = info->font != nullptr;
@@ -368,6 +387,10 @@ BOOL WINAPI MapDialogRect(HWND dialog, LPRECT rect) {
   return TRUE;
 }
 
-LONG WINAPI GetDialogBaseUnits(void) { return MAKELONG(8, 16); }
+// The system font's base units, which grow with the screen's resolution too.
+LONG WINAPI GetDialogBaseUnits(void) {
+  const int dpi = ScreenDpi();
+  return MAKELONG(MulDiv(8, dpi, 96), MulDiv(16, dpi, 96));
+}
 
 }  // extern "C"

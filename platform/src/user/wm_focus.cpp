@@ -1,15 +1,13 @@
-// Keyboard focus, activation, the foreground window, mouse capture, the
-// cursor position, mouse tracking (WM_MOUSELEAVE, WM_MOUSEHOVER) and the
-// keyboard state.
+// Keyboard focus, activation, the foreground window (one for the machine's
+// desktop), mouse capture, the cursor position, mouse tracking
+// (WM_MOUSELEAVE, WM_MOUSEHOVER) and the keyboard state.
 #include <algorithm>
-#include <atomic>
 
 #include "wm_window.h"
 
 namespace plat::wm {
 namespace {
 
-std::atomic<HWND> g_foreground{nullptr};
 std::mutex g_inputLock;
 POINT g_cursor{960, 540};
 HCURSOR g_cursorShape = nullptr;
@@ -43,7 +41,7 @@ HWND SetActive(HWND hwnd, bool focus) {
     SendMessageW(prev, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(prev) ? 1 : 0), reinterpret_cast<LPARAM>(hwnd));
   }
   SetThreadActiveValue(me, hwnd);
-  if (hwnd) g_foreground = hwnd;
+  if (hwnd) SetMachineForeground(hwnd);
   if (hwnd && Get(hwnd)) {
     SendMessageW(hwnd, WM_NCACTIVATE, TRUE, reinterpret_cast<LPARAM>(prev));
     SendMessageW(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, IsIconic(hwnd) ? 1 : 0), reinterpret_cast<LPARAM>(prev));
@@ -88,8 +86,7 @@ void ForgetWindowInput(HWND hwnd) {
   if (ThreadFocus(w->thread) == hwnd) SetThreadFocusValue(w->thread, nullptr);
   if (ThreadActive(w->thread) == hwnd) SetThreadActiveValue(w->thread, nullptr);
   if (ThreadCapture(w->thread) == hwnd) SetThreadCaptureValue(w->thread, nullptr);
-  HWND expected = hwnd;
-  g_foreground.compare_exchange_strong(expected, nullptr);
+  ClearMachineForeground(hwnd);
   std::lock_guard<std::mutex> g(g_inputLock);
   if (g_track.hwnd == hwnd) g_track = Tracking{};
 }
@@ -201,12 +198,16 @@ BOOL WINAPI SetForegroundWindow(HWND hwnd) {
   WindowRef w = Get(hwnd);
   if (!w) {
     RemoteWindow r;
-    if (hwnd && RemoteLookup(hwnd, &r)) return RemoteForeground(hwnd);
+    if (hwnd && RemoteLookup(hwnd, &r)) {
+      // In front at once for every process; its own process activates it.
+      SetMachineForeground(hwnd);
+      return RemoteForeground(hwnd);
+    }
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
   HWND root = GetAncestor(hwnd, GA_ROOT);
-  g_foreground = root;
+  SetMachineForeground(root);
   if (IsOwnThread(w))
     SetActive(root, true);
   else
@@ -214,7 +215,14 @@ BOOL WINAPI SetForegroundWindow(HWND hwnd) {
   return TRUE;
 }
 
-HWND WINAPI GetForegroundWindow(void) { return g_foreground.load(); }
+// The machine's foreground window, while it is there: a window of this
+// process, or a top-level window of another live one.
+HWND WINAPI GetForegroundWindow(void) {
+  HWND h = MachineForeground();
+  if (!h || Get(h)) return h;
+  RemoteWindow r;
+  return RemoteLookup(h, &r) ? h : nullptr;
+}
 
 HWND WINAPI SetCapture(HWND hwnd) {
   plat::ThreadKey me = plat::CurrentThreadKey();

@@ -466,6 +466,33 @@ BOOL RemoteShow(HWND hwnd, int cmd) {
 
 BOOL RemoteForeground(HWND hwnd) { return Deliver(hwnd, kForeground, 0, 0, 0, nullptr) ? TRUE : FALSE; }
 
+// The foreground window is one for the machine's desktop, whichever process
+// set it: its handle in hex in the file "foreground" beside the entries.
+void SetMachineForeground(HWND hwnd) {
+  LockFile lock(Dir() + "/foreground", 0644);
+  if (lock.fd() < 0) return;
+  char text[32] = "";
+  if (hwnd) snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(hwnd)));
+  WriteAll(lock.fd(), text);
+}
+
+void ClearMachineForeground(HWND hwnd) {
+  if (!hwnd) return;
+  LockFile lock(Dir() + "/foreground", 0644);
+  if (lock.fd() < 0) return;
+  const std::string s = ReadAll(lock.fd());
+  if (!s.empty() && std::stoull(s, nullptr, 16) == static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(hwnd)))
+    WriteAll(lock.fd(), "");
+}
+
+HWND MachineForeground() {
+  LockFile lock(Dir() + "/foreground", 0644);
+  if (lock.fd() < 0) return nullptr;
+  const std::string s = ReadAll(lock.fd());
+  if (s.empty()) return nullptr;
+  return reinterpret_cast<HWND>(static_cast<uintptr_t>(std::stoull(s, nullptr, 16)));
+}
+
 UINT MachineMessageAtom(std::u16string_view name) {
   LockFile lock(Dir() + "/messages", 0644);
   if (lock.fd() < 0) return 0;

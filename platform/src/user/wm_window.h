@@ -205,6 +205,10 @@ BOOL RemotePost(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT RemoteSend(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL RemoteShow(HWND hwnd, int cmd);
 BOOL RemoteForeground(HWND hwnd);
+// The foreground window of the machine's desktop, shared by its processes.
+void SetMachineForeground(HWND hwnd);
+void ClearMachineForeground(HWND hwnd);  // only when it is `hwnd`
+HWND MachineForeground();
 UINT MachineMessageAtom(std::u16string_view name);
 
 // ---- Dialogs (dlg_*.cpp) ---------------------------------------------------------------------

@@ -1,11 +1,13 @@
 // Fonts and text: metric-compatible faces, extents, DrawText layout and
-// ellipsis, glyph rendering (also rotated and mirrored), font enumeration.
+// ellipsis, glyph rendering (also rotated and mirrored), font linking of the
+// characters a face lacks, font enumeration.
 #include <gtest/gtest.h>
 #include <plat/machine.h>
 #include <windows.h>
 
 #include <filesystem>
 #include <set>
+#include <vector>
 
 #include "gdi_canvas.h"
 #include "gdi_surface.h"
@@ -243,6 +245,91 @@ TEST(GdiText, LargeGlyphsShowTheSamePixelsThroughASmallClip) {
     EXPECT_EQ(differ, 0) << k.escapement << (k.mono ? " mono" : "");
     for (Canvas* c : {&large, &small}) SelectObject(c->dc, GetStockObject(SYSTEM_FONT));
     DeleteObject(f);
+  }
+}
+
+// Font linking: characters the chosen face lacks (Chinese, Japanese, Korean,
+// Arabic in a Latin face) are drawn with the glyphs of a linked face that has
+// them, so that two different strings never come out as the same boxes, and
+// text widths take that face's advances, while the line keeps the metrics
+// of the face chosen (its baseline among them). Ideographs, kana and hangul
+// are full-width: one em.
+TEST(GdiText, MissingCharactersComeFromTheLinkedFace) {
+  const struct {
+    const char16_t* face;
+    int height, weight;
+    const char16_t* text;   // characters the face lacks
+    const char16_t* other;  // as many others it lacks
+    const char16_t* linked; // the face that has them
+    bool fullWidth;
+  } cases[] = {
+      {u"MS Shell Dlg", -11, FW_NORMAL, u"中文", u"日本", u"WenQuanYi Micro Hei", true},
+      {u"Tahoma", -16, FW_BOLD, u"ひらがな", u"カタカナ", u"WenQuanYi Micro Hei", true},
+      {u"Times New Roman", 20, FW_NORMAL, u"한국어", u"조선말", u"WenQuanYi Micro Hei", true},
+      {u"Arial", -16, FW_NORMAL, u"سلام", u"كتاب", u"DejaVu Sans", false},
+  };
+  for (const auto& k : cases) {
+    const std::string name = plat::Utf8(k.face) + " " + plat::Utf8(k.text);
+    HFONT base = CreateFontW(k.height, 0, 0, 0, k.weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, k.face);
+    Canvas probe(10, 10);
+    SelectObject(probe.dc, base);
+    TEXTMETRICW tm;
+    ASSERT_TRUE(GetTextMetricsW(probe.dc, &tm));
+    const int em = tm.tmHeight - tm.tmInternalLeading;
+    HFONT linked = CreateFontW(-em, 0, 0, 0, k.weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, k.linked);
+    const int n = static_cast<int>(std::u16string(k.text).size());
+
+    // The pixels: those of the linked face on the same baseline, and
+    // different strings differ.
+    Canvas inBase(200, 40), inLinked(200, 40), otherInBase(200, 40);
+    for (Canvas* c : {&inBase, &otherInBase}) SelectObject(c->dc, base);
+    SelectObject(inLinked.dc, linked);
+    for (Canvas* c : {&inBase, &inLinked, &otherInBase}) SetTextAlign(c->dc, TA_BASELINE);
+    TextOutW(inBase.dc, 4, 30, k.text, n);
+    TextOutW(inLinked.dc, 4, 30, k.text, n);
+    TextOutW(otherInBase.dc, 4, 30, k.other, n);
+    int differ = 0, differOther = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 200; ++x) {
+        differ += inBase.At(x, y) != inLinked.At(x, y);
+        differOther += inBase.At(x, y) != otherInBase.At(x, y);
+      }
+    EXPECT_EQ(differ, 0) << name;
+    EXPECT_GT(differOther, 20) << name;
+    EXPECT_GT(inBase.Ink().right, 4) << name;
+
+    // The widths: the linked face's advances, Latin text its own, in every
+    // measuring call; the line's height stays the chosen face's.
+    SIZE linkedText, latin, mixed;
+    SelectObject(probe.dc, linked);
+    GetTextExtentPoint32W(probe.dc, k.text, n, &linkedText);
+    SelectObject(probe.dc, base);
+    GetTextExtentPoint32W(probe.dc, u" Ab", 3, &latin);
+    const std::u16string line = std::u16string(k.text) + u" Ab";
+    ASSERT_TRUE(GetTextExtentPoint32W(probe.dc, line.c_str(), static_cast<int>(line.size()), &mixed));
+    EXPECT_EQ(mixed.cx, linkedText.cx + latin.cx) << name;
+    EXPECT_EQ(mixed.cy, tm.tmHeight) << name;
+    if (k.fullWidth) {
+      // A bold font from a face without a bold style is emboldened: a pixel wider a character.
+      EXPECT_EQ(linkedText.cx, n * (em + (k.weight >= FW_BOLD ? 1 : 0))) << name;
+    }
+    int fit = 0;
+    std::vector<INT> partial(line.size());
+    GetTextExtentExPointW(probe.dc, line.c_str(), static_cast<int>(line.size()), linkedText.cx, &fit, partial.data(),
+                          nullptr);
+    EXPECT_EQ(fit, n) << name;
+    EXPECT_EQ(partial[static_cast<size_t>(n - 1)], linkedText.cx) << name;
+    RECT calc{0, 0, 1000, 10};
+    DrawTextW(probe.dc, line.c_str(), -1, &calc, DT_SINGLELINE | DT_CALCRECT | DT_NOPREFIX);
+    EXPECT_EQ(calc.right, mixed.cx) << name;
+    // Word breaks fall where the linked widths say: the words fit one a line.
+    RECT wrap{0, 0, std::max(linkedText.cx, latin.cx) + 1, 10};
+    DrawTextW(probe.dc, line.c_str(), -1, &wrap, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX);
+    EXPECT_EQ(wrap.bottom, 2 * tm.tmHeight) << name;
+
+    for (Canvas* c : {&probe, &inBase, &inLinked, &otherInBase}) SelectObject(c->dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(base);
+    DeleteObject(linked);
   }
 }
 

@@ -111,10 +111,10 @@ TEST(ActCtx, ActivationsNestPerThreadAndUndoInReverseOrder) {
   ReleaseActCtx(b);
 }
 
-// What runs inside an activated context is journalled with its source, so
-// that a test can tell a module load or a common-control set-up made in a
+// Module loads and common-control set-ups are journalled, those inside an
+// activated context with its source, so that a test can tell one made in a
 // module's context from one made outside.
-TEST(ActCtx, LoadsAndControlSetUpsInsideAContextAreJournalled) {
+TEST(ActCtx, LoadsAndControlSetUpsAreJournalledWithTheirContext) {
   std::u16string path = MakeModule("seen", "MANIFEST 2 TEXT \"<assembly/>\"\nSTRINGTABLE {\n 1 \"x\"\n}\n");
   std::u16string other = MakeModule("other", "STRINGTABLE {\n 1 \"y\"\n}\n");
   HANDLE ctx = CreateFromResource(path, 2);
@@ -126,8 +126,8 @@ TEST(ActCtx, LoadsAndControlSetUpsInsideAContextAreJournalled) {
     if (m) FreeLibrary(m);
     EXPECT_TRUE(InitCommonControlsEx(&init));
   };
+  plat::JournalClear();
   loadAndInit();
-  EXPECT_TRUE(plat::JournalEntries("actctx").empty());
   ULONG_PTR cookie = 0;
   ASSERT_TRUE(ActivateActCtx(ctx, &cookie));
   loadAndInit();
@@ -135,8 +135,10 @@ TEST(ActCtx, LoadsAndControlSetUpsInsideAContextAreJournalled) {
   loadAndInit();
   std::vector<std::string> seen;
   for (const auto& e : plat::JournalEntries("actctx")) seen.push_back(e.text);
-  EXPECT_EQ(seen, (std::vector<std::string>{"LoadLibraryExW C:\\ctx\\other.dll in C:\\ctx\\seen.dll",
-                                            "InitCommonControlsEx in C:\\ctx\\seen.dll"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"LoadLibraryExW C:\\ctx\\other.dll", "InitCommonControlsEx",
+                                            "LoadLibraryExW C:\\ctx\\other.dll in C:\\ctx\\seen.dll",
+                                            "InitCommonControlsEx in C:\\ctx\\seen.dll",
+                                            "LoadLibraryExW C:\\ctx\\other.dll", "InitCommonControlsEx"}));
   ReleaseActCtx(ctx);
 }
 

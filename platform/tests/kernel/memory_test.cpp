@@ -44,6 +44,8 @@ TEST(Heap, ZeroedBlocksSizesAndBadPointers) {
 // own size, cleared memory when asked for, the failure hook, and (under the
 // address sanitizer) no access to a freed block or past a block's end.
 TEST(Heap, FreedLargeBlocksServeLaterAllocations) {
+  // Blocks freed by earlier tests of the process would serve these first.
+  plat::ReleaseKeptHeapBlocks();
   HANDLE heap = GetProcessHeap();
   constexpr SIZE_T kPage = 8u << 20;
   auto* first = static_cast<unsigned char*>(HeapAlloc(heap, 0, kPage));

@@ -83,6 +83,61 @@ TEST(MfcDialog, ModalDialogFromAResourceModuleExchangesBoundControls) {
   FreeLibrary(m);
 }
 
+// A dialog's template is looked up in the current resource module alone: the
+// program's own module while no other is set, else the module set (a language
+// module), which then answers for every page. A page the language module
+// lacks is not taken from the program's module: the dialog fails to open.
+TEST(MfcDialog, TemplatesComeFromTheCurrentResourceModuleOnly) {
+  HMODULE program = LoadMfcFixture();  // holds dialogs 102 ("Prompt") and 140
+  std::string dir = plat::MachineRoot() + "/c/mfc";
+  std::ofstream(dir + "/lang.rc") << R"(
+LANGUAGE 0x0407
+DIALOG 102 {
+  STYLE DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU
+  POS 0 0 200 120
+  CAPTION "Eingabe"
+  FONT 9 "MS Shell Dlg"
+  CONTROL "OK" 1 "Button" BS_DEFPUSHBUTTON | WS_TABSTOP 140 100 50 14
+}
+)";
+  std::string error;
+  ASSERT_TRUE(plat::res::CompileModule(dir + "/lang.rc", dir + "/lang.dll", &error)) << error;
+  HMODULE language = LoadLibraryExW(u"C:\\mfc\\lang.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(language, nullptr);
+  CWinApp app;
+  app.m_hInstance = program;
+  const struct {
+    HMODULE resources;  // null: none set, the program's own module answers
+    UINT id;
+    const char16_t* caption;  // null: the dialog does not open
+  } cases[] = {
+      {nullptr, 102, u"Prompt"},
+      {nullptr, 140, u""},
+      {language, 102, u"Eingabe"},
+      {language, 140, nullptr},
+      {program, 102, u"Prompt"},
+  };
+  for (const auto& k : cases) {
+    AfxSetResourceHandle(k.resources);
+    const std::string name = std::to_string(k.id) + (k.resources == language ? " language" : " program");
+    CDialog modeless(k.id);
+    EXPECT_EQ(modeless.Create(k.id, nullptr) != FALSE, k.caption != nullptr) << name;
+    if (k.caption) {
+      WCHAR caption[64] = {};
+      GetWindowTextW(modeless.m_hWnd, caption, 64);
+      EXPECT_EQ(std::u16string(caption), k.caption) << name;
+      modeless.DestroyWindow();
+    } else {
+      EXPECT_EQ(modeless.m_hWnd, nullptr) << name;
+      CDialog modal(k.id);
+      EXPECT_EQ(modal.DoModal(), -1) << name;
+    }
+  }
+  AfxSetResourceHandle(nullptr);
+  FreeLibrary(language);
+  FreeLibrary(program);
+}
+
 // ---- PreTranslateMessage walk -----------------------------------------------------------------
 std::string g_walk;
 

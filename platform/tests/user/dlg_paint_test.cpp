@@ -7,8 +7,10 @@
 #include <plat/uitest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
+#include "dlg_test_template.h"
 #include "gdi_surface.h"
 #include "res_module.h"
 
@@ -122,6 +124,102 @@ TEST(DialogPaint, ControlsPaintWithTheParentsColourAnswer) {
   EXPECT_EQ(PixelAt(readOnly, 190, 10), RGB(255, 0, 0));
   EXPECT_EQ(PixelAt(edit, 190, 10), RGB(0, 255, 0));
   DestroyWindow(parent);
+}
+
+// Dialog units follow the screen's dots per inch: an 8-point dialog's font is
+// 8 points at the screen's resolution, and its base units (and so every
+// control, the dialog itself and MapDialogRect) grow with it, as do the
+// system font's units; list items and combo box fields hold a line of the
+// grown font. Its label in "MS Shell Dlg" shows Chinese from the
+// linked face beside Latin text, all of it inside the label, at each
+// resolution; each dialog is written as a PNG.
+TEST(DialogPaint, DialogUnitsAndTheDialogFontFollowTheScreenResolution) {
+  const struct {
+    int dpi;
+    int baseX, baseY;  // of the 8-point dialog font
+    LONG fontHeight;   // its LOGFONT height
+    int systemX, systemY;
+  } cases[] = {
+      {96, 6, 13, -11, 8, 16},
+      {120, 8, 16, -13, 10, 20},
+      {192, 12, 26, -21, 16, 32},
+  };
+  const char16_t* label = u"中文 English";
+  for (const auto& k : cases) {
+    plat::SetMachineSetting("ScreenDpi", std::to_string(k.dpi).c_str());
+    DialogTemplateBuilder b(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 160, 84, u"Layout");
+    b.Item(u"Static", 100, SS_LEFT, 7, 7, 146, 10, label)
+        .Item(u"ListBox", 101, WS_BORDER | WS_VSCROLL | LBS_NOINTEGRALHEIGHT, 7, 19, 146, 40)
+        .Item(u"ComboBox", 102, WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 7, 63, 80, 60)
+        .Item(u"Button", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 103, 63, 50, 14, u"OK");
+    HWND dlg = CreateDialogIndirectParamW(nullptr, b.Get(), nullptr, EveryControlProc, 0);
+    ASSERT_NE(dlg, nullptr) << k.dpi;
+    for (const char16_t* s : {u"单面 One-sided", u"双面 Two-sided"}) {
+      SendDlgItemMessageW(dlg, 101, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+      SendDlgItemMessageW(dlg, 102, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    }
+    SendDlgItemMessageW(dlg, 102, CB_SETCURSEL, 1, 0);
+
+    RECT units{0, 0, 4, 8};
+    ASSERT_TRUE(MapDialogRect(dlg, &units));
+    EXPECT_EQ(units.right, k.baseX) << k.dpi;
+    EXPECT_EQ(units.bottom, k.baseY) << k.dpi;
+    EXPECT_EQ(GetDialogBaseUnits(), MAKELONG(k.systemX, k.systemY)) << k.dpi;
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(dlg, WM_GETFONT, 0, 0));
+    LOGFONTW lf{};
+    ASSERT_EQ(GetObjectW(font, sizeof lf, &lf), static_cast<int>(sizeof lf)) << k.dpi;
+    EXPECT_EQ(lf.lfHeight, k.fontHeight) << k.dpi;
+    RECT client;
+    GetClientRect(dlg, &client);
+    EXPECT_EQ(client.right, (160 * k.baseX + 2) / 4) << k.dpi;
+    EXPECT_EQ(client.bottom, (84 * k.baseY + 4) / 8) << k.dpi;
+
+    // The label, its list below it and the button, at their dialog units.
+    HWND stat = GetDlgItem(dlg, 100), list = GetDlgItem(dlg, 101);
+    RECT sr, lr, dr;
+    GetWindowRect(stat, &sr);
+    GetWindowRect(list, &lr);
+    GetWindowRect(dlg, &dr);
+    EXPECT_EQ(sr.right - sr.left, (146 * k.baseX + 2) / 4) << k.dpi;
+    EXPECT_EQ(sr.bottom - sr.top, (10 * k.baseY + 4) / 8) << k.dpi;
+    EXPECT_GT(lr.top, sr.bottom) << k.dpi;
+
+    // The label's text fits it, and its ink reaches the end of the Latin
+    // word, which starts after the Chinese characters' linked widths.
+    HDC dc = GetDC(stat);
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE text;
+    GetTextExtentPoint32W(dc, label, 10, &text);
+    TEXTMETRICW tm;
+    GetTextMetricsW(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(stat, dc);
+    EXPECT_EQ(text.cy, tm.tmHeight) << k.dpi;
+    EXPECT_LE(text.cx, sr.right - sr.left) << k.dpi;
+    EXPECT_LE(tm.tmHeight, sr.bottom - sr.top) << k.dpi;
+    // The list's items and the combo box's field hold a line of that font.
+    EXPECT_GE(SendDlgItemMessageW(dlg, 101, LB_GETITEMHEIGHT, 0, 0), tm.tmHeight) << k.dpi;
+    EXPECT_GE(SendDlgItemMessageW(dlg, 102, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0), tm.tmHeight) << k.dpi;
+    EXPECT_GE(SendDlgItemMessageW(dlg, 102, CB_GETITEMHEIGHT, 0, 0), tm.tmHeight) << k.dpi;
+    ShowWindow(dlg, SW_SHOW);
+    plat::uitest::PumpUntilIdle();
+    plat::gdi::WindowPixels px;
+    ASSERT_TRUE(plat::gdi::ReadWindowPixels(dlg, &px));
+    int inkRight = -1, inkLeft = px.width;
+    for (int y = sr.top - dr.top; y < sr.bottom - dr.top; ++y)
+      for (int x = sr.left - dr.left; x < sr.right - dr.left; ++x)
+        if ((px.At(x, y) & 0xFF) < 128) {
+          inkRight = std::max(inkRight, x - (sr.left - dr.left));
+          inkLeft = std::min(inkLeft, x - (sr.left - dr.left));
+        }
+    EXPECT_LE(inkLeft, 1 + k.dpi / 96) << k.dpi;
+    EXPECT_GT(inkRight, text.cx - 3 * k.dpi / 96) << k.dpi;
+    EXPECT_LE(inkRight, text.cx) << k.dpi;
+    EXPECT_TRUE(plat::gdi::SaveWindowPng(
+        dlg, std::string(VX_TEST_HELPER_DIR) + "/dlg_dpi_" + std::to_string(k.dpi) + ".png"));
+    DestroyWindow(dlg);
+  }
+  plat::SetMachineSetting("ScreenDpi", "96");
 }
 
 // A mirrored window paints with its client x growing leftwards from its

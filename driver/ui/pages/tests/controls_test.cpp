@@ -8,6 +8,7 @@
 #include <plat/machine.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -228,6 +229,96 @@ DIALOG 51 {
   plat::res::CloseModule(module);
 }
 
+// The framework's warning boxes, each by its name: its texts from the
+// language DLL of the context the window holds, caption 5004, warning icon
+// and OK; the media warning names the media first and shows nothing without
+// a language DLL.
+TEST(PageHelpers, WarningBoxesShowTheirTexts) {
+  std::string text = R"(STRINGTABLE {
+ 127 "Plain"
+ 334 "Thick"
+ 5001 " cannot"
+ 5003 " be two-sided"
+ 5002 "!"
+ 5004 "Caption"
+ 5032 "Not with two sides"
+ 6019 "Prompt paper"
+ 2067 "Not with poster"
+ 2068 "Watermark and poster"
+}
+DIALOG 52 {
+ STYLE WS_POPUP | DS_SETFONT
+ POS 0 0 200 100
+ FONT 8 "MS Shell Dlg"
+})";
+  std::vector<BYTE> bytes;
+  std::string error;
+  ASSERT_TRUE(plat::res::CompileModuleText(text, ".", &bytes, &error)) << error;
+  std::string path = plat::MachineRoot() + "/boxes.dll";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+  HMODULE module = plat::res::OpenModule(path);
+  ASSERT_NE(module, nullptr);
+  HWND page = CreateDialogParamW(module, MAKEINTRESOURCEW(52), nullptr,
+                                 [](HWND, UINT msg, WPARAM, LPARAM) -> INT_PTR { return msg == WM_INITDIALOG; }, 0);
+  ASSERT_NE(page, nullptr);
+  auto context = std::make_unique<DriverUiContext>();
+  context->LanguageModule = module;
+  SetWindowLongPtrW(page, DWLP_USER, reinterpret_cast<LONG_PTR>(context.get()));
+  const DriverUiContext* c = context.get();
+  const struct Case {
+    const char* helper;
+    std::function<void()> show;
+    std::string text;  // empty: no box
+  } cases[] = {
+      {"ShowMediaWarning", [&] { ShowMediaWarning(page, 261); }, "Thick cannot be two-sided!"},
+      {"ShowMediaWarning plain", [&] { ShowMediaWarning(page, 1); }, "Plain cannot be two-sided!"},
+      {"ShowWarning5032", [&] { ShowWarning5032(page, c); }, "Not with two sides"},
+      {"ShowWarning6019", [&] { ShowWarning6019(page, c); }, "Prompt paper"},
+      {"ShowDuplexWarning 1", [&] { ShowDuplexWarning(page, 1, c); }, "Watermark and poster"},
+      {"ShowDuplexWarning 2", [&] { ShowDuplexWarning(page, 2, c); }, "Not with poster"},
+      {"ShowWarning2067", [&] { ShowWarning2067(page, c); }, "Not with poster"},
+      {"ShowMediaWarning without a language DLL", [&] {
+         context->LanguageModule = nullptr;
+         ShowMediaWarning(page, 261);
+         context->LanguageModule = module;
+       }, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.helper);
+    plat::JournalClear();
+    if (!k.text.empty()) plat::ScriptMessageBox(IDOK, plat::Utf16(k.text));
+    k.show();
+    EXPECT_EQ(plat::PendingMessageBoxScript(), 0u);
+    const auto boxes = plat::JournalEntries("msgbox");
+    if (k.text.empty()) {
+      EXPECT_TRUE(boxes.empty());
+      continue;
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    char flags[16];
+    snprintf(flags, sizeof flags, "%08X", (unsigned)(MB_ICONWARNING | MB_OK));
+    EXPECT_EQ(boxes[0].text, "Caption|" + k.text + "|" + flags);
+  }
+  // The media names are the lists' own: the table gives each type its string.
+  for (const MediaName& m : MediaNameTable) EXPECT_NE(m.stringId, 0u) << m.mediaCode;
+  DestroyWindow(page);
+  plat::res::CloseModule(module);
+}
+
+// The paper code index gives each standard paper its capability row, code
+// 288 the last one, and every other code none; media types their rows.
+TEST(PageHelpers, PaperCodeIndexRows) {
+  auto index = std::make_unique<PaperCodeIndex>(nullptr);
+  const struct {
+    int code, paperRow, mediaRow;
+  } cases[] = {{1, 0, 0},    {9, 1, -1},   {288, 23, -1}, {289, -1, 1}, {2, -1, 3},
+               {261, -1, 5}, {271, 22, -1}, {-1, -1, -1}, {512, -1, -1}, {263, 11, -1}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(index->PaperRow(c.code), c.paperRow) << c.code;
+    EXPECT_EQ(index->MediaRow(c.code), c.mediaRow) << c.code;
+  }
+}
+
 // Trace texts of any length reach the debugger output whole up to the
 // largest buffer (1024 bytes doubled nine times); a longer one is cut and
 // reported as not fitting.
@@ -316,14 +407,15 @@ TEST(PageHelpers, ShadingChangesOnlyInnerPixelsThatAreNotWhite) {
   } cases[] = {{1, 0}, {0, 120}, {-3, 120}, {2, 0}};
   for (const Case& c : cases) {
     std::vector<BYTE> px = image();
-    ShadeDib24(&px, header, c.level);
+    if (c.level <= 0) LightenDib(&px, header);
+    if (c.level >= 2) DarkenDib(&px, header);
     EXPECT_EQ(px[(size_t)4 * stride + 12], c.inner) << c.level;  // row 4, pixel 4
     EXPECT_EQ(px[(size_t)4 * stride + 9], 255) << c.level;       // white stays white
     EXPECT_EQ(px[(size_t)1 * stride + 12], 0) << c.level;        // outer row untouched
     EXPECT_EQ(px[(size_t)4 * stride + 3], 0) << c.level;         // outer column untouched
   }
   std::vector<BYTE> grey((size_t)stride * 8, 100);
-  ShadeDib24(&grey, header, 2);
+  DarkenDib(&grey, header);
   EXPECT_EQ(grey[(size_t)4 * stride + 12], 60);
 }
 

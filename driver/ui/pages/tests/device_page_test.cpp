@@ -191,8 +191,12 @@ TEST_F(DevicePage, StoredValueStandsInWhenTheDeviceGivesNothing) {
   }
 }
 
+// Whoever may not set the sleep time still sees the device's own value when
+// the printer is reachable over USB and idle; nothing is sent on Apply.
 TEST_F(DevicePage, WhoAndWhatMayNotSetTheSleepTime) {
-  Plug({});
+  plat::PrinterScript script;
+  script.sleepMinutes = 30;
+  Plug(script);
   ASSERT_TRUE(plat::CreateTestPrinter(u"VX Net", uitestfix::kDriver, u"IP_10.0.0.9"));
   ASSERT_TRUE(plat::AddPrinterConnection(u"server", u"p", uitestfix::kDriver));
   struct Case {
@@ -200,10 +204,12 @@ TEST_F(DevicePage, WhoAndWhatMayNotSetTheSleepTime) {
     const WCHAR* printer;
     const char* elevated;
     bool shown;
+    bool asked;    // the device is asked for its time while the page opens
+    int selected;  // minutes shown
   } cases[] = {
-      {"standard TCP/IP port", u"VX Net", "1", false},
-      {"printer of a print server", u"\\\\server\\p", "1", true},
-      {"unelevated administrator", uitestfix::kPrinter, "0", true},
+      {"standard TCP/IP port", u"VX Net", "1", false, false, 1},
+      {"printer of a print server", u"\\\\server\\p", "1", true, false, 1},
+      {"unelevated administrator", uitestfix::kPrinter, "0", true, true, 30},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -212,15 +218,20 @@ TEST_F(DevicePage, WhoAndWhatMayNotSetTheSleepTime) {
     HANDLE printer = nullptr;
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(c.printer), &printer, nullptr));
     const unsigned before = Frames();
+    unsigned opened = 0;
     Run(printer, c.printer, [&](HWND, HWND page) {
+      opened = Frames();
       EXPECT_FALSE(IsWindowEnabled(Item(page, 1393)));
       EXPECT_EQ(IsWindowVisible(Item(page, 1393)) != FALSE, c.shown);
+      EXPECT_EQ(Selected(page), c.selected);
       // A choice made all the same (the list is disabled for the user).
       SendMessageW(Item(page, 1393), CB_SETCURSEL, 2, 0);
       PropSheet_Changed(GetParent(page), page);
     });
     ClosePrinter(printer);
-    EXPECT_EQ(Frames(), before);
+    EXPECT_EQ(opened != before, c.asked);
+    EXPECT_EQ(Frames(), opened);
+    EXPECT_EQ(plat::ReadPrinterState(u"P1").sleepMinutes, 30);
     DWORD type = 0;
     EXPECT_EQ(StoredSleepBytes(&type), (std::vector<BYTE>{0, 0}));
   }

@@ -187,18 +187,23 @@ DIALOG 647 {
 }
 
 // The driver's language DLL with the Basic page, the Watermark page and its
-// dialogs; `without` lists strings it lacks.
-inline void WriteWatermarkDlls(const std::vector<int>& without = {}) {
+// dialogs; `without` lists strings it lacks. Written as `fileName`, with the
+// texts of `translated` in place of the English ones.
+inline void WriteWatermarkDlls(const std::vector<int>& without = {}, const std::string& fileName = "ZX5531B7enus.dll",
+                               const std::vector<std::pair<std::string, std::string>>& translated = {}) {
   std::string folder = plat::MachineRoot();
   std::string text = std::string("LANGUAGE 0x0409\n") + basicfix::BasicStrings(without) + WatermarkStrings(without) +
                      "MANIFEST 2 TEXT \"<assembly manifestVersion=\\\"1.0\\\"/>\"\n" + basicfix::BasicDialog() +
                      WatermarkDialogs();
   for (auto& [id, caption] : std::vector<std::pair<int, const char*>>{{693, "Paper"}, {626, "Layout"}, {651, "Device"}})
     text += uitestfix::PageDialog(id, caption);
+  for (const auto& [english, other] : translated)
+    for (size_t at = text.find("\"" + english + "\""); at != std::string::npos; at = text.find("\"" + english + "\""))
+      text.replace(at, english.size() + 2, "\"" + other + "\"");
   std::vector<BYTE> bytes;
   std::string error;
   ASSERT_TRUE(plat::res::CompileModuleText(text, folder, &bytes, &error)) << error;
-  std::ofstream(plat::PrinterDriverVersionFolder() + "/ZX5531B7enus.dll", std::ios::binary)
+  std::ofstream(plat::PrinterDriverVersionFolder() + "/" + fileName, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
   std::string bitmaps = "STRINGTABLE {\n 1 \"bitmaps\"\n}\n";
   const std::pair<int, COLORREF> pictures[] = {{4031, 0x0000FF}, {4032, 0x00FF00}, {901, 0xFF0000}};

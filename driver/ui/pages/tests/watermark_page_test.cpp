@@ -14,12 +14,14 @@
 #include <unistd.h>
 #include <winddiui.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "devmode_std.h"
@@ -36,6 +38,7 @@
 
 VX_EXTERN_C DWORD WINAPI DrvDeviceCapabilities(HANDLE, PWSTR, WORD, PVOID, PDEVMODEW);
 VX_EXTERN_C BOOL WINAPI DrvConvertDevMode(LPWSTR, PDEVMODEW, PDEVMODEW, PLONG, DWORD);
+VX_EXTERN_C BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO);
 
 namespace {
 
@@ -420,7 +423,8 @@ TEST_F(WatermarkPage, TextDialogAngleAndPositionRules) {
     std::u16string typed;
     std::u16string shown;
     SHORT angle;
-  } angles[] = {{u"--", u"-", 0}, {u"abc", u"", -90}, {u"", u"", -90}, {u"120", u"120", 90}, {u"-45", u"-45", -45}};
+  } angles[] = {{u"--", u"-", 0},      {u"abc", u"", -90},     {u"", u"", -90},   {u"120", u"120", 90},
+                {u"-45", u"-45", -45}, {u"0", u"0", 0},        {u"00", u"", -90}, {u"-0", u"", -90}};
   for (const auto& a : angles) {
     SCOPED_TRACE(std::string(a.typed.begin(), a.typed.end()));
     Run([&](HWND, HWND page) {
@@ -815,46 +819,68 @@ TEST(WatermarkPaths, BitmapPathRuleAtOk) {
   for (const auto& c : cases) EXPECT_EQ(CheckBitmapPathText(c.path), c.result) << std::u16string(c.path).size();
 }
 
-// An application that asks for the capabilities and the driver's default
-// devmode before it ever shows a sheet: the defaults it gets, the Watermark
-// page opened with them, and the watermark store the page fills all carry the
-// texts of the language DLL, never a placeholder. The process must be fresh:
-// the default watermark's name is process-wide and named once.
+// An application whose first call into the driver is the capabilities, the
+// device query or the driver's default devmode, before it ever shows a
+// sheet, in the system's language or under a Language setting of another:
+// the defaults it gets, the Watermark page opened with them, and the
+// watermark store the page fills all carry the texts of that language's DLL,
+// never a placeholder. The process must be fresh: the default watermark's
+// name is process-wide and named once.
 class FirstCallsOfAProcess : public WatermarkPage {
  protected:
   void SetUp() override {
     DriverMachine::SetUp();
     wmfix::WriteWatermarkDlls();
+    wmfix::WriteWatermarkDlls({}, "ZX5531B7fr.dll", {{"(none)", "(aucun)"}, {"Default Set", "Jeu standard"}});
     input_ = std::make_unique<DriverDevmode>();
     AimHeaderAtTheDevmodes();
   }
+  void TearDown() override {
+    uitestfix::SetLanguage(nullptr);
+    WatermarkPage::TearDown();
+  }
+  enum class First { Capabilities, DeviceQuery, DefaultDevmode };
   // Runs in the child; its failures are written to standard error.
-  void FirstCalls() {
+  void FirstCalls(First first, const std::u16string& none, const std::u16string& favorite) {
     std::string faults;
     auto expect = [&](bool ok, const char* what) {
       if (!ok) faults += std::string(what) + "\n";
     };
-    expect(DrvDeviceCapabilities(printer_, const_cast<LPWSTR>(uitestfix::kDriver), DC_FIELDS, nullptr, nullptr) != 0,
-           "capabilities answered");
+    if (first == First::Capabilities)
+      expect(DrvDeviceCapabilities(printer_, const_cast<LPWSTR>(uitestfix::kDriver), DC_FIELDS, nullptr, nullptr) != 0,
+             "capabilities answered");
+    if (first == First::DeviceQuery) {
+      // A job's devmode as another process made it: nothing of this one
+      // has named the built-in watermarks yet.
+      auto job = std::make_unique<DriverDevmode>();
+      InitStandardDevmode(&job->dmPublic, uitestfix::kDriver);
+      InitPrivateDevmodeNumeric(&job->dmPrivate);
+      DEVQUERYPRINT_INFO q{};
+      q.cbSize = sizeof(q);
+      q.Level = 1;
+      q.hPrinter = printer_;
+      q.pDevMode = &job->dmPublic;
+      expect(DevQueryPrintEx(&q) != FALSE, "the job's devmode can be printed");
+    }
     LONG size = (LONG)sizeof(DriverDevmode);
     expect(DrvConvertDevMode(const_cast<LPWSTR>(uitestfix::kPrinter), nullptr, &input_->dmPublic, &size,
                              CDM_DRIVER_DEFAULT) != FALSE,
            "mode 4 converted");
-    expect(FIELD(input_->dmPrivate.FavoriteName) == u"Default Set", "mode 4 favorite name is string 202");
-    expect(FIELD(input_->dmPrivate.WatermarkData.Name) == u"(none)", "mode 4 watermark name is string 146");
-    expect(FIELD(BuiltInWatermark(0).Name) == u"(none)", "built-in watermark named by string 146");
+    expect(FIELD(input_->dmPrivate.FavoriteName) == favorite, "mode 4 favorite name is string 202");
+    expect(FIELD(input_->dmPrivate.WatermarkData.Name) == none, "mode 4 watermark name is string 146");
+    expect(FIELD(BuiltInWatermark(0).Name) == none, "built-in watermark named by string 146");
     std::vector<Line> lines;
     Run([&](HWND, HWND page) {
       lines = ListLines(page);
       EXPECT_TRUE(plat::gdi::SaveWindowPng(page, plat::MachineRoot() + "/watermark_first_calls.png"));
     });
-    expect(!lines.empty() && lines[0] == Line{u"(none)", 0}, "the page lists string 146 first");
+    expect(!lines.empty() && lines[0] == Line{none, 0}, "the page lists string 146 first");
     const std::vector<Line> stored = StoredLines();
-    expect(!stored.empty() && stored[0] == Line{u"(none)", 0}, "the store keeps string 146 first");
+    expect(!stored.empty() && stored[0] == Line{none, 0}, "the store keeps string 146 first");
     WCHAR path[MAX_PATH];
     expect(SettingsFilePath(path, MAX_PATH) && ReadWholeFile(path).find("missing!") == std::string::npos,
            "no placeholder in the settings file");
-    expect(FIELD(Out().dmPrivate.WatermarkData.Name) == u"(none)", "the sheet returns string 146");
+    expect(FIELD(Out().dmPrivate.WatermarkData.Name) == none, "the sheet returns string 146");
     fprintf(stderr, "%s", faults.c_str());
     fflush(stderr);
     _exit(faults.empty() && !::testing::Test::HasFailure() ? 0 : 1);
@@ -863,7 +889,60 @@ class FirstCallsOfAProcess : public WatermarkPage {
 
 TEST_F(FirstCallsOfAProcess, CapabilitiesAndDefaultDevmodeBeforeAnySheetKeepTheLanguageTexts) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(FirstCalls(), ::testing::ExitedWithCode(0), "");
+  const struct {
+    const char* what;
+    First first;
+    const WCHAR* language;  // the Language setting; null: the system's
+    std::u16string none, favorite;
+  } cases[] = {
+      {"capabilities first", First::Capabilities, nullptr, u"(none)", u"Default Set"},
+      {"device query first", First::DeviceQuery, nullptr, u"(none)", u"Default Set"},
+      {"default devmode first", First::DefaultDevmode, nullptr, u"(none)", u"Default Set"},
+      {"capabilities first, French set", First::Capabilities, u"French", u"(aucun)", u"Jeu standard"},
+      {"device query first, French set", First::DeviceQuery, u"French", u"(aucun)", u"Jeu standard"},
+      {"default devmode first, French set", First::DefaultDevmode, u"French", u"(aucun)", u"Jeu standard"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    uitestfix::SetLanguage(c.language);
+    EXPECT_EXIT(FirstCalls(c.first, c.none, c.favorite), ::testing::ExitedWithCode(0), "");
+  }
+}
+
+// A sheet's thread names the built-in watermarks from the language DLL
+// while a print thread of the same application builds default devmodes from
+// them, before either has named them: the print thread always copies a
+// whole name.
+TEST_F(FirstCallsOfAProcess, BuiltInNamesAreSetWhileAPrintThreadBuildsDefaults) {
+  HMODULE language = ProcessLanguageModule();
+  ASSERT_NE(language, nullptr);
+  // The names are given once a process: a test before this one in the same
+  // process may have given them already.
+  const std::u16string none = FIELD(BuiltInWatermark(0).Name), fresh = FIELD(BuiltInWatermark(3).Name);
+  const std::u16string named = none == u"[No Watermark]" ? u"(none)" : none;
+  std::u16string printed;
+  // Both threads start their work together. The meeting orders nothing
+  // between them (relaxed), so that only the lock of the records does.
+  std::atomic<int> started{0};
+  auto meet = [&] {
+    started.fetch_add(1, std::memory_order_relaxed);
+    while (started.load(std::memory_order_relaxed) < 2) std::this_thread::yield();
+  };
+  std::thread sheet([&] {
+    meet();
+    LocaliseBuiltInWatermarks(language);
+  });
+  std::thread print([&] {
+    auto priv = std::make_unique<PrivateDevmode>();
+    meet();
+    for (int round = 0; round < 3; ++round) InitPrivateDevmode(priv.get());
+    printed = FIELD(priv->WatermarkData.Name);
+  });
+  sheet.join();
+  print.join();
+  EXPECT_EQ(printed, named);
+  EXPECT_EQ(FIELD(BuiltInWatermark(0).Name), named);
+  EXPECT_EQ(FIELD(BuiltInWatermark(3).Name), fresh);  // this DLL's "<New>" is the built-in text
 }
 
 }  // namespace

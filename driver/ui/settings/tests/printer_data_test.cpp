@@ -144,29 +144,35 @@ TEST_F(PrinterDataTest, ReadsTakeTheTrueSizeAndRefuseOddValues) {
   EXPECT_EQ(ReadPrinterBlob(printer_, &len, 4), nullptr);                 // no such kind
 }
 
+// The upgrade writes the record back as 8 bytes whatever it found: a new
+// one, an old one raised to the current version, or a current one as it is.
 TEST_F(PrinterDataTest, RecordUpgrade) {
-  ASSERT_TRUE(WritePrinterDataRecord(printer_));
-  std::vector<BYTE> fresh = Get(u"PrinterData");
-  EXPECT_EQ(fresh, (std::vector<BYTE>{0x00, 0x06, 8, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(Get(u"PrinterDataSize"), (std::vector<BYTE>{8, 0, 0, 0}));
-
-  // Version 0x500, size 6: bytes 4 and 5 are kept, 6 and 7 become 0.
-  const BYTE old[8] = {0x00, 0x05, 6, 0, 0xAA, 0xBB, 0xCC, 0xDD};
-  ASSERT_TRUE(WritePrinterBlob(printer_, old, sizeof(old), kPrinterDataBlob));
-  ASSERT_TRUE(WritePrinterDataRecord(printer_));
-  EXPECT_EQ(Get(u"PrinterData"), (std::vector<BYTE>{0x00, 0x06, 8, 0, 0xAA, 0xBB, 0, 0}));
-
-  // A short old value whose size field claims more: only its own bytes are read.
-  const BYTE shortOld[5] = {0x00, 0x04, 200, 0, 0x11};
-  ASSERT_TRUE(WritePrinterBlob(printer_, shortOld, sizeof(shortOld), kPrinterDataBlob));
-  ASSERT_TRUE(WritePrinterDataRecord(printer_));
-  EXPECT_EQ(Get(u"PrinterData"), (std::vector<BYTE>{0x00, 0x06, 8, 0, 0x11, 0, 0, 0}));
-
-  // A current record is left as it is.
-  const BYTE current[8] = {0x00, 0x07, 8, 0, 1, 2, 3, 4};
-  ASSERT_TRUE(WritePrinterBlob(printer_, current, sizeof(current), kPrinterDataBlob));
-  ASSERT_TRUE(WritePrinterDataRecord(printer_));
-  EXPECT_EQ(Get(u"PrinterData"), std::vector<BYTE>(current, current + 8));
+  const struct Case {
+    const char* what;
+    std::vector<BYTE> stored;  // empty: no record
+    std::vector<BYTE> written;
+  } cases[] = {
+      {"no record", {}, {0x00, 0x06, 8, 0, 0, 0, 0, 0}},
+      // Version 0x500, size 6: bytes 4 and 5 are kept, 6 and 7 become 0.
+      {"old record", {0x00, 0x05, 6, 0, 0xAA, 0xBB, 0xCC, 0xDD}, {0x00, 0x06, 8, 0, 0xAA, 0xBB, 0, 0}},
+      // Only its own bytes are read of a short old value whose size field claims more.
+      {"short old record", {0x00, 0x04, 200, 0, 0x11}, {0x00, 0x06, 8, 0, 0x11, 0, 0, 0}},
+      {"current record", {0x00, 0x07, 8, 0, 1, 2, 3, 4}, {0x00, 0x07, 8, 0, 1, 2, 3, 4}},
+      {"longer current record", {0x00, 0x06, 12, 0, 1, 2, 3, 4, 5, 6, 7, 8}, {0x00, 0x06, 12, 0, 1, 2, 3, 4}},
+      {"short current record", {0x00, 0x06, 4, 0}, {0x00, 0x06, 4, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.stored.empty()) {
+      const DWORD none = 0;  // a size of 0 reads as no record
+      ASSERT_EQ(Set(u"PrinterDataSize", REG_DWORD, &none, sizeof(none)), 0u);
+    } else {
+      ASSERT_TRUE(WritePrinterBlob(printer_, c.stored.data(), (DWORD)c.stored.size(), kPrinterDataBlob));
+    }
+    ASSERT_TRUE(WritePrinterDataRecord(printer_));
+    EXPECT_EQ(Get(u"PrinterData"), c.written);
+    EXPECT_EQ(Get(u"PrinterDataSize"), (std::vector<BYTE>{8, 0, 0, 0}));
+  }
 }
 
 TEST_F(PrinterDataTest, SleepTimeIsDecimalText) {

@@ -265,14 +265,9 @@ TEST_F(PropertySheets, DestroyFreesThePageObjectsInOrderAndTheContextWithItsModu
     }
     ReleaseProcessUiState();
   }
-  EXPECT_EQ(destroyed, (std::vector<int>{0, 1, 2, 3, 5, 4}));
-  EXPECT_NE(PageObjectTable::Get(6), nullptr);
-  EXPECT_NE(PageObjectTable::Get(7), nullptr);
-  EXPECT_EQ(PageObjectTable::Get(0), nullptr);
-  delete PageObjectTable::Get(6);
-  delete PageObjectTable::Get(7);
-  PageObjectTable::Set(6, nullptr);
-  PageObjectTable::Set(7, nullptr);
+  // The watermark dialogs' objects go with the sheet as well, last.
+  EXPECT_EQ(destroyed, (std::vector<int>{0, 1, 2, 3, 5, 4, 6, 7}));
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(PageObjectTable::Get(i), nullptr) << i;
   g_destroyed = nullptr;
   uitestfix::SetLanguage(nullptr);
 }
@@ -323,12 +318,19 @@ TEST_F(PropertySheets, SheetsOnTwoThreadsKeepTheirOwnPageObjects) {
 // back when the sheet is destroyed: the table does not grow with threads.
 TEST_F(PropertySheets, DestroyedSheetsLeaveNoSlotBehind) {
   const size_t before = PageObjectTable::SlotCount();
-  for (int round = 0; round < 4; ++round) {
+  // The objects a sheet's thread made: its pages', a paper dialog's, and the
+  // text and bitmap watermark dialogs' alone or with the pages'.
+  const std::vector<int> made[] = {{kBasicPageObject, kCustomPaperDialogObject},
+                                   {kTextWatermarkDialogObject},
+                                   {kBitmapWatermarkDialogObject},
+                                   {kWatermarkPageObject, kTextWatermarkDialogObject, kBitmapWatermarkDialogObject},
+                                   {kTextWatermarkDialogObject}};
+  for (const std::vector<int>& positions : made) {
+    const int round = (int)(&positions - made);
     LONG rcDestroy = 0;
     size_t during = 0;
     std::thread t([&] {
-      PageObjectTable::Set(kBasicPageObject, new TestPageObject(0));
-      PageObjectTable::Set(kCustomPaperDialogObject, new TestPageObject(4));
+      for (int position : positions) PageObjectTable::Set(position, new TestPageObject(position));
       during = PageObjectTable::SlotCount();
       DriverUiContext* context = CreateUiContext(printer_, nullptr);
       PROPSHEETUI_INFO info{};
@@ -409,20 +411,26 @@ TEST_F(PropertySheets, InfoHeaderAndSetResultOfBothSheets) {
 
 // The common controls are set up, and the context's resource DLLs loaded, in
 // the pages' activation context (made from the language DLL's manifest), as
-// the pages themselves run in it.
+// the pages themselves run in it. Loads outside any context are journalled
+// too: the only one is the language DLL's first, which the context is made
+// from.
 TEST_F(PropertySheets, ControlsAndResourceDllsOfASheetAreSetUpInThePagesActivationContext) {
   ReleaseProcessUiState();
   ReleasePageActivationContext();
+  plat::JournalClear();
   plat::uitest::OnModalIdle([](HWND sheet) { plat::uitest::Click(GetDlgItem(sheet, IDCANCEL)); });
   RunDocumentSheet();
   std::vector<std::string> seen;
   for (const auto& e : plat::JournalEntries("actctx")) seen.push_back(e.text);
-  const std::string context = " in " + plat::Utf8(uitestfix::ProgramFolder()) + "ZX5531B7enus.dll";
+  const std::string language = plat::Utf8(uitestfix::ProgramFolder()) + "ZX5531B7enus.dll";
+  const std::string context = " in " + language;
   auto has = [&](const std::string& text) { return std::find(seen.begin(), seen.end(), text) != seen.end(); };
   EXPECT_TRUE(has("InitCommonControlsEx" + context));
-  EXPECT_TRUE(has("LoadLibraryExW " + plat::Utf8(uitestfix::ProgramFolder()) + "ZX5531B7enus.dll" + context));
+  EXPECT_TRUE(has("LoadLibraryExW " + language + context));
   EXPECT_TRUE(has("LoadLibraryExW " + plat::Utf8(uitestfix::ProgramFolder()) + "ZX5531B7ResBmp.dll" + context));
-  for (const std::string& s : seen) EXPECT_NE(s.find(context), std::string::npos) << s;
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen[0], "LoadLibraryExW " + language);
+  for (size_t i = 1; i < seen.size(); ++i) EXPECT_NE(seen[i].find(context), std::string::npos) << seen[i];
 }
 
 }  // namespace

@@ -139,8 +139,9 @@ TEST(SettingsFile, EveryNameReadsBackAsGiven) {
   EXPECT_STREQ(old->name, "a:b %41 50%");
 }
 
-// Edits keep the tree one that the reader takes back: a node with data or a
-// count the writer cannot write takes no children, and a save never writes
+// Edits keep the tree one that the reader takes back: a node with data takes
+// no children, one whose header gave a negative count takes them as an empty
+// node does and is written with the count it holds, and a save never writes
 // a text the reader refuses.
 TEST(SettingsFile, EditedTreesReadBackAsTheyAre) {
   auto root = Parse("<object:cfgobj,type:null,len:0,childobjs:2>\n"
@@ -148,8 +149,14 @@ TEST(SettingsFile, EditedTreesReadBackAsTheyAre) {
                     "<object:list,type:null,len:0,childobjs:-1>\n<endobj>\n<endobj>\n");
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(AddCfgChild(FindCfgChild(root.get(), u"UIParam"), u"entry", "binary", "x", 1), nullptr);
-  EXPECT_EQ(AddCfgChild(FindCfgChild(root.get(), u"list"), u"entry", "binary", "x", 1), nullptr);
-  EXPECT_NE(Parse(SerializeCfgTree(*root)), nullptr);
+  EXPECT_NE(AddCfgChild(FindCfgChild(root.get(), u"list"), u"entry", "binary", "x", 1), nullptr);
+  auto back = Parse(SerializeCfgTree(*root));
+  ASSERT_NE(back, nullptr);
+  CfgObject* list = FindCfgChild(back.get(), u"list");
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->childobjs, 1);
+  ASSERT_NE(FindCfgChild(list, u"entry"), nullptr);
+  EXPECT_EQ(FindCfgChild(list, u"entry")->data[0], 'x');
 
   // A tree built past those rules is not saved, and the file keeps its text.
   std::u16string path = Path();

@@ -153,6 +153,74 @@ TEST_F(SettingsStoreTest, AListHeaderThatMiscountsItsEntriesIsTakenAsItIs) {
   }
 }
 
+// Damaged headers of the layout's nodes: the reader either refuses the file,
+// which is then kept aside, or takes it as it holds and the stores write
+// it back whole. Either way every store checks, saves and loads again.
+TEST_F(SettingsStoreTest, DamagedListHeadersNeverLockSaving) {
+  const std::string lists = "<object:savesetting,type:null,len:0,childobjs:0>\n<endobj>\n"
+                            "<object:cursetting,type:null,len:0,childobjs:0>\n<endobj>\n"
+                            "<object:cuspapersetting,type:null,len:0,childobjs:0>\n<endobj>\n"
+                            "<object:watermarksetting,type:null,len:0,childobjs:0>\n<endobj>\n";
+  const std::string uiParam = "<object:UIParam,type:null,len:0,childobjs:4>\n" + lists + "<endobj>\n";
+  const std::string papersList = "<object:cuspapersetting,type:null,len:0,childobjs:0>\n";
+  const std::string marksList = "<object:watermarksetting,type:null,len:0,childobjs:0>\n<endobj>\n";
+  const struct Case {
+    const char* shape;
+    std::string from, to;
+    bool setAside;
+  } cases[] = {
+      {"negative count on UIParam", uiParam, "<object:UIParam,type:null,len:0,childobjs:-1>\n<endobj>\n", false},
+      {"negative count on a list", papersList, "<object:cuspapersetting,type:null,len:0,childobjs:-1>\n", false},
+      {"zero count with an entry", papersList,
+       papersList + "<object:Old,type:binary,len:2,childobjs:0>ab<endobj>\n", true},
+      {"data on a list node", marksList, "<object:watermarksetting,type:null,len:3,childobjs:0>abc<endobj>\n", true},
+      {"lists under a node with data", uiParam, "<object:UIParam,type:null,len:3,childobjs:0>abc<endobj>\n", true},
+      {"data and lists on one node", uiParam,
+       "<object:UIParam,type:null,len:3,childobjs:4>abc" + lists + "<endobj>\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    const std::u16string path = Path(), aside = path + u".refused";
+    DeleteFileW(aside.c_str());
+    DeleteFileW(path.c_str());
+    ASSERT_EQ(CheckSettingsFile(), 1);
+    std::string text = ReadWholeFile(path.c_str());
+    const size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, c.from.size(), c.to);
+    ASSERT_TRUE(WriteWholeFile(path.c_str(), text));
+
+    FavoriteStore favorites;
+    CustomPaperStore papers;
+    WatermarkStore marks;
+    Context context;
+    CustomPaperEntry paper = Paper(300);
+    WatermarkRecord mark{};
+    mark.Index = 7;
+    EXPECT_EQ(favorites.CheckFile(), 1);
+    EXPECT_EQ(papers.CheckFile(), 1);
+    EXPECT_EQ(marks.CheckFile(), 1);
+    EXPECT_EQ(favorites.Save(u"Kept", &context.ui, 0), 1);
+    EXPECT_EQ(papers.Save(u"Card", &paper, 0), 1);
+    EXPECT_EQ(marks.Save(u"Mark", &mark, sizeof(mark)), 1);
+    CustomPaperEntry paperBack{};
+    WatermarkRecord markBack{};
+    EXPECT_EQ(favorites.Load(u"Kept", nullptr, 0), 1);
+    EXPECT_EQ(papers.Load(u"Card", &paperBack, 0), 1);
+    EXPECT_EQ(marks.Load(u"Mark", &markBack, sizeof(markBack)), 1);
+    EXPECT_EQ(markBack.Index, 7);
+    EXPECT_EQ(ReadWholeFile(aside.c_str()) == text, c.setAside);
+    // What was saved reads back with every list counting what it holds.
+    CfgFile* file = LoadSettingsFile(path.c_str());
+    ASSERT_NE(file, nullptr);
+    CfgObject* ui = FindCfgChild(file->root.get(), u"UIParam");
+    ASSERT_NE(ui, nullptr);
+    EXPECT_EQ(ui->childobjs, (INT32)ui->children.size());
+    for (const auto& list : ui->children) EXPECT_EQ(list->childobjs, (INT32)list->children.size()) << list->name;
+    FreeCfgTree(file);
+  }
+}
+
 TEST_F(SettingsStoreTest, NamesWithTagCharactersAreKept) {
   CustomPaperStore papers;
   ASSERT_NE(papers.CheckFile(), 0);
