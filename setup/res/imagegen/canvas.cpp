@@ -196,7 +196,12 @@ uint32_t Canvas::At(int x, int y) const {
   return (uint32_t{Byte(p[0])} << 16) | (uint32_t{Byte(p[1])} << 8) | Byte(p[2]);
 }
 
-bool Canvas::SavePng(const std::string& path) const {
+namespace {
+
+// Writes a PNG of 8-bit channels (3: RGB, 4: RGBA) whose rows `fillRow`
+// fills one after another.
+template <class FillRow>
+bool WritePng(const std::string& path, int width, int height, int channels, FillRow fillRow) {
   FILE* f = fopen(path.c_str(), "wb");
   if (!f) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -204,12 +209,12 @@ bool Canvas::SavePng(const std::string& path) const {
   bool ok = false;
   if (info && !setjmp(png_jmpbuf(png))) {
     png_init_io(png, f);
-    png_set_IHDR(png, info, width_, height_, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, width, height, 8, channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    std::vector<png_byte> row(static_cast<size_t>(width_) * 3);
-    for (int y = 0; y < height_; ++y) {
-      for (size_t i = 0; i < row.size(); ++i) row[i] = Byte(rgb_[static_cast<size_t>(y) * width_ * 3 + i]);
+    std::vector<png_byte> row(static_cast<size_t>(width) * channels);
+    for (int y = 0; y < height; ++y) {
+      fillRow(y, row.data());
       png_write_row(png, row.data());
     }
     png_write_end(png, nullptr);
@@ -217,6 +222,15 @@ bool Canvas::SavePng(const std::string& path) const {
   }
   png_destroy_write_struct(&png, &info);
   return fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+bool Canvas::SavePng(const std::string& path) const {
+  return WritePng(path, width_, height_, 3, [&](int y, png_byte* row) {
+    for (size_t i = 0; i < static_cast<size_t>(width_) * 3; ++i)
+      row[i] = Byte(rgb_[static_cast<size_t>(y) * width_ * 3 + i]);
+  });
 }
 
 bool Canvas::SaveJpeg(const std::string& path, int quality) const {
@@ -253,37 +267,20 @@ bool Canvas::SaveJpeg(const std::string& path, int quality) const {
 bool SavePngWithAlpha(const Canvas& onBlack, const Canvas& onWhite, const std::string& path) {
   const int w = onBlack.Width(), h = onBlack.Height();
   if (onWhite.Width() != w || onWhite.Height() != h) return false;
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  bool ok = false;
-  if (info && !setjmp(png_jmpbuf(png))) {
-    png_init_io(png, f);
-    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row(static_cast<size_t>(w) * 4);
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        uint32_t b = onBlack.At(x, y), wh = onWhite.At(x, y);
-        png_byte* p = &row[static_cast<size_t>(x) * 4];
-        // The white background shows through by 1 - alpha in every channel.
-        int through = ((wh >> 8 & 0xFF) - (b >> 8 & 0xFF));
-        int alpha = std::clamp(255 - through, 0, 255);
-        p[3] = static_cast<png_byte>(alpha);
-        for (int k = 0; k < 3; ++k) {
-          int v = (b >> (16 - 8 * k)) & 0xFF;
-          p[k] = static_cast<png_byte>(alpha ? std::min(255, v * 255 / alpha) : 0);
-        }
+  return WritePng(path, w, h, 4, [&](int y, png_byte* row) {
+    for (int x = 0; x < w; ++x) {
+      uint32_t b = onBlack.At(x, y), wh = onWhite.At(x, y);
+      png_byte* p = &row[static_cast<size_t>(x) * 4];
+      // The white background shows through by 1 - alpha in every channel.
+      int through = ((wh >> 8 & 0xFF) - (b >> 8 & 0xFF));
+      int alpha = std::clamp(255 - through, 0, 255);
+      p[3] = static_cast<png_byte>(alpha);
+      for (int k = 0; k < 3; ++k) {
+        int v = (b >> (16 - 8 * k)) & 0xFF;
+        p[k] = static_cast<png_byte>(alpha ? std::min(255, v * 255 / alpha) : 0);
       }
-      png_write_row(png, row.data());
     }
-    png_write_end(png, nullptr);
-    ok = true;
-  }
-  png_destroy_write_struct(&png, &info);
-  return fclose(f) == 0 && ok;
+  });
 }
 
 bool LoadFaces(const std::string& regular, const std::string& bold) {
