@@ -117,8 +117,9 @@ inline fs::path StoreFolder() {
 // nothing lacks them), the install folder's emptied parent, the printer's
 // device node flagged for reinstall with the USB port it comes back on when
 // the devices are enumerated again, the 32-bit view's copy of the product
-// key and the user's update-tool key. The package's own device node is
-// named: a change to another is no leftover.
+// key, the user's update-tool key and the driver's help file staged beside
+// the driver. The package's own device node is named: a change to another
+// is no leftover.
 inline const std::vector<std::regex>& AllowedLeftovers() {
   static const std::vector<std::regex> patterns = [] {
     std::vector<std::regex> out;
@@ -132,6 +133,7 @@ inline const std::vector<std::regex>& AllowedLeftovers() {
              R"([+-] reg HKLM(32)?\\SYSTEM\\ControlSet001\\Control\\DeviceClasses\\\{28D78FAD-5A12-11D1-AE5B-0000F803A8C2\}\\##\?#usbprint#vxzx5531b7-series016d#[^ ]*\\Device Parameters \[Port Number\] .*)",
              R"(\+ reg HKLM(32)?\\SOFTWARE\\Wow6432Node\\VX ZX5531B7 Series( .*)?)",
              R"(\+ reg HKCU\\Software\\Noviqo)",
+             R"(\+ file C:\\Windows\\System32\\spool\\drivers\\x64\\3\\ZX5531B7[a-z]+\.chm .*)",
          })
       out.emplace_back(p);
     return out;
@@ -174,6 +176,12 @@ class RoadTest : public ::testing::Test {
     // listed in the registry before anything is installed.
     DWORD needed = 0, count = 0;
     EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
+    // Its driver folder has the version folder "3" that holds the drivers
+    // Windows ships with, before any other driver is installed.
+    WCHAR drivers[MAX_PATH] = {};
+    ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(drivers), sizeof drivers,
+                                           &needed));
+    fs::create_directories(LinuxOf(std::u16string(drivers) + u"\\3"), ec);
   }
   void TearDown() override {
     plat::uitest::PumpUntilIdle();
@@ -317,6 +325,11 @@ class RoadTest : public ::testing::Test {
       }
     }
     EXPECT_TRUE(FileBytes(store / "ZX5531B7.inf") == FileBytes(OnDrive('d', "Driver/ZX5531B7.inf")));
+    // The help file the pages open below the driver folder is the disc's,
+    // of the installer's language.
+    const std::string help = FileBytes(OnDrive('d', "Help/ZX5531B7enus.chm"));
+    EXPECT_FALSE(help.empty());
+    EXPECT_TRUE(FileBytes(version / "ZX5531B7enus.chm") == help) << "help file";
   }
 
   // The uninstall build started from where the install put it, through its
