@@ -321,8 +321,40 @@ std::u16string ExpandTabs(std::u16string_view s, RealFont& f, bool expand) {
   return out;
 }
 
+// Chinese and Japanese text has no spaces between its words: a line may break
+// before or after any of its ideographs, kana or fullwidth signs, except
+// before a closing sign ("。", "、", "」", ...) or after an opening one.
+bool BreaksAroundIt(char16_t c) {
+  return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF01 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6);
+}
+bool StartsNoLine(char16_t c) {
+  return std::u16string_view(u"\u3001\u3002\uFF0C\uFF0E\uFF1A\uFF1B\uFF01\uFF1F\uFF09\u300D\u300F\u3011\u3009"
+                             u"\u300B\u3015\u30FC\u309D\u309E\u30FD\u30FE\u3005\u3041\u3043\u3045\u3047\u3049"
+                             u"\u3063\u3083\u3085\u3087\u30A1\u30A3\u30A5\u30A7\u30A9\u30C3\u30E3\u30E5\u30E7"
+                             u",.:;!?)]}%")
+             .find(c) != std::u16string_view::npos;
+}
+bool EndsNoLine(char16_t c) {
+  return std::u16string_view(u"\uFF08\u300C\u300E\u3010\u3008\u300A\u3014([{").find(c) != std::u16string_view::npos;
+}
+
+// The pieces of a word between which a line may break.
+std::vector<std::u16string> BreakablePieces(const std::u16string& word) {
+  std::vector<std::u16string> pieces;
+  for (size_t k = 0; k < word.size(); ++k) {
+    const char16_t c = word[k];
+    const bool breaks = !pieces.empty() && (BreaksAroundIt(c) || BreaksAroundIt(word[k - 1])) &&
+                        !StartsNoLine(c) && !EndsNoLine(word[k - 1]);
+    if (pieces.empty() || breaks) pieces.emplace_back();
+    pieces.back().push_back(c);
+  }
+  return pieces;
+}
+
 // Breaks text into lines for DrawText: at line feeds unless single-line,
-// and at spaces to fit `width` with DT_WORDBREAK.
+// and with DT_WORDBREAK to fit `width` at spaces and between the characters
+// of Chinese and Japanese text.
 std::vector<std::u16string> BreakLines(std::u16string_view text, UINT format, RealFont& f, int width) {
   std::vector<std::u16string> paragraphs;
   if (format & DT_SINGLELINE) {
@@ -351,13 +383,17 @@ std::vector<std::u16string> BreakLines(std::u16string_view text, UINT format, Re
     while (i < p.size()) {
       size_t j = i;
       while (j < p.size() && p[j] != u' ') ++j;
-      std::u16string word = p.substr(i, j - i);
-      std::u16string trial = line.empty() ? word : line + u" " + word;
-      if (!line.empty() && TextWidth(f, trial) > width) {
-        lines.push_back(line);
-        line = word;
-      } else {
-        line = trial;
+      const std::vector<std::u16string> pieces = BreakablePieces(p.substr(i, j - i));
+      for (size_t k = 0; k < pieces.size(); ++k) {
+        // The first piece of a word follows the space before it.
+        const std::u16string joiner = k == 0 && !line.empty() ? u" " : u"";
+        std::u16string trial = line + joiner + pieces[k];
+        if (!line.empty() && TextWidth(f, trial) > width) {
+          lines.push_back(line);
+          line = pieces[k];
+        } else {
+          line = std::move(trial);
+        }
       }
       i = j;
       while (i < p.size() && p[i] == u' ') ++i;

@@ -102,6 +102,40 @@ TEST(GdiText, DrawTextCalcRectWordBreakAndEllipsis) {
   DeleteObject(SelectObject(c.dc, GetStockObject(SYSTEM_FONT)));
 }
 
+// Chinese and Japanese text has no spaces: DT_WORDBREAK breaks it between
+// its characters, never before a closing sign; a Latin word wider than the
+// rectangle still stays whole.
+TEST(GdiText, WordBreakSplitsChineseAndJapaneseBetweenCharacters) {
+  Canvas c(200, 200);
+  HFONT f = Arial(-16);
+  SelectObject(c.dc, f);
+  TEXTMETRICW tm;
+  GetTextMetricsW(c.dc, &tm);
+  SIZE em{};
+  GetTextExtentPoint32W(c.dc, u"\u4E00", 1, &em);
+  ASSERT_GT(em.cx, 0);
+  for (const char16_t* text : {u"\u5F53\u7B2C\u4E00\u9762\u6253\u5370\u5B8C\u6210\u540E\uFF0C\u8BF7\u4ECE\u51FA"
+                               u"\u7EB8\u76D8\u53D6\u51FA\u6574\u53E0\u7EB8\u5F20\u3002",
+                               u"\u7247\u9762\u306E\u5370\u5237\u304C\u7D42\u308F\u3063\u305F\u3089\u3001"
+                               u"OK \u3092\u30AF\u30EA\u30C3\u30AF\u3057\u307E\u3059\u3002"}) {
+    SCOPED_TRACE(plat::Utf8(text));
+    RECT r{0, 0, 90, 10};
+    const int height = DrawTextW(c.dc, text, -1, &r, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX);
+    EXPECT_GE(height, 3 * tm.tmHeight);
+    EXPECT_LE(r.right, 90);
+  }
+  // Three ideographs fit the width and a full stop follows them: the stop
+  // takes the third ideograph along to the next line, so no line is three wide.
+  RECT r{0, 0, 3 * em.cx + 2, 10};
+  EXPECT_EQ(DrawTextW(c.dc, u"\u4E00\u4E8C\u4E09\u3002", -1, &r, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX),
+            2 * tm.tmHeight);
+  EXPECT_LT(r.right, 3 * em.cx);
+  RECT wide{0, 0, 30, 10};
+  EXPECT_EQ(DrawTextW(c.dc, u"Confidential", -1, &wide, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX), tm.tmHeight);
+  EXPECT_GT(wide.right, 30);
+  DeleteObject(SelectObject(c.dc, GetStockObject(SYSTEM_FONT)));
+}
+
 TEST(GdiText, GlyphsRenderWhereTheTextIsAndRotateWithEscapement) {
   Canvas c(160, 40);
   HFONT f = Arial(-24);
