@@ -328,6 +328,12 @@ void CDlg_UnistallMainManage::RemoveInstallFolders() {
     FreeLibrary(m_hLanguageDll);
     m_hLanguageDll = nullptr;
   }
+  // The image module lies in the folder removed here too: its pictures are
+  // already loaded, and a module still loaded would stay behind.
+  if (m_hImageDll) {
+    FreeLibrary(m_hImageDll);
+    m_hImageDll = nullptr;
+  }
   WCHAR system[MAX_PATH] = {};
   UINT n = GetSystemDirectoryW(system, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return;

@@ -84,7 +84,7 @@ class CDlg_UnistallMainManage : public CDialog {
   void ShowRemovingPage();
   // Called by the removing page after it has hidden itself and set UninstallPage 2.
   void ShowUninstallDonePage();
-  // Frees the language module and removes the installed program folder.
+  // Frees the language and image modules and removes the installed program folder.
   void RemoveInstallFolders();
   // Writes "DelSelf.bat" in the temporary folder and starts it hidden.
   void WriteSelfDeleteBatch();
