@@ -20,6 +20,7 @@
 #include "install_one_key.h"
 #include "net_search.h"
 #include "package_fixture.h"
+#include "package_printer.h"
 #include "wizard_fixture.h"
 #include "word_size.h"
 
@@ -37,24 +38,7 @@ inline std::string WholeWizardInf() {
          "[Strings]\r\nMfg=\"Veltrix\"\r\nDisk=\"Driver disc\"\r\n";
 }
 
-// The package's printer plugged on USB001: the USB node the one-click page's
-// search finds by the package's vendor and product and the printing node
-// below it that the spooler's queue belongs to.
-inline std::vector<plat::DeviceNodeSpec> PackagePrinterOnUsb001(const std::u16string& printer) {
-  plat::DeviceNodeSpec usb;
-  usb.instanceId = u"USB\\VID_2F41&PID_016D\\SN01";
-  usb.hardwareIds = {u"USB\\VID_2F41&PID_016D"};
-  usb.interfaces.push_back(plat::DeviceInterfaceSpec{plat::kUsbPrintInterface, {}, 1, {2}});
-  usb.printer = printer;
-  plat::DeviceNodeSpec queue;
-  queue.instanceId = u"USBPRINT\\VXZX5531B7-series016D\\7&1&0&USB001";
-  queue.hardwareIds = {u"USBPRINT\\VXZX5531B7-series016D"};
-  queue.setupClass = plat::kPrinterSetupClass;
-  queue.parent = usb.instanceId;
-  queue.interfaces.push_back(plat::DeviceInterfaceSpec{plat::kUsbPrintInterface, {}, 1, {2}});
-  queue.printer = printer;
-  return {usb, queue};
-}
+using setup_test::PackagePrinterOnUsb001;
 
 class WholeWizardTest : public WizardTest {
  protected:

@@ -27,10 +27,8 @@
 #include "install_page.h"
 #include "package_fixture.h"
 #include "quikinst_app.h"
+#include "remover_run.h"
 #include "shortcuts.h"
-#include "uninst_complete.h"
-#include "uninst_list.h"
-#include "uninst_main_manage.h"
 #include "word_size.h"
 
 namespace {
@@ -199,38 +197,6 @@ class RoundTrip : public ::testing::TestWithParam<Scenario> {
     }
   }
 
-  // The uninstall build started from its installed path, through its wizard.
-  void RunRemover(const std::u16string& program, int restartAnswer) {
-    g_bUninstallBuild = 1;
-    g_pfnMakeUninstallFrame = &MakeUninstallFrame;
-    plat::SetProgramImagePath(program);
-    plat::SetProgramCommandLine(u"\"" + program + u"\"");
-    plat::uitest::OnModalIdle([&](HWND dialog) {
-      auto* frame = dynamic_cast<CDlg_UnistallMainManage*>(CWnd::FromHandlePermanent(dialog));
-      ASSERT_NE(frame, nullptr);
-      ASSERT_TRUE(plat::uitest::Click(frame->m_pListPage->m_btnDeleteAll.m_hWnd));
-      ASSERT_TRUE(plat::uitest::PumpUntil([&] { return frame->UninstallPage == kUninstallDonePage; }, 600000));
-      plat::ScriptMessageBox(restartAnswer);
-      ASSERT_TRUE(plat::uitest::Click(frame->m_pDonePage->m_btnFinish.m_hWnd));
-    });
-    try {
-      CQuikinstApp app;
-      AfxWinMain();
-    } catch (const plat::ProcessExit& e) {
-      ADD_FAILURE() << "remover ended with " << e.code;
-    }
-    AfxSetResourceHandle(nullptr);
-    // Its batch takes the program once the process has let it go.
-    std::u16string batch;
-    ASSERT_TRUE(SelfDeleteBatchPath(program.c_str(), &batch));
-    EXPECT_TRUE(plat::uitest::PumpUntil(
-        [&] {
-          return GetFileAttributesW(program.c_str()) == INVALID_FILE_ATTRIBUTES &&
-                 GetFileAttributesW(batch.c_str()) == INVALID_FILE_ATTRIBUTES;
-        },
-        120000));
-  }
-
   CDlg_MainManage frame_;
   RecordingPage page_{&frame_};
 };
@@ -309,7 +275,7 @@ TEST_P(RoundTrip, RemovalLeavesOnlyWhatNoStepTakes) {
   ASSERT_TRUE(InstalledUninstallProgram(remover));
   ASSERT_NE(GetFileAttributesW(remover), INVALID_FILE_ATTRIBUTES) << plat::Utf8(remover);
   plat::JournalClear();
-  RunRemover(remover, s.restartAnswer);
+  setup_test::RunInstalledRemover(remover, s.restartAnswer);
 
   const plat::testing::MachineSnapshot after = setup_test::GoldenSnapshot(skip);
   plat::testing::KeepSnapshot(after, "removed");
