@@ -1,8 +1,9 @@
 // The installation road over the network, on the disc alone: the printer
 // answers SNMP (Debian's snmpd with the printer's identity) and SLP (the
 // tests' scripted agent) from a network namespace on the PC's link; the
-// installer finds it, makes its TCP/IP port and printer, and the uninstaller
-// removes them again.
+// installer finds it, makes its TCP/IP port and printer, the printer is used
+// and printed on through what was installed, and the uninstaller removes
+// them again.
 #include <gtest/gtest.h>
 #include <testnet.h>
 
@@ -12,6 +13,7 @@
 
 #include "net_probe_bytes.h"
 #include "net_search_fixture.h"
+#include "printer_use.h"
 #include "road_fixture.h"
 
 namespace {
@@ -76,7 +78,7 @@ class NetworkRoad : public RoadTest {
   bool entered_ = false;
 };
 
-TEST_F(NetworkRoad, TheDiscInstallsTheNetworkPrinterItFindsAndTheUninstallerRemovesIt) {
+TEST_F(NetworkRoad, TheDiscInstallsTheNetworkPrinterItFindsWhoseDriverPrintsAndTheUninstallerRemovesIt) {
   Peer snmpd = StartSnmpAgent();
   Peer slp = StartSlpAgent();
   if (HasFatalFailure()) return;
@@ -115,6 +117,16 @@ TEST_F(NetworkRoad, TheDiscInstallsTheNetworkPrinterItFindsAndTheUninstallerRemo
   if (HasFatalFailure()) return;
   // The standard TCP/IP port the one-click route named for it.
   ExpectInstalledPrinter(printerName, u"VNET001");
+  if (HasFatalFailure()) return;
+
+  // The network printer used as the USB one is, in English only (the USB
+  // road shows the other languages): its preferences through the spooler,
+  // the road's choices, and three pages printed with them into its queue.
+  std::vector<BYTE> chosen;
+  ChoosePreferences(printerName, {{u"English", u"enus", "en", true}}, pngs + "road_net_", &chosen);
+  if (HasFatalFailure()) return;
+  ExpectChosenDevmode(chosen);
+  PrintThreePages(printerName, chosen, pngs + "road_net_", false);
   if (HasFatalFailure()) return;
 
   RunUninstaller(pngs + "road_net_uninstall.png");

@@ -18,6 +18,7 @@
 #include <winspool.h>
 #include <winspool_setup.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,7 +30,9 @@
 #include "install_complete.h"
 #include "install_one_key.h"
 #include "main_manage.h"
+#include "package_printer.h"
 #include "quikinst_app.h"
+#include "remover_run.h"
 #include "shortcuts.h"
 #include "uninst_complete.h"
 #include "uninst_list.h"
@@ -57,6 +60,12 @@ inline fs::path LinuxOf(const std::u16string& windows) {
   return out;
 }
 
+inline std::u16string WindowText(HWND hwnd) {
+  WCHAR text[512] = {};
+  GetWindowTextW(hwnd, text, 512);
+  return text;
+}
+
 // The journal lines of `kind` that contain `part`.
 inline std::vector<std::string> JournalWith(const std::string& kind, const std::string& part) {
   std::vector<std::string> out;
@@ -65,25 +74,7 @@ inline std::vector<std::string> JournalWith(const std::string& kind, const std::
   return out;
 }
 
-// The printer "VX ZX5531B7 Series" plugged on USB001: the USB device that
-// the installer's search finds by the package's vendor and product, and the
-// printing node below it that the driver is installed on; `script` answers
-// the device command channel.
-inline std::vector<plat::DeviceNodeSpec> PrinterOnUsb001(const std::u16string& script) {
-  plat::DeviceNodeSpec usb;
-  usb.instanceId = u"USB\\VID_2F41&PID_016D\\SN01";
-  usb.hardwareIds = {u"USB\\VID_2F41&PID_016D"};
-  usb.interfaces.push_back(plat::DeviceInterfaceSpec{plat::kUsbPrintInterface, {}, 1, {2}});
-  usb.printer = script;
-  plat::DeviceNodeSpec queue;
-  queue.instanceId = u"USBPRINT\\VXZX5531B7-series016D\\7&1&0&USB001";
-  queue.hardwareIds = {u"USBPRINT\\VXZX5531B7-series016D"};
-  queue.setupClass = plat::kPrinterSetupClass;
-  queue.parent = usb.instanceId;
-  queue.interfaces.push_back(plat::DeviceInterfaceSpec{plat::kUsbPrintInterface, {}, 1, {2}});
-  queue.printer = script;
-  return {usb, queue};
-}
+using setup_test::PackagePrinterOnUsb001;
 
 // The files the INF brings into the driver store and the driver's folder:
 // its [SourceDisksFiles] names, read from the disc's INF as it is.
@@ -334,40 +325,43 @@ class RoadTest : public ::testing::Test {
 
   // The uninstall build started from where the install put it, through its
   // wizard: delete all, Finish, no restart; its batch takes it afterwards.
+  // Its list page, as it first shows, is painted to `png`.
   static void RunUninstaller(const std::string& png) {
     WCHAR remover[1024] = {};
     ASSERT_TRUE(InstalledUninstallProgram(remover));
-    const std::u16string program = remover;
-    g_bUninstallBuild = 1;
-    g_pfnMakeUninstallFrame = &MakeUninstallFrame;
-    plat::SetProgramImagePath(program);
-    plat::SetProgramCommandLine(u"\"" + program + u"\"");
-    plat::uitest::OnModalIdle([&](HWND dialog) {
-      auto* frame = dynamic_cast<CDlg_UnistallMainManage*>(CWnd::FromHandlePermanent(dialog));
-      ASSERT_NE(frame, nullptr);
-      EXPECT_TRUE(plat::gdi::SaveWindowPng(dialog, png));
-      ASSERT_TRUE(plat::uitest::Click(frame->m_pListPage->m_btnDeleteAll.m_hWnd));
-      ASSERT_TRUE(plat::uitest::PumpUntil([&] { return frame->UninstallPage == kUninstallDonePage; }, 600000));
-      plat::ScriptMessageBox(IDCANCEL);
-      ASSERT_TRUE(plat::uitest::Click(frame->m_pDonePage->m_btnFinish.m_hWnd));
+    setup_test::RunInstalledRemover(remover, IDCANCEL, [&](CDlg_UnistallMainManage* frame) {
+      EXPECT_TRUE(plat::gdi::SaveWindowPng(frame->m_hWnd, png));
+      ExpectUninstallerPictures(frame);
     });
-    try {
-      CQuikinstApp app;
-      AfxWinMain();
-    } catch (const plat::ProcessExit& e) {
-      ADD_FAILURE() << "the uninstaller ended with " << e.code;
+  }
+  // The uninstaller's pictures come from the image module installed beside
+  // it: the frame's background with its blue banner across the top, and the
+  // skin's blue-edged faces of the list page's buttons. Without the module
+  // the frame is white and the buttons flat grey.
+  static void ExpectUninstallerPictures(CDlg_UnistallMainManage* frame) {
+    EXPECT_NE(frame->m_hImageDll, nullptr);
+    plat::gdi::WindowPixels pixels;
+    ASSERT_TRUE(plat::gdi::ReadWindowPixels(frame->m_hWnd, &pixels));
+    const RECT banner{0, 0, pixels.width, 50};
+    EXPECT_GT(BluishPixels(pixels, banner), pixels.width * 50 / 2);
+    RECT window{};
+    GetWindowRect(frame->m_hWnd, &window);
+    for (CxSkinButton* button : {&frame->m_pListPage->m_btnDeleteAll, &frame->m_pListPage->m_btnExit}) {
+      RECT face{};
+      GetWindowRect(button->m_hWnd, &face);
+      OffsetRect(&face, -window.left, -window.top);
+      EXPECT_GT(BluishPixels(pixels, face), 0) << plat::Utf8(WindowText(button->m_hWnd));
     }
-    AfxSetResourceHandle(nullptr);
-    g_bUninstallBuild = 0;
-    WCHAR temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    const std::u16string batch = std::u16string(temp) + kSelfDeleteBatchName;
-    EXPECT_TRUE(plat::uitest::PumpUntil(
-        [&] {
-          return GetFileAttributesW(program.c_str()) == INVALID_FILE_ATTRIBUTES &&
-                 GetFileAttributesW(batch.c_str()) == INVALID_FILE_ATTRIBUTES;
-        },
-        120000));
+  }
+  // The pixels within `area` whose blue stands well above their red.
+  static int BluishPixels(const plat::gdi::WindowPixels& pixels, const RECT& area) {
+    int count = 0;
+    for (int y = std::max(0, int(area.top)); y < std::min(pixels.height, int(area.bottom)); ++y)
+      for (int x = std::max(0, int(area.left)); x < std::min(pixels.width, int(area.right)); ++x) {
+        const unsigned rgb = pixels.At(x, y);
+        count += (rgb & 0xFF) > ((rgb >> 16) & 0xFF) + 0x30;
+      }
+    return count;
   }
 
   // The machine is as `before` but for the allowed leftovers and `more`.
