@@ -892,8 +892,10 @@ TEST_F(WatermarkSessions, NoWatermarkIsListedInTheLanguageInUseUnderItsStoredNam
 
     NewSession(c.then);
     Reopen();
-    Run([&](HWND, HWND page) {
+    Run([&](HWND sheet, HWND page) {
       EXPECT_EQ(ListLines(page), (std::vector<Line>{{c.shown, 0}, {u"Confidential", 1}, {u"Watermark", 2}}));
+      EXPECT_TRUE(plat::gdi::SaveWindowPng(sheet, plat::MachineRoot() + "/watermark_" + plat::Utf8(c.first) + "_then_" +
+                                                      plat::Utf8(c.then) + ".png"));
       EXPECT_EQ(SendMessageW(Item(page, 1145), LB_GETCURSEL, 0, 0), 0);
       Choose(page, u"Confidential");
       EXPECT_TRUE(Enabled(page, 1195));
