@@ -547,7 +547,10 @@ std::vector<std::string> PromptLayoutFaults(HWND prompt) {
   // The frame's drawing (all that is not its face colour) lies inside the
   // button's edge, and is painted there as it is drawn (or mirrored).
   const Pixels frame = PixelsOf(ShownFrame(prompt));
-  if (frame.px.empty()) return faults.push_back("no frame is shown"), faults;
+  if (frame.px.empty()) {
+    faults.push_back("no frame is shown");
+    return faults;
+  }
   const unsigned face = frame.At(0, 0);
   int left = frame.width, top = frame.height, right = -1, bottom = -1;
   for (int y = 0; y < frame.height; ++y)
