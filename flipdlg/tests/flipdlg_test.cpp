@@ -14,10 +14,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "art_palette.h"
 #include "res_module.h"
 
 namespace {
@@ -49,19 +51,52 @@ void SetLanguageValue(const std::u16string& commandLine, DWORD type, const std::
   RegCloseKey(h);
 }
 
-// The colour of a bitmap's top-left corner, which tells the frames apart.
-COLORREF CornerOf(HBITMAP bitmap) {
-  if (!bitmap) return CLR_INVALID;
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, bitmap);
-  COLORREF c = GetPixel(dc, 2, 2);
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  return c;
+// The pixels of a bitmap, rows from the top, as 0x00RRGGBB.
+struct Pixels {
+  int width = 0, height = 0;
+  std::vector<unsigned> px;
+  unsigned At(int x, int y) const { return px[(size_t)y * width + x]; }
+  bool operator==(const Pixels&) const = default;
+};
+Pixels PixelsOf(HBITMAP bitmap) {
+  Pixels out;
+  BITMAP info{};
+  if (!bitmap || !GetObjectW(bitmap, sizeof(info), &info)) return out;
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = info.bmWidth;
+  bi.bmiHeader.biHeight = -info.bmHeight;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  std::vector<unsigned> bits((size_t)info.bmWidth * info.bmHeight);
+  HDC dc = GetDC(nullptr);
+  const int rows = GetDIBits(dc, bitmap, 0, (UINT)info.bmHeight, bits.data(), &bi, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, dc);
+  if (rows != info.bmHeight) return out;
+  out.width = info.bmWidth;
+  out.height = info.bmHeight;
+  for (unsigned& v : bits) v &= 0xFFFFFF;
+  out.px = std::move(bits);
+  return out;
 }
 
 HBITMAP ShownFrame(HWND prompt) {
   return reinterpret_cast<HBITMAP>(SendMessageW(GetDlgItem(prompt, IDC_PICTURE), BM_GETIMAGE, IMAGE_BITMAP, 0));
+}
+
+// Which frame of the named set the picture button shows: 0, 1 or 2, -1 for
+// none of them.
+int ShownFrameOf(HWND prompt, HMODULE resources, const std::vector<std::u16string>& names) {
+  const Pixels shown = PixelsOf(ShownFrame(prompt));
+  if (shown.px.empty()) return -1;
+  for (size_t i = 0; i < names.size(); ++i) {
+    HBITMAP b = LoadBitmapW(resources, names[i].c_str());
+    const bool same = PixelsOf(b) == shown;
+    if (b) DeleteObject(b);
+    if (same) return (int)i;
+  }
+  return -1;
 }
 
 std::u16string TextOf(HWND hwnd) {
@@ -84,11 +119,7 @@ int PaintedIn(HWND window, HWND control, const std::function<bool(unsigned)>& ma
   return n;
 }
 
-// A COLORREF as a painted pixel (0x00RRGGBB).
-unsigned PixelOf(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
-
-const COLORREF kRed = RGB(220, 30, 30), kGreen = RGB(30, 200, 30), kBlue = RGB(30, 30, 220);
-const COLORREF kCyan = RGB(30, 200, 200), kMagenta = RGB(200, 30, 200), kYellow = RGB(220, 220, 30);
+COLORREF ColourRefOf(flipart::Colour c) { return RGB(c.r, c.g, c.b); }
 
 class FlipPrompt : public ::testing::Test {
  protected:
@@ -167,11 +198,13 @@ TEST_F(FlipPrompt, LanguageDialogAndTexts) {
       EXPECT_TRUE(plat::gdi::SaveWindowPng(prompt, png));
       // What was painted, mirrored or not: the background picture over the
       // client area, the shown frame inside the picture's place, the step text.
-      const unsigned background = 0xECE9D8, frame = PixelOf(CornerOf(ShownFrame(prompt)));
+      const std::set<unsigned> background = {flipart::kHeaderBand.Packed(), flipart::kBody.Packed(),
+                                             flipart::kFooterBand.Packed()};
+      const unsigned frame = flipart::kFrameFace.Packed();
       RECT client;
       GetClientRect(prompt, &client);
       int area = client.right * client.bottom;
-      EXPECT_GT(PaintedIn(prompt, prompt, [&](unsigned p) { return p == background; }), area / 5);
+      EXPECT_GT(PaintedIn(prompt, prompt, [&](unsigned p) { return background.count(p) != 0; }), area / 5);
       HWND picture = GetDlgItem(prompt, IDC_PICTURE);
       RECT pr;
       GetClientRect(picture, &pr);
@@ -213,7 +246,8 @@ TEST_F(FlipPrompt, TitleAndStepOnTheirPicturesAndTheSpareControlHidden) {
         ReleaseDC(control, dc);
         return seen;
       };
-      const COLORREF background = RGB(236, 233, 216), title = RGB(90, 120, 180), step = RGB(250, 246, 226);
+      const COLORREF title = ColourRefOf(flipart::kTitlePlate), step = ColourRefOf(flipart::kStepPanel);
+      const COLORREF band = ColourRefOf(flipart::kHeaderBand), body = ColourRefOf(flipart::kBody);
       const COLORREF face = GetSysColor(COLOR_BTNFACE);
       auto titleRow = rowColours(IDC_TITLE, 1), stepRow = rowColours(IDC_STEP, 1);
       // The spare control is not drawn: its place shows in the prompt's own surface.
@@ -229,10 +263,10 @@ TEST_F(FlipPrompt, TitleAndStepOnTheirPicturesAndTheSpareControlHidden) {
       }
       EXPECT_TRUE(titleRow.count(title));
       EXPECT_TRUE(stepRow.count(step));
-      for (const auto* row : {&titleRow, &stepRow}) {
-        EXPECT_FALSE(row->count(face));
-        EXPECT_FALSE(row->count(background));
-      }
+      // Not the face, nor the picture around them that a transparent field would show.
+      for (const auto* row : {&titleRow, &stepRow}) EXPECT_FALSE(row->count(face));
+      EXPECT_FALSE(titleRow.count(band));
+      EXPECT_FALSE(stepRow.count(body));
       // Where the spare control lies, the background picture shows through.
       EXPECT_FALSE(spareRow.count(face));
       EXPECT_TRUE(plat::uitest::Click(GetDlgItem(prompt, IDC_OK_BUTTON)));
@@ -243,24 +277,26 @@ TEST_F(FlipPrompt, TitleAndStepOnTheirPicturesAndTheSpareControlHidden) {
 TEST_F(FlipPrompt, FramesCycleOnceASecondAndARepaintStartsAgain) {
   struct Set {
     std::u16string commandLine;
-    COLORREF frames[3];
-  } sets[] = {{kModelLine, {kRed, kGreen, kBlue}}, {u"Other Series", {kCyan, kMagenta, kYellow}}};
+    std::vector<std::u16string> frames;
+  } sets[] = {{kModelLine, {u"BITMAP4", u"BITMAP5", u"BITMAP6"}},
+              {u"Other Series", {u"BITMAP13", u"BITMAP14", u"BITMAP15"}}};
   for (const Set& s : sets) {
     Run(s.commandLine, [&](HWND prompt) {
-      std::vector<COLORREF> seen;
+      auto shown = [&] { return ShownFrameOf(prompt, resources_, s.frames); };
+      std::vector<int> seen;
       for (int second = 0; second <= 3; ++second) {
         if (second) plat::uitest::PumpFor(1000);
-        seen.push_back(CornerOf(ShownFrame(prompt)));
+        seen.push_back(shown());
         EXPECT_TRUE(plat::gdi::SaveWindowPng(prompt, Png("frame" + std::to_string(second))));
       }
-      EXPECT_EQ(seen, (std::vector<COLORREF>{s.frames[0], s.frames[1], s.frames[2], s.frames[0]}));
+      EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 0}));
       plat::uitest::PumpFor(1000);
-      EXPECT_EQ(CornerOf(ShownFrame(prompt)), s.frames[1]);
+      EXPECT_EQ(shown(), 1);
       // Covered and uncovered: the cycle starts again at the first frame.
       RedrawWindow(prompt, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-      EXPECT_EQ(CornerOf(ShownFrame(prompt)), s.frames[0]);
+      EXPECT_EQ(shown(), 0);
       plat::uitest::PumpFor(1000);
-      EXPECT_EQ(CornerOf(ShownFrame(prompt)), s.frames[1]);
+      EXPECT_EQ(shown(), 1);
       plat::uitest::Click(GetDlgItem(prompt, IDC_OK_BUTTON));
     });
   }
@@ -394,6 +430,193 @@ TEST(FlipPromptProgram, ASecondStartRaisesTheFirstAndEnds) {
   // A window that is gone is nobody's foreground.
   EXPECT_EQ(GetForegroundWindow(), nullptr);
   DestroyWindow(other);
+}
+
+// ---- The prompt as the package shows it -------------------------------------------------------
+
+// A rectangle of a control in its prompt's window coordinates, left to right
+// even in a mirrored prompt.
+RECT PlaceIn(HWND window, HWND control) {
+  RECT w, c;
+  GetWindowRect(window, &w);
+  GetWindowRect(control, &c);
+  RECT r{c.left - w.left, c.top - w.top, c.right - w.left, c.bottom - w.top};
+  if (r.left > r.right) std::swap(r.left, r.right);
+  return r;
+}
+
+std::string Describe(int id) {
+  switch (id) {
+    case IDC_OK_BUTTON: return "the button";
+    case IDC_PICTURE: return "the picture";
+    case IDC_TITLE: return "the title";
+    case IDC_STEP: return "the instructions";
+    default: return "control " + std::to_string(id);
+  }
+}
+
+// Where the painted prompt falls short: a control across another or out of
+// the prompt, a text cut by its field, something of the pictures under a
+// text or running under the edge of a field or of the picture's place, a
+// frame's drawing cut by the picture's place or not painted there whole.
+std::vector<std::string> PromptLayoutFaults(HWND prompt) {
+  std::vector<std::string> faults;
+  plat::gdi::WindowPixels px;
+  if (!plat::gdi::ReadWindowPixels(prompt, &px)) return {"the prompt cannot be read"};
+  RECT client;
+  GetClientRect(prompt, &client);
+  const int ids[] = {IDC_OK_BUTTON, IDC_PICTURE, IDC_TITLE, IDC_STEP};
+  std::vector<std::pair<int, RECT>> placed;
+  for (int id : ids) {
+    HWND c = GetDlgItem(prompt, id);
+    if (!c || !IsWindowVisible(c)) {
+      faults.push_back(Describe(id) + " is not shown");
+      continue;
+    }
+    const RECT r = PlaceIn(prompt, c);
+    if (r.left < 0 || r.top < 0 || r.right > client.right || r.bottom > client.bottom)
+      faults.push_back(Describe(id) + " leaves the prompt");
+    for (const auto& [other, o] : placed) {
+      RECT both;
+      if (IntersectRect(&both, &r, &o)) faults.push_back(Describe(id) + " overlaps " + Describe(other));
+    }
+    placed.push_back({id, r});
+  }
+  auto rectOf = [&](int id) {
+    for (const auto& [i, r] : placed)
+      if (i == id) return r;
+    return RECT{};
+  };
+
+  // The texts, whole in their fields with the fields' own fonts.
+  for (int id : {IDC_TITLE, IDC_STEP, IDC_OK_BUTTON}) {
+    HWND c = GetDlgItem(prompt, id);
+    const std::u16string text = TextOf(c);
+    if (text.empty()) {
+      faults.push_back(Describe(id) + " has no text");
+      continue;
+    }
+    RECT r;
+    GetClientRect(c, &r);
+    HDC dc = GetDC(c);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(c, WM_GETFONT, 0, 0)));
+    SIZE one{};
+    GetTextExtentPoint32W(dc, text.c_str(), (int)text.size(), &one);
+    RECT need{0, 0, r.right, 0};
+    DrawTextW(dc, text.c_str(), (int)text.size(), &need, DT_CALCRECT | DT_WORDBREAK);
+    SelectObject(dc, old);
+    ReleaseDC(c, dc);
+    if (id == IDC_STEP ? (need.right > r.right || need.bottom > r.bottom) : one.cx > r.right - (id == IDC_OK_BUTTON ? 6 : 0))
+      faults.push_back(Describe(id) + " is cut");
+    if (id != IDC_STEP && one.cy > r.bottom) faults.push_back(Describe(id) + " is too low for its text");
+  }
+
+  // Inside the title and the instructions only their field and its text:
+  // each pixel the field's colour or that colour darkened towards the text's.
+  for (int id : {IDC_TITLE, IDC_STEP}) {
+    const RECT r = rectOf(id);
+    std::map<unsigned, int> seen;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) ++seen[px.At(x, y)];
+    if (seen.empty()) continue;
+    const unsigned field =
+        std::max_element(seen.begin(), seen.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    int stray = 0;
+    for (const auto& [p, n] : seen) {
+      const double k = ((p >> 16) & 0xFF) / std::max(1.0, (double)((field >> 16) & 0xFF));
+      bool ink = k <= 1.0;
+      for (int shift : {8, 0})
+        ink = ink && std::abs((double)((p >> shift) & 0xFF) - k * ((field >> shift) & 0xFF)) <= 6;
+      if (!ink) stray += n;
+    }
+    if (stray) faults.push_back(std::to_string(stray) + " pixels of a picture under " + Describe(id));
+  }
+
+  // Nothing runs under the edge of a field or of the picture's place: the
+  // two pixels round each show one colour.
+  for (const auto& [id, r] : placed) {
+    std::set<unsigned> ring;
+    for (int y = r.top - 2; y < r.bottom + 2; ++y)
+      for (int x = r.left - 2; x < r.right + 2; ++x) {
+        const bool inside = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+        if (!inside && x >= 0 && y >= 0 && x < px.width && y < px.height) ring.insert(px.At(x, y));
+      }
+    if (ring.size() > 1) faults.push_back("a picture runs under the edge of " + Describe(id));
+  }
+
+  // The frame's drawing (all that is not its face colour) lies inside the
+  // button's edge, and is painted there as it is drawn (or mirrored).
+  const Pixels frame = PixelsOf(ShownFrame(prompt));
+  if (frame.px.empty()) {
+    faults.push_back("no frame is shown");
+    return faults;
+  }
+  const unsigned face = frame.At(0, 0);
+  int left = frame.width, top = frame.height, right = -1, bottom = -1;
+  for (int y = 0; y < frame.height; ++y)
+    for (int x = 0; x < frame.width; ++x)
+      if (frame.At(x, y) != face) left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+  const RECT place = rectOf(IDC_PICTURE);
+  const int w = place.right - place.left, h = place.bottom - place.top;
+  const int dx = (w - frame.width) / 2, dy = (h - frame.height) / 2;
+  if (left + dx < 3 || top + dy < 3 || right + dx >= w - 3 || bottom + dy >= h - 3)
+    faults.push_back("the frame's drawing is cut by the picture's place");
+  // The best of the picture as drawn and mirrored, a pixel either way (a
+  // mirrored place rounds its centre the other way).
+  int best = 0;
+  for (bool mirror : {false, true})
+    for (int shift = -1; shift <= 1; ++shift) {
+      int same = 0;
+      for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+          const int wy = place.top + dy + y;
+          const int wx = shift + (mirror ? place.left + (w - 1 - dx - x) : place.left + dx + x);
+          if (wy >= 0 && wy < px.height && wx >= 0 && wx < px.width) same += px.At(wx, wy) == frame.At(x, y);
+        }
+      best = std::max(best, same);
+    }
+  const int total = (right - left + 1) * (bottom - top + 1);
+  if (best < total * 99 / 100)
+    faults.push_back("the frame is not painted whole: " + std::to_string(best) + " of " + std::to_string(total) +
+                     " pixels");
+  return faults;
+}
+
+// The prompt with its texts from the driver's built language DLLs, in four
+// languages (one of them mirrored) at 96 and 120 dpi, at each of its three
+// frames, painted to PNG into the build tree and checked for faults.
+TEST_F(FlipPrompt, BuiltLanguageDllsShowEveryTextWholeBesideThePictures) {
+  const std::filesystem::path built = VX_DRIVER_RES_DIR, pictures = VX_FLIPDLG_PICTURES;
+  std::filesystem::create_directories(pictures);
+  const struct {
+    const char* code;
+    std::u16string setting;
+    bool mirrored;
+  } languages[] = {{"enus", u"English", false},
+                   {"de", u"German", false},
+                   {"ar", u"Arabic", true},
+                   {"zhcn", u"Simplified_Chinese", false}};
+  for (const auto& l : languages)
+    std::filesystem::copy_file(built / ("ZX5531B7" + std::string(l.code) + ".dll"),
+                               plat::PrinterDriverVersionFolder() + "/ZX5531B7" + l.code + ".dll",
+                               std::filesystem::copy_options::overwrite_existing);
+  for (const auto& l : languages)
+    for (int dpi : {96, 120}) {
+      plat::SetMachineSetting("ScreenDpi", std::to_string(dpi));
+      SetLanguageValue(kModelLine, REG_SZ, l.setting);
+      Run(kModelLine, [&](HWND prompt) {
+        EXPECT_EQ((GetWindowLongW(prompt, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0, l.mirrored) << l.code;
+        for (int frame = 0; frame < 3; ++frame) {
+          if (frame) plat::uitest::PumpFor(1000);
+          plat::uitest::PumpUntilIdle();
+          const std::string name = std::string(l.code) + "_" + std::to_string(dpi) + "_" + std::to_string(frame + 1);
+          EXPECT_TRUE(plat::gdi::SaveWindowPng(prompt, (pictures / (name + ".png")).string()));
+          for (const std::string& f : PromptLayoutFaults(prompt)) ADD_FAILURE() << name << ": " << f;
+        }
+        EXPECT_TRUE(plat::uitest::Click(GetDlgItem(prompt, IDC_OK_BUTTON)));
+      });
+    }
+  printf("pictures in %s\n", pictures.string().c_str());
 }
 
 }  // namespace

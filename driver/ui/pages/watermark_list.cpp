@@ -69,6 +69,16 @@ void LocaliseBuiltInWatermarks(HMODULE language) {
   }
 }
 
+bool IsNoWatermarkRecord(const WatermarkRecord& record) { return record.Index == 0 && record.Type == 0; }
+
+void ShownWatermarkName(const WatermarkRecord& record, HMODULE language, WCHAR (&out)[kWatermarkNameChars]) {
+  memcpy(out, record.Name, sizeof(out));
+  out[ARRAYSIZE(out) - 1] = 0;
+  WCHAR none[64] = {};
+  if (IsNoWatermarkRecord(record) && language && LoadStringW(language, kStringNoWatermark, none, 64) > 0)
+    CopyAtMost(out, ARRAYSIZE(out), none, 31);
+}
+
 int LoadAllWatermarks(std::vector<WatermarkRecord>* out) {
   out->clear();
   WatermarkStore store;

@@ -19,6 +19,15 @@ WatermarkRecord BuiltInWatermark(int which);
 // (strings 146 and 5025); once replaced they no longer match.
 void LocaliseBuiltInWatermarks(HMODULE language);
 
+constexpr size_t kWatermarkNameChars = sizeof(WatermarkRecord::Name) / sizeof(WCHAR);
+// The name the Watermark page shows for a stored watermark: its stored name,
+// but for the built-in "no watermark" (index 0, no type) string 146 of the
+// current UI language's `language` module when it has it. The stored name is
+// the record's key in the settings file and stays as the store was made.
+void ShownWatermarkName(const WatermarkRecord& record, HMODULE language, WCHAR (&out)[kWatermarkNameChars]);
+// True for the record whose shown name follows the UI language.
+bool IsNoWatermarkRecord(const WatermarkRecord& record);
+
 // At most this many watermarks are stored, the three built-in ones included.
 constexpr int kMaxStoredWatermarks = 16;
 // Indexes of the user's own watermarks.

@@ -87,13 +87,15 @@ void UpdateWatermarkButtons(HWND page, int index, int lock) {
   }
 }
 
+// The stored watermarks in index order, each line its shown name with its
+// index as item data.
 void FillWatermarkList(HWND page) {
+  DriverUiContext* c = PageContext(page);
   HWND list = Item(page, kList);
   SendMessageW(list, LB_RESETCONTENT, 0, 0);
   for (const WatermarkRecord& r : SortWatermarkStore()) {
     WCHAR name[ARRAYSIZE(r.Name)];
-    memcpy(name, r.Name, sizeof(name));
-    name[ARRAYSIZE(name) - 1] = 0;
+    ShownWatermarkName(r, c ? c->LanguageModule : nullptr, name);
     const LRESULT at = SendMessageW(list, LB_ADDSTRING, 0, (LPARAM)name);
     if (at >= 0) SendMessageW(list, LB_SETITEMDATA, (WPARAM)at, (LPARAM)r.Index);
   }
@@ -107,6 +109,24 @@ std::u16string LineText(HWND list, int at) {
   return text;
 }
 
+// The stored name of the watermark a line shows: its text, but for the line
+// of "no watermark", shown in the UI language, the name it is stored under.
+std::u16string LineName(HWND page, int at) {
+  HWND list = Item(page, kList);
+  const std::u16string text = LineText(list, at);
+  if ((SHORT)SendMessageW(list, LB_GETITEMDATA, (WPARAM)at, 0) != 0 || text.empty()) return text;
+  DriverUiContext* c = PageContext(page);
+  std::vector<WatermarkRecord> all;
+  LoadAllWatermarks(&all);
+  for (const WatermarkRecord& r : all) {
+    if (!IsNoWatermarkRecord(r)) continue;
+    WCHAR shown[ARRAYSIZE(r.Name)];
+    ShownWatermarkName(r, c ? c->LanguageModule : nullptr, shown);
+    if (text == shown) return std::u16string(r.Name, std::char_traits<char16_t>::length(r.Name));
+  }
+  return text;
+}
+
 // Selects the line of the watermark of `index` named as the devmode's; false when none is.
 bool SelectWatermarkInList(HWND page, DriverUiContext* c, int index) {
   HWND list = Item(page, kList);
@@ -115,7 +135,7 @@ bool SelectWatermarkInList(HWND page, DriverUiContext* c, int index) {
   name[ARRAYSIZE(name) - 1] = 0;
   const int count = (int)SendMessageW(list, LB_GETCOUNT, 0, 0);
   for (int i = 0; i < count; ++i) {
-    if ((SHORT)SendMessageW(list, LB_GETITEMDATA, (WPARAM)i, 0) == index && LineText(list, i) == name) {
+    if ((SHORT)SendMessageW(list, LB_GETITEMDATA, (WPARAM)i, 0) == index && LineName(page, i) == name) {
       SendMessageW(list, LB_SETCURSEL, (WPARAM)i, 0);
       return true;
     }
@@ -224,7 +244,7 @@ int OnWatermarkListChange(HWND page, DriverUiContext* c, int old) {
   HWND list = Item(page, kList);
   const int at = (int)SendMessageW(list, LB_GETCURSEL, 0, 0);
   if (at < 0) return -1;
-  const std::u16string name = LineText(list, at);
+  const std::u16string name = LineName(page, at);
   if (name.empty()) return -1;
   const SHORT index = (SHORT)SendMessageW(list, LB_GETITEMDATA, (WPARAM)at, 0);
   std::vector<WatermarkRecord> all;

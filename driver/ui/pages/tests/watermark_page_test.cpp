@@ -14,12 +14,15 @@
 #include <unistd.h>
 #include <winddiui.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,6 +67,7 @@ struct Line {
   int index;
   bool operator==(const Line&) const = default;
 };
+void PrintTo(const Line& l, std::ostream* os) { *os << plat::Utf8(l.name) << "/" << l.index; }
 std::vector<Line> ListLines(HWND page) {
   std::vector<Line> out;
   HWND list = Item(page, 1145);
@@ -90,8 +94,10 @@ int LineOf(HWND page, const std::u16string& name) {
 }
 
 // The name of "no watermark" as this process has it (string 146 of the first
-// language DLL the process read it from).
+// language DLL the process read it from), under which a new store keeps it.
 std::u16string NoneName() { return FIELD(BuiltInWatermark(0).Name); }
+// The name the list shows for it: string 146 of the fixture's language DLL.
+const std::u16string kShownNone = u"(none)";
 
 WatermarkRecord UserMark(SHORT index, const std::u16string& name) {
   WatermarkRecord r = wmfix::Confidential();
@@ -181,8 +187,8 @@ class WatermarkPage : public uitestfix::DriverMachine {
 
 TEST_F(WatermarkPage, EmptyStoreGetsTheThreeBuiltInsAndTheButtonsFollowTheChoice) {
   Run([&](HWND sheet, HWND page) {
-    EXPECT_EQ(ListLines(page), (std::vector<Line>{{NoneName(), 0}, {u"Confidential", 1}, {u"Watermark", 2}}));
-    EXPECT_EQ(StoredLines(), ListLines(page));
+    EXPECT_EQ(ListLines(page), (std::vector<Line>{{kShownNone, 0}, {u"Confidential", 1}, {u"Watermark", 2}}));
+    EXPECT_EQ(StoredLines(), (std::vector<Line>{{NoneName(), 0}, {u"Confidential", 1}, {u"Watermark", 2}}));
     EXPECT_EQ(SendMessageW(Item(page, 1145), LB_GETCURSEL, 0, 0), 0);
     for (int id : {1182, 1066, 1195}) EXPECT_FALSE(Enabled(page, id)) << id;
     EXPECT_TRUE(Enabled(page, 1185));
@@ -227,7 +233,9 @@ TEST_F(WatermarkPage, StoreOutOfIndexOrderIsListedAndRewrittenSorted) {
   input_->dmPrivate.WatermarkData = UserMark(5, u"Five");
   Run([&](HWND, HWND page) {
     const std::vector<Line> sorted{{NoneName(), 0}, {u"Confidential", 1}, {u"Watermark", 2}, {u"Five", 5}};
-    EXPECT_EQ(ListLines(page), sorted);
+    std::vector<Line> shown = sorted;
+    shown[0].name = kShownNone;
+    EXPECT_EQ(ListLines(page), shown);
     EXPECT_EQ(StoredLines(), sorted);
     EXPECT_EQ(SendMessageW(Item(page, 1145), LB_GETCURSEL, 0, 0), 3);  // by index, not position
     EXPECT_TRUE(Enabled(page, 1182));
@@ -265,7 +273,7 @@ TEST_F(WatermarkPage, RefusedChoicesFallBackToNone) {
       Choose(page, c.choose);
       EXPECT_EQ(SendMessageW(Item(page, 1145), LB_GETCURSEL, 0, 0), 0);
       if (c.multipleUp == 22) {
-        Choose(page, NoneName());  // no watermark is allowed with a poster
+        Choose(page, kShownNone);  // no watermark is allowed with a poster
       }
     });
     EXPECT_EQ(OutMark().Index, 0);
@@ -764,7 +772,7 @@ std::vector<std::string> PrintWith(const std::vector<BYTE>& devmode, const std::
 }
 
 TEST_F(WatermarkPage, ChosenWatermarksPrint) {
-  Run([&](HWND, HWND page) { Choose(page, NoneName()); });
+  Run([&](HWND, HWND page) { Choose(page, kShownNone); });
   const std::vector<std::string> plain = PrintWith(output_, "plain");
   ASSERT_FALSE(plain[0].empty());
   EXPECT_TRUE(plain[0] == plain[1]);
@@ -817,6 +825,91 @@ TEST(WatermarkPaths, BitmapPathRuleAtOk) {
                {u"\\\\server\\share\\x.bmp", -5}, {u"C:logo.bmp", -5},           {u"pictures\\logo.bmp", -5},
                {u"C:\\pictures\\fake.bmp", -6}, {u"C:\\pictures\\none.bmp", -6}, {u"", -5}};
   for (const auto& c : cases) EXPECT_EQ(CheckBitmapPathText(c.path), c.result) << std::u16string(c.path).size();
+}
+
+// Sessions of the driver, each as a new process has it: the UI language read
+// again and the built-in watermarks with their built-in names until a sheet
+// names them. The built-in records of this process are kept for the tests
+// after.
+class WatermarkSessions : public WatermarkPage {
+ protected:
+  void SetUp() override {
+    WatermarkPage::SetUp();
+    wmfix::WriteWatermarkDlls({}, "ZX5531B7de.dll", {{"(none)", "(kein)"}});
+    wmfix::WriteWatermarkDlls({146}, "ZX5531B7tr.dll");
+    std::lock_guard<std::mutex> g(BuiltInWatermarkLock());
+    std::copy(BuiltInWatermarks(), BuiltInWatermarks() + kBuiltInWatermarkCount, kept_);
+  }
+  void TearDown() override {
+    {
+      std::lock_guard<std::mutex> g(BuiltInWatermarkLock());
+      std::copy(kept_, kept_ + kBuiltInWatermarkCount, BuiltInWatermarks());
+    }
+    uitestfix::SetLanguage(nullptr);
+    WatermarkPage::TearDown();
+  }
+  void NewSession(const WCHAR* language) {
+    uitestfix::SetLanguage(language);
+    ReleaseProcessUiState();
+    std::lock_guard<std::mutex> g(BuiltInWatermarkLock());
+    WatermarkRecord* r = BuiltInWatermarks();
+    WMFIX_SET(r[0].Name, u"[No Watermark]");
+    WMFIX_SET(r[3].Name, u"<New>");
+    WMFIX_SET(r[3].Text, u"<New>");
+    WMFIX_SET(r[4].Name, u"<New>");
+  }
+  WatermarkRecord kept_[kBuiltInWatermarkCount];
+};
+
+// The store is made by a sheet in one language; a later session under
+// another Language setting lists "no watermark" by that language's name (by
+// the stored one when its DLL has none), finds the devmode's no watermark,
+// lets the user choose it again, and the store and the devmode keep the name
+// it was stored under.
+TEST_F(WatermarkSessions, NoWatermarkIsListedInTheLanguageInUseUnderItsStoredName) {
+  const struct {
+    const WCHAR* first;  // the Language setting when the store is made
+    const WCHAR* then;   // at the later session
+    std::u16string stored, shown;
+  } cases[] = {
+      {u"English", u"German", u"(none)", u"(kein)"},
+      {u"German", u"English", u"(kein)", u"(none)"},
+      {u"German", u"German", u"(kein)", u"(kein)"},
+      {u"English", u"Turkish", u"(none)", u"(none)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(plat::Utf8(std::u16string(c.first) + u" then " + c.then));
+    WCHAR path[MAX_PATH];
+    ASSERT_TRUE(SettingsFilePath(path, MAX_PATH));
+    DeleteFileW(path);
+    NewSession(c.first);
+    InitDefaultDevmode(input_.get(), uitestfix::kDriver);
+    Run([&](HWND, HWND page) { EXPECT_EQ(ListLines(page).at(0), (Line{c.stored, 0})); });
+    const std::vector<Line> stored{{c.stored, 0}, {u"Confidential", 1}, {u"Watermark", 2}};
+    ASSERT_EQ(StoredLines(), stored);
+    std::vector<WatermarkRecord> before, after;
+    LoadAllWatermarks(&before);
+
+    NewSession(c.then);
+    Reopen();
+    Run([&](HWND sheet, HWND page) {
+      EXPECT_EQ(ListLines(page), (std::vector<Line>{{c.shown, 0}, {u"Confidential", 1}, {u"Watermark", 2}}));
+      EXPECT_TRUE(plat::gdi::SaveWindowPng(sheet, plat::MachineRoot() + "/watermark_" + plat::Utf8(c.first) + "_then_" +
+                                                      plat::Utf8(c.then) + ".png"));
+      EXPECT_EQ(SendMessageW(Item(page, 1145), LB_GETCURSEL, 0, 0), 0);
+      Choose(page, u"Confidential");
+      EXPECT_TRUE(Enabled(page, 1195));
+      Choose(page, c.shown);
+      EXPECT_EQ(SendMessageW(Item(page, 1145), LB_GETCURSEL, 0, 0), 0);
+      EXPECT_FALSE(Enabled(page, 1195));
+    });
+    EXPECT_EQ(OutMark().Index, 0);
+    EXPECT_EQ(OutMark().Type, 0);
+    EXPECT_EQ(FIELD(OutMark().Name), c.stored);
+    LoadAllWatermarks(&after);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(memcmp(after.data(), before.data(), before.size() * sizeof(WatermarkRecord)), 0);
+  }
 }
 
 // An application whose first call into the driver is the capabilities, the
