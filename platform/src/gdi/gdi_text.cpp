@@ -323,7 +323,8 @@ std::u16string ExpandTabs(std::u16string_view s, RealFont& f, bool expand) {
 
 // Chinese and Japanese text has no spaces between its words: a line may break
 // before or after any of its ideographs, kana or fullwidth signs, except
-// before a closing sign ("。", "、", "」", ...) or after an opening one.
+// before a closing sign ("。", "、", "」", the closing quotes, ...) or after an
+// opening one (an opening quote among them).
 bool BreaksAroundIt(char16_t c) {
   return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
          (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF01 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6);
@@ -332,11 +333,11 @@ bool StartsNoLine(char16_t c) {
   return std::u16string_view(u"\u3001\u3002\uFF0C\uFF0E\uFF1A\uFF1B\uFF01\uFF1F\uFF09\u300D\u300F\u3011\u3009"
                              u"\u300B\u3015\u30FC\u309D\u309E\u30FD\u30FE\u3005\u3041\u3043\u3045\u3047\u3049"
                              u"\u3063\u3083\u3085\u3087\u30A1\u30A3\u30A5\u30A7\u30A9\u30C3\u30E3\u30E5\u30E7"
-                             u",.:;!?)]}%")
+                             u"\u201D\u2019\u2026\u2025\u00B7,.:;!?)]}%")
              .find(c) != std::u16string_view::npos;
 }
 bool EndsNoLine(char16_t c) {
-  return std::u16string_view(u"\uFF08\u300C\u300E\u3010\u3008\u300A\u3014([{").find(c) != std::u16string_view::npos;
+  return std::u16string_view(u"\uFF08\u300C\u300E\u3010\u3008\u300A\u3014\u201C\u2018([{").find(c) != std::u16string_view::npos;
 }
 
 // The pieces of a word between which a line may break.

@@ -124,12 +124,27 @@ TEST(GdiText, WordBreakSplitsChineseAndJapaneseBetweenCharacters) {
     EXPECT_GE(height, 3 * tm.tmHeight);
     EXPECT_LE(r.right, 90);
   }
-  // Three ideographs fit the width and a full stop follows them: the stop
-  // takes the third ideograph along to the next line, so no line is three wide.
-  RECT r{0, 0, 3 * em.cx + 2, 10};
-  EXPECT_EQ(DrawTextW(c.dc, u"\u4E00\u4E8C\u4E09\u3002", -1, &r, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX),
-            2 * tm.tmHeight);
-  EXPECT_LT(r.right, 3 * em.cx);
+  // Three ideographs fit the width and a closing sign follows them (a full
+  // stop, a closing quote): the sign takes the third ideograph along to the
+  // next line, so no line is three wide.
+  for (const char16_t* closing : {u"\u3002", u"\u201D", u"\u2019", u"\u2026"}) {
+    SCOPED_TRACE(plat::Utf8(closing));
+    RECT r{0, 0, 3 * em.cx + 2, 10};
+    const std::u16string text = std::u16string(u"\u4E00\u4E8C\u4E09") + closing;
+    EXPECT_EQ(DrawTextW(c.dc, text.c_str(), -1, &r, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX), 2 * tm.tmHeight);
+    EXPECT_LT(r.right, 3 * em.cx);
+  }
+  // An opening quote that would still fit at the end of the first line goes
+  // to the next one with the ideograph it opens.
+  for (const char16_t* opening : {u"\u201C", u"\u2018", u"\u300C"}) {
+    SCOPED_TRACE(plat::Utf8(opening));
+    SIZE q{};
+    GetTextExtentPoint32W(c.dc, opening, 1, &q);
+    RECT r{0, 0, 2 * em.cx + q.cx + 1, 10};
+    const std::u16string text = std::u16string(u"\u4E00\u4E8C") + opening + u"\u4E09";
+    EXPECT_EQ(DrawTextW(c.dc, text.c_str(), -1, &r, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX), 2 * tm.tmHeight);
+    EXPECT_LT(r.right, 2 * em.cx + q.cx);
+  }
   RECT wide{0, 0, 30, 10};
   EXPECT_EQ(DrawTextW(c.dc, u"Confidential", -1, &wide, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX), tm.tmHeight);
   EXPECT_GT(wide.right, 30);
