@@ -1,21 +1,63 @@
-# Lays out the package: ROOT is emptied, then every file of LIST ("source",
-# a tab, "place under ROOT" per line) is copied to its place; a line whose
-# source is "-" makes the folder named. A file the list names that the build
-# has not made stops the layout.
-file(REMOVE_RECURSE "${ROOT}")
+# Lays out the package: every file of LIST ("source", a tab, "place under
+# ROOT", and for a program or library a tab and its word size, 32 or 64, per
+# line) is copied to its place; a line whose source is "-" makes the folder
+# named. Every source is checked before anything is touched: a file the
+# build has not made, or a program of the other word size (a 32-bit build
+# folder that was configured as a 64-bit one), stops the layout and leaves
+# ROOT as it was. The disc is laid out beside ROOT and put in its place
+# whole, so ROOT holds the new disc or the one before, never half a disc.
 file(STRINGS "${LIST}" lines)
+set(refused "")
 foreach(line IN LISTS lines)
-  string(REPLACE "\t" ";" pair "${line}")
-  list(GET pair 0 source)
-  list(GET pair 1 place)
+  string(REPLACE "\t" ";" fields "${line}")
+  list(LENGTH fields count)
+  list(GET fields 0 source)
+  list(GET fields 1 place)
+  set(bits "")
+  if(count GREATER 2)
+    list(GET fields 2 bits)
+  endif()
   if(source STREQUAL "-")
-    file(MAKE_DIRECTORY "${ROOT}/${place}")
     continue()
   endif()
-  if(NOT EXISTS "${source}")
-    message(FATAL_ERROR "The package needs ${source} for ${place}")
+  if(NOT EXISTS "${source}" OR IS_DIRECTORY "${source}")
+    string(APPEND refused "\n  ${place}: ${source} has not been built")
+    continue()
   endif()
-  get_filename_component(folder "${ROOT}/${place}" DIRECTORY)
-  file(MAKE_DIRECTORY "${folder}")
-  file(COPY_FILE "${source}" "${ROOT}/${place}" ONLY_IF_DIFFERENT)
+  if(bits)
+    # The ELF header's class byte: 1 for a 32-bit file, 2 for a 64-bit one.
+    file(READ "${source}" head LIMIT 5 HEX)
+    if(head STREQUAL "7f454c4601")
+      set(found 32)
+    elseif(head STREQUAL "7f454c4602")
+      set(found 64)
+    else()
+      set(found "")
+    endif()
+    if(NOT found)
+      string(APPEND refused "\n  ${place}: ${source} is not a program or library")
+    elseif(NOT found STREQUAL bits)
+      string(APPEND refused "\n  ${place}: ${source} is a ${found}-bit build, the disc takes the ${bits}-bit one")
+    endif()
+  endif()
 endforeach()
+if(refused)
+  message(FATAL_ERROR "The package is not laid out, ${ROOT} is left as it was:${refused}")
+endif()
+
+set(next "${ROOT}.next")
+file(REMOVE_RECURSE "${next}")
+foreach(line IN LISTS lines)
+  string(REPLACE "\t" ";" fields "${line}")
+  list(GET fields 0 source)
+  list(GET fields 1 place)
+  if(source STREQUAL "-")
+    file(MAKE_DIRECTORY "${next}/${place}")
+    continue()
+  endif()
+  get_filename_component(folder "${next}/${place}" DIRECTORY)
+  file(MAKE_DIRECTORY "${folder}")
+  file(COPY_FILE "${source}" "${next}/${place}")
+endforeach()
+file(REMOVE_RECURSE "${ROOT}")
+file(RENAME "${next}" "${ROOT}")
