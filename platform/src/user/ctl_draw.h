@@ -133,10 +133,11 @@ inline void RadioGlyph(HDC dc, POINT at, bool checked, bool enabled = true) {
 
 // A filled arrow head in the middle of `box`, pointing up or left (towards
 // the bar's start) or down or right: as many rows as a quarter of the box's
-// side, the widest twice that less one.
+// side across the arrow, the widest twice that less one (7 by 4 pixels in a
+// 17-pixel button).
 inline void ArrowGlyph(HDC dc, const RECT& box, bool horizontal, bool towardsEnd, COLORREF color) {
   const int w = box.right - box.left, h = box.bottom - box.top;
-  const int a = std::max(2, std::min(w, h) / 4);
+  const int a = std::max(2, (horizontal ? h : w) / 4);
   const int cx = box.left + w / 2, cy = box.top + h / 2;
   for (int i = 0; i < a; ++i) {
     // Row i from the tip is 2i+1 pixels long.
