@@ -100,7 +100,8 @@ void PaintCheck(HDC dc, HWND hwnd, const ButtonState& st, RECT rc, UINT type) {
   DWORD style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
   bool enabled = IsWindowEnabled(hwnd) != FALSE;
   bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
-  const int box = radio ? RadioSize() : CheckBoxSize();
+  // Radio circles are a pixel smaller but placed in a check box's square.
+  const int box = CheckBoxSize();
   const int gap = CheckTextGap();
   bool right = (style & BS_LEFTTEXT) != 0;
   int y = (style & BS_VCENTER) == BS_TOP ? rc.top : (style & BS_VCENTER) == BS_BOTTOM ? rc.bottom - box

@@ -203,6 +203,8 @@ inline HDC NonClientDC(HWND hwnd) {
     RECT pc;
     GetClientRect(parent, &pc);
     MapWindowPoints(parent, nullptr, reinterpret_cast<POINT*>(&pc), 2);
+    // A mirrored parent's client x grows leftwards: its corners come back swapped.
+    if (pc.left > pc.right) std::swap(pc.left, pc.right);
     IntersectRect(&clip, &clip, &pc);
   }
   IntersectRect(&clip, &clip, &rootRect);
@@ -282,6 +284,8 @@ inline void DrawNonClient(HWND hwnd) {
     FrameSys(dc, r, COLOR_BTNSHADOW);
     r = Inset(r, 1);
   }
+  // A mirrored window's DC is mirrored too: its vertical bar, drawn at the
+  // right, lands on its left.
   const ScrollBarState v = FrameScrollBar(hwnd, SB_VERT), hz = FrameScrollBar(hwnd, SB_HORZ);
   const int cx = v.shown ? GetSystemMetrics(SM_CXVSCROLL) : 0, cy = hz.shown ? GetSystemMetrics(SM_CYHSCROLL) : 0;
   if (v.shown) ScrollBarFrame(dc, RECT{r.right - cx, r.top, r.right, r.bottom - cy}, false, v);

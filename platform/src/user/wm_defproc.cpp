@@ -25,10 +25,13 @@ LRESULT HitTest(HWND hwnd, LPARAM lParam) {
   if (!PtInRect(&wr, p)) return HTNOWHERE;
   RECT cr = ScreenClientRect(w);
   if (PtInRect(&cr, p)) return HTCLIENT;
-  // The scroll bars lie along the client area's right and bottom edges.
+  // The scroll bars lie along the client area's right (a mirrored window's
+  // left) and bottom edges.
   const ScrollBarState v = FrameScrollBar(hwnd, SB_VERT), h = FrameScrollBar(hwnd, SB_HORZ);
-  if (v.shown && p.x >= cr.right && p.x < cr.right + GetSystemMetrics(SM_CXVSCROLL) && p.y >= cr.top && p.y < cr.bottom)
-    return HTVSCROLL;
+  const int cx = GetSystemMetrics(SM_CXVSCROLL);
+  const bool mirrored = (GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
+  const int barLeft = mirrored ? cr.left - cx : cr.right;
+  if (v.shown && p.x >= barLeft && p.x < barLeft + cx && p.y >= cr.top && p.y < cr.bottom) return HTVSCROLL;
   if (h.shown && p.y >= cr.bottom && p.y < cr.bottom + GetSystemMetrics(SM_CYHSCROLL) && p.x >= cr.left && p.x < cr.right)
     return HTHSCROLL;
   DWORD style;

@@ -191,7 +191,8 @@ RECT FrameInsets(DWORD style, DWORD exStyle) {
 RECT WindowInsets(const Window& w) {
   WmGuard g(WmLock());
   RECT r = FrameInsets(w.style, w.exStyle);
-  if (w.vbar.shown) r.right += GetSystemMetrics(SM_CXVSCROLL);
+  // A mirrored window has its vertical bar on the left.
+  if (w.vbar.shown) ((w.exStyle & WS_EX_LAYOUTRTL) ? r.left : r.right) += GetSystemMetrics(SM_CXVSCROLL);
   if (w.hbar.shown) r.bottom += GetSystemMetrics(SM_CYHSCROLL);
   return r;
 }

@@ -127,7 +127,8 @@ RECT ScreenClientRect(const WindowRef& w);
 // Non-client widths the styles give: left, top, right, bottom.
 RECT FrameInsets(DWORD style, DWORD exStyle);
 // The window's whole non-client widths: its frame's, and its scroll bars'
-// while they are shown (inside the client edge, as Windows places them).
+// while they are shown (inside the client edge, as Windows places them; the
+// vertical one on the left of a mirrored window).
 RECT WindowInsets(const Window& w);
 RECT WindowInsets(HWND hwnd);
 // A control's own scroll bar (SB_VERT or SB_HORZ): shows or hides it and

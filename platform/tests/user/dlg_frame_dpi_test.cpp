@@ -325,3 +325,46 @@ TEST(FrameDpi, ListShowsItsBarOnlyWhenItemsOverflowUnlessAskedToKeepIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// In a mirrored dialog a list's border is drawn all round it and its scroll
+// bar lies along its left edge, where the client area leaves room for it;
+// a click on the bar's lower arrow there scrolls the list.
+TEST(FrameDpi, MirroredListsHaveTheirBorderAndTheirBarOnTheLeft) {
+  DialogTemplateBuilder b(WS_POPUP | DS_MODALFRAME, 170, 60, u"Lists", {}, WS_EX_LAYOUTRTL);
+  b.Item(u"ListBox", 101, WS_BORDER | WS_VSCROLL | LBS_NOINTEGRALHEIGHT, 7, 7, 75, 44);
+  HWND dlg = CreateDialogIndirectParamW(nullptr, b.Get(), nullptr, PlainProc, 0);
+  ASSERT_NE(dlg, nullptr);
+  HWND list = GetDlgItem(dlg, 101);
+  for (int i = 0; i < 12; ++i) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Tray"));
+  ShowWindow(dlg, SW_SHOW);
+  plat::uitest::PumpUntilIdle();
+  EXPECT_TRUE(plat::gdi::SaveWindowPng(dlg, std::string(VX_TEST_HELPER_DIR) + "/dlg_frame_mirrored.png"));
+  const int bar = GetSystemMetrics(SM_CXVSCROLL);
+  RECT w = InDialog(dlg, list), cs, ws;
+  GetWindowRect(list, &ws);
+  GetClientRect(list, &cs);
+  MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&cs), 2);
+  EXPECT_EQ(std::max(cs.left, cs.right), ws.right - 1) << "the client area reaches the right border";
+  EXPECT_EQ(std::min(cs.left, cs.right), ws.left + 1 + bar) << "and leaves the bar's room on the left";
+  plat::gdi::WindowPixels px;
+  ASSERT_TRUE(plat::gdi::ReadWindowPixels(dlg, &px));
+  const unsigned frame = Rgb(COLOR_WINDOWFRAME);
+  EXPECT_EQ(px.At(w.left, (w.top + w.bottom) / 2), frame);
+  EXPECT_EQ(px.At(w.right - 1, (w.top + w.bottom) / 2), frame);
+  EXPECT_EQ(px.At((w.left + w.right) / 2, w.top), frame);
+  EXPECT_EQ(px.At((w.left + w.right) / 2, w.bottom - 1), frame);
+  auto column = Runs(px, w.left + 1 + bar / 2, w.top + 1 + bar, w.bottom - 1 - bar);
+  ASSERT_GE(column.size(), 2u);
+  EXPECT_NE(column.front().first, Rgb(COLOR_SCROLLBAR)) << "the thumb at the top";
+  EXPECT_EQ(column.back().first, Rgb(COLOR_SCROLLBAR)) << "the track below it";
+  POINT down{ws.left + 1 + bar / 2, ws.bottom - 1 - bar / 2};
+  ASSERT_TRUE(plat::uitest::PressMouse(list, down));
+  plat::uitest::ReleaseMouse(down);
+  plat::uitest::PumpUntilIdle();
+  EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), 1);
+  DestroyWindow(dlg);
+}
+
+}  // namespace
