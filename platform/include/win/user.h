@@ -378,6 +378,27 @@ static_assert(sizeof(DLGITEMTEMPLATE) == 18, "DLGITEMTEMPLATE is 18 bytes");
 #define HTTOP 12
 #define HTBOTTOM 15
 #define HTBORDER 18
+
+// Scroll bars of a window's frame, and the WM_HSCROLL / WM_VSCROLL codes.
+#define SB_HORZ 0
+#define SB_VERT 1
+#ifndef SB_LINEUP
+#define SB_LINEUP 0
+#define SB_LINELEFT 0
+#define SB_LINEDOWN 1
+#define SB_LINERIGHT 1
+#define SB_PAGEUP 2
+#define SB_PAGELEFT 2
+#define SB_PAGEDOWN 3
+#define SB_PAGERIGHT 3
+#define SB_THUMBPOSITION 4
+#define SB_THUMBTRACK 5
+#define SB_TOP 6
+#define SB_LEFT 6
+#define SB_BOTTOM 7
+#define SB_RIGHT 7
+#define SB_ENDSCROLL 8
+#endif
 #define HTCLOSE 20
 #define HTHELP 21
 
@@ -738,6 +759,8 @@ static_assert(sizeof(DLGITEMTEMPLATE) == 18, "DLGITEMTEMPLATE is 18 bytes");
 #define SM_CYMAXIMIZED 62
 #define SM_NETWORK 63
 #define SM_CLEANBOOT 67
+#define SM_CXMENUCHECK 71
+#define SM_CYMENUCHECK 72
 #define SM_XVIRTUALSCREEN 76
 #define SM_YVIRTUALSCREEN 77
 #define SM_CXVIRTUALSCREEN 78

@@ -100,7 +100,9 @@ void PaintCheck(HDC dc, HWND hwnd, const ButtonState& st, RECT rc, UINT type) {
   DWORD style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
   bool enabled = IsWindowEnabled(hwnd) != FALSE;
   bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
-  int box = 13;
+  // Radio circles are a pixel smaller but placed in a check box's square.
+  const int box = CheckBoxSize();
+  const int gap = CheckTextGap();
   bool right = (style & BS_LEFTTEXT) != 0;
   int y = (style & BS_VCENTER) == BS_TOP ? rc.top : (style & BS_VCENTER) == BS_BOTTOM ? rc.bottom - box
                                                                                       : (rc.top + rc.bottom - box) / 2;
@@ -108,8 +110,8 @@ void PaintCheck(HDC dc, HWND hwnd, const ButtonState& st, RECT rc, UINT type) {
   if (radio) RadioGlyph(dc, at, (st.state & 3) == BST_CHECKED, enabled);
   else CheckBoxGlyph(dc, at, st.state & 3, enabled);
   RECT text = rc;
-  if (right) text.right -= box + 4;
-  else text.left += box + 4;
+  if (right) text.right -= box + gap;
+  else text.left += box + gap;
   DrawContent(dc, hwnd, st, text, TextFormat(style, false), enabled);
   if (st.state & BST_FOCUS) {
     RECT f = text;

@@ -72,15 +72,14 @@ void LoseFocus(HWND hwnd, ComboState& st, HWND to) {
   NotifyParent(hwnd, CBN_KILLFOCUS);
 }
 
-// The drop-down button at the right of the field, with its arrow.
+// The drop-down button at the right of the field, as wide as a scroll bar,
+// with its arrow.
 void PaintButton(HDC dc, RECT field, bool pressed) {
   int w = GetSystemMetrics(SM_CXVSCROLL);
   RECT b{field.right - w, field.top, field.right, field.bottom};
   FillSys(dc, b, COLOR_BTNFACE);
   Edge3D(dc, b, pressed);
-  COLORREF c = GetSysColor(COLOR_BTNTEXT);
-  int cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2 - 1;
-  for (int k = 0; k < 4; ++k) Line(dc, cx - 3 + k, cy + k, cx + 4 - k, cy + k, c);
+  ArrowGlyph(dc, b, false, true, GetSysColor(COLOR_BTNTEXT));
 }
 
 void Paint(HWND hwnd, ComboState& st) {

@@ -35,9 +35,39 @@ bool InCombo(HWND hwnd) {
 
 void Notify(HWND hwnd, UINT code) { NotifyParent(hwnd, code); }
 
+// A multi-line field with WS_VSCROLL always shows its scroll bar, enabled
+// while the wrapped text is taller than the client area: its range is the
+// text's height in pixels, its page the client area's; the field shows its
+// text from the top.
+void UpdateScrollBar(HWND hwnd, const EditState& st) {
+  if ((StyleOf(hwnd) & (ES_MULTILINE | WS_VSCROLL)) != (ES_MULTILINE | WS_VSCROLL)) return;
+  ScrollBarState bar = FrameScrollBar(hwnd, SB_VERT);
+  bar.shown = true;
+  SetFrameScrollBar(hwnd, SB_VERT, bar);
+  RECT c;
+  GetClientRect(hwnd, &c);
+  int height = 0;
+  if (HDC dc = GetDC(hwnd)) {
+    HGDIOBJ old = SelectObject(dc, FontOrDefault(st.font));
+    RECT r{1, 0, std::max<LONG>(1, c.right - 1), 0};
+    const std::u16string shown = st.password ? std::u16string(st.text.size(), st.password) : st.text;
+    if (!shown.empty())
+      height = DrawTextW(dc, reinterpret_cast<LPCWSTR>(shown.c_str()), static_cast<int>(shown.size()), &r,
+                         DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd, dc);
+  }
+  bar.min = 0;
+  bar.max = std::max(0, height - 1);
+  bar.page = std::max<int>(1, c.bottom);
+  bar.pos = 0;
+  SetFrameScrollBar(hwnd, SB_VERT, bar);
+}
+
 void Changed(HWND hwnd, EditState& st) {
   st.modified = true;
   StoreText(hwnd, st.text);
+  UpdateScrollBar(hwnd, st);
   InvalidateRect(hwnd, nullptr, TRUE);
   Notify(hwnd, EN_UPDATE);
   Notify(hwnd, EN_CHANGE);
@@ -239,6 +269,8 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       StoreText(hwnd, st->text);
       return TRUE;
     }
+    case WM_CREATE:
+    case WM_SIZE: UpdateScrollBar(hwnd, *st); return 0;
     case WM_GETDLGCODE: {
       LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
       if (StyleOf(hwnd) & ES_MULTILINE) {
@@ -256,6 +288,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       st->typing = false;
       st->modified = false;
       StoreText(hwnd, st->text);
+      UpdateScrollBar(hwnd, *st);
       InvalidateRect(hwnd, nullptr, TRUE);
       if (!(StyleOf(hwnd) & ES_MULTILINE) && !InCombo(hwnd)) {
         Notify(hwnd, EN_UPDATE);
@@ -374,6 +407,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_PASTE: PasteText(hwnd, *st); return 0;
     case WM_SETFONT:
       st->font = reinterpret_cast<HFONT>(wParam);
+      UpdateScrollBar(hwnd, *st);
       if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(st->font);

@@ -21,6 +21,50 @@ DWORD StyleOf(HWND h) { return static_cast<DWORD>(GetWindowLongW(h, GWL_STYLE));
 bool Multi(HWND h) { return (StyleOf(h) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
 bool Notifies(HWND h) { return (StyleOf(h) & LBS_NOTIFY) != 0; }
 
+// The items that fit the client area whole (at least one).
+int ItemsThatFit(HWND hwnd, const ListBoxState& st) {
+  RECT c;
+  GetClientRect(hwnd, &c);
+  return std::max(1, static_cast<int>(c.bottom) / static_cast<int>(std::max(1u, st.itemHeight)));
+}
+
+// A list with WS_VSCROLL shows its scroll bar while it holds more items than
+// fit, and with LBS_DISABLENOSCROLL always (disabled while they fit): its
+// range is the items, its page the items that fit, its position the top item.
+void UpdateScrollBar(HWND hwnd, const ListBoxState& st) {
+  DWORD style = StyleOf(hwnd);
+  if (!(style & WS_VSCROLL)) return;
+  const int fit = ItemsThatFit(hwnd, st), n = st.list.Count();
+  ScrollBarState bar;
+  bar.shown = n > fit || (style & LBS_DISABLENOSCROLL);
+  bar.max = std::max(0, n - 1);
+  bar.page = fit;
+  bar.pos = st.top;
+  SetFrameScrollBar(hwnd, SB_VERT, bar);
+}
+
+// The user's scroll codes move the top item, never past the last page.
+void ScrollTo(HWND hwnd, ListBoxState& st, WORD code, int thumb) {
+  const int fit = ItemsThatFit(hwnd, st), last = std::max(0, st.list.Count() - fit);
+  int top = st.top;
+  switch (code) {
+    case SB_LINEUP: --top; break;
+    case SB_LINEDOWN: ++top; break;
+    case SB_PAGEUP: top -= fit; break;
+    case SB_PAGEDOWN: top += fit; break;
+    case SB_TOP: top = 0; break;
+    case SB_BOTTOM: top = last; break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: top = thumb; break;
+    default: return;
+  }
+  top = std::clamp(top, 0, last);
+  if (top == st.top) return;
+  st.top = top;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  UpdateScrollBar(hwnd, st);
+}
+
 }  // namespace
 
 // A user's click on an item (the test driver and mouse clicks).
@@ -51,7 +95,10 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
                             (StyleOf(hwnd) & LBS_HASSTRINGS);
       st->itemHeight = ScaledToScreen(st->itemHeight);  // items grow with the screen's resolution, as its fonts do
       if (StyleOf(hwnd) & LBS_OWNERDRAWFIXED) MeasureItem(hwnd, ODT_LISTBOX, 0, 0, &st->itemHeight);
+      UpdateScrollBar(hwnd, *st);
       return 0;
+    case WM_SIZE: UpdateScrollBar(hwnd, *st); return 0;
+    case WM_VSCROLL: ScrollTo(hwnd, *st, LOWORD(wParam), static_cast<SHORT>(HIWORD(wParam))); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:
       if (Notifies(hwnd)) NotifyParent(hwnd, LBN_SETFOCUS);
@@ -87,6 +134,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         MeasureItem(hwnd, ODT_LISTBOX, i, st->list.items[static_cast<size_t>(i)].data, &h);
       }
       InvalidateRect(hwnd, nullptr, TRUE);
+      UpdateScrollBar(hwnd, *st);
       return i;
     }
     case LB_INSERTSTRING: {
@@ -94,6 +142,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       if (i < 0) return LB_ERR;
       if (st->cur >= i) ++st->cur;
       InvalidateRect(hwnd, nullptr, TRUE);
+      UpdateScrollBar(hwnd, *st);
       return i;
     }
     case LB_DELETESTRING:
@@ -102,12 +151,14 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       if (st->cur == static_cast<int>(wParam)) st->cur = -1;
       else if (st->cur > static_cast<int>(wParam)) --st->cur;
       InvalidateRect(hwnd, nullptr, TRUE);
+      UpdateScrollBar(hwnd, *st);
       return st->list.Count();
     case LB_RESETCONTENT:
       st->list.items.clear();
       st->cur = -1;
       st->top = 0;
       InvalidateRect(hwnd, nullptr, TRUE);
+      UpdateScrollBar(hwnd, *st);
       return 0;
     case LB_GETCOUNT: return st->list.Count();
     case LB_GETCURSEL: return Multi(hwnd) ? st->caret : st->cur;
@@ -168,10 +219,13 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case LB_SETTOPINDEX:
       if (!st->list.Valid(wParam)) return LB_ERR;
       st->top = static_cast<int>(wParam);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      UpdateScrollBar(hwnd, *st);
       return 0;
     case LB_SETITEMHEIGHT:
       if (lParam <= 0 || lParam > 255) return LB_ERR;
       st->itemHeight = static_cast<UINT>(lParam);
+      UpdateScrollBar(hwnd, *st);
       return 0;
     case LB_GETITEMHEIGHT: return st->itemHeight;
     case LB_GETITEMRECT: {

@@ -9,7 +9,8 @@
 namespace plat::wm {
 namespace {
 
-constexpr int kCheckWidth = 16;  // the state-image column of LVS_EX_CHECKBOXES
+// The state-image column of LVS_EX_CHECKBOXES: a check box and its margins.
+int CheckWidth() { return CheckBoxSize() + 3; }
 constexpr int kCellPad = 6;
 
 struct Column {
@@ -86,7 +87,7 @@ RECT CellRect(HWND hwnd, const ListViewState& st, int i, int c) {
 
 RECT CheckRect(HWND hwnd, const ListViewState& st, int i) {
   RECT r = RowRect(hwnd, st, i);
-  r.right = r.left + (Checkboxes(st) ? kCheckWidth : 0);
+  r.right = r.left + (Checkboxes(st) ? CheckWidth() : 0);
   return r;
 }
 
@@ -113,7 +114,7 @@ void MeasureRows(ListViewState& st) {
   if (!dc) return;
   HGDIOBJ old = SelectObject(dc, FontOrDefault(st.font));
   TEXTMETRICW tm{};
-  if (GetTextMetricsW(dc, &tm)) st.rowHeight = std::max<int>(kCheckWidth + 1, tm.tmHeight + 3);
+  if (GetTextMetricsW(dc, &tm)) st.rowHeight = std::max<int>(CheckWidth() + 1, tm.tmHeight + 3);
   SelectObject(dc, old);
   DeleteDC(dc);
 }
@@ -293,8 +294,8 @@ bool ItemRect(HWND hwnd, const ListViewState& st, int i, int code, RECT* out) {
   int col0 = st.columns.empty() ? row.right : st.columns[0].cx;
   switch (code) {
     case LVIR_BOUNDS: *out = row; break;
-    case LVIR_ICON: *out = RECT{row.left, row.top, row.left + (Checkboxes(st) ? kCheckWidth : 0), row.bottom}; break;
-    case LVIR_LABEL: *out = RECT{row.left + (Checkboxes(st) ? kCheckWidth : 0), row.top, col0, row.bottom}; break;
+    case LVIR_ICON: *out = RECT{row.left, row.top, row.left + (Checkboxes(st) ? CheckWidth() : 0), row.bottom}; break;
+    case LVIR_LABEL: *out = RECT{row.left + (Checkboxes(st) ? CheckWidth() : 0), row.top, col0, row.bottom}; break;
     case LVIR_SELECTBOUNDS:
       *out = (st.exStyle & LVS_EX_FULLROWSELECT) ? row : RECT{row.left, row.top, col0, row.bottom};
       break;
@@ -316,7 +317,7 @@ int HitTest(HWND hwnd, const ListViewState& st, LVHITTESTINFO* ht) {
   for (size_t c = 0; c < st.columns.size(); ++c)
     if (ht->pt.x >= ColumnLeft(st, static_cast<int>(c)) && ht->pt.x < ColumnLeft(st, static_cast<int>(c) + 1))
       ht->iSubItem = static_cast<int>(c);
-  ht->flags = (Checkboxes(st) && ht->pt.x < kCheckWidth) ? LVHT_ONITEMSTATEICON : LVHT_ONITEMLABEL;
+  ht->flags = (Checkboxes(st) && ht->pt.x < CheckWidth()) ? LVHT_ONITEMSTATEICON : LVHT_ONITEMLABEL;
   return i;
 }
 
@@ -451,11 +452,11 @@ void DrawCell(Drawing& d, const ListViewState& st, int i, int c, bool selected, 
   bool full = (st.exStyle & LVS_EX_FULLROWSELECT) != 0;
   bool highlight = selected && (c == 0 || full);
   RECT fill = cell;
-  if (c == 0 && Checkboxes(st)) fill.left += kCheckWidth;
+  if (c == 0 && Checkboxes(st)) fill.left += CheckWidth();
   if (bg != CLR_NONE || highlight) FillColor(d.dc, fill, highlight ? GetSysColor(COLOR_HIGHLIGHT) : bg);
   if (c == 0 && Checkboxes(st)) {
     UINT image = (item.state & LVIS_STATEIMAGEMASK) >> 12;
-    if (image) CheckBoxGlyph(d.dc, POINT{cell.left + 2, cell.top + (st.rowHeight - 13) / 2}, image == 2 ? BST_CHECKED : BST_UNCHECKED);
+    if (image) CheckBoxGlyph(d.dc, POINT{cell.left + 2, cell.top + (st.rowHeight - CheckBoxSize()) / 2}, image == 2 ? BST_CHECKED : BST_UNCHECKED);
   }
   SetTextColor(d.dc, highlight ? GetSysColor(COLOR_HIGHLIGHTTEXT) : fg);
   const Column& col = st.columns[static_cast<size_t>(c)];
@@ -520,7 +521,7 @@ void Paint(HWND hwnd, ListViewState& st) {
       if (st.exStyle & LVS_EX_GRIDLINES) {
         Line(dc, 0, row.bottom - 1, TotalWidth(st), row.bottom - 1, GetSysColor(COLOR_3DLIGHT));
       }
-      if ((item.state & LVIS_FOCUSED) && GetFocus() == hwnd) FocusFrame(dc, RECT{Checkboxes(st) ? kCheckWidth : 0, row.top, (st.exStyle & LVS_EX_FULLROWSELECT) ? row.right : (st.columns.empty() ? row.right : st.columns[0].cx), row.bottom});
+      if ((item.state & LVIS_FOCUSED) && GetFocus() == hwnd) FocusFrame(dc, RECT{Checkboxes(st) ? CheckWidth() : 0, row.top, (st.exStyle & LVS_EX_FULLROWSELECT) ? row.right : (st.columns.empty() ? row.right : st.columns[0].cx), row.bottom});
       if (itemResult & CDRF_NOTIFYPOSTPAINT) CustomDraw(d, CDDS_ITEMPOSTPAINT, i, 0, row, cdis, item.param);
       if (!IsWindow(hwnd)) return;
     }
@@ -542,7 +543,7 @@ int AutoWidth(const ListViewState& st, int c, bool header) {
   int sub = st.columns[static_cast<size_t>(c)].subItem;
   for (const Item& it : st.items) w = std::max(w, TextWidth(st, it.Text(sub)));
   if (header) w = std::max(w, TextWidth(st, st.columns[static_cast<size_t>(c)].text));
-  return w + 2 * kCellPad + (c == 0 && (st.exStyle & LVS_EX_CHECKBOXES) ? kCheckWidth : 0);
+  return w + 2 * kCellPad + (c == 0 && (st.exStyle & LVS_EX_CHECKBOXES) ? CheckWidth() : 0);
 }
 
 }  // namespace
@@ -565,7 +566,7 @@ bool ListViewCellPoint(HWND hwnd, int row, int column, POINT* out) {
     return false;
   EnsureVisible(hwnd, *st, row);
   RECT r = CellRect(hwnd, *st, row, column);
-  if (column == 0 && Checkboxes(*st)) r.left += kCheckWidth;
+  if (column == 0 && Checkboxes(*st)) r.left += CheckWidth();
   *out = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   return true;
 }

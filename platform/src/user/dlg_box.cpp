@@ -3,6 +3,7 @@
 // its focus rule), the modal loop with the owner disabled, EndDialog and
 // DefDlgProcW.
 #include <algorithm>
+#include <atomic>
 
 #include <plat/machine.h>
 
@@ -141,14 +142,26 @@ void BaseUnitsFor(const DialogTemplate& t, int dpi, int* bx, int* by) {
 
 }  // namespace
 
+// Asked of the screen DC once per machine and change of its settings: the
+// system metrics ask for it whenever a frame is measured. No lock is held
+// while the DC answers (GDI may be measuring a frame under its own lock);
+// the answer is stored before the generations it belongs to.
 int ScreenDpi() {
+  static std::atomic<uint64_t> seenRoot{~0ull}, seenSettings{~0ull};
+  static std::atomic<int> cached{96};
+  const uint64_t root = plat::MachineRootGeneration(), settings = plat::MachineSettingsGeneration();
+  if (seenRoot == root && seenSettings == settings) return cached;
   int dpi = 0;
   if (GetDeviceCaps) {
     HDC screen = GetDC(nullptr);
     dpi = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
   }
-  return dpi > 0 ? dpi : 96;
+  if (dpi <= 0) dpi = 96;
+  cached = dpi;
+  seenSettings = settings;
+  seenRoot = root;
+  return dpi;
 }
 
 bool IsDialogWindow(HWND hwnd) { return InfoOf(hwnd) != nullptr; }

@@ -25,6 +25,15 @@ LRESULT HitTest(HWND hwnd, LPARAM lParam) {
   if (!PtInRect(&wr, p)) return HTNOWHERE;
   RECT cr = ScreenClientRect(w);
   if (PtInRect(&cr, p)) return HTCLIENT;
+  // The scroll bars lie along the client area's right (a mirrored window's
+  // left) and bottom edges.
+  const ScrollBarState v = FrameScrollBar(hwnd, SB_VERT), h = FrameScrollBar(hwnd, SB_HORZ);
+  const int cx = GetSystemMetrics(SM_CXVSCROLL);
+  const bool mirrored = (GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
+  const int barLeft = mirrored ? cr.left - cx : cr.right;
+  if (v.shown && p.x >= barLeft && p.x < barLeft + cx && p.y >= cr.top && p.y < cr.bottom) return HTVSCROLL;
+  if (h.shown && p.y >= cr.bottom && p.y < cr.bottom + GetSystemMetrics(SM_CYHSCROLL) && p.x >= cr.left && p.x < cr.right)
+    return HTHSCROLL;
   DWORD style;
   {
     WmGuard g(WmLock());
@@ -35,6 +44,29 @@ LRESULT HitTest(HWND hwnd, LPARAM lParam) {
     return HTCAPTION;
   }
   return HTBORDER;
+}
+
+// A click on a frame scroll bar: the arrows scroll a line, the track either
+// side of the thumb a page, as WM_VSCROLL / WM_HSCROLL with SB_ENDSCROLL after.
+void ClickScrollBar(HWND hwnd, bool horizontal, POINT screen) {
+  WindowRef w = Get(hwnd);
+  if (!w) return;
+  RECT cr = ScreenClientRect(w);
+  const ScrollBarState s = FrameScrollBar(hwnd, horizontal ? SB_HORZ : SB_VERT);
+  const int length = horizontal ? cr.right - cr.left : cr.bottom - cr.top;
+  const int along = horizontal ? screen.x - cr.left : screen.y - cr.top;
+  const ScrollBarParts parts = ScrollBarLayout(length, horizontal, s);
+  if (!parts.enabled) return;
+  int code;
+  if (along < parts.button) code = SB_LINEUP;
+  else if (along >= length - parts.button) code = SB_LINEDOWN;
+  else if (parts.thumbLength <= 0) return;
+  else if (along < parts.thumbStart) code = SB_PAGEUP;
+  else if (along >= parts.thumbStart + parts.thumbLength) code = SB_PAGEDOWN;
+  else return;  // on the thumb: dragging it is not followed
+  const UINT msg = horizontal ? WM_HSCROLL : WM_VSCROLL;
+  SendMessageW(hwnd, msg, MAKEWPARAM(code, 0), 0);
+  if (IsWindow(hwnd)) SendMessageW(hwnd, msg, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
 }
 
 void SendHelp(HWND hwnd) {
@@ -102,6 +134,8 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_NCLBUTTONDOWN:
       if (wParam == HTCLOSE) SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
       if (wParam == HTCAPTION) SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
+      if (wParam == HTVSCROLL || wParam == HTHSCROLL)
+        ClickScrollBar(hwnd, wParam == HTHSCROLL, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       return 0;
     case WM_PAINT: {
       PAINTSTRUCT ps;

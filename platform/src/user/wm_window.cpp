@@ -58,11 +58,11 @@ std::vector<HWND>& SiblingList(const WindowRef& w) {
 }
 
 int ClientWidth(const WindowRef& w) {
-  RECT in = FrameInsets(w->style, w->exStyle);
+  RECT in = WindowInsets(*w);
   return std::max<LONG>(0, (w->rect.right - w->rect.left) - in.left - in.right);
 }
 int ClientHeight(const WindowRef& w) {
-  RECT in = FrameInsets(w->style, w->exStyle);
+  RECT in = WindowInsets(*w);
   return std::max<LONG>(0, (w->rect.bottom - w->rect.top) - in.top - in.bottom);
 }
 
@@ -188,6 +188,62 @@ RECT FrameInsets(DWORD style, DWORD exStyle) {
   return r;
 }
 
+RECT WindowInsets(const Window& w) {
+  WmGuard g(WmLock());
+  RECT r = FrameInsets(w.style, w.exStyle);
+  // A mirrored window has its vertical bar on the left.
+  if (w.vbar.shown) ((w.exStyle & WS_EX_LAYOUTRTL) ? r.left : r.right) += GetSystemMetrics(SM_CXVSCROLL);
+  if (w.hbar.shown) r.bottom += GetSystemMetrics(SM_CYHSCROLL);
+  return r;
+}
+
+RECT WindowInsets(HWND hwnd) {
+  WindowRef w = Get(hwnd);
+  return w ? WindowInsets(*w) : RECT{0, 0, 0, 0};
+}
+
+void SetFrameScrollBar(HWND hwnd, int bar, const ScrollBarState& state) {
+  WindowRef w = Get(hwnd);
+  if (!w) return;
+  {
+    WmGuard g(WmLock());
+    ScrollBarState& now = bar == SB_HORZ ? w->hbar : w->vbar;
+    if (now.shown == state.shown && now.min == state.min && now.max == state.max && now.page == state.page &&
+        now.pos == state.pos)
+      return;
+    now = state;
+  }
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+ScrollBarState FrameScrollBar(HWND hwnd, int bar) {
+  WindowRef w = Get(hwnd);
+  if (!w) return {};
+  WmGuard g(WmLock());
+  return bar == SB_HORZ ? w->hbar : w->vbar;
+}
+
+// The buttons are as long as the bar is thick (SM_CYVSCROLL / SM_CXHSCROLL),
+// the thumb's length is the page's share of the track between them, never
+// less than half SM_CYVTHUMB / SM_CXHTHUMB, and none where it cannot fit.
+ScrollBarParts ScrollBarLayout(int length, bool horizontal, const ScrollBarState& s) {
+  ScrollBarParts p;
+  p.button = std::max(0, std::min(GetSystemMetrics(horizontal ? SM_CXHSCROLL : SM_CYVSCROLL), length / 2));
+  const int range = s.max - s.min + 1;
+  p.enabled = s.max > s.min && (s.page <= 0 || range > s.page);
+  const int track = length - 2 * p.button;
+  if (!p.enabled || track <= 0) return p;
+  const int metric = GetSystemMetrics(horizontal ? SM_CXHTHUMB : SM_CYVTHUMB);
+  int thumb = s.page > 0 ? MulDiv(track, s.page, range) : metric;
+  thumb = std::max(thumb, metric / 2);
+  if (thumb > track) return p;
+  const int steps = s.page > 0 ? range - s.page : s.max - s.min;
+  const int pos = std::clamp(s.pos, s.min, s.min + std::max(0, steps));
+  p.thumbStart = p.button + (steps > 0 ? MulDiv(track - thumb, pos - s.min, steps) : 0);
+  p.thumbLength = thumb;
+  return p;
+}
+
 RECT ScreenWindowRect(const WindowRef& w) {
   WmGuard g(WmLock());
   if (!w->parent) return w->rect;
@@ -210,7 +266,7 @@ RECT ScreenWindowRect(const WindowRef& w) {
 RECT ScreenClientRect(const WindowRef& w) {
   WmGuard g(WmLock());
   RECT r = ScreenWindowRect(w);
-  RECT in = FrameInsets(w->style, w->exStyle);
+  RECT in = WindowInsets(*w);
   r.left += in.left;
   r.top += in.top;
   r.right -= in.right;
@@ -402,7 +458,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     return nullptr;
   }
   {
-    RECT in = FrameInsets(w->style, w->exStyle);
+    RECT in = WindowInsets(*w);
     int cw = std::max<LONG>(0, (w->rect.right - w->rect.left) - in.left - in.right);
     int ch = std::max<LONG>(0, (w->rect.bottom - w->rect.top) - in.top - in.bottom);
     CallProc(w, WM_SIZE, SIZE_RESTORED, MAKELPARAM(cw, ch));
@@ -1281,16 +1337,25 @@ HWND WINAPI FindWindowW(LPCWSTR className, LPCWSTR windowName) {
   return FindWindowExW(nullptr, nullptr, className, windowName);
 }
 
+// The sizes of the frame's parts follow the screen's dots per inch as
+// Windows scales them: captions, their buttons, scroll bars, menus, sizing
+// frames and check marks are given here at 96 dots per inch and grow in
+// proportion. The one- and two-pixel lines (borders, edges, the dialog
+// frame) stay as they are, as do icons and cursors.
 int WINAPI GetSystemMetrics(int index) {
+  // The resolution is read only for the sizes that scale: the screen DC that
+  // reports it asks for the screen's size.
+  auto scaled = [](int at96) { return MulDiv(at96, plat::wm::ScreenDpi(), 96); };
   switch (index) {
     case SM_CXSCREEN:
     case SM_CXFULLSCREEN:
-    case SM_CXVIRTUALSCREEN:
-    case SM_CXMAXIMIZED: return index == SM_CXMAXIMIZED ? 1936 : 1920;
+    case SM_CXVIRTUALSCREEN: return 1920;
+    // A maximized window's frame lies just outside the screen.
+    case SM_CXMAXIMIZED: return 1920 + 2 * (scaled(4) + scaled(4));
     case SM_CYSCREEN:
     case SM_CYVIRTUALSCREEN: return 1080;
-    case SM_CYFULLSCREEN: return 1080 - 40 - 23;
-    case SM_CYMAXIMIZED: return 1056;
+    case SM_CYFULLSCREEN: return 1080 - 40 - scaled(23);
+    case SM_CYMAXIMIZED: return 1080 - 40 + 2 * (scaled(4) + scaled(4));
     case SM_XVIRTUALSCREEN:
     case SM_YVIRTUALSCREEN: return 0;
     case SM_CXVSCROLL:
@@ -1298,16 +1363,16 @@ int WINAPI GetSystemMetrics(int index) {
     case SM_CYVSCROLL:
     case SM_CXHSCROLL:
     case SM_CYVTHUMB:
-    case SM_CXHTHUMB: return 17;
-    case SM_CYCAPTION: return 23;
-    case SM_CYSMCAPTION: return 23;
+    case SM_CXHTHUMB: return scaled(17);
+    case SM_CYCAPTION: return scaled(23);
+    case SM_CYSMCAPTION: return scaled(23);
     case SM_CXBORDER:
     case SM_CYBORDER: return 1;
     case SM_CXDLGFRAME:
     case SM_CYDLGFRAME: return 3;
     case SM_CXFRAME:
-    case SM_CYFRAME: return 4;
-    case SM_CXPADDEDBORDER: return 4;
+    case SM_CYFRAME: return scaled(4);
+    case SM_CXPADDEDBORDER: return scaled(4);
     case SM_CXEDGE:
     case SM_CYEDGE: return 2;
     case SM_CXICON:
@@ -1316,13 +1381,15 @@ int WINAPI GetSystemMetrics(int index) {
     case SM_CYCURSOR: return 32;
     case SM_CXSMICON:
     case SM_CYSMICON: return 16;
-    case SM_CYMENU: return 20;
+    case SM_CYMENU: return scaled(20);
     case SM_CXSIZE:
-    case SM_CYSIZE: return 36;
-    case SM_CXMIN: return 136;
-    case SM_CYMIN: return 39;
-    case SM_CXMINTRACK: return 136;
-    case SM_CYMINTRACK: return 39;
+    case SM_CYSIZE: return scaled(36);
+    case SM_CXMENUCHECK:
+    case SM_CYMENUCHECK: return scaled(13);
+    case SM_CXMIN:
+    case SM_CXMINTRACK: return scaled(136);
+    case SM_CYMIN:
+    case SM_CYMINTRACK: return scaled(39);
     case SM_CXDOUBLECLK:
     case SM_CYDOUBLECLK: return 4;
     case SM_MOUSEPRESENT: return 1;
@@ -1331,6 +1398,5 @@ int WINAPI GetSystemMetrics(int index) {
     default: return 0;
   }
 }
-
 
 }  // extern "C"

@@ -67,6 +67,16 @@ using ClassRef = std::shared_ptr<WndClass>;
 
 struct DialogInfo;
 
+// A scroll bar of a window's frame (WS_VSCROLL / WS_HSCROLL): shown or not,
+// its range, page and position. A bar whose page holds the whole range is
+// drawn disabled, without a thumb.
+struct ScrollBarState {
+  bool shown = false;
+  int min = 0, max = 0;
+  int page = 0;
+  int pos = 0;
+};
+
 struct Window {
   HWND hwnd = nullptr;
   ClassRef cls;
@@ -93,6 +103,7 @@ struct Window {
   bool needErase = false;
   bool inPaint = false;
   RECT update{};
+  ScrollBarState vbar, hbar;
   std::shared_ptr<void> control;  // private state of a control class
   std::shared_ptr<DialogInfo> dialog;
 };
@@ -115,6 +126,29 @@ RECT ScreenWindowRect(const WindowRef& w);
 RECT ScreenClientRect(const WindowRef& w);
 // Non-client widths the styles give: left, top, right, bottom.
 RECT FrameInsets(DWORD style, DWORD exStyle);
+// The window's whole non-client widths: its frame's, and its scroll bars'
+// while they are shown (inside the client edge, as Windows places them; the
+// vertical one on the left of a mirrored window).
+RECT WindowInsets(const Window& w);
+RECT WindowInsets(HWND hwnd);
+// A control's own scroll bar (SB_VERT or SB_HORZ): shows or hides it and
+// sets its range, page and position. Showing or hiding it moves the client
+// area's edge; the whole window is then painted again.
+void SetFrameScrollBar(HWND hwnd, int bar, const ScrollBarState& state);
+ScrollBarState FrameScrollBar(HWND hwnd, int bar);
+// Where the parts of a scroll bar `length` pixels long lie: its arrow
+// buttons' length at each end, and the thumb's offset from the bar's start
+// and its length (0: no thumb). A bar whose page holds its whole range is
+// disabled: no thumb, and clicks do nothing.
+struct ScrollBarParts {
+  bool enabled = false;
+  int button = 0;
+  int thumbStart = 0;
+  int thumbLength = 0;
+};
+ScrollBarParts ScrollBarLayout(int length, bool horizontal, const ScrollBarState& s);
+// The screen's dots per inch, as the screen DC reports them (dlg_box.cpp).
+int ScreenDpi();
 bool CaseInsensitiveEqual(std::u16string_view a, std::u16string_view b);
 int CompareNoCase(std::u16string_view a, std::u16string_view b);
 bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix);
