@@ -132,6 +132,8 @@ bool ClockIsVirtual();
 // Another process is on the machine's clock (its changes are seen only by
 // looking again).
 bool ClockMachineShared();
+// A process was killed: its end is on its way to the waits on it.
+void ClockNoteProcessKilled();
 // Sleeps on the machine clock (a wait on nothing).
 void ClockSleep(DWORD ms);
 

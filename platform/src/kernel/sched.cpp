@@ -12,10 +12,10 @@
 // with more than one process (or such a wait) on the machine, the clock moves
 // only once nothing has changed for a short grace period, so that a process
 // that another has just woken is seen running before the clock jumps past it.
-// The grace period is skipped when no such wake can be on its way: this
-// process waits on nothing of another, and every other process has been
-// unchanged for the grace period and has no waiter another process can end
-// (a process sleeping while a second one polls on its own clock).
+// The grace period is skipped when no such wake can be on its way: every
+// other process has been unchanged for the grace period and has no waiter
+// another process can end, and no process ended lately (a process sleeping
+// while a second one polls on its own clock, or waits for the first to end).
 // A process that has begun to end counts as running until it is gone, so
 // that a wait on its end is not timed out by a jump while it stops its threads.
 // A wait never lasts longer in wall time than its own time-out, so a thread
@@ -73,6 +73,7 @@ struct Shared {
   std::atomic<uint64_t> start;
   std::atomic<uint64_t> epoch;     // counts clock switches
   std::atomic<uint64_t> activity;  // counts changes of any place
+  std::atomic<uint64_t> endedAt;   // real (monotonic) ms a process was last seen ended or killed
   Place places[kPlaces];
 };
 static_assert(std::atomic<uint64_t>::is_always_lock_free, "the clock file needs lock-free atomics");
@@ -320,12 +321,15 @@ void MaybeAdvanceLocked() {
     shared = shared || w->external;
   }
   // The grace period is for a wake on its way from one process to another.
-  // None can be when this process waits on nothing of another one, and
-  // every other process has been unchanged for the grace period already (so
-  // nothing it did is still on its way here) and none of its waiters can be
-  // woken from outside (so nothing this process did can be on its way there).
-  bool settled = !shared;
+  // None can be when every other process has been unchanged for the grace
+  // period already (nothing it did is still on its way here), none of its
+  // waiters can be woken from outside (nothing this process did can be on
+  // its way there), no process has ended or been killed within the grace
+  // period (a wait on its end may not have seen it yet), and no thread of
+  // this process reads a pipe (its writer may be this process).
   const uint64_t realNow = RealNowMs();
+  auto quiet = [realNow](uint64_t at) { return realNow - std::min(realNow, at) >= kGraceMs; };
+  bool settled = s.blocked == 0;
   for (Place& p : sh->places) {
     if (&p == mine || p.pid.load() == 0) continue;
     const int32_t running = p.running.load();
@@ -336,8 +340,10 @@ void MaybeAdvanceLocked() {
       if (p.pid.compare_exchange_strong(pid, 0)) {
         p.running.store(0);
         p.deadline.store(0);
+        sh->endedAt.store(realNow);
         sh->activity.fetch_add(1);
       }
+      settled = false;
       continue;
     }
     shared = true;
@@ -345,11 +351,12 @@ void MaybeAdvanceLocked() {
       s.pending = false;
       return;
     }
-    settled = settled && p.wakeable.load() == 0 && realNow - std::min(realNow, p.changedAt.load()) >= kGraceMs;
+    settled = settled && p.wakeable.load() == 0 && quiet(p.changedAt.load());
     if (deadline == 0) continue;
     next = std::min(next, deadline);
   }
   if (next == UINT64_MAX) return;
+  settled = settled && quiet(sh->endedAt.load());
   if (shared && !settled) {
     const uint64_t activity = sh->activity.load();
     const auto now = std::chrono::steady_clock::now();
@@ -494,9 +501,12 @@ void SchedReleaseChild(int place) {
   int32_t expected = -getpid();
   if (sh->places[place].pid.compare_exchange_strong(expected, 0)) {
     sh->places[place].running.store(0);
+    sh->endedAt.store(RealNowMs());
     sh->activity.fetch_add(1);
   }
 }
+
+void ClockNoteProcessKilled() { Sh()->endedAt.store(RealNowMs()); }
 
 void SchedProcessEnding() {
   std::lock_guard<std::mutex> g(S().lock);
