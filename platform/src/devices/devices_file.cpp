@@ -130,13 +130,17 @@ BOOL DeviceObject::WriteOverlapped(const void* buffer, DWORD bytes, DWORD* done,
 }
 
 bool DeviceObject::Cancel(const OVERLAPPED* ov) {
-  std::lock_guard<std::mutex> g(lock_);
   bool any = false;
-  for (Pending& p : pending_)
-    if (!ov || p.ov == ov) {
-      p.cancel->store(true);
-      any = true;
-    }
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    for (Pending& p : pending_)
+      if (!ov || p.ov == ov) {
+        p.cancel->store(true);
+        any = true;
+      }
+  }
+  // A read waiting on the machine clock looks at its flag when woken.
+  if (any) Notify();
   return any;
 }
 

@@ -74,6 +74,13 @@ constexpr const char16_t* kRootId = u"HTREE\\ROOT\\0";
 // window for each node that came or went.
 void WithDevices(const std::function<void(DeviceState&)>& fn);
 
+// Counts the changes this process made to the device state (a call of
+// WithDevices that stored something new). Waiters of the machine clock are
+// told of each, so that a read waiting for a printer's answer sees a frame
+// another thread wrote without polling. Changes of other processes are not
+// counted: a reader polls while the machine has another process.
+uint64_t DevicesChangeCount();
+
 std::string EncodeSpecs(std::vector<DeviceNodeSpec> specs);
 std::vector<DeviceNodeSpec> DecodeSpecs(const std::string& text);
 

@@ -2,6 +2,7 @@
 // under the lock file beside it, so that every process of the machine sees
 // one tree. Fields are written in one order by one function for both ways.
 #include "devices_internal.h"
+#include "kobject.h"
 #include "lock_file.h"
 
 #include <plat/machine.h>
@@ -11,6 +12,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -168,30 +170,38 @@ std::string Folder() {
   return d;
 }
 
-DeviceState Load() {
+// `*stored` receives the text as read when it was whole, empty otherwise.
+DeviceState Load(std::string* stored) {
   DeviceState s;
+  stored->clear();
   std::ifstream in(Folder() + "/state", std::ios::binary);
   if (!in) return s;
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  Reader r(std::move(text));
+  Reader r(text);
   Io(r, s);
   if (!r.Ok()) return DeviceState{};
+  *stored = std::move(text);
   return s;
 }
 
-void Store(DeviceState& s) {
+// Writes the state unless it is what was read (`stored`); true when written.
+bool Store(DeviceState& s, const std::string& stored) {
   Writer w;
   Io(w, s);
+  std::string text = w.Text();
+  if (!stored.empty() && text == stored) return false;
   std::string path = Folder() + "/state";
   std::string tmp = path + ".tmp";
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    std::string text = w.Text();
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
   }
   std::error_code ec;
   std::filesystem::rename(tmp, path, ec);
+  return true;
 }
+
+std::atomic<uint64_t> g_changeCount{0};
 
 thread_local DeviceState* t_current = nullptr;
 std::mutex g_processLock;  // flock does not keep the threads of one process apart
@@ -223,10 +233,12 @@ void WithDevices(const std::function<void(DeviceState&)>& fn) {
     return;
   }
   unsigned changes = 0;
+  bool stored = false;
   {
     std::lock_guard<std::mutex> g(g_processLock);
     LockFile lock(Folder() + "/lock");
-    DeviceState s = Load();
+    std::string before;
+    DeviceState s = Load(&before);
     t_current = &s;
     fn(s);
     t_current = nullptr;
@@ -234,10 +246,16 @@ void WithDevices(const std::function<void(DeviceState&)>& fn) {
     std::erase_if(s.nodes, [](const NodeRec& n) { return n.removed && !n.present; });
     changes = s.changes;
     s.changes = 0;
-    Store(s);
+    stored = Store(s, before);
+  }
+  if (stored) {
+    g_changeCount.fetch_add(1);
+    Notify();
   }
   // Windows tells every top-level window once per node that came or went.
   if (changes) EnumWindows(PostDeviceChange, static_cast<LPARAM>(changes));
 }
+
+uint64_t DevicesChangeCount() { return g_changeCount.load(); }
 
 }  // namespace plat::dev

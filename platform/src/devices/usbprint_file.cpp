@@ -19,7 +19,21 @@ namespace {
 
 using namespace dev;
 
-constexpr DWORD kPollMs = 10;  // another process may queue an answer meanwhile
+// Another process may queue an answer meanwhile: while the machine has one,
+// or on the real clock, a waiting read looks again this often.
+constexpr DWORD kPollMs = 10;
+
+// What ends a read's wait before its time: a change of the device state
+// made in this process (a frame written, the printer unplugged), the read's
+// cancellation, or another process coming onto the machine.
+struct ReadWaitExtra : WaitExtra {
+  uint64_t changes = 0;
+  const std::atomic<bool>* cancel = nullptr;
+  bool shared = false;
+  bool Ready() override {
+    return dev::DevicesChangeCount() != changes || (cancel && cancel->load()) || (!shared && ClockMachineShared());
+  }
+};
 
 std::string Hex(DWORD v) {
   char text[16];
@@ -84,6 +98,8 @@ class UsbInterfaceFile : public DeviceObject {
     for (;;) {
       bool ready = false;
       uint64_t next = UINT64_MAX;
+      // Taken before the look, so that a change made after it ends the wait.
+      const uint64_t changes = dev::DevicesChangeCount();
       BOOL ok = ReadStep(buffer, bytes, done, &ready, &next, first, &deadline);
       first = false;
       if (ready) return ok;
@@ -98,8 +114,13 @@ class UsbInterfaceFile : public DeviceObject {
         if (done) *done = 0;
         return TRUE;
       }
-      uint64_t until = std::min({deadline, next, now + kPollMs});
-      ClockSleep(static_cast<DWORD>(std::max<uint64_t>(until - now, 1)));
+      ReadWaitExtra extra;
+      extra.changes = changes;
+      extra.cancel = cancel;
+      extra.shared = !ClockIsVirtual() || ClockMachineShared();
+      uint64_t until = std::min(deadline, next);
+      if (extra.shared) until = std::min(until, now + kPollMs);
+      WaitObjects(nullptr, 0, false, static_cast<DWORD>(std::min<uint64_t>(std::max<uint64_t>(until - now, 1), 0x7FFFFFFF)), &extra);
     }
   }
 

@@ -129,6 +129,11 @@ void MarkAbandonedAcquire();
 // Machine clock in milliseconds. Real time, or virtual time in tests.
 uint64_t ClockNowMs();
 bool ClockIsVirtual();
+// Another process is on the machine's clock (its changes are seen only by
+// looking again).
+bool ClockMachineShared();
+// A process was killed: its end is on its way to the waits on it.
+void ClockNoteProcessKilled();
 // Sleeps on the machine clock (a wait on nothing).
 void ClockSleep(DWORD ms);
 

@@ -518,6 +518,7 @@ BOOL WINAPI TerminateProcess(HANDLE process, UINT exitCode) {
     }
     state->terminated = true;
     state->terminateCode = exitCode;
+    plat::ClockNoteProcessKilled();
     plat::NotifyLocked();
   }
   return TRUE;

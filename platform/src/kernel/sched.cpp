@@ -12,6 +12,10 @@
 // with more than one process (or such a wait) on the machine, the clock moves
 // only once nothing has changed for a short grace period, so that a process
 // that another has just woken is seen running before the clock jumps past it.
+// The grace period is skipped when no such wake can be on its way: every
+// other process has been unchanged for the grace period and has no waiter
+// another process can end, and no process ended lately (a process sleeping
+// while a second one polls on its own clock, or waits for the first to end).
 // A process that has begun to end counts as running until it is gone, so
 // that a wait on its end is not timed out by a jump while it stops its threads.
 // A wait never lasts longer in wall time than its own time-out, so a thread
@@ -55,6 +59,11 @@ struct Place {
   std::atomic<int32_t> running;
   std::atomic<uint64_t> deadline;  // earliest deadline of its waiters, 0 for none
   std::atomic<uint64_t> startTime;
+  std::atomic<uint64_t> changedAt;  // real (monotonic) ms of its last change
+  // Some waiter of it can be woken by another process: a wait on another
+  // process's objects, a message queue or socket, a blocked pipe read.
+  std::atomic<int32_t> wakeable;
+  std::atomic<int32_t> spare;
 };
 
 // The clock file. All zero is a valid state: real time, no processes.
@@ -64,6 +73,7 @@ struct Shared {
   std::atomic<uint64_t> start;
   std::atomic<uint64_t> epoch;     // counts clock switches
   std::atomic<uint64_t> activity;  // counts changes of any place
+  std::atomic<uint64_t> endedAt;   // real (monotonic) ms a process was last seen ended or killed
   Place places[kPlaces];
 };
 static_assert(std::atomic<uint64_t>::is_always_lock_free, "the clock file needs lock-free atomics");
@@ -72,6 +82,7 @@ struct Waiter {
   uint64_t deadline;
   bool idle;
   bool external;
+  bool outside;  // waits with an extra (a message queue, a socket): another process may end it
 };
 
 struct Sched {
@@ -110,6 +121,12 @@ std::atomic<uint64_t> g_mappedGeneration{~0ull};
 std::atomic<int> g_localRunning{1};  // a copy of S().running readable without the lock
 std::atomic<bool> g_ending{false};    // set once the process has begun to end
 
+uint64_t RealNowMs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
 Place* TakePlace(Shared* sh) {
   const int self = getpid();
   const uint64_t start = ProcessStartTime(self);
@@ -122,6 +139,7 @@ Place* TakePlace(Shared* sh) {
       int32_t v = p.pid.load();
       if ((v < 0 || v == self) && p.pid.compare_exchange_strong(v, self)) {
         p.startTime.store(start);
+        p.changedAt.store(RealNowMs());
         return &p;
       }
     }
@@ -132,6 +150,8 @@ Place* TakePlace(Shared* sh) {
       p.startTime.store(start);
       p.running.store(g_localRunning.load());
       p.deadline.store(0);
+      p.wakeable.store(0);
+      p.changedAt.store(RealNowMs());
       return &p;
     }
   }
@@ -170,13 +190,10 @@ Shared* Sh() {
   return sh;
 }
 
-uint64_t RealNowMs() {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-}
-
 uint64_t NowOf(Shared* sh) { return sh->isVirtual.load() ? sh->now.load() : RealNowMs(); }
+
+// A waiter that another process can wake without this process running.
+bool WakeableWaiter(const Waiter& w) { return w.external || w.outside; }
 
 bool PlaceAlive(const Place& p) {
   const int32_t pid = p.pid.load();
@@ -196,9 +213,15 @@ void PublishLocked() {
   Place* p = g_place.load();
   if (!p) return;
   uint64_t next = UINT64_MAX;
-  for (Waiter* w : s.idle) next = std::min(next, w->deadline);
+  bool wakeable = s.blocked > 0;
+  for (Waiter* w : s.idle) {
+    next = std::min(next, w->deadline);
+    wakeable = wakeable || WakeableWaiter(*w);
+  }
   p->running.store(g_ending.load() ? std::max(s.running, 1) : s.running);
   p->deadline.store(next == UINT64_MAX ? 0 : next);
+  p->wakeable.store(wakeable ? 1 : 0);
+  p->changedAt.store(RealNowMs());
   sh->activity.fetch_add(1);
 }
 
@@ -297,6 +320,16 @@ void MaybeAdvanceLocked() {
     next = std::min(next, w->deadline);
     shared = shared || w->external;
   }
+  // The grace period is for a wake on its way from one process to another.
+  // None can be when every other process has been unchanged for the grace
+  // period already (nothing it did is still on its way here), none of its
+  // waiters can be woken from outside (nothing this process did can be on
+  // its way there), no process has ended or been killed within the grace
+  // period (a wait on its end may not have seen it yet), and no thread of
+  // this process reads a pipe (its writer may be this process).
+  const uint64_t realNow = RealNowMs();
+  auto quiet = [realNow](uint64_t at) { return realNow - std::min(realNow, at) >= kGraceMs; };
+  bool settled = s.blocked == 0;
   for (Place& p : sh->places) {
     if (&p == mine || p.pid.load() == 0) continue;
     const int32_t running = p.running.load();
@@ -307,20 +340,24 @@ void MaybeAdvanceLocked() {
       if (p.pid.compare_exchange_strong(pid, 0)) {
         p.running.store(0);
         p.deadline.store(0);
+        sh->endedAt.store(realNow);
         sh->activity.fetch_add(1);
       }
+      settled = false;
       continue;
     }
     shared = true;
-    if (deadline == 0 && running <= 0) continue;
     if (running > 0) {
       s.pending = false;
       return;
     }
+    settled = settled && p.wakeable.load() == 0 && quiet(p.changedAt.load());
+    if (deadline == 0) continue;
     next = std::min(next, deadline);
   }
   if (next == UINT64_MAX) return;
-  if (shared) {
+  settled = settled && quiet(sh->endedAt.load());
+  if (shared && !settled) {
     const uint64_t activity = sh->activity.load();
     const auto now = std::chrono::steady_clock::now();
     if (!s.pending || s.pendingActivity != activity || s.pendingNext != next) {
@@ -391,6 +428,8 @@ uint64_t ClockNowMs() { return NowOf(Sh()); }
 
 bool ClockIsVirtual() { return Sh()->isVirtual.load() != 0; }
 
+bool ClockMachineShared() { return MachineShared(); }
+
 void SchedThreadStarted() {
   std::lock_guard<std::mutex> g(S().lock);
   ++S().running;
@@ -441,6 +480,8 @@ int SchedReserveChild() {
       p.startTime.store(0);
       p.running.store(1);  // its main thread, from before it runs
       p.deadline.store(0);
+      p.wakeable.store(0);
+      p.changedAt.store(RealNowMs());
       sh->activity.fetch_add(1);
       return i;
     }
@@ -460,9 +501,12 @@ void SchedReleaseChild(int place) {
   int32_t expected = -getpid();
   if (sh->places[place].pid.compare_exchange_strong(expected, 0)) {
     sh->places[place].running.store(0);
+    sh->endedAt.store(RealNowMs());
     sh->activity.fetch_add(1);
   }
 }
+
+void ClockNoteProcessKilled() { Sh()->endedAt.store(RealNowMs()); }
 
 void SchedProcessEnding() {
   std::lock_guard<std::mutex> g(S().lock);
@@ -559,7 +603,7 @@ DWORD WaitObjects(const KRef* objects, DWORD count, bool waitAll, DWORD timeoutM
       if (realTimeUp() && sh->epoch.load() == epoch) AdvanceToLocked(deadline);
       continue;
     }
-    Waiter w{wakeAt, true, external};
+    Waiter w{wakeAt, true, external, extra != nullptr};
     s.idle.push_back(&w);
     --s.running;
     PublishLocked();
