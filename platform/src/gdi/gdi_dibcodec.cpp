@@ -10,11 +10,16 @@
 
 namespace plat::img {
 
+// One read of the whole file: language and picture modules run to
+// megabytes, and every program start loads several.
 bool ReadWholeFile(const std::string& linuxPath, std::vector<BYTE>* out) {
-  std::ifstream in(linuxPath, std::ios::binary);
+  std::ifstream in(linuxPath, std::ios::binary | std::ios::ate);
   if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  in.seekg(0, std::ios::beg);
+  out->resize(static_cast<size_t>(size));
+  return size == 0 || static_cast<bool>(in.read(reinterpret_cast<char*>(out->data()), size));
 }
 
 bool WriteWholeFile(const std::string& linuxPath, const std::vector<BYTE>& bytes) {

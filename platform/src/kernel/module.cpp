@@ -22,6 +22,7 @@
 #include <mutex>
 
 #include "files_internal.h"
+#include "gdi_image.h"
 #include "files_share.h"
 #include "module_internal.h"
 #include "paths.h"
@@ -239,9 +240,7 @@ HMODULE LoadModule(const std::u16string& requested, DWORD flags) {
 
   auto* m = new Module(kind, winPath, linuxPath);
   if (asData) {
-    std::ifstream in(linuxPath, std::ios::binary);
-    m->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) {
+    if (!plat::img::ReadWholeFile(linuxPath, &m->bytes)) {
       delete m;
       SetLastError(ERROR_READ_FAULT);
       return nullptr;

@@ -2,6 +2,8 @@
 // HMODULE values, and the dialog template reader and writer.
 #include "res_module.h"
 
+#include "gdi_image.h"
+
 #include <plat/machine.h>
 
 #include <cstring>
@@ -194,12 +196,11 @@ std::shared_ptr<Module> Module::Parse(std::vector<BYTE> bytes, std::string* erro
 }
 
 std::shared_ptr<Module> Module::Load(const std::string& linuxPath, std::string* error) {
-  std::ifstream in(linuxPath, std::ios::binary);
-  if (!in) {
+  std::vector<BYTE> bytes;
+  if (!img::ReadWholeFile(linuxPath, &bytes)) {
     if (error) *error = "cannot open " + linuxPath;
     return nullptr;
   }
-  std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto m = Parse(std::move(bytes), error);
   if (m) m->path_ = linuxPath;
   return m;
