@@ -21,6 +21,10 @@ if(VX_SANITIZE)
   # makes the build of the whole tree markedly longer and larger.
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g1)
   add_link_options(-fsanitize=address,undefined)
+  # Programs are linked at a fixed address: a position-independent test
+  # program of this size spends about half of its start applying its two
+  # million relative relocations, and the suite starts over a thousand.
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 
 if(VX_TSAN)
