@@ -1,7 +1,8 @@
 // Text output: extents, TextOutW, ExtTextOutW and DrawTextW, glyphs
 // rendered through FreeType onto the DC with its colours, alignment,
 // clipping and escapement, each from the face that has it (the font's own
-// or a linked one, see gdi_fonts.cpp).
+// or a linked one, see gdi_fonts.cpp). Arabic letters are measured and drawn
+// in their joined forms.
 #include "gdi_font.h"
 #include "gdi_internal.h"
 
@@ -52,9 +53,81 @@ std::u16string VisualOrder(std::u16string_view text, bool rtlReading) {
   return out;
 }
 
+// Arabic shaping, as Windows' text output does it: each letter takes its
+// isolated, final, initial or medial presentation form by whether it joins
+// the letters beside it (harakat between them are passed over), and lam
+// followed by alef becomes one lam-alef ligature. A form the font (or its
+// linked face) lacks leaves the letter as it is. `cluster`, when given,
+// receives for every character of `text` the index of the character of
+// the result that draws it (a ligature draws two).
+struct ArabicLetter {
+  char16_t letter;
+  char joining;     // 'D' dual-joining, 'R' right-joining, 'U' non-joining
+  char16_t forms;   // its isolated form; final, initial and medial follow it (0: none)
+};
+constexpr ArabicLetter kArabicLetters[] = {
+    {0x0621, 'U', 0xFE80}, {0x0622, 'R', 0xFE81}, {0x0623, 'R', 0xFE83}, {0x0624, 'R', 0xFE85},
+    {0x0625, 'R', 0xFE87}, {0x0626, 'D', 0xFE89}, {0x0627, 'R', 0xFE8D}, {0x0628, 'D', 0xFE8F},
+    {0x0629, 'R', 0xFE93}, {0x062A, 'D', 0xFE95}, {0x062B, 'D', 0xFE99}, {0x062C, 'D', 0xFE9D},
+    {0x062D, 'D', 0xFEA1}, {0x062E, 'D', 0xFEA5}, {0x062F, 'R', 0xFEA9}, {0x0630, 'R', 0xFEAB},
+    {0x0631, 'R', 0xFEAD}, {0x0632, 'R', 0xFEAF}, {0x0633, 'D', 0xFEB1}, {0x0634, 'D', 0xFEB5},
+    {0x0635, 'D', 0xFEB9}, {0x0636, 'D', 0xFEBD}, {0x0637, 'D', 0xFEC1}, {0x0638, 'D', 0xFEC5},
+    {0x0639, 'D', 0xFEC9}, {0x063A, 'D', 0xFECD}, {0x0640, 'D', 0},      {0x0641, 'D', 0xFED1},
+    {0x0642, 'D', 0xFED5}, {0x0643, 'D', 0xFED9}, {0x0644, 'D', 0xFEDD}, {0x0645, 'D', 0xFEE1},
+    {0x0646, 'D', 0xFEE5}, {0x0647, 'D', 0xFEE9}, {0x0648, 'R', 0xFEED},
+    {0x0649, 'R', 0xFEEF},  // alef maksura: only its isolated and final forms are in this block
+    {0x064A, 'D', 0xFEF1}, {0x0671, 'R', 0xFB50}, {0x067E, 'D', 0xFB56}, {0x0686, 'D', 0xFB7A},
+    {0x0698, 'R', 0xFB8A}, {0x06A9, 'D', 0xFB8E}, {0x06AF, 'D', 0xFB92}, {0x06CC, 'D', 0xFBFC},
+};
+
+std::u16string ShapeArabic(RealFont& f, std::u16string_view text, std::vector<size_t>* cluster) {
+  auto letter = [](char16_t c) -> const ArabicLetter* {
+    if (c < 0x0621 || c > 0x06CC) return nullptr;
+    auto it = std::lower_bound(std::begin(kArabicLetters), std::end(kArabicLetters), c,
+                               [](const ArabicLetter& l, char16_t v) { return l.letter < v; });
+    return it != std::end(kArabicLetters) && it->letter == c ? it : nullptr;
+  };
+  auto transparent = [](char16_t c) { return (c >= 0x064B && c <= 0x065F) || c == 0x0670; };
+  auto has = [&f](char16_t c) { return c && FT_Get_Char_Index(f.For(c).face, c) != 0; };
+  // The letter before or after i, harakat passed over (null for any other character).
+  auto neighbour = [&](size_t i, bool after) -> const ArabicLetter* {
+    while (after ? ++i < text.size() : i-- > 0)
+      if (!transparent(text[i])) return letter(text[i]);
+    return nullptr;
+  };
+  std::u16string out;
+  if (cluster) cluster->assign(text.size(), 0);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (cluster) (*cluster)[i] = out.size();
+    const ArabicLetter* l = letter(text[i]);
+    if (!l) {
+      out.push_back(text[i]);
+      continue;
+    }
+    const ArabicLetter* prev = neighbour(i, false);
+    const ArabicLetter* next = neighbour(i, true);
+    bool joinsPrev = l->joining != 'U' && prev && prev->joining == 'D';
+    bool joinsNext = l->joining == 'D' && next && next->joining != 'U';
+    static constexpr char16_t kLamAlef[][2] = {{0x0622, 0xFEF5}, {0x0623, 0xFEF7}, {0x0625, 0xFEF9}, {0x0627, 0xFEFB}};
+    char16_t lig = 0;
+    if (text[i] == 0x0644 && i + 1 < text.size())
+      for (const auto& la : kLamAlef)
+        if (text[i + 1] == la[0]) lig = static_cast<char16_t>(la[1] + (joinsPrev ? 1 : 0));
+    if (has(lig)) {
+      out.push_back(lig);
+      ++i;
+      if (cluster) (*cluster)[i] = out.size() - 1;
+      continue;
+    }
+    char16_t form = l->forms ? static_cast<char16_t>(l->forms + (joinsPrev ? (joinsNext ? 3 : 1) : (joinsNext ? 2 : 0))) : 0;
+    out.push_back(has(form) ? form : text[i]);
+  }
+  return out;
+}
+
 int TextWidth(RealFont& f, std::u16string_view s) {
   int w = 0;
-  for (char16_t c : s) w += f.Advance(c);
+  for (char16_t c : ShapeArabic(f, s, nullptr)) w += f.Advance(c);
   return w;
 }
 
@@ -206,17 +279,22 @@ BOOL TextOutCore(DC& dc, int x, int y, UINT options, const RECT* rect, std::u16s
   if (!dc.s.font) return FALSE;
   auto f = Realize(dc.s.font->log);
   bool rtlReading = (options & ETO_RTLREADING) || (dc.s.textAlign & TA_RTLREADING);
-  std::u16string visual = VisualOrder(text, rtlReading);
+  std::vector<size_t> cluster;
+  const std::u16string shaped = ShapeArabic(*f, text, &cluster);
+  std::u16string visual = VisualOrder(shaped, rtlReading);
   std::vector<int> dx;
   if (lpDx) {
-    // Widths are given in logical (reading) order; reversed runs reorder them.
-    dx.assign(lpDx, lpDx + text.size());
-    if (visual != text) {
-      std::vector<int> vd(text.size(), 0);
-      std::vector<bool> used(text.size(), false);
+    // Widths are given for the caller's characters in logical (reading)
+    // order: a ligature takes the widths of both its characters, and
+    // reversed runs reorder them.
+    dx.assign(shaped.size(), 0);
+    for (size_t j = 0; j < text.size(); ++j) dx[cluster[j]] += lpDx[j];
+    if (visual != shaped) {
+      std::vector<int> vd(shaped.size(), 0);
+      std::vector<bool> used(shaped.size(), false);
       for (size_t i = 0; i < visual.size(); ++i)
-        for (size_t j = 0; j < text.size(); ++j)
-          if (!used[j] && text[j] == visual[i]) {
+        for (size_t j = 0; j < shaped.size(); ++j)
+          if (!used[j] && shaped[j] == visual[i]) {
             vd[i] = dx[j];
             used[j] = true;
             break;
@@ -442,9 +520,14 @@ VX_EXPORT BOOL WINAPI GetTextExtentExPointW(HDC hdc, LPCWSTR s, int cch, int nMa
   auto dc = FindDC(hdc);
   if (!dc || cch < 0 || (cch > 0 && !s) || !dc->s.font) return FALSE;
   auto f = Realize(dc->s.font->log);
+  // One extent per character given: a ligature's width falls on its first
+  // character, its second adds nothing.
+  std::vector<size_t> cluster;
+  const std::u16string shaped = ShapeArabic(*f, Text(s, cch), &cluster);
   int total = 0, fit = 0;
   for (int i = 0; i < cch; ++i) {
-    total += f->Advance(s[i]);
+    const size_t k = cluster[static_cast<size_t>(i)];
+    if (i == 0 || cluster[static_cast<size_t>(i) - 1] != k) total += f->Advance(shaped[k]);
     if (lpnDx) lpnDx[i] = total;
     if (total <= nMaxExtent) fit = i + 1;
   }
@@ -524,8 +607,11 @@ VX_EXPORT int WINAPI DrawTextExW(HDC hdc, LPWSTR lpchText, int cchText, LPRECT l
     int y = top + lineHeight * static_cast<int>(i);
     TextOutCore(*dc, x, y, (format & DT_NOCLIP) ? eto : (eto | ETO_CLIPPED), &clipRect, l.text, nullptr);
     if (l.prefixAt >= 0 && !(format & DT_HIDEPREFIX)) {
-      int ux = x + TextWidth(*f, std::u16string_view(l.text).substr(0, static_cast<size_t>(l.prefixAt)));
-      int uw = f->Advance(l.text[static_cast<size_t>(l.prefixAt)]);
+      std::vector<size_t> cluster;
+      const std::u16string shaped = ShapeArabic(*f, l.text, &cluster);
+      const size_t k = cluster[static_cast<size_t>(l.prefixAt)];
+      int ux = x + TextWidth(*f, std::u16string_view(shaped).substr(0, k));
+      int uw = f->Advance(shaped[k]);
       RECT ur{ux, y + f->ascent + 1, ux + uw, y + f->ascent + 2};
       RECT d;
       Brush pen;

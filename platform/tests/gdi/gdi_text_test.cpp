@@ -431,4 +431,76 @@ TEST(GdiText, EnumeratesInstalledFamiliesAndTheirCharset) {
   DeleteDC(dc);
 }
 
+// Arabic is shaped as Windows' text output shapes it: each letter takes its
+// isolated, final, initial or medial form by whether its neighbours join it,
+// alef, dal and the other right-joining letters end a join, harakat are
+// passed over, lam followed by alef is one ligature. A word is measured and
+// drawn as its presentation forms are, and a joined word is narrower than
+// its letters apart; extents stay one per character given.
+TEST(GdiText, ArabicLettersTakeTheirJoinedForms) {
+  const struct {
+    const char16_t* word;   // in reading order
+    const char16_t* forms;  // what it is drawn as
+    bool joins;             // any two letters joined (so narrower)
+  } cases[] = {
+      {u"\u0628\u064A\u062A", u"\uFE91\uFEF4\uFE96", true},                     // beh yeh teh: initial, medial, final
+      {u"\u062F\u0627\u0631", u"\uFEA9\uFE8D\uFEAD", false},                    // dal alef reh: none joins the next
+      {u"\u0643\u062A\u0627\u0628", u"\uFEDB\uFE98\uFE8E\uFE8F", true},         // kaf teh alef beh: alef ends the join
+      {u"\u0633\u0644\u0627\u0645", u"\uFEB3\uFEFC\uFEE1", true},               // seen lam alef meem: final lam-alef
+      {u"\u0644\u0627", u"\uFEFB", true},                                       // lam alef alone: isolated lam-alef
+      {u"\u0628\u064E\u062A", u"\uFE91\u064E\uFE96", true},                     // beh fatha teh: joined over the haraka
+      {u"\u067E\u06CC\u06A9", u"\uFB58\uFBFF\uFB8F", true},                     // peh farsi-yeh keheh
+      {u"\u0628 \u0628", u"\uFE8F \uFE8F", false},                              // a space breaks the join
+  };
+  HFONT font = CreateFontW(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Tahoma");
+  for (const auto& k : cases) {
+    const std::u16string word = k.word, forms = k.forms;
+    const std::string name = plat::Utf8(word);
+    Canvas shaped(120, 30), direct(120, 30);
+    for (Canvas* c : {&shaped, &direct}) SelectObject(c->dc, font);
+    SIZE wordSize, formsSize;
+    GetTextExtentPoint32W(shaped.dc, word.c_str(), static_cast<int>(word.size()), &wordSize);
+    GetTextExtentPoint32W(shaped.dc, forms.c_str(), static_cast<int>(forms.size()), &formsSize);
+    EXPECT_EQ(wordSize.cx, formsSize.cx) << name;
+    int apart = 0;
+    for (char16_t c : word) {
+      SIZE one;
+      GetTextExtentPoint32W(shaped.dc, &c, 1, &one);
+      apart += one.cx;
+    }
+    if (k.joins) {
+      EXPECT_LT(wordSize.cx, apart) << name;
+    } else {
+      EXPECT_EQ(wordSize.cx, apart) << name;
+    }
+
+    RECT r{4, 4, 116, 26};
+    DrawTextW(shaped.dc, word.c_str(), -1, &r, DT_SINGLELINE | DT_NOPREFIX);
+    DrawTextW(direct.dc, forms.c_str(), -1, &r, DT_SINGLELINE | DT_NOPREFIX);
+    int differ = 0;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 120; ++x) differ += shaped.At(x, y) != direct.At(x, y);
+    EXPECT_EQ(differ, 0) << name;
+    EXPECT_GT(shaped.Ink().right, 4) << name;
+    RECT calc{0, 0, 1000, 10};
+    DrawTextW(shaped.dc, word.c_str(), -1, &calc, DT_SINGLELINE | DT_CALCRECT | DT_NOPREFIX);
+    EXPECT_EQ(calc.right, wordSize.cx) << name;
+
+    // One extent per character: they rise to the whole width, a ligature's
+    // second character adds nothing.
+    std::vector<INT> extents(word.size());
+    int fit = 0;
+    GetTextExtentExPointW(shaped.dc, word.c_str(), static_cast<int>(word.size()), wordSize.cx, &fit, extents.data(),
+                          nullptr);
+    EXPECT_EQ(fit, static_cast<int>(word.size())) << name;
+    EXPECT_EQ(extents.back(), wordSize.cx) << name;
+    for (size_t i = 1; i < word.size(); ++i)
+      if (word[i - 1] == 0x0644 && word[i] == 0x0627) {
+        EXPECT_EQ(extents[i], extents[i - 1]) << name;
+      }
+    for (Canvas* c : {&shaped, &direct}) SelectObject(c->dc, GetStockObject(SYSTEM_FONT));
+  }
+  DeleteObject(font);
+}
+
 }  // namespace
