@@ -376,24 +376,7 @@ typedef struct {
   int iHigh;
 } PBRANGE, *PPBRANGE;
 
-// ---- Scroll codes (WM_HSCROLL / WM_VSCROLL) ------------------------------------------------
-#ifndef SB_LINEUP
-#define SB_LINEUP 0
-#define SB_LINELEFT 0
-#define SB_LINEDOWN 1
-#define SB_LINERIGHT 1
-#define SB_PAGEUP 2
-#define SB_PAGELEFT 2
-#define SB_PAGEDOWN 3
-#define SB_PAGERIGHT 3
-#define SB_THUMBPOSITION 4
-#define SB_THUMBTRACK 5
-#define SB_TOP 6
-#define SB_LEFT 6
-#define SB_BOTTOM 7
-#define SB_RIGHT 7
-#define SB_ENDSCROLL 8
-#endif
+// The scroll codes (WM_HSCROLL / WM_VSCROLL) are in <win/user.h>.
 
 // ---- Trackbar --------------------------------------------------------------------------
 #define TBS_AUTOTICKS 0x0001

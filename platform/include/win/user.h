@@ -382,7 +382,6 @@ static_assert(sizeof(DLGITEMTEMPLATE) == 18, "DLGITEMTEMPLATE is 18 bytes");
 // Scroll bars of a window's frame, and the WM_HSCROLL / WM_VSCROLL codes.
 #define SB_HORZ 0
 #define SB_VERT 1
-#ifndef SB_LINEUP
 #define SB_LINEUP 0
 #define SB_LINELEFT 0
 #define SB_LINEDOWN 1
@@ -398,7 +397,6 @@ static_assert(sizeof(DLGITEMTEMPLATE) == 18, "DLGITEMTEMPLATE is 18 bytes");
 #define SB_BOTTOM 7
 #define SB_RIGHT 7
 #define SB_ENDSCROLL 8
-#endif
 #define HTCLOSE 20
 #define HTHELP 21
 
