@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace plat::gdi {
 
@@ -34,6 +36,12 @@ HDC CreateBitmapSurfaceDC(HBITMAP target, POINT origin, RECT clip, bool rtl = fa
 // Moves an existing surface DC (a window that moved within its buffer) and
 // resets its clip. False for other DCs.
 bool SetSurfaceDCOrigin(HDC dc, POINT origin, RECT clip);
+
+// The visual order of one line of text (gdi_text.cpp), left to right as it
+// is drawn: `rtl` gives it a right-to-left reading order; `order`, when
+// given, receives for each character of the result the index of the
+// character of `text` it shows.
+std::u16string VisualOrder(std::u16string_view text, bool rtl, std::vector<size_t>* order = nullptr);
 
 // Writes a bitmap as an 8-bit RGB PNG (libpng). False with the thread's last
 // error set when the handle is not a bitmap or the file cannot be written.

@@ -2,9 +2,11 @@
 // rendered through FreeType onto the DC with its colours, alignment,
 // clipping and escapement, each from the face that has it (the font's own
 // or a linked one, see gdi_fonts.cpp). Arabic letters are measured and drawn
-// in their joined forms.
+// in their joined forms and lines are put in visual order by their
+// bidirectional types.
 #include "gdi_font.h"
 #include "gdi_internal.h"
+#include "gdi_surface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,40 +20,180 @@
 
 namespace plat::gdi {
 
-namespace {
-
-bool IsRtlChar(char16_t c) {
-  return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
-}
-
-// Visual order of a line: right-to-left runs (Hebrew, Arabic) are reversed;
-// with a right-to-left reading order the runs themselves are reversed too.
-// Neutral characters join the run before them. A simple stand-in for the
-// bidirectional algorithm, enough for labels and messages.
-std::u16string VisualOrder(std::u16string_view text, bool rtlReading) {
-  bool any = false;
-  for (char16_t c : text) any = any || IsRtlChar(c);
-  if (!any && !rtlReading) return std::u16string(text);
-  struct Run {
-    bool rtl;
-    std::u16string s;
+// The visual order of one line by the bidirectional algorithm for a
+// paragraph without explicit embeddings. Characters take their
+// bidirectional types; the weak ones (numbers, their separators and
+// terminators, combining marks) are resolved against the letters before
+// them, so that a number after Arabic letters is an Arabic number; neutrals
+// (spaces, punctuation) take the direction of the text on both sides when
+// it agrees, numbers counting as right to left, and the paragraph's
+// otherwise. The levels so resolved reverse the runs from the highest level
+// down; brackets at right-to-left levels show mirrored. Numbers keep their
+// digits left to right wherever they stand.
+std::u16string VisualOrder(std::u16string_view text, bool rtl, std::vector<size_t>* order) {
+  enum Type : unsigned char { L, R, AL, EN, ES, ET, AN, CS, NSM, S, WS, ON };
+  struct Range {
+    char16_t first, last;
+    Type type;
   };
-  std::vector<Run> runs;
-  for (char16_t c : text) {
-    bool strongRtl = IsRtlChar(c);
-    bool strongLtr = !strongRtl && ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
-                                    (c >= 0xC0 && c < 0x590));
-    bool dir = strongRtl ? true : strongLtr ? false : (runs.empty() ? rtlReading : runs.back().rtl);
-    if (runs.empty() || runs.back().rtl != dir) runs.push_back(Run{dir, {}});
-    runs.back().s.push_back(c);
+  // Types beyond ASCII; a character in none of the ranges is a
+  // left-to-right letter.
+  static constexpr Range kTypes[] = {
+      {0x00A0, 0x00A0, CS},  {0x00A1, 0x00A1, ON},  {0x00A2, 0x00A5, ET},  {0x00A6, 0x00A9, ON},
+      {0x00AB, 0x00AF, ON},  {0x00B0, 0x00B1, ET},  {0x00B2, 0x00B3, EN},  {0x00B4, 0x00B4, ON},
+      {0x00B6, 0x00B8, ON},  {0x00B9, 0x00B9, EN},  {0x00BB, 0x00BF, ON},  {0x00D7, 0x00D7, ON},
+      {0x00F7, 0x00F7, ON},  {0x0300, 0x036F, NSM}, {0x0591, 0x05BD, NSM}, {0x05BE, 0x05BE, R},
+      {0x05BF, 0x05BF, NSM}, {0x05C0, 0x05C0, R},   {0x05C1, 0x05C2, NSM}, {0x05C3, 0x05C3, R},
+      {0x05C4, 0x05C5, NSM}, {0x05C6, 0x05C6, R},   {0x05C7, 0x05C7, NSM}, {0x05C8, 0x05FF, R},
+      {0x0600, 0x0605, AN},  {0x0606, 0x0607, ON},  {0x0608, 0x0608, AL},  {0x0609, 0x060A, ET},
+      {0x060B, 0x060B, AL},  {0x060C, 0x060C, CS},  {0x060D, 0x060D, AL},  {0x060E, 0x060F, ON},
+      {0x0610, 0x061A, NSM}, {0x061B, 0x064A, AL},  {0x064B, 0x065F, NSM}, {0x0660, 0x0669, AN},
+      {0x066A, 0x066A, ET},  {0x066B, 0x066C, AN},  {0x066D, 0x066F, AL},  {0x0670, 0x0670, NSM},
+      {0x0671, 0x06D5, AL},  {0x06D6, 0x06DC, NSM}, {0x06DD, 0x06DD, AN},  {0x06DE, 0x06DE, ON},
+      {0x06DF, 0x06E4, NSM}, {0x06E5, 0x06E6, AL},  {0x06E7, 0x06E8, NSM}, {0x06E9, 0x06E9, ON},
+      {0x06EA, 0x06ED, NSM}, {0x06EE, 0x06EF, AL},  {0x06F0, 0x06F9, EN},  {0x06FA, 0x08FF, AL},
+      {0x2000, 0x200A, WS},  {0x200B, 0x200D, ON},  {0x200E, 0x200E, L},   {0x200F, 0x200F, R},
+      {0x2010, 0x2027, ON},  {0x2028, 0x2028, WS},  {0x2029, 0x202E, ON},  {0x202F, 0x202F, CS},
+      {0x2030, 0x2034, ET},  {0x2035, 0x205E, ON},  {0x205F, 0x205F, WS},  {0x2060, 0x206F, ON},
+      {0x2070, 0x2070, EN},  {0x2074, 0x2079, EN},  {0x207A, 0x207B, ES},  {0x207C, 0x207E, ON},
+      {0x2080, 0x2089, EN},  {0x208A, 0x208B, ES},  {0x208C, 0x208E, ON},  {0x20A0, 0x20CF, ET},
+      {0x2100, 0x2101, ON},  {0x2103, 0x2106, ON},  {0x2190, 0x2BFF, ON},  {0x3000, 0x3000, WS},
+      {0x3001, 0x3004, ON},  {0x3008, 0x3020, ON},  {0xFB1D, 0xFB1D, R},   {0xFB1E, 0xFB1E, NSM},
+      {0xFB1F, 0xFB28, R},   {0xFB29, 0xFB29, ES},  {0xFB2A, 0xFB4F, R},   {0xFB50, 0xFD3D, AL},
+      {0xFD3E, 0xFD3F, ON},  {0xFD40, 0xFDFF, AL},  {0xFE00, 0xFE0F, NSM}, {0xFE20, 0xFE2F, NSM},
+      {0xFE50, 0xFE50, CS},  {0xFE52, 0xFE52, CS},  {0xFE55, 0xFE55, CS},  {0xFE5F, 0xFE5F, ET},
+      {0xFE62, 0xFE63, ES},  {0xFE69, 0xFE6A, ET},  {0xFE70, 0xFEFE, AL},  {0xFF03, 0xFF05, ET},
+      {0xFF08, 0xFF0A, ON},  {0xFF0B, 0xFF0B, ES},  {0xFF0C, 0xFF0C, CS},  {0xFF0D, 0xFF0D, ES},
+      {0xFF0E, 0xFF0F, CS},  {0xFF10, 0xFF19, EN},  {0xFF1A, 0xFF1A, CS},  {0xFF3B, 0xFF3D, ON},
+      {0xFF5B, 0xFF5D, ON},
+  };
+  // Brackets and their mirrored glyphs.
+  static constexpr char16_t kMirrors[][2] = {
+      {u'(', u')'},     {u'<', u'>'},     {u'[', u']'},     {u'{', u'}'},     {0x00AB, 0x00BB}, {0x2039, 0x203A},
+      {0x2045, 0x2046}, {0x207D, 0x207E}, {0x208D, 0x208E}, {0x2264, 0x2265}, {0x3008, 0x3009}, {0x300A, 0x300B},
+      {0x300C, 0x300D}, {0x300E, 0x300F}, {0x3010, 0x3011}, {0xFF08, 0xFF09}, {0xFF3B, 0xFF3D}, {0xFF5B, 0xFF5D}};
+  auto typeOf = [](char16_t c) -> Type {
+    if (c >= u'0' && c <= u'9') return EN;
+    if (c < 0x80) {
+      if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')) return L;
+      if (c == u' ' || c == u'\f') return WS;
+      if (c == u'\t' || c == 0x0B || c == 0x1F) return S;
+      if (c == u'+' || c == u'-') return ES;
+      if (c == u'#' || c == u'$' || c == u'%') return ET;
+      if (c == u',' || c == u'.' || c == u'/' || c == u':') return CS;
+      return ON;
+    }
+    auto it = std::upper_bound(std::begin(kTypes), std::end(kTypes), c,
+                               [](char16_t v, const Range& r) { return v < r.first; });
+    return it != std::begin(kTypes) && c <= (it - 1)->last ? (it - 1)->type : L;
+  };
+
+  const size_t n = text.size();
+  const Type para = rtl ? R : L;
+  std::vector<Type> t(n);
+  bool any = rtl;
+  for (size_t i = 0; i < n; ++i) {
+    t[i] = typeOf(text[i]);
+    any = any || t[i] == R || t[i] == AL || t[i] == AN;
   }
-  for (Run& r : runs)
-    if (r.rtl) std::reverse(r.s.begin(), r.s.end());
-  if (rtlReading) std::reverse(runs.begin(), runs.end());
-  std::u16string out;
-  for (Run& r : runs) out += r.s;
+  if (order) {
+    order->resize(n);
+    for (size_t i = 0; i < n; ++i) (*order)[i] = i;
+  }
+  if (!any || n == 0) return std::u16string(text);  // all of it left to right as it stands
+
+  // A combining mark takes the type of the character before it.
+  for (size_t i = 0; i < n; ++i)
+    if (t[i] == NSM) t[i] = i ? t[i - 1] : para;
+  // Numbers after Arabic letters are Arabic numbers; Arabic letters read right to left.
+  Type strong = para;
+  for (size_t i = 0; i < n; ++i) {
+    if (t[i] == L || t[i] == R || t[i] == AL) strong = t[i];
+    if (t[i] == EN && strong == AL) t[i] = AN;
+  }
+  for (Type& x : t)
+    if (x == AL) x = R;
+  // One separator between two numbers of a kind belongs to them ("1,000", "2.5", "1+1").
+  for (size_t i = 1; i + 1 < n; ++i) {
+    if (t[i] == ES && t[i - 1] == EN && t[i + 1] == EN) t[i] = EN;
+    else if (t[i] == CS && t[i - 1] == t[i + 1] && (t[i - 1] == EN || t[i - 1] == AN)) t[i] = t[i - 1];
+  }
+  // Terminators beside a European number ("50%", "$5") belong to it.
+  for (size_t i = 0; i < n;) {
+    size_t j = i;
+    while (j < n && t[j] == ET) ++j;
+    if (j > i && ((i > 0 && t[i - 1] == EN) || (j < n && t[j] == EN)))
+      for (size_t k = i; k < j; ++k) t[k] = EN;
+    i = std::max(j, i + 1);
+  }
+  for (Type& x : t)
+    if (x == ES || x == ET || x == CS) x = ON;
+  // European numbers after left-to-right text read as it does.
+  strong = para;
+  for (size_t i = 0; i < n; ++i) {
+    if (t[i] == L || t[i] == R) strong = t[i];
+    if (t[i] == EN && strong == L) t[i] = L;
+  }
+  // Neutrals between text of one direction take it, others the paragraph's.
+  auto neutral = [](Type x) { return x == S || x == WS || x == ON; };
+  auto side = [](Type x) { return x == L ? L : R; };
+  for (size_t i = 0; i < n;) {
+    if (!neutral(t[i])) {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j < n && neutral(t[j])) ++j;
+    const Type before = i ? side(t[i - 1]) : para, after = j < n ? side(t[j]) : para;
+    for (size_t k = i; k < j; ++k) t[k] = before == after ? before : para;
+    i = j;
+  }
+  // The levels: right-to-left text is odd, numbers one above.
+  const int base = rtl ? 1 : 0;
+  std::vector<int> level(n);
+  for (size_t i = 0; i < n; ++i) {
+    const bool number = t[i] == EN || t[i] == AN;
+    level[i] = base == 0 ? (t[i] == R ? 1 : number ? 2 : 0) : (t[i] == L || number ? 2 : 1);
+  }
+  // Tabs and the white space before them or at the end of the line stay at
+  // the paragraph's level.
+  for (size_t i = n, trailing = 1; i-- > 0;) {
+    const Type x = typeOf(text[i]);
+    if (x == S) trailing = 1;
+    else if (x != WS) trailing = 0;
+    if (trailing) level[i] = base;
+  }
+  // From the highest level down to the lowest odd one, every stretch at
+  // that level or above is reversed.
+  std::vector<size_t> idx(n);
+  for (size_t i = 0; i < n; ++i) idx[i] = i;
+  const int high = *std::max_element(level.begin(), level.end());
+  int lowOdd = high + 1;
+  for (int l : level)
+    if (l % 2) lowOdd = std::min(lowOdd, l);
+  for (int l = high; l >= lowOdd; --l)
+    for (size_t i = 0; i < n;) {
+      size_t j = i;
+      while (j < n && level[idx[j]] >= l) ++j;
+      std::reverse(idx.begin() + static_cast<ptrdiff_t>(i), idx.begin() + static_cast<ptrdiff_t>(j));
+      i = j + 1;
+    }
+  std::u16string out(n, u'\0');
+  for (size_t i = 0; i < n; ++i) {
+    char16_t c = text[idx[i]];
+    if (level[idx[i]] % 2)
+      for (const auto& m : kMirrors)
+        if (c == m[0] || c == m[1]) {
+          c = c == m[0] ? m[1] : m[0];
+          break;
+        }
+    out[i] = c;
+  }
+  if (order) *order = std::move(idx);
   return out;
 }
+
+namespace {
 
 // Arabic shaping, as Windows' text output does it: each letter takes its
 // isolated, final, initial or medial presentation form by whether it joins
@@ -278,29 +420,22 @@ void DrawGlyphRun(DC& dc, RealFont& f, std::u16string_view text, const int* dx, 
 BOOL TextOutCore(DC& dc, int x, int y, UINT options, const RECT* rect, std::u16string_view text, const INT* lpDx) {
   if (!dc.s.font) return FALSE;
   auto f = Realize(dc.s.font->log);
-  bool rtlReading = (options & ETO_RTLREADING) || (dc.s.textAlign & TA_RTLREADING);
-  std::vector<size_t> cluster;
+  // The caller asks for right-to-left reading, or the DC is mirrored (a
+  // right-to-left window's controls read right to left).
+  const bool rtlReading = (options & ETO_RTLREADING) || (dc.s.textAlign & TA_RTLREADING) || dc.Mirrored();
+  // Shaping works on the reading order, before the line is reordered.
+  std::vector<size_t> cluster, order;
   const std::u16string shaped = ShapeArabic(*f, text, &cluster);
-  std::u16string visual = VisualOrder(shaped, rtlReading);
+  const std::u16string visual = VisualOrder(shaped, rtlReading, &order);
   std::vector<int> dx;
   if (lpDx) {
-    // Widths are given for the caller's characters in logical (reading)
-    // order: a ligature takes the widths of both its characters, and
-    // reversed runs reorder them.
-    dx.assign(shaped.size(), 0);
-    for (size_t j = 0; j < text.size(); ++j) dx[cluster[j]] += lpDx[j];
-    if (visual != shaped) {
-      std::vector<int> vd(shaped.size(), 0);
-      std::vector<bool> used(shaped.size(), false);
-      for (size_t i = 0; i < visual.size(); ++i)
-        for (size_t j = 0; j < shaped.size(); ++j)
-          if (!used[j] && shaped[j] == visual[i]) {
-            vd[i] = dx[j];
-            used[j] = true;
-            break;
-          }
-      dx = vd;
-    }
+    // Widths are given for the caller's characters in reading order: a
+    // ligature takes the widths of both its characters, and each drawn
+    // character keeps its own width where the line puts it.
+    std::vector<int> logical(shaped.size(), 0);
+    for (size_t j = 0; j < text.size(); ++j) logical[cluster[j]] += lpDx[j];
+    dx.resize(visual.size());
+    for (size_t i = 0; i < visual.size(); ++i) dx[i] = logical[order[i]];
   }
   int width = 0;
   for (size_t i = 0; i < visual.size(); ++i) width += lpDx ? dx[i] : f->Advance(visual[i]);
@@ -607,11 +742,17 @@ VX_EXPORT int WINAPI DrawTextExW(HDC hdc, LPWSTR lpchText, int cchText, LPRECT l
     int y = top + lineHeight * static_cast<int>(i);
     TextOutCore(*dc, x, y, (format & DT_NOCLIP) ? eto : (eto | ETO_CLIPPED), &clipRect, l.text, nullptr);
     if (l.prefixAt >= 0 && !(format & DT_HIDEPREFIX)) {
-      std::vector<size_t> cluster;
+      // The underline goes under the character where the line shows it.
+      std::vector<size_t> cluster, order;
       const std::u16string shaped = ShapeArabic(*f, l.text, &cluster);
+      const std::u16string visual = VisualOrder(shaped, (format & DT_RTLREADING) || dc->Mirrored(), &order);
       const size_t k = cluster[static_cast<size_t>(l.prefixAt)];
-      int ux = x + TextWidth(*f, std::u16string_view(shaped).substr(0, k));
-      int uw = f->Advance(shaped[k]);
+      const size_t at = static_cast<size_t>(std::find(order.begin(), order.end(), k) - order.begin());
+      int before = 0;
+      for (size_t j = 0; j < at; ++j) before += f->Advance(visual[j]);
+      const int uw = f->Advance(shaped[k]);
+      // A mirrored DC draws the line leftwards from x.
+      const int ux = dc->Mirrored() ? x + w - before - uw : x + before;
       RECT ur{ux, y + f->ascent + 1, ux + uw, y + f->ascent + 2};
       RECT d;
       Brush pen;

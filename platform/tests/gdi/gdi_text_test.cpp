@@ -5,6 +5,7 @@
 #include <plat/machine.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <vector>
@@ -500,6 +501,143 @@ TEST(GdiText, ArabicLettersTakeTheirJoinedForms) {
       }
     for (Canvas* c : {&shaped, &direct}) SelectObject(c->dc, GetStockObject(SYSTEM_FONT));
   }
+  DeleteObject(font);
+}
+
+// Lines are put in visual order by the bidirectional algorithm. In the
+// table capitals stand for Arabic letters (A is U+0621, B U+0622, ...) or,
+// where `hebrew` is set, for Hebrew ones (A is U+05D0, ...); everything else
+// stands for itself. The visual order reads left to right as drawn.
+TEST(GdiText, LinesTakeTheirVisualOrder) {
+  const struct {
+    const char16_t* logical;
+    bool rtl;  // right-to-left reading (asked for, or a mirrored DC)
+    bool hebrew;
+    const char16_t* visual;
+  } cases[] = {
+      // A number keeps its digits in order and its spaces on both sides.
+      {u"ABC DEF 180 GHI", true, false, u"IHG 180 FED CBA"},
+      {u"ABC DEF 180 GHI", false, false, u"IHG 180 FED CBA"},
+      {u"ABC 25", true, false, u"25 CBA"},
+      {u"ABC 25.", true, false, u".25 CBA"},
+      {u"ABC 1,000 DEF", true, false, u"FED 1,000 CBA"},
+      // After Arabic letters the number is an Arabic one and the percent
+      // sign is read after it, to its left; after Hebrew ones it keeps it.
+      {u"ABC 50% DEF", true, false, u"FED %50 CBA"},
+      {u"ABC 50% DEF", true, true, u"FED 50% CBA"},
+      // A Latin word stands whole in the sentence.
+      {u"ABC word DEF", true, false, u"FED word CBA"},
+      {u"ABC word two DEF", true, false, u"FED word two CBA"},
+      {u"ABC word DEF", false, false, u"CBA word FED"},
+      // Parentheses of right-to-left text are mirrored.
+      {u"ABC (DEF) GHI", true, true, u"IHG (FED) CBA"},
+      {u"ABC (12) GHI", true, true, u"IHG (12) CBA"},
+      // Left-to-right text alone is unchanged; read right to left its
+      // trailing punctuation and the Arabic beside it go to its left.
+      {u"print 2 copies (a4), 50% grey.", false, false, u"print 2 copies (a4), 50% grey."},
+      {u"print 2 copies.", true, false, u".print 2 copies"},
+      {u"abc DEF", true, false, u"FED abc"},
+      {u"abc DEF", false, false, u"abc FED"},
+      {u"abc DEF ghi", true, false, u"ghi FED abc"},
+      // Trailing spaces stay at the end of the line.
+      {u"ABC  ", false, false, u"CBA  "},
+      {u"", true, false, u""},
+  };
+  auto expand = [](std::u16string s, bool hebrew) {
+    for (char16_t& c : s)
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>((hebrew ? 0x05D0 : 0x0621) + (c - u'A'));
+    return s;
+  };
+  for (const auto& k : cases) {
+    const std::u16string logical = expand(k.logical, k.hebrew), visual = expand(k.visual, k.hebrew);
+    std::vector<size_t> order;
+    EXPECT_EQ(plat::Utf8(plat::gdi::VisualOrder(logical, k.rtl, &order)), plat::Utf8(visual))
+        << plat::Utf8(k.logical) << (k.rtl ? " right to left" : "");
+    // Each drawn character is one of the line's, each once.
+    std::vector<size_t> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    for (size_t i = 0; i < sorted.size(); ++i) EXPECT_EQ(sorted[i], i) << plat::Utf8(k.logical);
+  }
+}
+
+// An Arabic sentence with a number, drawn by DrawText in a mirrored DC (a
+// right-to-left window's label): it stands flush right, the number between
+// the words it follows and precedes with a space on each side, and widths
+// given per character (in reading order) draw it the same.
+TEST(GdiText, ArabicSentenceWithANumberDrawsInReadingOrder) {
+  // "rotate by 180 degrees": the number is drawn left of "by", right of "degrees".
+  const std::u16string rotate = u"\u062A\u062F\u0648\u064A\u0631", by = u"\u0628\u0645\u0642\u062F\u0627\u0631",
+                       degrees = u"\u062F\u0631\u062C\u0629";
+  auto sentence = [&](const std::u16string& number) { return rotate + u" " + by + u" " + number + u" " + degrees; };
+  HFONT font = CreateFontW(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Tahoma");
+  const int w = 300, h = 30;
+  Canvas with(w, h), other(w, h), spaced(w, h);
+  for (Canvas* c : {&with, &other, &spaced}) {
+    SelectObject(c->dc, font);
+    SetBkMode(c->dc, TRANSPARENT);
+    SetLayout(c->dc, LAYOUT_RTL);
+  }
+  auto extent = [&](const std::u16string& s) {
+    SIZE size{};
+    GetTextExtentPoint32W(with.dc, s.c_str(), static_cast<int>(s.size()), &size);
+    return static_cast<int>(size.cx);
+  };
+  RECT r{0, 0, w, h};
+  const std::u16string text = sentence(u"180");
+  DrawTextW(with.dc, text.c_str(), -1, &r, DT_SINGLELINE | DT_NOPREFIX);
+  DrawTextW(other.dc, sentence(u"444").c_str(), -1, &r, DT_SINGLELINE | DT_NOPREFIX);
+  const int left = w - extent(text);
+  EXPECT_GE(with.Ink().left, left - 1);
+  EXPECT_GE(with.Ink().right, w - 3);
+  // The columns where the number is drawn.
+  int from = w, to = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (with.At(x, y) != other.At(x, y)) from = std::min(from, x), to = std::max(to, x);
+  const int numberAt = left + extent(degrees) + extent(u" ");
+  EXPECT_GE(from, numberAt - 1);
+  EXPECT_LE(to, numberAt + extent(u"180") + 1);
+
+  // The same through ExtTextOutW with the extents GetTextExtentExPointW gives.
+  std::vector<INT> ends(text.size()), widths(text.size());
+  GetTextExtentExPointW(with.dc, text.c_str(), static_cast<int>(text.size()), 0, nullptr, ends.data(), nullptr);
+  for (size_t i = 0; i < text.size(); ++i) widths[i] = ends[i] - (i ? ends[i - 1] : 0);
+  ExtTextOutW(spaced.dc, 0, 0, 0, nullptr, text.c_str(), static_cast<UINT>(text.size()), widths.data());
+  int differ = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) differ += with.At(x, y) != spaced.At(x, y);
+  EXPECT_EQ(differ, 0);
+  for (Canvas* c : {&with, &other, &spaced}) SelectObject(c->dc, GetStockObject(SYSTEM_FONT));
+  DeleteObject(font);
+}
+
+// Wrapped right-to-left text in a mirrored DC (a static control of a
+// mirrored dialog, DT_LEFT) lies flush against the field's right edge,
+// line by line.
+TEST(GdiText, WrappedLinesInAMirroredDCStandFlushRight) {
+  const std::u16string word = u"\u0643\u062A\u0627\u0628";  // "book"
+  std::u16string text;
+  for (int i = 0; i < 7; ++i) text += (i ? u" " : u"") + word + (i == 6 ? u"." : u"");
+  HFONT font = CreateFontW(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Tahoma");
+  const int w = 150, h = 120;
+  Canvas c(w, h);
+  SelectObject(c.dc, font);
+  SetBkMode(c.dc, TRANSPARENT);
+  SetLayout(c.dc, LAYOUT_RTL);
+  RECT r{10, 0, w - 10, h};
+  const int height = DrawTextW(c.dc, text.c_str(), -1, &r, DT_WORDBREAK | DT_NOPREFIX);
+  TEXTMETRICW tm;
+  GetTextMetricsW(c.dc, &tm);
+  ASSERT_GE(height, 2 * tm.tmHeight);
+  for (int line = 0; line < height / tm.tmHeight; ++line) {
+    int right = -1;
+    for (int y = line * tm.tmHeight; y < (line + 1) * tm.tmHeight; ++y)
+      for (int x = 0; x < w; ++x)
+        if (c.At(x, y) != 0xFFFFFF) right = std::max(right, x);
+    EXPECT_GE(right, w - 10 - 3) << "line " << line;
+    EXPECT_LT(right, w - 10 + 1) << "line " << line;
+  }
+  SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
   DeleteObject(font);
 }
 
