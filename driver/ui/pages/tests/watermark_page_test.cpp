@@ -845,7 +845,9 @@ class WatermarkSessions : public WatermarkPage {
       std::lock_guard<std::mutex> g(BuiltInWatermarkLock());
       std::copy(kept_, kept_ + kBuiltInWatermarkCount, BuiltInWatermarks());
     }
+    // The tests after start from the system language, not the last session's.
     uitestfix::SetLanguage(nullptr);
+    ReleaseProcessUiState();
     WatermarkPage::TearDown();
   }
   void NewSession(const WCHAR* language) {
