@@ -9,10 +9,13 @@
 #include <plat/spooler.h>
 #include <winspool.h>
 
+#include <algorithm>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "devmode.h"
 #include "propsheets.h"
 #include "res_module.h"
 
@@ -93,6 +96,26 @@ inline void WriteBitmapDll() {
 inline void RemoveDriverFile(const std::string& fileName) {
   std::remove((plat::PrinterDriverVersionFolder() + "/" + fileName).c_str());
 }
+
+// The process's built-in watermark records as a test found them: a sheet
+// names them in its language for the rest of the process, so a test that
+// shows sheets in other languages gives them back for the tests after it.
+class KeptBuiltInWatermarks {
+ public:
+  KeptBuiltInWatermarks() {
+    std::lock_guard<std::mutex> g(BuiltInWatermarkLock());
+    std::copy(BuiltInWatermarks(), BuiltInWatermarks() + kBuiltInWatermarkCount, kept_);
+  }
+  ~KeptBuiltInWatermarks() {
+    std::lock_guard<std::mutex> g(BuiltInWatermarkLock());
+    std::copy(kept_, kept_ + kBuiltInWatermarkCount, BuiltInWatermarks());
+  }
+  KeptBuiltInWatermarks(const KeptBuiltInWatermarks&) = delete;
+  KeptBuiltInWatermarks& operator=(const KeptBuiltInWatermarks&) = delete;
+
+ private:
+  WatermarkRecord kept_[kBuiltInWatermarkCount];
+};
 
 // The driver's "Language" setting; null removes its key.
 inline void SetLanguageSetting(const WCHAR* driver, const WCHAR* value) {

@@ -837,14 +837,8 @@ class WatermarkSessions : public WatermarkPage {
     WatermarkPage::SetUp();
     wmfix::WriteWatermarkDlls({}, "ZX5531B7de.dll", {{"(none)", "(kein)"}});
     wmfix::WriteWatermarkDlls({146}, "ZX5531B7tr.dll");
-    std::lock_guard<std::mutex> g(BuiltInWatermarkLock());
-    std::copy(BuiltInWatermarks(), BuiltInWatermarks() + kBuiltInWatermarkCount, kept_);
   }
   void TearDown() override {
-    {
-      std::lock_guard<std::mutex> g(BuiltInWatermarkLock());
-      std::copy(kept_, kept_ + kBuiltInWatermarkCount, BuiltInWatermarks());
-    }
     // The tests after start from the system language, not the last session's.
     uitestfix::SetLanguage(nullptr);
     ReleaseProcessUiState();
@@ -860,7 +854,7 @@ class WatermarkSessions : public WatermarkPage {
     WMFIX_SET(r[3].Text, u"<New>");
     WMFIX_SET(r[4].Name, u"<New>");
   }
-  WatermarkRecord kept_[kBuiltInWatermarkCount];
+  uitestfix::KeptBuiltInWatermarks kept_;
 };
 
 // The store is made by a sheet in one language; a later session under

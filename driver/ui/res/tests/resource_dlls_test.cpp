@@ -499,22 +499,15 @@ class BuiltPages : public paperfix::PaperSheet {
     // Kept in the build tree for a look after the run.
     folder_ = (fs::path(VX_DRIVER_RES_DIR).parent_path() / "res_pictures").string();
     fs::create_directories(folder_);
-    std::lock_guard<std::mutex> g(BuiltInWatermarkLock());
-    std::copy(BuiltInWatermarks(), BuiltInWatermarks() + kBuiltInWatermarkCount, kept_);
   }
-  // The sheets name the process's built-in watermarks in the last language
-  // shown; the tests after start from the names and language they had.
+  // The tests after start from the system language again.
   void TearDown() override {
-    {
-      std::lock_guard<std::mutex> g(BuiltInWatermarkLock());
-      std::copy(kept_, kept_ + kBuiltInWatermarkCount, BuiltInWatermarks());
-    }
     uitestfix::SetLanguage(nullptr);
     ReleaseProcessUiState();
     ReleasePageActivationContext();
     PaperSheet::TearDown();
   }
-  WatermarkRecord kept_[kBuiltInWatermarkCount];
+  uitestfix::KeptBuiltInWatermarks kept_;
   void Show(const Language& l, int dpi) {
     uitestfix::SetLanguage(l.name);
     plat::SetMachineSetting("ScreenDpi", std::to_string(dpi));
