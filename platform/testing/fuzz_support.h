@@ -60,6 +60,20 @@ class Input {
     for (uint8_t b : Bytes(maxLength)) out.push_back(static_cast<char16_t>(b));
     return out;
   }
+  // The rest of the input as a text that ends at its first 0 (as a command
+  // line does): each byte one character, except that 0xFF takes the next two
+  // bytes as one UTF-16 unit (so that surrogates and other scripts come up).
+  std::u16string RestText() {
+    std::u16string out;
+    while (Remaining()) {
+      const uint8_t b = Byte();
+      const char16_t c = b == 0xFF ? static_cast<char16_t>(U16()) : b;
+      if (c == 0) break;
+      out.push_back(c);
+    }
+    pos_ = size_;
+    return out;
+  }
   // The rest of the input.
   std::vector<uint8_t> Rest() {
     std::vector<uint8_t> out(data_ + pos_, data_ + size_);
