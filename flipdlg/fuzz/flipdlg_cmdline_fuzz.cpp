@@ -17,9 +17,19 @@ namespace {
 
 constexpr WCHAR kDriverKey[] = u"SOFTWARE\\VX ZX5531B7";
 
-// The driver's key with the one value the input gives.
+// The driver's key with the one value the input gives. The key is made once
+// and stays open; each input takes away the value the one before it set, so
+// that the key holds only the input's own value.
 void SetDriverKey(vxfuzz::Input& in) {
-  RegDeleteKeyW(HKEY_LOCAL_MACHINE, kDriverKey);
+  static HKEY key = [] {
+    HKEY made = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kDriverKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &made, nullptr) !=
+        ERROR_SUCCESS)
+      vxfuzz::Fail("the driver's key cannot be made");
+    return made;
+  }();
+  static std::u16string previous;
+  RegDeleteValueW(key, previous.c_str());
   const uint8_t head = in.Byte();
   static const DWORD kTypes[] = {REG_SZ, REG_EXPAND_SZ, REG_BINARY, REG_DWORD, REG_MULTI_SZ, REG_NONE};
   const DWORD type = kTypes[(head >> 2) % 6];
@@ -28,12 +38,9 @@ void SetDriverKey(vxfuzz::Input& in) {
   if (n > in.Remaining()) n = in.Remaining();
   std::vector<BYTE> bytes;
   for (size_t i = 0; i < n; ++i) bytes.push_back(in.Byte());
-  HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kDriverKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-      ERROR_SUCCESS)
-    vxfuzz::Fail("the driver's key cannot be made");
   RegSetValueExW(key, name.c_str(), 0, type, bytes.empty() ? nullptr : bytes.data(), static_cast<DWORD>(bytes.size()));
-  RegCloseKey(key);
+  // A name ends at its first 0, as the registry keeps it.
+  previous = name.c_str();
 }
 
 }  // namespace

@@ -38,7 +38,9 @@ const char* kSchema =
     " status INTEGER);"
     "CREATE TABLE IF NOT EXISTS oem_infs(published TEXT PRIMARY KEY COLLATE NOCASE, number INTEGER, source TEXT,"
     " store TEXT, digest TEXT);"
-    "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT);";
+    "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT);"
+    "CREATE TABLE IF NOT EXISTS printer_data(printer TEXT COLLATE NOCASE, name TEXT COLLATE NOCASE,"
+    " type INTEGER, data BLOB, PRIMARY KEY(printer, name));";
 
 // The process's one connection to the database. Opening the file and
 // checking its tables costs more than most spooler calls, so the connection

@@ -10,19 +10,6 @@
 #include "spooler_db.h"
 
 namespace plat {
-namespace {
-
-const char kSchema[] =
-    "CREATE TABLE IF NOT EXISTS printer_data(printer TEXT COLLATE NOCASE, name TEXT COLLATE NOCASE,"
-    " type INTEGER, data BLOB, PRIMARY KEY(printer, name));";
-
-bool WithDataTable(const std::function<void(sqlite3*)>& fn) {
-  return WithSpoolDb([&](sqlite3* db) {
-    if (sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK) fn(db);
-  });
-}
-
-}  // namespace
 
 BOOL GetPrinterInfo4(const std::u16string& printer, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
   bool found = false;
@@ -57,7 +44,7 @@ BOOL GetPrinterInfo4(const std::u16string& printer, LPBYTE pPrinter, DWORD cbBuf
 }
 
 void DeletePrinterDataValues(const std::u16string& printer) {
-  WithDataTable([&](sqlite3* db) {
+  WithSpoolDb([&](sqlite3* db) {
     SpoolStmt del(db, "DELETE FROM printer_data WHERE printer = ?");
     del.Bind(1, printer).Run();
   });
@@ -75,7 +62,7 @@ VX_EXTERN_C DWORD WINAPI GetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, LPD
   bool found = false;
   DWORD type = 0;
   std::string data;
-  if (!WithDataTable([&](sqlite3* db) {
+  if (!WithSpoolDb([&](sqlite3* db) {
         SpoolStmt q(db, "SELECT type, data FROM printer_data WHERE printer = ? AND name = ?");
         q.Bind(1, p->printer).Bind(2, std::u16string(pValueName));
         if (q.Step()) {
@@ -102,7 +89,7 @@ VX_EXTERN_C DWORD WINAPI SetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, DWO
   if (!p) return ERROR_INVALID_HANDLE;
   if (!pValueName || (cbData && !pData)) return ERROR_INVALID_PARAMETER;
   bool ok = false;
-  WithDataTable([&](sqlite3* db) {
+  WithSpoolDb([&](sqlite3* db) {
     SpoolStmt put(db, "INSERT OR REPLACE INTO printer_data(printer, name, type, data) VALUES(?, ?, ?, ?)");
     put.Bind(1, p->printer).Bind(2, std::u16string(pValueName)).Bind(3, (int64_t)Type);
     put.BindBlob(4, pData, cbData);
