@@ -51,6 +51,15 @@ inline std::string FileBytes(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The word size of a program or library file (its ELF class), 0 for a file
+// that is none.
+inline int ProgramBits(const fs::path& p) {
+  char head[5] = {};
+  std::ifstream(p, std::ios::binary).read(head, sizeof head);
+  if (std::string(head, 4) != "\x7f" "ELF") return 0;
+  return head[4] == 1 ? 32 : head[4] == 2 ? 64 : 0;
+}
+
 // The Linux path of a Windows path of the machine ("C:\x" -> <root>/c/x);
 // letters as the machine keeps them, which the tests' paths use.
 inline fs::path LinuxOf(const std::u16string& windows) {
@@ -233,6 +242,10 @@ class RoadTest : public ::testing::Test {
   // it is asked first. The installer's image path and command line as the
   // splash started it.
   void SplashStartsTheInstaller(std::u16string* image, std::u16string* commandLine) {
+    // The splash and the wireless tool are those the disc delivers: 32-bit
+    // programs on the whole disc, started on a 64-bit machine as they are.
+    for (const char* program : {"autorun.exe", "Wlan/wlanset.exe"})
+      EXPECT_EQ(ProgramBits(fs::path(VX_PACKAGE_DIR) / program), VX_PACKAGE_SPLASH_BITS) << program;
     plat::JournalClear();
     EXPECT_EQ(RunMachineProgram(u"\"D:\\autorun.exe\""), 0u);
     const std::vector<std::string> started = JournalWith("process", "D:\\SETUP\\Setup64.exe|");

@@ -25,7 +25,6 @@ struct Rgb {
 };
 constexpr Rgb kFace{240, 240, 240};
 constexpr Rgb kWhite{255, 255, 255};
-constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kInk{40, 40, 40};
 constexpr Rgb kEdge{110, 110, 110};
 constexpr Rgb kLine{150, 150, 150};

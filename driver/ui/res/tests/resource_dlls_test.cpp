@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "devmode_std.h"
+#include "entry_points.h"
 #include "page_framework.h"
 #include "paper_pages_fixture.h"
 #include "propsheets.h"
