@@ -113,19 +113,21 @@ inline fs::path StoreFolder() {
 }
 
 // Lines of a removal's diff that no removal step takes: the system's own
-// folders and spooler keys that the first driver made (a machine made from
-// nothing lacks them), the install folder's emptied parent, the printer's
-// device node flagged for reinstall with the USB port it comes back on when
-// the devices are enumerated again, the 32-bit view's copy of the product
-// key, the user's update-tool key and the driver's help file staged beside
-// the driver. The package's own device node is named: a change to another
-// is no leftover.
+// folders and spooler keys that the first driver made and the user's
+// Windows settings key that the default printer was written under (a
+// machine made from nothing lacks them), the install folder's emptied
+// parent, the printer's device node flagged for reinstall with the USB port
+// it comes back on when the devices are enumerated again, the 32-bit view's
+// copy of the product key, the user's update-tool key and the driver's help
+// file staged beside the driver. The package's own device node is named: a
+// change to another is no leftover.
 inline const std::vector<std::regex>& AllowedLeftovers() {
   static const std::vector<std::regex> patterns = [] {
     std::vector<std::regex> out;
     for (const char* p : {
              R"(\+ file C:\\Windows\\(inf|System32\\DriverStore(\\FileRepository)?|System32\\spool(\\drivers(\\x64(\\3)?)?)?) attributes=0010 folder)",
              R"(\+ reg HKLM(32)?\\SYSTEM\\ControlSet001\\Control\\Print\\(Environments\\Windows x64\\Drivers(\\Version-3)?|Printers))",
+             R"(\+ reg HKCU\\Software\\Microsoft\\Windows NT(\\CurrentVersion(\\Windows)?)?)",
              R"(\+ file C:\\Program Files\\VX attributes=0010 folder)",
              R"([+-] device USBPRINT\\VXZX5531B7-series016D\\7&1&0&USB001 .*)",
              R"([+-] reg HKLM(32)?\\SYSTEM\\ControlSet001\\Enum\\USBPRINT\\VXZX5531B7-series016D\\7&1&0&USB001 \[(ConfigFlags|Driver)\] .*)",
