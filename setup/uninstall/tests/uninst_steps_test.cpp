@@ -13,6 +13,7 @@
 #include <setupapi.h>
 #include <snapshot.h>
 #include <winspool.h>
+#include <winspool_setup.h>
 
 #include <filesystem>
 #include <memory>
