@@ -124,7 +124,6 @@ int ReceiveFromResponder(SOCKET s, char* d, DWORD start, const SOCKADDR_IN& resp
 // of one responder: at most one entry for it.
 void AskResponder(SOCKET s, const SOCKADDR_IN& responder, const WCHAR* modelKey, const std::u16string& modelName,
                   std::vector<NetPrintInfo>& found) {
-  const std::string modelAnsi = ToAnsi(modelName);
   SOCKADDR_IN to = responder;
   to.sin_port = htons(kSnmpPort);
   SendProbe(s, kSysName, to);
@@ -132,7 +131,7 @@ void AskResponder(SOCKET s, const SOCKADDR_IN& responder, const WCHAR* modelKey,
   char d[kDatagramBytes];
   int got = ReceiveFromResponder(s, d, start, responder);
   if (!got) return;
-  if (SysNameNamesModel(d, got, modelAnsi, modelName)) {
+  if (SysNameNamesModel(d, got, modelName)) {
     found.push_back(Entry(modelKey, Dotted(responder), {}));
     return;
   }
@@ -222,7 +221,9 @@ bool SlpNamesModel(const BYTE* reply, size_t length, const std::u16string& model
   return true;
 }
 
-bool SysNameNamesModel(const char* d, int got, const std::string& modelAnsi, const std::u16string& modelName) {
+bool SysNameNamesModel(const char* d, int got, const std::u16string& modelName) {
+  // The answer's last bytes, as many as the model name has in the ANSI code page.
+  const std::string modelAnsi = ToAnsi(modelName);
   if (modelAnsi.empty() || modelAnsi.size() > static_cast<size_t>(got)) return false;
   std::u16string tail = FromAnsi(d + got - modelAnsi.size(), modelAnsi.size());
   return tail.find(modelName) != std::u16string::npos;

@@ -28,9 +28,8 @@ void ExtractSlpToken(const BYTE* reply, size_t length, const char* key, char* ou
 // or the model is not `modelName` (letter case ignored). A printer name that
 // is no host name (IsPrinterAddressText) comes back empty.
 bool SlpNamesModel(const BYTE* reply, size_t length, const std::u16string& modelName, std::u16string* printerName);
-// The text of a sysName.0 answer of `got` bytes ends with the model name
-// (`modelAnsi` is the model name in the ANSI code page).
-bool SysNameNamesModel(const char* d, int got, const std::string& modelAnsi, const std::u16string& modelName);
+// The text of a sysName.0 answer of `got` bytes ends with the model name.
+bool SysNameNamesModel(const char* d, int got, const std::u16string& modelName);
 // The value of a sysDescr.0 answer (from byte 40 up to its first NUL) holds the model name.
 bool SysDescrNamesModel(const char* d, int got, const std::u16string& modelName);
 

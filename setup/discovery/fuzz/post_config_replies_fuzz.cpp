@@ -14,15 +14,6 @@
 
 namespace {
 
-std::string AnsiOf(const std::u16string& text) {
-  if (text.empty()) return {};
-  int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return {};
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
-
 void CountSenders(const std::vector<uint8_t>& run) {
   SenderCounts counts;
   size_t taken[32] = {};
@@ -61,8 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     // No model name (a model key the configuration does not name) is no
     // printer of the package, whatever the answer says.
     case 1:
-      if (SysNameNamesModel(datagram.data(), static_cast<int>(datagram.size()), AnsiOf(model), model) &&
-          model.empty())
+      if (SysNameNamesModel(datagram.data(), static_cast<int>(datagram.size()), model) && model.empty())
         __builtin_trap();
       break;
     default:
