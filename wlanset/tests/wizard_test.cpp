@@ -350,4 +350,36 @@ TEST_F(WizardTest, HotspotChoiceAndPageWithTheSwitchOn) {
   HotspotRouteEnabled = false;
 }
 
+// The hotspot's key goes into a profile of the computer: one that no
+// profile holds is refused on the page, before the computer leaves its
+// network.
+TEST_F(WizardTest, HotspotKeyWithAControlCharacterIsRefusedOnThePage) {
+  HotspotRouteEnabled = true;
+  plat::SetWlanAdapters({wltest::Adapter(wltest::kAdapterA)});
+  plat::SetWlanNetworks(wltest::kAdapterA, {wltest::Network("Home", 100), wltest::Network("VX-Direct", 60)});
+  ASSERT_TRUE(plat::AddWlanProfile(wltest::kAdapterA, wltest::ProfileXml("Home", "Home", "passw0rd!")));
+  wltest::Connect(wltest::kAdapterA, u"Home", "Home");
+  HotspotPassword.clear();
+  plat::JournalClear();
+  RunWizard([&](CMyWizard& w) {
+    ASSERT_TRUE(plat::uitest::Click(PageItem(w, 0, 1032)));
+    ASSERT_TRUE(Press(w, kIdNext));
+    ASSERT_EQ(w.CurrentIndex(), kPageHotspot);
+    for (const std::u16string key : {u"9081\t7263", u"90817263\xDE00"}) {
+      SetWindowTextW(PageItem(w, kPageHotspot, 1041), key.c_str());
+      plat::ScriptMessageBox(IDOK);
+      ASSERT_TRUE(Press(w, kIdNext));
+      EXPECT_EQ(w.CurrentIndex(), kPageHotspot);
+    }
+    plat::ScriptMessageBox(IDOK);
+    ASSERT_TRUE(Press(w, kIdCancel));
+  });
+  auto boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 3u);
+  for (int i : {0, 1}) EXPECT_EQ(boxes[i], plat::Utf8(u"|" + GetUiText(44) + u"|00000000"));
+  EXPECT_TRUE(HotspotPassword.empty()) << "nothing taken for the profile";
+  EXPECT_EQ(GetCurProfileName(), u"Home");
+  HotspotRouteEnabled = false;
+}
+
 }  // namespace
