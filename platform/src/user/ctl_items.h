@@ -81,7 +81,10 @@ struct ItemList {
   }
 };
 
-// Owner-draw measuring and drawing of one item, through the parent.
+// Owner-draw measuring and drawing of one item, through the parent. The
+// item is drawn on a DC that holds the control's font (WM_SETFONT), as the
+// system's controls hand it over, so that an owner drawing text without a
+// font of its own writes in the control's font.
 inline void MeasureItem(HWND control, UINT ctlType, int index, ULONG_PTR data, UINT* height) {
   MEASUREITEMSTRUCT mis{};
   mis.CtlType = ctlType;
@@ -107,7 +110,10 @@ inline void DrawItem(HWND control, UINT ctlType, HDC dc, int index, ULONG_PTR da
   dis.hDC = dc;
   dis.rcItem = rc;
   dis.itemData = data;
+  HFONT font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+  HGDIOBJ old = dc && font ? SelectObject(dc, font) : nullptr;
   SendMessageW(GetParent(control), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+  if (old) SelectObject(dc, old);
 }
 
 }  // namespace plat::wm
