@@ -102,7 +102,7 @@ void Paint(HWND hwnd, ComboState& st) {
     // of -1), a pixel inside the sunken edge, as it gets each list item at
     // the item height: what it fills that high covers the whole field.
     RECT item{field.left + 1, field.top + 1, field.right - 1, field.top + 1 + static_cast<LONG>(st.fieldHeight)};
-    DrawItem(hwnd, ODT_COMBOBOX, dc, st.cur, data, state, item);
+    DrawItem(hwnd, ODT_COMBOBOX, dc, st.cur, data, state, item, st.font);
   } else if (!st.edit) {
     bool highlight = st.focused && !st.dropped;
     if (highlight) FillSys(dc, field, COLOR_HIGHLIGHT);

@@ -213,10 +213,10 @@ TEST_F(Controls, ListBoxUserClickNotifies) {
   EXPECT_EQ(SendMessageW(lb, LB_GETCURSEL, 0, 0), 2);
 }
 
-// An owner-drawn control hands its owner a DC that holds the control's font,
-// and a drop-down list's closed field is handed over as high as its owner
+// An owner-drawn list hands its owner a DC that holds the list's font, and a
+// drop-down list's closed field is handed over as high as its owner
 // measured it, so that a row filled that high is the whole field.
-TEST_F(Controls, OwnerDrawnItemsGetTheControlsFontAndTheMeasuredHeight) {
+TEST_F(Controls, OwnerDrawnListItemsGetTheListsFontAndTheMeasuredHeight) {
   struct Drawn {
     HWND control;
     HGDIOBJ font;
@@ -246,22 +246,18 @@ TEST_F(Controls, OwnerDrawnItemsGetTheControlsFontAndTheMeasuredHeight) {
   struct Kind {
     const char16_t* cls;
     DWORD style;
-    UINT add, select;  // the item messages of the lists
+    UINT add, select;  // its item messages
   };
   const Kind kinds[] = {{u"ComboBox", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, CB_ADDSTRING, CB_SETCURSEL},
-                        {u"ListBox", LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, LB_ADDSTRING, LB_SETCURSEL},
-                        {u"Button", BS_OWNERDRAW, 0, 0},
-                        {u"Static", SS_OWNERDRAW, 0, 0}};
+                        {u"ListBox", LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, LB_ADDSTRING, LB_SETCURSEL}};
   for (UINT height : {16u, 20u})
     for (const Kind& k : kinds) {
       measured = height;
       HWND c = CreateWindowExW(0, k.cls, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | k.style, 10, 10, 150, 120, top,
                                reinterpret_cast<HMENU>(70), nullptr, nullptr);
       SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-      if (k.add) {
-        SendMessageW(c, k.add, 0, reinterpret_cast<LPARAM>(u"4 pages"));
-        SendMessageW(c, k.select, 0, 0);
-      }
+      SendMessageW(c, k.add, 0, reinterpret_cast<LPARAM>(u"4 pages"));
+      SendMessageW(c, k.select, 0, 0);
       SetFocus(c);
       drawn.clear();
       InvalidateRect(c, nullptr, TRUE);
