@@ -1,12 +1,15 @@
 // The Layout page and its advanced image dialog driven as a user drives
 // them in the document sheet: the refusals between pages per sheet, poster,
 // two-sided printing, watermark, negative image and scale; order, border,
-// orientation and scale; the preview; and the devmode the sheet returns.
+// orientation and scale; the preview; the painted closed fields of the
+// owner-drawn lists; and the devmode the sheet returns.
 #include <gtest/gtest.h>
 #include <plat/gditest.h>
+#include <plat/machine.h>
 
 #include <algorithm>
 #include <fstream>
+#include <string>
 
 #include "basic_page.h"
 #include "layout_page.h"
