@@ -530,59 +530,83 @@ class BuiltPages : public paperfix::PaperSheet {
     EXPECT_TRUE(plat::gdi::SaveWindowPng(window, folder_ + "/" + prefix_ + name + ".png")) << prefix_ << name;
     for (const std::string& f : LayoutFaults(inside, stretch_)) ADD_FAILURE() << prefix_ << name << ": " << f;
   }
+  // Runs `show` once for every language at each of the two resolutions.
+  void EveryLanguage(const std::function<void(const Language&)>& show) {
+    for (const Language& l : kLanguages)
+      for (int dpi : {96, 120}) {
+        Show(l, dpi);
+        show(l);
+      }
+    printf("pictures in %s\n", folder_.c_str());
+  }
   std::string folder_, prefix_;
 };
 
-// Every page and dialog from the built DLLs, at 96 and 120 dpi, in four
-// languages (one of them right to left), painted to PNG; no label is cut
-// and no control lies on another.
-TEST_F(BuiltPages, EveryPageAndDialogShowsWholeInFourLanguages) {
-  const char* codes[] = {"enus", "de", "ar", "zhcn"};
-  for (const char* code : codes)
-    for (int dpi : {96, 120}) {
-      const Language& l = *std::find_if(std::begin(kLanguages), std::end(kLanguages),
-                                        [&](const Language& x) { return std::string(x.code) == code; });
-      Show(l, dpi);
-      const char* pages[] = {"basic", "paper", "layout", "watermark"};
-      Run(0, [&](HWND sheet, HWND) {
-        for (int i = 0; i < 4; ++i) {
-          PropSheet_SetCurSel(sheet, nullptr, i);
-          plat::uitest::PumpUntilIdle();
-          HWND page = PropSheet_GetCurrentPageHwnd(sheet);
-          ASSERT_NE(page, nullptr);
-          EXPECT_EQ((GetWindowLongW(page, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0, l.rightToLeft);
-          Look(sheet, page, pages[i]);
-          // The pictures of a choice: two-sided along the long edge with
-          // collated copies, four pages per sheet.
-          if (i == 0) {
-            paperfix::ClickNow(paperfix::Item(page, 1125));
-            paperfix::ClickNow(paperfix::Item(page, 1008));
-            Look(sheet, page, "basic_long_edge");
-          }
-          if (i == 2) {
-            paperfix::ChooseData(paperfix::Item(page, 1044), 4);
-            Look(sheet, page, "layout_4up");
-          }
-          auto dialog = [&](int button, const char* name) {
-            RunDialog(page, button, [&](HWND d) { Look(d, d, name); }, IDCANCEL);
-          };
-          if (i == 1) dialog(1407, "custom_paper");
-          if (i == 2) dialog(1413, "advanced");
-          if (i == 3) dialog(1185, "text_watermark"), dialog(1186, "bitmap_watermark");
-        }
-      }, false);
-      DEVICEPROPERTYHEADER device{sizeof(device), 0, printer_, const_cast<LPWSTR>(uitestfix::kPrinter)};
-      plat::uitest::OnModalIdle([&](HWND sheet) {
+// Every page and dialog from the built DLLs, in every language of the
+// DLLs (two of them right to left) at 96 and 120 dpi, painted to PNG; no
+// label is cut and no control lies on another. One test a page set, each
+// going through the languages in one process, so that the sets run side by
+// side.
+TEST_F(BuiltPages, TheDocumentPagesShowWholeInEveryLanguage) {
+  EveryLanguage([&](const Language& l) {
+    const char* pages[] = {"basic", "paper", "layout", "watermark"};
+    Run(0, [&](HWND sheet, HWND) {
+      for (int i = 0; i < 4; ++i) {
+        PropSheet_SetCurSel(sheet, nullptr, i);
         plat::uitest::PumpUntilIdle();
-        Look(sheet, PropSheet_GetCurrentPageHwnd(sheet), "device");
-        plat::uitest::Click(GetDlgItem(sheet, IDCANCEL));
-      });
-      uitestfix::DeviceSheetHost::Header() = reinterpret_cast<LPARAM>(&device);
-      DWORD result = 0;
-      CommonPropertySheetUIW(nullptr, &uitestfix::DeviceSheetHost::Provider, 0, &result);
-      EXPECT_EQ(plat::uitest::PendingModalScript(), 0u);
-    }
-  printf("pictures in %s\n", folder_.c_str());
+        HWND page = PropSheet_GetCurrentPageHwnd(sheet);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ((GetWindowLongW(page, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0, l.rightToLeft);
+        Look(sheet, page, pages[i]);
+        // The pictures of a choice: two-sided along the long edge with
+        // collated copies, four pages per sheet.
+        if (i == 0) {
+          paperfix::ClickNow(paperfix::Item(page, 1125));
+          paperfix::ClickNow(paperfix::Item(page, 1008));
+          Look(sheet, page, "basic_long_edge");
+        }
+        if (i == 2) {
+          paperfix::ChooseData(paperfix::Item(page, 1044), 4);
+          Look(sheet, page, "layout_4up");
+        }
+      }
+    }, false);
+  });
+}
+
+TEST_F(BuiltPages, TheDialogsOfThePagesShowWholeInEveryLanguage) {
+  EveryLanguage([&](const Language&) {
+    Run(1, [&](HWND sheet, HWND page) {
+      auto dialog = [&](int button, const char* name) {
+        RunDialog(page, button, [&](HWND d) { Look(d, d, name); }, IDCANCEL);
+      };
+      dialog(1407, "custom_paper");
+      PropSheet_SetCurSel(sheet, nullptr, 2);
+      plat::uitest::PumpUntilIdle();
+      page = PropSheet_GetCurrentPageHwnd(sheet);
+      dialog(1413, "advanced");
+      PropSheet_SetCurSel(sheet, nullptr, 3);
+      plat::uitest::PumpUntilIdle();
+      page = PropSheet_GetCurrentPageHwnd(sheet);
+      dialog(1185, "text_watermark");
+      dialog(1186, "bitmap_watermark");
+    }, false);
+  });
+}
+
+TEST_F(BuiltPages, TheDevicePageShowsWholeInEveryLanguage) {
+  EveryLanguage([&](const Language&) {
+    DEVICEPROPERTYHEADER device{sizeof(device), 0, printer_, const_cast<LPWSTR>(uitestfix::kPrinter)};
+    plat::uitest::OnModalIdle([&](HWND sheet) {
+      plat::uitest::PumpUntilIdle();
+      Look(sheet, PropSheet_GetCurrentPageHwnd(sheet), "device");
+      plat::uitest::Click(GetDlgItem(sheet, IDCANCEL));
+    });
+    uitestfix::DeviceSheetHost::Header() = reinterpret_cast<LPARAM>(&device);
+    DWORD result = 0;
+    CommonPropertySheetUIW(nullptr, &uitestfix::DeviceSheetHost::Provider, 0, &result);
+    EXPECT_EQ(plat::uitest::PendingModalScript(), 0u);
+  });
 }
 
 }  // namespace
