@@ -193,7 +193,7 @@ std::vector<int> BitmapIds() {
   for (int base : {7000, 7500, 7005, 7505}) {
     ids.push_back(base);
     for (int nup = 1; nup <= 3; ++nup)
-      for (int order = 0; order <= 5; ++order)
+      for (int order = nup == 1 ? 0 : 2; order <= (nup == 1 ? 1 : 5); ++order)
         for (int border = 0; border < 2; ++border) ids.push_back(base + nup * 100 + order * 10 + border);
     for (int poster : {0, 1, 10, 11, 20, 21}) ids.push_back(base + 400 + poster);
   }
