@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "painted_pixels.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -184,37 +186,15 @@ TEST_F(Splash, ASecondStartRaisesTheRunningSplashAndEnds) {
   DestroyWindow(running);
 }
 
-// The splash picture's pixels as 0x00RRGGBB, rows from the top, and its bits per pixel.
-struct SplashBitmap {
-  int width = 0, height = 0, bits = 0;
-  std::vector<unsigned> rgb;
-  unsigned At(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
-};
-SplashBitmap ReadSplash(HMODULE module) {
-  SplashBitmap out;
-  HBITMAP bitmap = LoadBitmapW(module, MAKEINTRESOURCEW(IDB_SPLASH));
-  BITMAP info{};
-  if (!bitmap || !GetObjectW(bitmap, sizeof info, &info)) return out;
-  out.width = info.bmWidth, out.height = info.bmHeight, out.bits = info.bmBitsPixel;
-  BITMAPINFO bi{};
-  bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), info.bmWidth, -info.bmHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  out.rgb.resize(static_cast<size_t>(out.width) * out.height);
-  HDC dc = CreateCompatibleDC(nullptr);
-  GetDIBits(dc, bitmap, 0, static_cast<UINT>(out.height), out.rgb.data(), &bi, DIB_RGB_COLORS);
-  DeleteDC(dc);
-  DeleteObject(bitmap);
-  for (unsigned& p : out.rgb) p &= 0xFFFFFF;
-  return out;
-}
-
 TEST_F(Splash, PaintsTheSplashStretchedOverTheClientArea) {
   // The picture: 720 by 540 in 32 bits, the series' name in white on the
   // blue band at the top, the printer (its dark outline and its green
   // light) on the light ground below, not a few flat fills.
-  const SplashBitmap splash = ReadSplash(resources_);
+  int bits = 0;
+  const plat::gdi::WindowPixels splash = plat::uitest::BitmapResourcePixels(resources_, MAKEINTRESOURCEW(IDB_SPLASH), &bits);
   ASSERT_EQ(splash.width, 720);
   ASSERT_EQ(splash.height, 540);
-  EXPECT_EQ(splash.bits, 32);
+  EXPECT_EQ(bits, 32);
   auto count = [&](int y0, int y1, auto&& is) {
     int n = 0;
     for (int y = y0; y < y1; ++y)

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "gdiplus_bitmap.h"
+#include "painted_pixels.h"
 #include "res_module.h"
 
 namespace {
@@ -31,17 +32,9 @@ struct Picture {
 };
 
 std::vector<uint32_t> DibPixels(HBITMAP bitmap, int* width, int* height) {
-  BITMAP info{};
-  if (!bitmap || !GetObjectW(bitmap, sizeof info, &info)) return {};
-  BITMAPINFO bi{};
-  bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), info.bmWidth, -info.bmHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  std::vector<uint32_t> rgb(static_cast<size_t>(info.bmWidth) * info.bmHeight);
-  HDC dc = CreateCompatibleDC(nullptr);
-  GetDIBits(dc, bitmap, 0, static_cast<UINT>(info.bmHeight), rgb.data(), &bi, DIB_RGB_COLORS);
-  DeleteDC(dc);
-  for (uint32_t& p : rgb) p &= 0xFFFFFF;
-  *width = info.bmWidth, *height = info.bmHeight;
-  return rgb;
+  const plat::gdi::WindowPixels px = plat::uitest::BitmapPixels(bitmap);
+  *width = px.width, *height = px.height;
+  return std::vector<uint32_t>(px.rgb.begin(), px.rgb.end());
 }
 
 // The pictures of one module: bitmaps, icons, and the PNG, JPEG and GIF

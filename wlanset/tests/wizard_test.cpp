@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "layout_check.h"
+#include "painted_pixels.h"
 #include "ui_text.h"
 #include "ui_text_table.h"
 #include "wizard_fixture.h"
@@ -22,21 +23,7 @@ using wltest::WizardTest;
 
 // A bitmap resource's pixels as 0x00RRGGBB, rows from the top.
 plat::gdi::WindowPixels BitmapPixels(HMODULE module, UINT id) {
-  plat::gdi::WindowPixels out;
-  HBITMAP bitmap = LoadBitmapW(module, MAKEINTRESOURCEW(id));
-  BITMAP info{};
-  if (!bitmap || !GetObjectW(bitmap, sizeof info, &info)) return out;
-  BITMAPINFO bi{};
-  bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), info.bmWidth, -info.bmHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  out.width = info.bmWidth;
-  out.height = info.bmHeight;
-  out.rgb.resize(static_cast<size_t>(out.width) * out.height);
-  HDC dc = CreateCompatibleDC(nullptr);
-  GetDIBits(dc, bitmap, 0, static_cast<UINT>(out.height), out.rgb.data(), &bi, DIB_RGB_COLORS);
-  DeleteDC(dc);
-  DeleteObject(bitmap);
-  for (unsigned& p : out.rgb) p &= 0xFFFFFF;
-  return out;
+  return plat::uitest::BitmapResourcePixels(module, MAKEINTRESOURCEW(id));
 }
 
 // The share of a picture's pixels found in the painted window at the
@@ -66,18 +53,7 @@ double PictureInPlace(HWND window, const plat::gdi::WindowPixels& picture, bool 
 
 // Dark pixels (text) inside a control's rectangle as its window was painted.
 int InkIn(HWND window, HWND control) {
-  plat::gdi::WindowPixels px;
-  if (!plat::gdi::ReadWindowPixels(window, &px)) return -1;
-  RECT w, c;
-  GetWindowRect(window, &w);
-  GetWindowRect(control, &c);
-  int n = 0;
-  for (int y = std::max<LONG>(0, c.top - w.top); y < std::min<LONG>(px.height, c.bottom - w.top); ++y)
-    for (int x = std::max<LONG>(0, c.left - w.left); x < std::min<LONG>(px.width, c.right - w.left); ++x) {
-      unsigned p = px.At(x, y);
-      n += ((p >> 16) & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60;
-    }
-  return n;
+  return plat::uitest::CountPixelsIn(window, control, [](unsigned p) { return plat::uitest::IsDark(p); });
 }
 
 TEST(UiTexts, SixteenBlocksOfSeventyTwoWithTheSharedTextsAlike) {

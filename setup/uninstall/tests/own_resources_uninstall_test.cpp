@@ -1,12 +1,10 @@
 // The uninstall wizard on the installer's own resources: the configured
 // language modules are missing, so the program's frame, pages and Simplified
 // Chinese texts serve through a whole removal of the package's printers.
-#include <plat/gditest.h>
-
-#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "painted_pixels.h"
 #include "uninst_complete.h"
 #include "uninst_doing.h"
 #include "uninst_fixture.h"
@@ -15,23 +13,6 @@
 namespace {
 
 using namespace uninst_test;
-
-// Pixels of a control, as its frame was painted, darker than the light
-// grey of a background.
-int DarkPixelsOf(HWND frame, HWND control) {
-  plat::gdi::WindowPixels px;
-  if (!plat::gdi::ReadWindowPixels(frame, &px)) return -1;
-  RECT w, c;
-  GetWindowRect(frame, &w);
-  GetWindowRect(control, &c);
-  int n = 0;
-  for (int y = std::max<LONG>(0, c.top - w.top); y < std::min<LONG>(px.height, c.bottom - w.top); ++y)
-    for (int x = std::max<LONG>(0, c.left - w.left); x < std::min<LONG>(px.width, c.right - w.left); ++x) {
-      const unsigned p = px.At(x, y);
-      n += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 0xA0;
-    }
-  return n;
-}
 
 std::u16string WindowText(HWND hwnd) {
   WCHAR text[512] = {};
@@ -60,7 +41,7 @@ TEST_F(UninstallTest, WholeRemovalWithoutALanguageModuleRunsOnTheProgramsOwnPage
               // The close button shows on the frame: its disc is dark around the white cross.
               HWND close = GetDlgItem(dialog, 1109);
               ASSERT_TRUE(close && IsWindowVisible(close));
-              EXPECT_GT(DarkPixelsOf(dialog, close), 60);
+              EXPECT_GT(plat::uitest::CountPixelsIn(dialog, close, [](unsigned p) { return plat::uitest::IsDark(p, 0xA0); }), 60);
               ASSERT_TRUE(plat::uitest::Click(list->m_btnDeleteAll.m_hWnd));
               ASSERT_TRUE(frame->m_pRemovingPage);
               EXPECT_EQ(WindowText(frame->m_pRemovingPage->m_Status.m_hWnd), u"卸载正在进行中，请您等待...");
