@@ -5,6 +5,7 @@
 #include <plat/process.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
