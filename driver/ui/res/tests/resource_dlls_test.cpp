@@ -26,6 +26,11 @@
 #include "ui_entry_fixture.h"
 #include "uicontext.h"
 
+// The spooler's entry points of the UI DLL that the tests call.
+VX_EXTERN_C DWORD WINAPI DrvDeviceCapabilities(HANDLE, PWSTR, WORD, PVOID, PDEVMODEW);
+VX_EXTERN_C BOOL WINAPI DrvConvertDevMode(LPWSTR, PDEVMODEW, PDEVMODEW, PLONG, DWORD);
+VX_EXTERN_C BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO);
+
 namespace {
 
 namespace fs = std::filesystem;
