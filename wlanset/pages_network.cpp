@@ -369,8 +369,16 @@ BOOL CSSIDDetailDlg::OnInitDialog() {
   SetText(kIdPasswordLabel, 29);
   SetText(kIdShowPassword, 30);
   SetText(kIdPrintInfo, 50);
-  // The Italian label needs a wider button.
-  if (UiLanguageIndex == 9) ::MoveWindow(Item(kIdPrintInfo), 252, 65, 400, 23, TRUE);
+  // The Italian label needs a wider button: its place in pixels at 96 dots
+  // per inch, grown with the screen's resolution as the dialog units grow,
+  // so that it stays below the first line's text.
+  if (UiLanguageIndex == 9) {
+    HDC screen = ::GetDC(nullptr);
+    const int dpi = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
+    if (screen) ::ReleaseDC(nullptr, screen);
+    auto scaled = [dpi](int v) { return ::MulDiv(v, dpi, 96); };
+    ::MoveWindow(Item(kIdPrintInfo), scaled(252), scaled(65), scaled(400), scaled(23), TRUE);
+  }
   return TRUE;
 }
 

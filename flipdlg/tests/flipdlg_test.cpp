@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "art_palette.h"
+#include "painted_pixels.h"
 #include "res_module.h"
 
 namespace {
@@ -107,16 +108,7 @@ std::u16string TextOf(HWND hwnd) {
 
 // Pixels of a control's rectangle, as its window was painted, that `match`.
 int PaintedIn(HWND window, HWND control, const std::function<bool(unsigned)>& match) {
-  plat::gdi::WindowPixels px;
-  if (!plat::gdi::ReadWindowPixels(window, &px)) return -1;
-  RECT w, c;
-  GetWindowRect(window, &w);
-  GetWindowRect(control, &c);
-  int n = 0;
-  for (int y = std::max<LONG>(0, c.top - w.top); y < std::min<LONG>(px.height, c.bottom - w.top); ++y)
-    for (int x = std::max<LONG>(0, c.left - w.left); x < std::min<LONG>(px.width, c.right - w.left); ++x)
-      n += match(px.At(x, y));
-  return n;
+  return plat::uitest::CountPixelsIn(window, control, match);
 }
 
 COLORREF ColourRefOf(flipart::Colour c) { return RGB(c.r, c.g, c.b); }

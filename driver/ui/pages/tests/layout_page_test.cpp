@@ -490,6 +490,28 @@ TEST_F(LayoutPage, PreviewFollowsTheLayout) {
   });
 }
 
+// A devmode's page order that the order list does not offer for its pages
+// per sheet shows the picture of the order the list shows (each picture is
+// stored once): two pages in order 3 as order 0, four pages in order 0 as
+// order 2.
+TEST_F(LayoutPage, AnOrderTheListLacksShowsThePictureOfTheListsOrder) {
+  const struct {
+    short nup, order;
+    int picture;
+  } cases[] = {{2, 3, 7100}, {2, 1, 7110}, {4, 0, 7220}, {4, 1, 7220}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.nup) + " up, order " + std::to_string(c.order));
+    input_->dmPrivate.MultipleUp = c.nup;
+    input_->dmPrivate.PageOrder = c.order;
+    input_->dmPrivate.PageBorder = 0;
+    Run(kLayoutPage, [&](HWND, HWND page) {
+      InvalidateRect(page, nullptr, TRUE);
+      PumpUntilIdle();
+      EXPECT_EQ(CentreColour(Item(page, 1067)), paperfix::PictureColours().at(c.picture));
+    });
+  }
+}
+
 TEST_F(LayoutPage, UnsoundLayoutValuesOpenAndApply) {
   input_->dmPrivate.MultipleUp = 3;
   input_->dmPrivate.PageOrder = 9;
