@@ -106,7 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const RECT given = rect;
   const int height = DrawTextExW(s.dc, buffer.data(), count, &rect, format, withParams ? &params : nullptr);
   SelectObject(s.dc, old);
-  vxfuzz::Check(height >= 0, "DrawTextExW returns a negative height");
+  // (With DT_VCENTER or DT_BOTTOM it is the offset of the text's bottom
+  // from the rectangle's top, which only an upside-down rectangle makes
+  // negative.)
+  vxfuzz::Check(height >= 0 || given.bottom < given.top, "DrawTextExW returns a negative height");
   if (format & DT_CALCRECT) {
     vxfuzz::Check(std::all_of(s.px, s.px + kWidth * kHeight, [](uint32_t p) { return p == 0xFFFFFFu; }),
                   "DT_CALCRECT draws");
