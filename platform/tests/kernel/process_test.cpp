@@ -225,6 +225,39 @@ TEST(Processes, TerminateWaitsEnumerationAndBadHandles) {
   EXPECT_EQ(code, STILL_ACTIVE);
 }
 
+// A wait, in real time, on a process that another program started (its
+// handle from OpenProcess) ends when that process ends, whether its parent
+// lives on without waiting for it or ended before it: the wait returns long
+// before its time-out.
+TEST(Processes, AWaitOnAnotherProgramsChildEndsWhenItEnds) {
+  const std::u16string exe = InstallChild();
+  struct Case {
+    const char* what;
+    std::u16string parentThen;
+  } cases[] = {{"the parent lives on", u" wait 30000"}, {"the parent ended first", u""}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Child parent(u"\"" + exe + u"\" start \"\\\"" + exe + u"\\\" wait 1500\"" + k.parentThen);
+    ASSERT_TRUE(parent.started) << GetLastError();
+    std::string line;
+    char c = 0;
+    DWORD got = 0;
+    while (line.find('\n') == std::string::npos && ReadFile(parent.readEnd, &c, 1, &got, nullptr) && got == 1)
+      line += c;
+    ASSERT_EQ(line.rfind("pid=", 0), 0u) << line;
+    const DWORD pid = static_cast<DWORD>(std::stoul(line.substr(4)));
+    HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(WaitForSingleObject(h, 60000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(h, &code));
+    EXPECT_NE(code, STILL_ACTIVE);
+    CloseHandle(h);
+    TerminateProcess(parent.pi.hProcess, 0);
+    EXPECT_EQ(Wait(parent.pi.hProcess, 10000), plat::kWaitObject0);
+  }
+}
+
 TEST(Pipes, PeekCountsWithoutTakingAndEndGivesBrokenPipe) {
   HANDLE r, w;
   ASSERT_TRUE(CreatePipe(&r, &w, nullptr, 0));
