@@ -8,9 +8,11 @@
 // and best fit changes only the characters that have no form of their own.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz_support.h"
