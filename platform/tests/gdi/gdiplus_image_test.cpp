@@ -413,11 +413,12 @@ TEST(Gdiplus, DamagedImagesAreRefused) {
   EXPECT_EQ(bm.GetLastStatus(), UnknownImageFormat);
 }
 
-// A 32-bit BMP with bit fields takes its masks from where its header keeps
-// them: after a 40-byte header, inside a larger one (from its byte 40 on).
-// Swapped masks show whether they were read: 0x00112233 is then red 0x33,
-// green 0x22, blue 0x11. A file that ends with its pixels leaves nothing
-// after a larger header to read.
+// A 32-bit DIB with bit fields takes its masks from where its header keeps
+// them: after a 40-byte header, inside a larger one (from its byte 40 on),
+// read from a BMP file or given to GDI. Swapped masks show whether they
+// were read: 0x00112233 is then red 0x33, green 0x22, blue 0x11. A file
+// that ends with its pixels, and a header given alone, leave nothing after
+// a larger header to read.
 TEST(Gdiplus, BitFieldMasksComeFromTheirPlaceInTheHeader) {
   GdiplusSession session;
   for (uint32_t headerSize : {40u, 52u, 56u, 108u, 124u}) {
@@ -455,6 +456,14 @@ TEST(Gdiplus, BitFieldMasksComeFromTheirPlaceInTheHeader) {
     EXPECT_EQ(c.GetValue(), 0xFF332211u);
     ASSERT_EQ(bm.GetPixel(1, 0, &c), Ok);
     EXPECT_EQ(c.GetValue(), 0xFFCCBBAAu);
+    // GDI draws a 32-bit DIB with the standard masks whatever it gives:
+    // only where it reads them matters here.
+    std::vector<BYTE> info = header;
+    info.insert(info.end(), after.begin(), after.end());
+    Canvas canvas(2, 1);
+    EXPECT_EQ(StretchDIBits(canvas.dc, 0, 0, 2, 1, 0, 0, 2, 1, pixels, reinterpret_cast<const BITMAPINFO*>(info.data()),
+                            DIB_RGB_COLORS, SRCCOPY),
+              1);
   }
 }
 
