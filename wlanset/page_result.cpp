@@ -6,6 +6,7 @@
 
 #include "pages.h"
 #include "ui_text.h"
+#include "wifi_key_text.h"
 #include "wifi_settings.h"
 
 std::u16string HotspotSsid;
@@ -270,7 +271,14 @@ LRESULT CDirectConfigDlg::OnWizardNext() {
   HotspotSsid = text;
   WCHAR password[300] = {};
   ::GetDlgItemTextW(m_hWnd, 1041, password, 300);
-  HotspotPassword = password;
+  // The hotspot's profile carries the key: one that no profile holds would
+  // only make the join fail without a word.
+  const bool carried = IsWifiKeyText(password);
+  if (carried) HotspotPassword = password;
   for (WCHAR& c : password) c = 0;
+  if (!carried) {
+    RefuseCredentials(*this, 1041);
+    return kPageHotspot;
+  }
   return kPageProgress;
 }

@@ -63,6 +63,11 @@ class CWizardPage : public CPropertyPage {
   DECLARE_MESSAGE_MAP()
 };
 
+// Refuses what a page took for the network (a name or key that the printer
+// or the computer's profile cannot carry) with the credentials message, and
+// puts the focus on `field` of the page.
+void RefuseCredentials(const CWizardPage& page, int field);
+
 // Page 0: the USB cable question.
 class CAskHasUSB : public CWizardPage {
  public:

@@ -8,6 +8,7 @@
 #include "tool_state.h"
 #include "ui_text.h"
 #include "usb_config.h"
+#include "wifi_key_text.h"
 #include "wifi_profile.h"
 #include "wifi_settings.h"
 
@@ -304,23 +305,35 @@ void CSSIDListDlg::OnRefresh() {
   if (!m_refreshBusy) RefreshNetworkList();
 }
 
+void RefuseCredentials(const CWizardPage& page, int field) {
+  CMyWizard* frame = page.Frame();
+  ShowLocalizedMessage(MB_OK, frame ? frame->m_hWnd : page.m_hWnd, kTextCredentialsRefused);
+  ::SetFocus(::GetDlgItem(page.m_hWnd, field));
+}
+
 namespace {
 
 // A name the printer's field cannot carry (a typed one of more than 32
-// octets) is refused here, before anything is sent.
-bool SsidFitsOrSaysSo(const CWizardPage& page) {
+// octets) and, when the mode takes one, a key that no network holds (a
+// control character, half a surrogate pair) are refused here, before
+// anything is sent.
+bool CredentialsFitOrSaySo(const CWizardPage& page) {
   std::string octets;
-  if (SsidFieldOctets(ItemText(page.m_hWnd, kIdSsid), &octets)) return true;
-  CMyWizard* frame = page.Frame();
-  ShowLocalizedMessage(MB_OK, frame ? frame->m_hWnd : page.m_hWnd, kTextCredentialsRefused);
-  ::SetFocus(::GetDlgItem(page.m_hWnd, kIdSsid));
-  return false;
+  if (!SsidFieldOctets(ItemText(page.m_hWnd, kIdSsid), &octets)) {
+    RefuseCredentials(page, kIdSsid);
+    return false;
+  }
+  if (Selection(page.m_hWnd) > 0 && !IsWifiKeyText(ItemText(page.m_hWnd, kIdPassword))) {
+    RefuseCredentials(page, kIdPassword);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 LRESULT CSSIDListDlg::OnWizardNext() {
-  if (!SsidFitsOrSaysSo(*this)) return kPageList;
+  if (!CredentialsFitOrSaySo(*this)) return kPageList;
   WifiSettings& settings = GetWifiSettings();
   settings.SetSsid(ItemText(m_hWnd, kIdSsid));
   settings.SetPassword(ItemText(m_hWnd, kIdPassword));
@@ -356,8 +369,16 @@ BOOL CSSIDDetailDlg::OnInitDialog() {
   SetText(kIdPasswordLabel, 29);
   SetText(kIdShowPassword, 30);
   SetText(kIdPrintInfo, 50);
-  // The Italian label needs a wider button.
-  if (UiLanguageIndex == 9) ::MoveWindow(Item(kIdPrintInfo), 252, 65, 400, 23, TRUE);
+  // The Italian label needs a wider button: its place in pixels at 96 dots
+  // per inch, grown with the screen's resolution as the dialog units grow,
+  // so that it stays below the first line's text.
+  if (UiLanguageIndex == 9) {
+    HDC screen = ::GetDC(nullptr);
+    const int dpi = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
+    if (screen) ::ReleaseDC(nullptr, screen);
+    auto scaled = [dpi](int v) { return ::MulDiv(v, dpi, 96); };
+    ::MoveWindow(Item(kIdPrintInfo), scaled(252), scaled(65), scaled(400), scaled(23), TRUE);
+  }
   return TRUE;
 }
 
@@ -405,7 +426,7 @@ void CSSIDDetailDlg::OnPrintInfoPage() {
 }
 
 LRESULT CSSIDDetailDlg::OnWizardNext() {
-  if (!SsidFitsOrSaysSo(*this)) return kPageManual;
+  if (!CredentialsFitOrSaySo(*this)) return kPageManual;
   WifiSettings& settings = GetWifiSettings();
   settings.SetSsid(ItemText(m_hWnd, kIdSsid));
   settings.SetPassword(ItemText(m_hWnd, kIdPassword));

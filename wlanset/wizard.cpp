@@ -2,6 +2,8 @@
 // background picture and the right-to-left layout.
 #include "wizard.h"
 
+#include <algorithm>
+
 #include "pages.h"
 #include "port_lookup.h"
 #include "settings_file.h"
@@ -212,8 +214,15 @@ BOOL CMyWizard::OnEraseBkgnd(CDC* dc) {
   ::GetObjectW(picture, sizeof info, &info);
   HDC memory = ::CreateCompatibleDC(dc->GetSafeHdc());
   HGDIOBJ old = ::SelectObject(memory, picture);
-  // The right-to-left picture is drawn as it is, not mirrored again.
-  ::BitBlt(dc->GetSafeHdc(), 0, 0, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY | (RightToLeftUi ? NOMIRRORBITMAP : 0));
+  // The right-to-left picture is drawn as it is, not mirrored again. The
+  // picture is the frame at 96 dots per inch; on a screen of more it is
+  // stretched over the grown frame, so that its band stays behind the close
+  // button and its foot behind the buttons.
+  RECT client{};
+  ::GetClientRect(m_hWnd, &client);
+  const int width = std::max<int>(info.bmWidth, client.right), height = std::max<int>(info.bmHeight, client.bottom);
+  ::StretchBlt(dc->GetSafeHdc(), 0, 0, width, height, memory, 0, 0, info.bmWidth, info.bmHeight,
+               SRCCOPY | (RightToLeftUi ? NOMIRRORBITMAP : 0));
   ::SelectObject(memory, old);
   ::DeleteDC(memory);
   ::DeleteObject(picture);

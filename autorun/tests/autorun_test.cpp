@@ -8,11 +8,15 @@
 #include <plat/process.h>
 #include <plat/uitest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "painted_pixels.h"
 
 namespace {
 
@@ -183,6 +187,31 @@ TEST_F(Splash, ASecondStartRaisesTheRunningSplashAndEnds) {
 }
 
 TEST_F(Splash, PaintsTheSplashStretchedOverTheClientArea) {
+  // The picture: 720 by 540 in 32 bits, the series' name in white on the
+  // blue band at the top, the printer (its dark outline and its green
+  // light) on the light ground below, not a few flat fills.
+  int bits = 0;
+  const plat::gdi::WindowPixels splash = plat::uitest::BitmapResourcePixels(resources_, MAKEINTRESOURCEW(IDB_SPLASH), &bits);
+  ASSERT_EQ(splash.width, 720);
+  ASSERT_EQ(splash.height, 540);
+  EXPECT_EQ(bits, 32);
+  auto count = [&](int y0, int y1, auto&& is) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < splash.width; ++x) n += is(splash.At(x, y));
+    return n;
+  };
+  auto blue = [](unsigned p) { return (p & 0xFF) > 0x90 && ((p >> 16) & 0xFF) < 0x40; };
+  auto white = [](unsigned p) { return p == 0xFFFFFF; };
+  auto outline = [](unsigned p) { return p == 0x34414F; };
+  auto light = [](unsigned p) { return p == 0x2EA44F; };
+  EXPECT_GT(count(0, 140, blue), 720 * 140 / 2) << "the band";
+  EXPECT_GT(count(30, 125, white), 2000) << "the series' name on the band";
+  EXPECT_GT(count(160, 540, outline), 3000) << "the printer's outline";
+  EXPECT_GT(count(160, 540, light), 100) << "the printer's light";
+  std::set<unsigned> colours(splash.rgb.begin(), splash.rgb.end());
+  EXPECT_GT(colours.size(), 200u);
+
   CAutorunDlg dialog;
   ASSERT_TRUE(dialog.Create(IDD_AUTORUN_DIALOG));
   EXPECT_EQ(reinterpret_cast<ULONG_PTR>(GetPropW(dialog.m_hWnd, kSplashProperty)), kSplashPropertyValue);
@@ -191,13 +220,23 @@ TEST_F(Splash, PaintsTheSplashStretchedOverTheClientArea) {
   ASSERT_GT(client.right, 720 / 2);
   HDC dc = GetDC(dialog.m_hWnd);
   ASSERT_TRUE(SendMessageW(dialog.m_hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0));
-  // Four bands from the top, each a quarter of the client height, between
-  // dark margins of 40 of 720 columns.
-  const COLORREF bands[4] = {RGB(0xC8, 0x32, 0x32), RGB(0x32, 0xC8, 0x32), RGB(0x32, 0x32, 0xC8), RGB(0xF0, 0xF0, 0xF0)};
-  for (int b = 0; b < 4; ++b)
-    EXPECT_EQ(GetPixel(dc, client.right / 2, client.bottom * (2 * b + 1) / 8), bands[b]) << b;
-  EXPECT_EQ(GetPixel(dc, client.right * 20 / 720, client.bottom / 2), RGB(0x20, 0x20, 0x20));
-  EXPECT_EQ(GetPixel(dc, client.right - 1 - client.right * 20 / 720, client.bottom / 2), RGB(0x20, 0x20, 0x20));
+  // Stretched over the whole client area: a grid of client points each
+  // shows the picture's pixel at its place (or one beside it).
+  int points = 0, matching = 0;
+  for (int gy = 0; gy < 27; ++gy)
+    for (int gx = 0; gx < 36; ++gx) {
+      const int x = (2 * gx + 1) * client.right / 72, y = (2 * gy + 1) * client.bottom / 54;
+      const int bx = x * 720 / client.right, by = y * 540 / client.bottom;
+      const COLORREF painted = GetPixel(dc, x, y);
+      const unsigned rgb = (GetRValue(painted) << 16) | (GetGValue(painted) << 8) | GetBValue(painted);
+      bool found = false;
+      for (int dy = -1; dy <= 1 && !found; ++dy)
+        for (int dx = -1; dx <= 1 && !found; ++dx)
+          found = splash.At(std::clamp(bx + dx, 0, 719), std::clamp(by + dy, 0, 539)) == rgb;
+      ++points;
+      matching += found;
+    }
+  EXPECT_GT(matching, points * 95 / 100);
   ReleaseDC(dialog.m_hWnd, dc);
   EXPECT_TRUE(plat::gdi::SaveWindowPng(dialog.m_hWnd, plat::MachineRoot() + "/splash.png"));
   dialog.DestroyWindow();

@@ -291,6 +291,14 @@ Canvas Background() {
 // The bottom band alone, as a strip.
 Canvas Footer() {
   Canvas c(184, 17, flipart::kFooterBand);
+  // The band shades from the body's colour under its rule to its own.
+  for (int y = 1; y < 17; ++y) {
+    const double t = (y - 1) / 15.0;
+    auto mix = [t](unsigned char a, unsigned char b) { return static_cast<unsigned char>(a + (b - a) * t + 0.5); };
+    c.Rect(0, y, 184, y + 1,
+           Colour{mix(flipart::kBody.r, flipart::kFooterBand.r), mix(flipart::kBody.g, flipart::kFooterBand.g),
+                  mix(flipart::kBody.b, flipart::kFooterBand.b)});
+  }
   c.Rect(0, 0, 184, 1, flipart::kFooterRule);
   return c;
 }

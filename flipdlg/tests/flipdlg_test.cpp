@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "art_palette.h"
+#include "painted_pixels.h"
 #include "res_module.h"
 
 namespace {
@@ -107,16 +108,7 @@ std::u16string TextOf(HWND hwnd) {
 
 // Pixels of a control's rectangle, as its window was painted, that `match`.
 int PaintedIn(HWND window, HWND control, const std::function<bool(unsigned)>& match) {
-  plat::gdi::WindowPixels px;
-  if (!plat::gdi::ReadWindowPixels(window, &px)) return -1;
-  RECT w, c;
-  GetWindowRect(window, &w);
-  GetWindowRect(control, &c);
-  int n = 0;
-  for (int y = std::max<LONG>(0, c.top - w.top); y < std::min<LONG>(px.height, c.bottom - w.top); ++y)
-    for (int x = std::max<LONG>(0, c.left - w.left); x < std::min<LONG>(px.width, c.right - w.left); ++x)
-      n += match(px.At(x, y));
-  return n;
+  return plat::uitest::CountPixelsIn(window, control, match);
 }
 
 COLORREF ColourRefOf(flipart::Colour c) { return RGB(c.r, c.g, c.b); }
@@ -401,28 +393,47 @@ TEST(FlipPromptProgram, ASecondStartRaisesTheFirstAndEnds) {
   WCHAR cls[32] = {};
   GetClassNameW(shown, cls, 32);
   EXPECT_EQ(std::u16string(cls), u"Flipdlg");
-  // A window of this process in front: the foreground is one for the
-  // machine's desktop, so the second start takes it from here.
+  // Another program's window (one of this process) in front of the prompt:
+  // the foreground is one for the machine's desktop, so the second start
+  // takes it from here.
   HWND other = CreateWindowExW(0, u"STATIC", u"other", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
                                nullptr, nullptr);
   ASSERT_NE(other, nullptr);
-  for (const char16_t* args : {u"Other Series", u""}) {
-    // The first prompt hidden meanwhile: the second start shows it again.
-    ShowWindow(shown, SW_HIDE);
-    for (int i = 0; i < 400 && IsWindowVisible(shown); ++i) Sleep(50);
-    ASSERT_FALSE(IsWindowVisible(shown));
+  // How the first prompt is left before each second start: shown behind the
+  // other window, minimised, hidden. Whatever its command line, the second
+  // start shows it restored and brings it to the foreground.
+  enum class Left { Behind, Minimised, Hidden };
+  const struct {
+    Left left;
+    const char16_t* args;
+  } cases[] = {{Left::Behind, u"Other Series"}, {Left::Minimised, u""}, {Left::Hidden, u"Other Series"},
+               {Left::Behind, u""}, {Left::Minimised, u"VX ZX5531B7 Series"}};
+  for (const auto& c : cases) {
+    const char* which = c.left == Left::Behind ? "behind" : c.left == Left::Minimised ? "minimised" : "hidden";
+    if (c.left == Left::Minimised) {
+      ShowWindow(shown, SW_MINIMIZE);
+      for (int i = 0; i < 400 && !IsIconic(shown); ++i) Sleep(50);
+      ASSERT_TRUE(IsIconic(shown));
+    } else if (c.left == Left::Hidden) {
+      ShowWindow(shown, SW_HIDE);
+      for (int i = 0; i < 400 && IsWindowVisible(shown); ++i) Sleep(50);
+      ASSERT_FALSE(IsWindowVisible(shown));
+    }
     ASSERT_TRUE(SetForegroundWindow(other));
-    EXPECT_EQ(GetForegroundWindow(), other);
-    HANDLE second = start(args);
-    EXPECT_EQ(WaitForSingleObject(second, 30000), WAIT_OBJECT_0);
+    ASSERT_EQ(GetForegroundWindow(), other);
+    EXPECT_EQ(IsWindowVisible(shown) != FALSE, c.left != Left::Hidden) << which;
+    HANDLE second = start(c.args);
+    EXPECT_EQ(WaitForSingleObject(second, 30000), WAIT_OBJECT_0) << which;
     CloseHandle(second);
-    for (int i = 0; i < 400 && !IsWindowVisible(shown); ++i) Sleep(50);
-    EXPECT_TRUE(IsWindowVisible(shown));
-    EXPECT_EQ(GetForegroundWindow(), shown);
+    for (int i = 0; i < 400 && (!IsWindowVisible(shown) || IsIconic(shown) || GetForegroundWindow() != shown); ++i)
+      Sleep(50);
+    EXPECT_TRUE(IsWindowVisible(shown)) << which;
+    EXPECT_FALSE(IsIconic(shown)) << which;
+    EXPECT_EQ(GetForegroundWindow(), shown) << which;
     HWND found = nullptr;
     EnumWindows(&FindRunningPrompt, reinterpret_cast<LPARAM>(&found));
-    EXPECT_EQ(found, shown);
-    EXPECT_EQ(WaitForSingleObject(first, 0), (DWORD)WAIT_TIMEOUT);
+    EXPECT_EQ(found, shown) << which;
+    EXPECT_EQ(WaitForSingleObject(first, 0), (DWORD)WAIT_TIMEOUT) << which;
   }
   PostMessageW(shown, WM_CLOSE_FLIP_PROMPT, 0, 0);
   EXPECT_EQ(WaitForSingleObject(first, 30000), WAIT_OBJECT_0);

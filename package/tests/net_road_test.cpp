@@ -135,7 +135,6 @@ TEST_F(NetworkRoad, TheDiscInstallsTheNetworkPrinterItFindsWhoseDriverPrintsAndT
   // step takes.
   ExpectOnlyLeftovers(before,
                       {std::regex(R"(\+ port VNET001 monitor=Standard TCP/IP Port host=10\.9\.0\.1 .*)"),
-                       std::regex(R"(\+ reg HKCU\\Software\\Microsoft\\Windows NT(\\CurrentVersion(\\Windows)?)?)"),
                        std::regex(R"(\+ file C:\\Windows\\System32\\spool\\prtprocs(\\x64(\\ZX5531B7pp\.dll .*)?)? .*)"),
                        std::regex(R"(\+ reg HKLM(32)?\\SYSTEM\\ControlSet001\\Control\\Print\\Environments\\Windows x64\\Print Processors\\ZX5531B7pp( .*)?)")});
   snmpd.Stop();

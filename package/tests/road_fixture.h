@@ -51,6 +51,15 @@ inline std::string FileBytes(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The word size of a program or library file (its ELF class), 0 for a file
+// that is none.
+inline int ProgramBits(const fs::path& p) {
+  char head[5] = {};
+  std::ifstream(p, std::ios::binary).read(head, sizeof head);
+  if (std::string(head, 4) != "\x7f" "ELF") return 0;
+  return head[4] == 1 ? 32 : head[4] == 2 ? 64 : 0;
+}
+
 // The Linux path of a Windows path of the machine ("C:\x" -> <root>/c/x);
 // letters as the machine keeps them, which the tests' paths use.
 inline fs::path LinuxOf(const std::u16string& windows) {
@@ -104,19 +113,21 @@ inline fs::path StoreFolder() {
 }
 
 // Lines of a removal's diff that no removal step takes: the system's own
-// folders and spooler keys that the first driver made (a machine made from
-// nothing lacks them), the install folder's emptied parent, the printer's
-// device node flagged for reinstall with the USB port it comes back on when
-// the devices are enumerated again, the 32-bit view's copy of the product
-// key, the user's update-tool key and the driver's help file staged beside
-// the driver. The package's own device node is named: a change to another
-// is no leftover.
+// folders and spooler keys that the first driver made and the user's
+// Windows settings key that the default printer was written under (a
+// machine made from nothing lacks them), the install folder's emptied
+// parent, the printer's device node flagged for reinstall with the USB port
+// it comes back on when the devices are enumerated again, the 32-bit view's
+// copy of the product key, the user's update-tool key and the driver's help
+// file staged beside the driver. The package's own device node is named: a
+// change to another is no leftover.
 inline const std::vector<std::regex>& AllowedLeftovers() {
   static const std::vector<std::regex> patterns = [] {
     std::vector<std::regex> out;
     for (const char* p : {
              R"(\+ file C:\\Windows\\(inf|System32\\DriverStore(\\FileRepository)?|System32\\spool(\\drivers(\\x64(\\3)?)?)?) attributes=0010 folder)",
              R"(\+ reg HKLM(32)?\\SYSTEM\\ControlSet001\\Control\\Print\\(Environments\\Windows x64\\Drivers(\\Version-3)?|Printers))",
+             R"(\+ reg HKCU\\Software\\Microsoft\\Windows NT(\\CurrentVersion(\\Windows)?)?)",
              R"(\+ file C:\\Program Files\\VX attributes=0010 folder)",
              R"([+-] device USBPRINT\\VXZX5531B7-series016D\\7&1&0&USB001 .*)",
              R"([+-] reg HKLM(32)?\\SYSTEM\\ControlSet001\\Enum\\USBPRINT\\VXZX5531B7-series016D\\7&1&0&USB001 \[(ConfigFlags|Driver)\] .*)",
@@ -233,6 +244,10 @@ class RoadTest : public ::testing::Test {
   // it is asked first. The installer's image path and command line as the
   // splash started it.
   void SplashStartsTheInstaller(std::u16string* image, std::u16string* commandLine) {
+    // The splash and the wireless tool are those the disc delivers: 32-bit
+    // programs on the whole disc, started on a 64-bit machine as they are.
+    for (const char* program : {"autorun.exe", "Wlan/wlanset.exe"})
+      EXPECT_EQ(ProgramBits(fs::path(VX_PACKAGE_DIR) / program), VX_PACKAGE_SPLASH_BITS) << program;
     plat::JournalClear();
     EXPECT_EQ(RunMachineProgram(u"\"D:\\autorun.exe\""), 0u);
     const std::vector<std::string> started = JournalWith("process", "D:\\SETUP\\Setup64.exe|");

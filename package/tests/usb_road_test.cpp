@@ -5,6 +5,10 @@
 // afterwards is what it held before, but for the leftovers no removal step
 // takes.
 #include <gtest/gtest.h>
+#include <winspool_setup.h>
+
+#include <iterator>
+#include <string>
 
 #include "printer_use.h"
 #include "road_fixture.h"
@@ -53,6 +57,11 @@ TEST_F(UsbRoad, TheDiscInstallsTheUsbPrinterWhoseDriverPrintsAndTheUninstallerRe
 
   ExpectInstalledPrinter(kModel, u"USB001");
   if (HasFatalFailure()) return;
+  // The printer just installed is the user's default printer.
+  WCHAR defaultPrinter[260] = {};
+  DWORD chars = std::size(defaultPrinter);
+  EXPECT_TRUE(GetDefaultPrinterW(defaultPrinter, &chars));
+  EXPECT_EQ(std::u16string(defaultPrinter), kModel);
 
   // 2. An application opens the printer's preferences through the spooler:
   // the sheet of the installed UI DLL, every page from the installed

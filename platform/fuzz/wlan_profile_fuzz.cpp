@@ -1,6 +1,7 @@
 // Fuzz target of the wireless profile reader: any text is either refused with
 // ERROR_BAD_PROFILE and a reason, or read; a profile that is read writes back
-// in its normal form, which reads again to the same normal form.
+// in its normal form, which reads again to the same profile (its names
+// among it) and the same normal form.
 #include <wlanapi.h>
 
 #include <cstdint>
@@ -23,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string written = plat::WriteWlanProfile(profile, form);
     plat::WlanProfile again;
     if (plat::ParseWlanProfile(written, &again, &reason) != ERROR_SUCCESS) abort();
-    if (plat::WriteWlanProfile(again, form) != written || again.key != profile.key || again.ssid != profile.ssid)
+    if (plat::WriteWlanProfile(again, form) != written || again.key != profile.key || again.ssid != profile.ssid ||
+        again.name != profile.name || (!profile.ssidName.empty() && again.ssidName != profile.ssidName))
       abort();
   }
   return 0;

@@ -108,7 +108,8 @@ bool IsPrinterAddressText(const WCHAR* text) {
     start = end + 1;
   }
   // Digits and dots only are an IPv4 address or nothing: "10.1.2" or
-  // "300.1.1.1" name no host.
+  // "300.1.1.1" name no host, and neither does "010.1.1.1", which a resolver
+  // reads as octal (8.1.1.1) and a typed address may not be.
   if (digitsAndDots) {
     if (labels != 4) return false;
     for (size_t start = 0; start < length;) {
@@ -116,6 +117,7 @@ bool IsPrinterAddressText(const WCHAR* text) {
       unsigned value = 0;
       while (end < length && text[end] != u'.') value = value * 10 + static_cast<unsigned>(text[end++] - u'0');
       if (end - start > 3 || value > 255) return false;
+      if (end - start > 1 && text[start] == u'0') return false;
       start = end + 1;
     }
     return true;

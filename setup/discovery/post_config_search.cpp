@@ -96,40 +96,6 @@ int ReceiveWithin(SOCKET s, char* buffer, DWORD start, DWORD window, DWORD wait,
   }
 }
 
-// The model and printer name of an SLP reply; false when either is missing
-// or the model is not `modelName` (letter case ignored).
-bool SlpNamesModel(const BYTE* reply, size_t length, const std::u16string& modelName, std::u16string* printerName) {
-  char model[256], name[256];
-  ExtractSlpToken(reply, length, "MDL:", model);
-  ExtractSlpToken(reply, length, "(printer-name=", name);
-  if (!model[0] || !name[0]) return false;
-  std::u16string reported = FromAnsi(model, strlen(model));
-  if (modelName.empty() || _wcsicmp(reported.c_str(), modelName.c_str()) != 0) return false;
-  *printerName = FromAnsi(name, strlen(name));
-  // The name becomes an install target's address: one that is no host name
-  // is not taken, and the printer's address serves.
-  if (!IsPrinterAddressText(printerName->c_str())) {
-    OutputDebugStringA("printer-name is no host name: the address serves.\r\n");
-    printerName->clear();
-  }
-  return true;
-}
-
-// The text of a sysName.0 answer ends with the model name.
-bool SysNameNamesModel(const char* d, int got, const std::string& modelAnsi, const std::u16string& modelName) {
-  if (modelAnsi.empty() || modelAnsi.size() > static_cast<size_t>(got)) return false;
-  std::u16string tail = FromAnsi(d + got - modelAnsi.size(), modelAnsi.size());
-  return tail.find(modelName) != std::u16string::npos;
-}
-
-// The value of a sysDescr.0 answer (from byte 40 up to its first NUL) holds the model name.
-bool SysDescrNamesModel(const char* d, int got, const std::u16string& modelName) {
-  if (static_cast<size_t>(got) <= kSysDescrValueAt) return false;
-  size_t n = 0;
-  while (kSysDescrValueAt + n < static_cast<size_t>(got) && d[kSysDescrValueAt + n]) ++n;
-  return FromAnsi(d + kSysDescrValueAt, n).find(modelName) != std::u16string::npos;
-}
-
 void SendProbe(SOCKET s, uint8_t object, const SOCKADDR_IN& to) {
   std::array<uint8_t, 40> probe = SnmpProbe(object);
   sendto(s, reinterpret_cast<const char*>(probe.data()), static_cast<int>(probe.size()), 0,
@@ -158,7 +124,6 @@ int ReceiveFromResponder(SOCKET s, char* d, DWORD start, const SOCKADDR_IN& resp
 // of one responder: at most one entry for it.
 void AskResponder(SOCKET s, const SOCKADDR_IN& responder, const WCHAR* modelKey, const std::u16string& modelName,
                   std::vector<NetPrintInfo>& found) {
-  const std::string modelAnsi = ToAnsi(modelName);
   SOCKADDR_IN to = responder;
   to.sin_port = htons(kSnmpPort);
   SendProbe(s, kSysName, to);
@@ -166,7 +131,7 @@ void AskResponder(SOCKET s, const SOCKADDR_IN& responder, const WCHAR* modelKey,
   char d[kDatagramBytes];
   int got = ReceiveFromResponder(s, d, start, responder);
   if (!got) return;
-  if (SysNameNamesModel(d, got, modelAnsi, modelName)) {
+  if (SysNameNamesModel(d, got, modelName)) {
     found.push_back(Entry(modelKey, Dotted(responder), {}));
     return;
   }
@@ -174,25 +139,6 @@ void AskResponder(SOCKET s, const SOCKADDR_IN& responder, const WCHAR* modelKey,
   got = ReceiveFromResponder(s, d, start, responder);
   if (got && SysDescrNamesModel(d, got, modelName)) found.push_back(Entry(modelKey, Dotted(responder), {}));
 }
-
-// How many entries the replies of one sender have given in this search.
-class SenderCounts {
- public:
-  // Counts one more entry of `sender`; false when it has `limit` already.
-  bool Take(const std::string& sender, size_t limit) {
-    for (auto& [known, count] : counts_) {
-      if (known != sender) continue;
-      if (count >= limit) return false;
-      ++count;
-      return true;
-    }
-    counts_.emplace_back(sender, 1);
-    return limit > 0;
-  }
-
- private:
-  std::vector<std::pair<std::string, size_t>> counts_;
-};
 
 void SearchFromAddress(const char* local, bool snmp, const WCHAR* modelKey, const std::u16string& modelName,
                        std::vector<NetPrintInfo>& found) {
@@ -257,6 +203,52 @@ void SearchFromAddress(const char* local, bool snmp, const WCHAR* modelKey, cons
 }
 
 }  // namespace
+
+bool SlpNamesModel(const BYTE* reply, size_t length, const std::u16string& modelName, std::u16string* printerName) {
+  char model[256], name[256];
+  ExtractSlpToken(reply, length, "MDL:", model);
+  ExtractSlpToken(reply, length, "(printer-name=", name);
+  if (!model[0] || !name[0]) return false;
+  std::u16string reported = FromAnsi(model, strlen(model));
+  if (modelName.empty() || _wcsicmp(reported.c_str(), modelName.c_str()) != 0) return false;
+  *printerName = FromAnsi(name, strlen(name));
+  // The name becomes an install target's address: one that is no host name
+  // is not taken, and the printer's address serves.
+  if (!IsPrinterAddressText(printerName->c_str())) {
+    OutputDebugStringA("printer-name is no host name: the address serves.\r\n");
+    printerName->clear();
+  }
+  return true;
+}
+
+bool SysNameNamesModel(const char* d, int got, const std::u16string& modelName) {
+  // The answer's last bytes, as many as the model name has in the ANSI code page.
+  const std::string modelAnsi = ToAnsi(modelName);
+  if (modelAnsi.empty() || modelAnsi.size() > static_cast<size_t>(got)) return false;
+  std::u16string tail = FromAnsi(d + got - modelAnsi.size(), modelAnsi.size());
+  return tail.find(modelName) != std::u16string::npos;
+}
+
+bool SysDescrNamesModel(const char* d, int got, const std::u16string& modelName) {
+  // Every text holds the empty name: no model name is no printer of ours.
+  if (modelName.empty() || static_cast<size_t>(got) <= kSysDescrValueAt) return false;
+  size_t n = 0;
+  while (kSysDescrValueAt + n < static_cast<size_t>(got) && d[kSysDescrValueAt + n]) ++n;
+  return FromAnsi(d + kSysDescrValueAt, n).find(modelName) != std::u16string::npos;
+}
+
+bool SenderCounts::Take(const std::string& sender, size_t limit) {
+  for (auto& [known, count] : counts_) {
+    if (known != sender) continue;
+    if (count >= limit) return false;
+    ++count;
+    return true;
+  }
+  // A sender is counted from the entry it is given, not from a refusal.
+  if (limit == 0) return false;
+  counts_.emplace_back(sender, 1);
+  return true;
+}
 
 void ExtractSlpToken(const BYTE* reply, size_t length, const char* key, char* out) {
   const char terminator = strcmp(key, "MDL:") == 0 ? ';' : ')';

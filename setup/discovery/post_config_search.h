@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "printer_records.h"
@@ -20,3 +22,23 @@ void SearchNetPrintersIPv6(std::vector<NetPrintInfo>& found, const WCHAR* modelK
 // ")"), at most 255 characters, into `out` (256 bytes); empty when the key
 // or its terminator within the reply is missing.
 void ExtractSlpToken(const BYTE* reply, size_t length, const char* key, char* out);
+
+// The readers of the searches' replies.
+// The model and printer name of an SLP reply; false when either is missing
+// or the model is not `modelName` (letter case ignored). A printer name that
+// is no host name (IsPrinterAddressText) comes back empty.
+bool SlpNamesModel(const BYTE* reply, size_t length, const std::u16string& modelName, std::u16string* printerName);
+// The text of a sysName.0 answer of `got` bytes ends with the model name.
+bool SysNameNamesModel(const char* d, int got, const std::u16string& modelName);
+// The value of a sysDescr.0 answer (from byte 40 up to its first NUL) holds the model name.
+bool SysDescrNamesModel(const char* d, int got, const std::u16string& modelName);
+
+// How many entries the replies of one sender have given in this search.
+class SenderCounts {
+ public:
+  // Counts one more entry of `sender`; false when it has `limit` already.
+  bool Take(const std::string& sender, size_t limit);
+
+ private:
+  std::vector<std::pair<std::string, size_t>> counts_;
+};

@@ -11,6 +11,7 @@
 #include "main_manage.h"
 #include "ui_text.h"
 #include "usb_device_path.h"
+#include "wifi_key_text.h"
 
 BEGIN_MESSAGE_MAP(CDlg_WIFI_INPUT, CWizardPage)
 ON_EN_CHANGE(IDC_WIFI_SSID, &CDlg_WIFI_INPUT::OnSsidChange)
@@ -49,12 +50,14 @@ int NameOctets(const std::u16string& text) {
 }  // namespace
 
 bool WifiInputComplete(int entry, const std::u16string& ssid, const std::u16string& key) {
-  if (Blank(ssid)) return false;
+  // A NUL would end the name early on the tool's command line and in the
+  // printer's field: the tool refuses such a name, and so does this page.
+  if (Blank(ssid) || ssid.find(u'\0') != std::u16string::npos) return false;
   switch (entry) {
     case kEntryWpa:
-      return (key.size() >= 8 && key.size() <= 63) || (key.size() == 64 && HexDigits(key));
+      return IsWifiKeyText(key) && ((key.size() >= 8 && key.size() <= 63) || (key.size() == 64 && HexDigits(key)));
     case kEntryWep:
-      return !key.empty();
+      return IsWifiKeyText(key) && !key.empty();
     default:
       return true;
   }
@@ -121,7 +124,8 @@ BOOL CDlg_WIFI_INPUT::OnInitDialog() {
 std::u16string CDlg_WIFI_INPUT::FieldText(CWnd& field) const {
   CString text;
   field.GetWindowText(text);
-  return std::u16string(static_cast<LPCWSTR>(text));
+  // The whole text: a NUL in it is refused by OK's rule, never cut at.
+  return std::u16string(static_cast<LPCWSTR>(text), static_cast<size_t>(text.GetLength()));
 }
 
 void CDlg_WIFI_INPUT::UpdateOk() {
@@ -178,6 +182,8 @@ void CDlg_WIFI_INPUT::OnShowKey() {
 
 void CDlg_WIFI_INPUT::OnOK() {
   CDlg_MainManage& f = *m_pFrame;
+  // What OK's rule refuses is not taken, however OK came.
+  if (!WifiInputComplete(m_cmbSecurity.GetCurSel(), FieldText(m_edtSsid), FieldText(m_edtKey))) return;
   f.StopNetworkSearch();
   if (!f.m_WifiTargets.empty())
     StringCchCopyNW(f.m_ModelKey, std::size(f.m_ModelKey), f.m_WifiTargets.front().modelKey, kModelKeyChars);

@@ -29,9 +29,9 @@ enum WifiSecurityEntry { kEntryWpa = 0, kEntryWep = 1, kEntryNone = 2 };
 // An SSID takes at most this many bytes in the system code page.
 constexpr size_t kSsidBytes = 32;
 
-// The one rule that enables OK: an SSID that is not blank and, for WPA/WPA2,
-// a key of 8 to 63 characters or of 64 hexadecimal digits; for WEP any key;
-// for none no key.
+// The one rule that enables OK: an SSID that is not blank and holds no NUL
+// and, for WPA/WPA2, a key of 8 to 63 characters or of 64 hexadecimal
+// digits; for WEP any key; for none no key. A key must be IsWifiKeyText.
 bool WifiInputComplete(int entry, const std::u16string& ssid, const std::u16string& key);
 // The longest start of `ssid` whose UTF-8 octets, as the wireless tool
 // sends the name, fit kSsidBytes.

@@ -42,10 +42,12 @@ void TraceWith(const WCHAR* label, const WCHAR* value) {
   OutputDebugStringW(line.c_str());
 }
 
+// The NUL-terminated text of a field of `max` bytes; a text that fills the
+// field without its terminator was cut short and is no text.
 std::u16string FromAnsi(const char* bytes, size_t max) {
   size_t n = 0;
   while (n < max && bytes[n]) ++n;
-  if (!n) return {};
+  if (!n || n == max) return {};
   WCHAR out[256] = {};
   int got = MultiByteToWideChar(CP_ACP, 0, bytes, static_cast<int>(n), out, 255);
   return std::u16string(out, got > 0 ? static_cast<size_t>(got) : 0);
@@ -252,17 +254,8 @@ bool Dlg_Wlanset::WifiSearchAfterConfig() {
 
   NetInstallTarget target;
   if (wcscmp(networkType, u"1") == 0) FindTcpPort(target.portName, 256, u"VNET");
-  // Reachability 1 is an SNMP answer to the IPv4 address, 2 an SLP answer
-  // carrying the IPv6 address: each reach names the address to look for.
-  const bool byIPv4 = m_Result.reachability == 1;
-  std::u16string address =
-      byIPv4 ? FromAnsi(m_Result.ipv4, sizeof m_Result.ipv4) : FromAnsi(m_Result.ipv6, sizeof m_Result.ipv6);
-  // The tool's record comes from another program: a text that is no
-  // address names no printer.
-  if (!address.empty() && !IsPrinterAddressText(address.c_str())) {
-    Trace(u"***the record's address is no address: not taken***\r\n");
-    address.clear();
-  }
+  bool byIPv4 = false;
+  const std::u16string address = RecordAddress(m_Result, &byIPv4);
 
   if (frame->m_WifiSetupMode == 1) {
     Trace(u"***Get PC WIFI Automatically,do not need searching, install net printer***\r\n");
@@ -308,8 +301,25 @@ bool Dlg_Wlanset::WifiSearchAfterConfig() {
   return false;
 }
 
-UINT Dlg_Wlanset::FailureText() const {
-  switch (m_Result.result) {
+std::u16string RecordAddress(const WifiAutoResult& record, bool* byIPv4) {
+  // Reachability 1 is an SNMP answer to the IPv4 address, 2 an SLP answer
+  // carrying the IPv6 address: each reach names the address to look for.
+  *byIPv4 = record.reachability == 1;
+  std::u16string address =
+      *byIPv4 ? FromAnsi(record.ipv4, sizeof record.ipv4) : FromAnsi(record.ipv6, sizeof record.ipv6);
+  // The tool's record comes from another program: a text that is no
+  // address names no printer.
+  if (!address.empty() && !IsPrinterAddressText(address.c_str())) {
+    Trace(u"***the record's address is no address: not taken***\r\n");
+    address.clear();
+  }
+  return address;
+}
+
+UINT Dlg_Wlanset::FailureText() const { return WifiResultText(m_Result.result); }
+
+UINT WifiResultText(int32_t result) {
+  switch (result) {
     case 0: return 0;
     case 1: return 258;
     case 3: return 250;

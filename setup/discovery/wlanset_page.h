@@ -8,6 +8,8 @@
 #include <afxwin.h>
 
 #include <atomic>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "printer_records.h"
@@ -31,6 +33,13 @@ enum WlansetProgress : WPARAM {
 };
 // The installer's own result code: the tool gave no whole record.
 constexpr int32_t kWlansetNoRecordResult = 7;
+
+// The address the search after a configuration looks for, from the tool's
+// record: its IPv4 text after an SNMP answer (reachability 1, `byIPv4`
+// set), else its IPv6 text; empty when the text is no address.
+std::u16string RecordAddress(const WifiAutoResult& record, bool* byIPv4);
+// The message of the tool's result code (0: none).
+UINT WifiResultText(int32_t result);
 
 class Dlg_Wlanset : public CWizardPage {
  public:

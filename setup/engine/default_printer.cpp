@@ -13,10 +13,17 @@ namespace {
 bool NewPrinterName(const CDlg_MainManage& frame, WCHAR* name /*260*/) {
   name[0] = 0;
   if (frame.ConnectionKind == kConnectionUsb) {
-    // The port the printer was installed on: the USB search's, or "USB001"
-    // when the printer was installed without a connected device.
-    FindInstalledPrinterName(name, frame.m_ModelKey, frame.m_UsbPortName);
-    return name[0] != 0;
+    // The port of the USB search's first printer, which the one-click route
+    // installs; then the port the older install route made its printer on
+    // ("USB001" when it was installed without a connected device).
+    const LPCWSTR ports[] = {frame.m_UsbPrinters.empty() ? u"" : frame.m_UsbPrinters.front().portName,
+                             frame.m_UsbPortName};
+    for (LPCWSTR port : ports) {
+      if (!port[0]) continue;
+      FindInstalledPrinterName(name, frame.m_ModelKey, port);
+      if (name[0]) return true;
+    }
+    return false;
   }
   if (frame.m_NetInstallTargets.empty()) return false;
   // A name that does not fit is refused rather than cut to another printer's.

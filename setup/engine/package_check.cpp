@@ -2,10 +2,13 @@
 // anything (see package_check.h).
 #include "package_check.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config.h"
+#include "inf_models.h"
 #include "paths.h"
 
 namespace {
@@ -31,12 +34,21 @@ bool IsDeviceName(std::u16string_view name) {
          base[3] <= u'9';
 }
 
+// A name that Windows takes for another, so that what is placed under it is
+// not found again under it: "." and ".." (a leading dot) name the folder or
+// its parent, file names lose their trailing blanks and dots, and INF names
+// lose their leading blanks. A leading dot is kept out with them.
+bool ChangesOnTheWay(std::u16string_view name) {
+  auto stripped = [](char16_t c) { return c == u' ' || c == u'.'; };
+  return !name.empty() && (stripped(name.front()) || stripped(name.back()));
+}
+
 // One folder name, with or without the backslashes around it that the
 // joins and the start-up's location rule pass over.
 bool IsFolderName(std::u16string_view text) {
   while (!text.empty() && text.front() == u'\\') text.remove_prefix(1);
   while (!text.empty() && text.back() == u'\\') text.remove_suffix(1);
-  if (text.empty() || text == u"." || text == u".." || text.back() == u'.' || text.back() == u' ') return false;
+  if (text.empty() || ChangesOnTheWay(text)) return false;
   for (char16_t c : text)
     if (c < 0x20 || std::u16string_view(u"<>:\"/\\|?*").find(c) != std::u16string_view::npos) return false;
   return !IsDeviceName(text);
@@ -45,7 +57,7 @@ bool IsFolderName(std::u16string_view text) {
 // A registry key name directly below its parent, as the removal's model
 // records keep it.
 bool IsKeyName(std::u16string_view text) {
-  if (text.empty() || text.size() > kPackageModelChars) return false;
+  if (text.empty() || text.size() > kPackageModelChars || ChangesOnTheWay(text)) return false;
   for (char16_t c : text)
     if (c < 0x20 || c == u'\\') return false;
   return true;
@@ -121,29 +133,61 @@ bool FolderChainHolds(const CDlg_MainManage& frame) {
   return true;
 }
 
+// The model names of the package INF keyed `infKey`; none when the package
+// has no such INF or it names no models, which installs no printer under a
+// name of its own.
+std::vector<std::u16string> PackageInfModels(LPCWSTR infKey) {
+  WCHAR inf[1024] = {}, path[1024];
+  ReadConfigAttr("SERTUP_INFO/INF/Infinpackage", infKey, inf, std::size(inf));
+  ReplaceSystembit(inf, std::size(inf));
+  if (!inf[0] || !BuildPath(path, std::size(path), {PackageRoot, u"\\", inf})) return {};
+  return InfModelNames(path);
+}
+
 bool ModelNamesHold(const CDlg_MainManage& frame) {
   for (ConfigPath path : {ConfigPath("/SERTUP_INFO/PriName/PriModel"), ConfigPath("/SERTUP_INFO/FaxName/FaxModel")}) {
     ConfigList models;
     ReadConfigList(path, "ID", models);
     for (const ConfigListEntry& m : models) {
-      if ((m.text[0] && !IsKeyName(m.text)) || std::u16string_view(m.value).size() > kPackageModelChars) {
+      const std::u16string_view key(m.value);
+      if ((m.text[0] && !IsKeyName(m.text)) || key.size() > kPackageModelChars || ChangesOnTheWay(key)) {
         Refuse(u"model", m.text[0] ? m.text : m.value);
         return false;
       }
     }
   }
-  // Each model the install sets up is found again by its driver name.
-  auto hasDriverName = [](LPCWSTR modelKey) {
-    if (!modelKey[0]) return true;
-    WCHAR driver[1024] = {};
-    ReadConfigAttr("/SERTUP_INFO/PriName/PriModel", modelKey, driver, std::size(driver));
-    if (driver[0]) return true;
-    Refuse(u"model without a driver name", modelKey);
-    return false;
+  // Plug and Play installs a model from the package's INF under the INF's
+  // name for it: the driver and fax names of each model the install sets up
+  // are among those, or the removal, which looks for the configured names,
+  // would leave the printer, its driver and the product keys.
+  const std::vector<std::u16string> printerModels = PackageInfModels(u"PRINTER");
+  const std::vector<std::u16string> faxModels = PackageInfModels(u"FAX");
+  auto installedUnder = [](const std::vector<std::u16string>& infModels, LPCWSTR name) {
+    return infModels.empty() || std::find(infModels.begin(), infModels.end(), name) != infModels.end();
   };
-  if (!hasDriverName(frame.m_ModelKey)) return false;
+  // Each model the install sets up is found again by its driver name.
+  auto namesHold = [&](LPCWSTR modelKey) {
+    if (!modelKey[0]) return true;
+    WCHAR driver[1024] = {}, fax[1024] = {};
+    ReadConfigAttr("/SERTUP_INFO/PriName/PriModel", modelKey, driver, std::size(driver));
+    ReadConfigAttr("/SERTUP_INFO/FaxName/FaxModel", modelKey, fax, std::size(fax));
+    if (!driver[0]) {
+      Refuse(u"model without a driver name", modelKey);
+      return false;
+    }
+    if (!installedUnder(printerModels, driver)) {
+      Refuse(u"driver name that the printer INF does not install", driver);
+      return false;
+    }
+    if (fax[0] && !installedUnder(faxModels, fax)) {
+      Refuse(u"fax name that the fax INF does not install", fax);
+      return false;
+    }
+    return true;
+  };
+  if (!namesHold(frame.m_ModelKey)) return false;
   for (const NetInstallTarget& target : frame.m_NetInstallTargets)
-    if (!hasDriverName(target.modelKey)) return false;
+    if (!namesHold(target.modelKey)) return false;
   return true;
 }
 

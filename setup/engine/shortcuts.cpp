@@ -179,18 +179,20 @@ void CreateShortcuts(LPCWSTR modelKey, LPCWSTR programFiles, LPCWSTR uiLanguage)
     if (make(173, false, {target, arguments, nullptr, nullptr, SW_SHOW}) == LinkResult::kNoLinkObject) return;
   }
 
-  // 4 and 5: the scan programs, which only a multifunction package installs.
-  if (!IsMultiFuncPackage()) return;
+  // 4 and 5: the scan programs, whether or not they are installed; a
+  // program the package does not name has no link, which would only open
+  // the install folder.
+  if (!pushexe[0] && !appexe[0]) return;
   CreateInstallFolderLevels(programFiles);
   text[0] = 0;
   LoadUiText(241, text);
-  if (BuildPath(target, kPath, {installFolder, pushexe}) &&
+  if (pushexe[0] && BuildPath(target, kPath, {installFolder, pushexe}) &&
       make(240, false, {target, nullptr, text, nullptr, -1}) == LinkResult::kNoLinkObject)
     return;
   WCHAR arguments[kPath];
   text[0] = 0;
   LoadUiText(242, text);
-  if (BuildPath(target, kPath, {installFolder, appexe}) &&
+  if (appexe[0] && BuildPath(target, kPath, {installFolder, appexe}) &&
       BuildPath(arguments, kPath, {u"\"", modelKey, u"\""}))
     make(243, true, {target, arguments, text, nullptr, -1});
 }

@@ -196,6 +196,60 @@ TEST_F(WizardTest, ATypedNameOverThirtyTwoOctetsIsRefusedAtTheInput) {
   }
 }
 
+// A key that no network holds (a control character, half a surrogate pair)
+// is refused on the page it was typed on, with the credentials message, as
+// a name the printer cannot carry is; with no security the key is not used.
+TEST_F(WizardTest, AKeyWithAControlCharacterIsRefusedAtTheInput) {
+  struct Case {
+    const char* name;
+    int page;
+    int selection;
+    std::u16string key;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"manual entry, half a pair typed", kPageManual, 2, u"SECRETKEY\xD83D", true},
+      {"manual entry, a tab pasted, WEP", kPageManual, 1, u"SEC\tRET", true},
+      {"network list, an escape pasted", kPageList, 2, u"SECRET\x1BKEY", true},
+      {"network list, a whole pair", kPageList, 2, u"SECRETKEY\xD83D\xDE00", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GetWifiSettings().SetSsid(u"");
+    GetWifiSettings().SetPassword(u"");
+    plat::JournalClear();
+    RunWizard([&](CMyWizard& w) {
+      w.ShowPage(c.page);
+      ASSERT_TRUE(plat::uitest::ChooseComboItem(PageItem(w, c.page, 1009), c.selection));
+      plat::uitest::TypeText(PageItem(w, c.page, 1002), u"HomeNet");
+      // Typed where the edit takes the character, else put there as a paste puts it.
+      HWND key = PageItem(w, c.page, 1003);
+      plat::uitest::TypeText(key, c.key);
+      if (Text(key) != c.key) SetWindowTextW(key, c.key.c_str());
+      ASSERT_EQ(Text(key), c.key);
+      if (c.refused) {
+        plat::ScriptMessageBox(IDOK);
+        ASSERT_TRUE(Press(w, kIdNext));
+        EXPECT_EQ(w.CurrentIndex(), c.page);
+      } else {
+        // The progress page's worker is not wanted here: the page's Next alone.
+        EXPECT_EQ(w.Page(c.page)->OnWizardNext(), kPageProgress);
+      }
+      plat::ScriptMessageBox(IDOK);
+      ASSERT_TRUE(Press(w, kIdCancel));
+    });
+    auto boxes = Boxes();
+    if (c.refused) {
+      ASSERT_EQ(boxes.size(), 2u);
+      EXPECT_EQ(boxes[0], plat::Utf8(u"|" + GetUiText(44) + u"|00000000"));
+      EXPECT_EQ(GetWifiSettings().GetSsid(), u"") << "nothing taken for sending";
+    } else {
+      ASSERT_EQ(boxes.size(), 1u) << "only the cancel question";
+      EXPECT_EQ(GetWifiSettings().GetPassword(), c.key);
+    }
+  }
+}
+
 TEST_F(WizardTest, ItalianPrintButtonIsWider) {
   for (int language : {1, 9}) {
     UiLanguageIndex = language;

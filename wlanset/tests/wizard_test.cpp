@@ -5,9 +5,15 @@
 #include <plat/process.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
+#include <vector>
 
+#include "layout_check.h"
+#include "painted_pixels.h"
 #include "ui_text.h"
 #include "ui_text_table.h"
 #include "wizard_fixture.h"
@@ -18,21 +24,7 @@ using wltest::WizardTest;
 
 // A bitmap resource's pixels as 0x00RRGGBB, rows from the top.
 plat::gdi::WindowPixels BitmapPixels(HMODULE module, UINT id) {
-  plat::gdi::WindowPixels out;
-  HBITMAP bitmap = LoadBitmapW(module, MAKEINTRESOURCEW(id));
-  BITMAP info{};
-  if (!bitmap || !GetObjectW(bitmap, sizeof info, &info)) return out;
-  BITMAPINFO bi{};
-  bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), info.bmWidth, -info.bmHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  out.width = info.bmWidth;
-  out.height = info.bmHeight;
-  out.rgb.resize(static_cast<size_t>(out.width) * out.height);
-  HDC dc = CreateCompatibleDC(nullptr);
-  GetDIBits(dc, bitmap, 0, static_cast<UINT>(out.height), out.rgb.data(), &bi, DIB_RGB_COLORS);
-  DeleteDC(dc);
-  DeleteObject(bitmap);
-  for (unsigned& p : out.rgb) p &= 0xFFFFFF;
-  return out;
+  return plat::uitest::BitmapResourcePixels(module, MAKEINTRESOURCEW(id));
 }
 
 // The share of a picture's pixels found in the painted window at the
@@ -62,18 +54,7 @@ double PictureInPlace(HWND window, const plat::gdi::WindowPixels& picture, bool 
 
 // Dark pixels (text) inside a control's rectangle as its window was painted.
 int InkIn(HWND window, HWND control) {
-  plat::gdi::WindowPixels px;
-  if (!plat::gdi::ReadWindowPixels(window, &px)) return -1;
-  RECT w, c;
-  GetWindowRect(window, &w);
-  GetWindowRect(control, &c);
-  int n = 0;
-  for (int y = std::max<LONG>(0, c.top - w.top); y < std::min<LONG>(px.height, c.bottom - w.top); ++y)
-    for (int x = std::max<LONG>(0, c.left - w.left); x < std::min<LONG>(px.width, c.right - w.left); ++x) {
-      unsigned p = px.At(x, y);
-      n += ((p >> 16) & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60;
-    }
-  return n;
+  return plat::uitest::CountPixelsIn(window, control, [](unsigned p) { return plat::uitest::IsDark(p); });
 }
 
 TEST(UiTexts, SixteenBlocksOfSeventyTwoWithTheSharedTextsAlike) {
@@ -236,6 +217,104 @@ TEST_F(WizardTest, RightToLeftMirrorsTheFrameAndPlacesTheButtons) {
   EXPECT_GT(pageInk[1], pageInk[0] / 2) << "right to left: the first page's texts are drawn";
 }
 
+// Every page of the wizard in every language of the tool (one language
+// index for each of the 16 blocks), at 96 and 120 dots per inch, painted to
+// PNG in the build tree: no text is cut by its control, none lies on
+// another; the result page with the outcomes whose texts differ. The
+// pictures show in their places, and the two lights of the push-button
+// question differ.
+TEST_F(WizardTest, EveryPageShowsWholeInEveryLanguageAtBothResolutions) {
+  const struct {
+    int index;
+    const char* name;
+  } languages[] = {{0, "zhcn"}, {21, "zhtw"}, {1, "en"}, {8, "de"},  {9, "it"},  {6, "fr"},
+                   {3, "ru"},   {11, "tr"},   {7, "pl"}, {5, "es"},  {20, "he"}, {10, "ar"},
+                   {2, "ja"},   {16, "no"},   {17, "sv"}, {4, "pt"}};
+  const std::filesystem::path folder = std::filesystem::path(VX_WLANSET_RESOURCES).parent_path() / "page_pictures";
+  std::filesystem::create_directories(folder);
+  PcNetwork.found = 1;
+  PcNetwork.ssid = u"Office & Lab";
+  for (const auto& l : languages)
+    for (int dpi : {96, 120}) {
+      plat::SetMachineSetting("ScreenDpi", std::to_string(dpi));
+      UiLanguageIndex = l.index;
+      RightToLeftUi = l.index == 10 || l.index == 20;
+      const std::string prefix = std::string(l.name) + "_" + std::to_string(dpi) + "_";
+      RunWizard([&](CMyWizard& w) {
+        auto look = [&](int page, const std::string& name) {
+          RedrawWindow(w.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+          plat::uitest::PumpUntilIdle();
+          EXPECT_TRUE(plat::gdi::SaveWindowPng(w.m_hWnd, (folder / (prefix + name + ".png")).string()));
+          for (const std::string& f : plat::uitest::LayoutFaults(w.Page(page)->m_hWnd))
+            ADD_FAILURE() << prefix << name << ": " << f;
+        };
+        for (int page : {kPageAskUsb, kPageUseCurrent, kPageList, kPageManual, kPageAskWps, kPageWps01, kPageWps02,
+                         kPageWps03, kPageWps04}) {
+          w.ShowPage(page);
+          look(page, "page" + std::to_string(page));
+        }
+        // The frame's picture covers the frame: its band behind the close
+        // button, beside it on both sides, and its foot in the corners.
+        {
+          plat::gdi::WindowPixels px;
+          ASSERT_TRUE(plat::gdi::ReadWindowPixels(w.m_hWnd, &px));
+          RECT frame, close;
+          GetWindowRect(w.m_hWnd, &frame);
+          GetWindowRect(Button(w, kIdClose), &close);
+          auto band = [](unsigned p) { return (p & 0xFF) > ((p >> 16) & 0xFF) + 0x40; };
+          const int y = (close.top + close.bottom) / 2 - frame.top;
+          EXPECT_TRUE(band(px.At(close.left - frame.left - 3, y))) << prefix << "left of the close button";
+          EXPECT_TRUE(band(px.At(close.right - frame.left + 2, y))) << prefix << "right of the close button";
+          const unsigned foot = BitmapPixels(resources_, RightToLeftUi ? 161 : 157).At(2, 540);
+          EXPECT_EQ(px.At(3, px.height - 4), foot) << prefix;
+          EXPECT_EQ(px.At(px.width - 4, px.height - 4), foot) << prefix;
+        }
+        // The progress page as it shows its text, without starting a run.
+        w.ShowPage(-1);
+        w.Page(kPageProgress)->ShowWindow(SW_SHOW);
+        look(kPageProgress, "page3");
+        w.Page(kPageProgress)->ShowWindow(SW_HIDE);
+        for (int result : {1, 2, 3}) {
+          GetWifiSettings().result = result;
+          w.ShowPage(kPageResult);
+          look(kPageResult, "page4_result" + std::to_string(result));
+        }
+        GetWifiSettings().result = 2;
+        plat::ScriptMessageBox(IDOK);
+        ASSERT_TRUE(plat::uitest::Click(Button(w, kIdCancel)));
+      });
+    }
+  printf("pictures in %s\n", folder.string().c_str());
+}
+
+// The pages' pictures: each shows something (not a flat fill) and each
+// differs from the others; the push-button question's two lights differ
+// where the light is.
+TEST_F(WizardTest, ThePagesPicturesShowDifferentThings) {
+  const UINT ids[] = {138, 148, 152, 154, 155, 157, 158, 159, 161};
+  std::vector<plat::gdi::WindowPixels> pictures;
+  for (UINT id : ids) {
+    pictures.push_back(BitmapPixels(resources_, id));
+    const auto& p = pictures.back();
+    ASSERT_FALSE(p.rgb.empty()) << id;
+    std::set<unsigned> colours(p.rgb.begin(), p.rgb.end());
+    EXPECT_GT(colours.size(), 12u) << id;
+  }
+  for (size_t a = 0; a < pictures.size(); ++a)
+    for (size_t b = a + 1; b < pictures.size(); ++b)
+      EXPECT_FALSE(pictures[a].width == pictures[b].width && pictures[a].height == pictures[b].height &&
+                   pictures[a].rgb == pictures[b].rgb)
+          << ids[a] << " and " << ids[b];
+  // The right-to-left frame is the left-to-right one mirrored, but for the
+  // mark on its band.
+  const auto &ltr = pictures[5], &rtl = pictures[8];
+  ASSERT_EQ(ltr.width, rtl.width);
+  long same = 0;
+  for (int y = 60; y < ltr.height; ++y)
+    for (int x = 0; x < ltr.width; ++x) same += ltr.At(x, y) == rtl.At(ltr.width - 1 - x, y);
+  EXPECT_EQ(same, static_cast<long>(ltr.width) * (ltr.height - 60));
+}
+
 TEST_F(WizardTest, PushButtonRoutesEndOnlyThroughTheirResultQuestion) {
   struct Case {
     int radio;  // page 6
@@ -347,6 +426,38 @@ TEST_F(WizardTest, HotspotChoiceAndPageWithTheSwitchOn) {
     ASSERT_TRUE(Press(w, kIdCancel));
   });
   EXPECT_TRUE(plat::JournalEntries("http").empty());
+  HotspotRouteEnabled = false;
+}
+
+// The hotspot's key goes into a profile of the computer: one that no
+// profile holds is refused on the page, before the computer leaves its
+// network.
+TEST_F(WizardTest, HotspotKeyWithAControlCharacterIsRefusedOnThePage) {
+  HotspotRouteEnabled = true;
+  plat::SetWlanAdapters({wltest::Adapter(wltest::kAdapterA)});
+  plat::SetWlanNetworks(wltest::kAdapterA, {wltest::Network("Home", 100), wltest::Network("VX-Direct", 60)});
+  ASSERT_TRUE(plat::AddWlanProfile(wltest::kAdapterA, wltest::ProfileXml("Home", "Home", "passw0rd!")));
+  wltest::Connect(wltest::kAdapterA, u"Home", "Home");
+  HotspotPassword.clear();
+  plat::JournalClear();
+  RunWizard([&](CMyWizard& w) {
+    ASSERT_TRUE(plat::uitest::Click(PageItem(w, 0, 1032)));
+    ASSERT_TRUE(Press(w, kIdNext));
+    ASSERT_EQ(w.CurrentIndex(), kPageHotspot);
+    for (const std::u16string key : {u"9081\t7263", u"90817263\xDE00"}) {
+      SetWindowTextW(PageItem(w, kPageHotspot, 1041), key.c_str());
+      plat::ScriptMessageBox(IDOK);
+      ASSERT_TRUE(Press(w, kIdNext));
+      EXPECT_EQ(w.CurrentIndex(), kPageHotspot);
+    }
+    plat::ScriptMessageBox(IDOK);
+    ASSERT_TRUE(Press(w, kIdCancel));
+  });
+  auto boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 3u);
+  for (int i : {0, 1}) EXPECT_EQ(boxes[i], plat::Utf8(u"|" + GetUiText(44) + u"|00000000"));
+  EXPECT_TRUE(HotspotPassword.empty()) << "nothing taken for the profile";
+  EXPECT_EQ(GetCurProfileName(), u"Home");
   HotspotRouteEnabled = false;
 }
 

@@ -133,7 +133,12 @@ int LayoutPreviewBitmap(HWND page) {
   if (p.MultipleUp == kPoster) return base + 400 + (p.PosterPrint ? p.PosterType * 10 + (p.CropMarks ? 1 : 0) : 0);
   int index = NupIndex(p.MultipleUp);
   if (index <= 0) return base;
-  const int order = p.PageOrder >= 0 && p.PageOrder <= 5 ? p.PageOrder : 0;
+  // Each picture is stored once, under the orders the order list offers for
+  // the pages per sheet: any other order shows as the list shows it, the
+  // first one (0 for two pages, 2 for four and nine).
+  int order = p.PageOrder;
+  if (index == 1) order = order == 1 ? 1 : 0;
+  else if (order < 2 || order > 5) order = 2;
   return base + index * 100 + order * 10 + (p.PageBorder ? 1 : 0);
 }
 

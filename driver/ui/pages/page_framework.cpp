@@ -111,29 +111,14 @@ int ApplyDocumentSettings(HWND page, DriverUiContext* context) {
 }
 
 HANDLE CreatePageActivationContext() {
-  HMODULE language = ProcessLanguageModule();
-  if (!language) return INVALID_HANDLE_VALUE;
-  DWORD capacity = MAX_PATH;
-  WCHAR* path = nullptr;
-  for (int attempt = 0; attempt < 10; ++attempt, capacity *= 2) {
-    delete[] path;
-    path = new (std::nothrow) WCHAR[capacity];
-    if (!path) return INVALID_HANDLE_VALUE;
-    DWORD n = GetModuleFileNameW(language, path, capacity);
-    if (n == 0) break;
-    if (n < capacity) {
-      ACTCTXW request{};
-      request.cbSize = sizeof(request);
-      request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
-      request.lpSource = path;
-      request.lpResourceName = MAKEINTRESOURCEW(2);
-      HANDLE context = CreateActCtxW(&request);
-      delete[] path;
-      return context;
-    }
-  }
-  delete[] path;
-  return INVALID_HANDLE_VALUE;
+  WCHAR path[MAX_PATH];
+  if (!ProcessLanguageDllPath(path, MAX_PATH)) return INVALID_HANDLE_VALUE;
+  ACTCTXW request{};
+  request.cbSize = sizeof(request);
+  request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+  request.lpSource = path;
+  request.lpResourceName = MAKEINTRESOURCEW(2);
+  return CreateActCtxW(&request);
 }
 
 HANDLE PageActivationContext() {

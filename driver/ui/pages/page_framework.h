@@ -56,7 +56,7 @@ void ReleaseThreadPages();
 int ApplyDocumentSettings(HWND page, DriverUiContext* context);
 
 // The activation context made from the manifest (resource 2) of the
-// process-wide language DLL, or INVALID_HANDLE_VALUE.
+// process-wide language DLL's file (loaded or not yet), or INVALID_HANDLE_VALUE.
 HANDLE CreatePageActivationContext();
 // The pages' activation context, made once per process; INVALID_HANDLE_VALUE
 // when it cannot be made.
@@ -65,8 +65,7 @@ HANDLE PageActivationContext();
 void ReleasePageActivationContext();
 // Activates the pages' activation context on the calling thread for the
 // object's life; `make` makes the context when it is not made yet, else only
-// one already made is activated (the context is made from the language DLL,
-// so loading that DLL cannot wait for it). Nothing when there is none.
+// one already made is activated. Nothing when there is none.
 class ScopedPageActivation {
  public:
   explicit ScopedPageActivation(bool make);

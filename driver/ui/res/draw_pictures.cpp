@@ -25,7 +25,6 @@ struct Rgb {
 };
 constexpr Rgb kFace{240, 240, 240};
 constexpr Rgb kWhite{255, 255, 255};
-constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kInk{40, 40, 40};
 constexpr Rgb kEdge{110, 110, 110};
 constexpr Rgb kLine{150, 150, 150};
@@ -494,7 +493,7 @@ Canvas LayoutPreview(bool landscape, bool rotate, int nup, int order, bool borde
   const int rows = nup / cols;
   const int gap = 4;
   const int cw = (sw - gap * (cols + 1)) / cols, ch = (sh - gap * (rows + 1)) / rows;
-  const auto cells = CellOrder(cols, rows, nup == 2 ? order : (order < 2 ? 2 : order));
+  const auto cells = CellOrder(cols, rows, order);
   for (size_t i = 0; i < cells.size(); ++i) {
     const int x = sx + gap + cells[i].first * (cw + gap), y = sy + gap + cells[i].second * (ch + gap);
     MiniPage(c, x, y, cw, ch, (char)('1' + i), rotate, border);
@@ -632,14 +631,16 @@ int main(int argc, char** argv) {
   w.Bitmap(118, [&] { return LockPicture(); }, false, true);
   // Layout page previews: 7000 portrait, 7500 landscape, +5 turned by 180
   // degrees; +100/200/300 two, four, nine pages (+10 per page order, +1 with
-  // borders); +400 poster (+10 per poster kind, +1 with crop marks).
+  // borders; two pages in the orders 0 and 1, four and nine in 2 to 5);
+  // +400 poster (+10 per poster kind, +1 with crop marks).
   for (int land = 0; land < 2; ++land)
     for (int rot = 0; rot < 2; ++rot) {
       const int base = 7000 + land * 500 + rot * 5;
       w.Bitmap(base, [&] { return LayoutPreview(land, rot, 1, 0, false, 0, false); }, false, false, Drawn::Pixels);
       for (int n = 1; n <= 3; ++n) {
         const int nup = n == 1 ? 2 : n == 2 ? 4 : 9;
-        for (int order = 0; order <= 5; ++order)
+        // Two pages have the orders 0 and 1, four and nine the orders 2 to 5.
+        for (int order = n == 1 ? 0 : 2; order <= (n == 1 ? 1 : 5); ++order)
           for (int border = 0; border < 2; ++border)
             w.Bitmap(base + n * 100 + order * 10 + border,
                      [&] { return LayoutPreview(land, rot, nup, order, border, 0, false); }, false, false,

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "devmode_std.h"
+#include "entry_points.h"
 #include "languages.h"
 #include "page_framework.h"
 #include "paper_table.h"

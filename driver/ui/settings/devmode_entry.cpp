@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "devmode_std.h"
+#include "entry_points.h"
 #include "page_framework.h"
 #include "paper_table.h"
 #include "printer_data.h"

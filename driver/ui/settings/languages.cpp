@@ -55,17 +55,23 @@ std::atomic<bool> g_rightToLeft{false};
 
 const WCHAR* CodeOf(const LanguageRow* row) { return row ? row->code : kFallbackCode; }
 
-// Loads a file of the UI DLL's folder as a resource module.
+// The full path of a file of the UI DLL's folder.
+bool PathBesideUiDll(const WCHAR* fileName, WCHAR* out, size_t cch) {
+  return UiModuleFolder(out, cch) && SUCCEEDED(StringCchCatW(out, cch, fileName));
+}
+
+// Loads a file of the UI DLL's folder as a resource module, in the pages'
+// activation context (made here when it is not made yet: it is made from the
+// language DLL's file, which need not be loaded for that).
 HMODULE LoadBesideUiDll(const WCHAR* fileName, DWORD* error) {
   WCHAR path[MAX_PATH];
-  if (!UiModuleFolder(path, MAX_PATH) || FAILED(StringCchCatW(path, MAX_PATH, fileName))) {
+  if (!PathBesideUiDll(fileName, path, MAX_PATH)) {
     *error = ERROR_FILENAME_EXCED_RANGE;
     return nullptr;
   }
   HMODULE m;
   {
-    // Loaded in the pages' activation context once it is made.
-    ScopedPageActivation activation(false);
+    ScopedPageActivation activation(true);
     m = LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
     *error = m ? 0 : GetLastError();
   }
@@ -130,6 +136,14 @@ void HelpFileForLanguage(WCHAR* out, size_t cch) {
 }
 
 bool IsRightToLeftUi() { return g_rightToLeft; }
+
+bool LanguageDllPath(WCHAR* out, size_t cch) {
+  if (!out || cch == 0) return false;
+  out[0] = 0;
+  WCHAR name[kResourceDllNameChars];
+  ResourceDllNameForLanguage(name, ARRAYSIZE(name));
+  return PathBesideUiDll(name, out, cch);
+}
 
 DWORD LoadLanguageDll(HMODULE* out, bool* rightToLeft) {
   if (!out) return ERROR_INVALID_PARAMETER;

@@ -37,6 +37,9 @@ void HelpFileForLanguage(WCHAR* out, size_t cch);
 // True while the last language chosen reads right to left.
 bool IsRightToLeftUi();
 
+// The full path of the UI language's DLL in the UI DLL's folder; false when
+// it does not fit.
+bool LanguageDllPath(WCHAR* out, size_t cch);
 // Loads the language DLL from the UI DLL's folder: 0, or the system error.
 DWORD LoadLanguageDll(HMODULE* out, bool* rightToLeft = nullptr);
 // Loads "ZX5531B7ResBmp.dll" from the UI DLL's folder; null on failure.

@@ -167,6 +167,18 @@ HMODULE ProcessLanguageModule() {
   return State().languageModule;
 }
 
+bool ProcessLanguageDllPath(WCHAR* out, size_t cch) {
+  if (!out || cch == 0) return false;
+  {
+    std::lock_guard<std::mutex> g(State().lock);
+    if (HMODULE loaded = State().languageModule) {
+      DWORD n = GetModuleFileNameW(loaded, out, (DWORD)cch);
+      return n > 0 && n < cch;
+    }
+  }
+  return LanguageDllPath(out, cch);
+}
+
 void ReleaseProcessUiState() {
   std::lock_guard<std::mutex> g(State().lock);
   if (State().languageModule) FreeLibrary(State().languageModule);

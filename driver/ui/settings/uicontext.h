@@ -69,5 +69,8 @@ bool CopyProcessUiContext(DriverUiContext* out);
 void GetProcessCustomPapers(CustomPaperEntry (&out)[kProcessCustomPaperCount]);
 // The language DLL shared by the property-sheet entry points, loaded on first use.
 HMODULE ProcessLanguageModule();
+// The file of the process's language DLL: the one loaded, else the one its
+// first use loads. False when there is none that fits `cch`.
+bool ProcessLanguageDllPath(WCHAR* out, size_t cch);
 // Frees the process-wide state (language DLL, context copy) at process detach.
 void ReleaseProcessUiState();

@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "devmode.h"
+#include "page_framework.h"
 #include "propsheets.h"
 #include "res_module.h"
+#include "uicontext.h"
 
 namespace uitestfix {
 
@@ -132,10 +134,20 @@ inline void SetLanguageSetting(const WCHAR* driver, const WCHAR* value) {
 }
 inline void SetLanguage(const WCHAR* value) { SetLanguageSetting(kDriver, value); }
 
+// What the UI DLL keeps for the rest of its process once a call needed it:
+// the language DLL, loaded from the machine of the test that made the call,
+// and the pages' activation context made from that DLL. Each test starts and
+// ends without them, as in a process of its own, whichever tests ran before.
+inline void ForgetProcessUiState() {
+  ReleaseProcessUiState();
+  ReleasePageActivationContext();
+}
+
 // The UI DLL "runs" in the driver folder, where its resource DLLs lie.
 class DriverMachine : public ::testing::Test {
  protected:
   void SetUp() override {
+    ForgetProcessUiState();
     WriteLanguageDll("ZX5531B7enus.dll");
     WriteBitmapDll();
     plat::CreateTestPrinter(kPrinter, kDriver);
@@ -144,7 +156,10 @@ class DriverMachine : public ::testing::Test {
     plat::SetMachineSetting("Locale", "0409");
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &printer_, nullptr));
   }
-  void TearDown() override { ClosePrinter(printer_); }
+  void TearDown() override {
+    ClosePrinter(printer_);
+    ForgetProcessUiState();
+  }
   HANDLE printer_ = nullptr;
 };
 

@@ -52,7 +52,7 @@ void TakeColours(Bitmap& b, const BITMAPINFO* info, size_t colours, UINT usage) 
   const BYTE* table = reinterpret_cast<const BYTE*>(info) + h.biSize;
   if (h.biCompression == BI_BITFIELDS) {
     b.bitfields = true;
-    memcpy(b.masks, table, sizeof b.masks);
+    memcpy(b.masks, img::DibMasks(info), sizeof b.masks);
   }
   TakeTable(b, table, colours, sizeof(RGBQUAD), usage);
 }

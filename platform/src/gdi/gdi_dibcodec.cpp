@@ -31,6 +31,10 @@ bool WriteWholeFile(const std::string& linuxPath, const std::vector<BYTE>& bytes
 
 namespace {
 
+// The size from which a DIB header holds its bit-field masks itself (the
+// later headers: 52 bytes and more).
+constexpr DWORD kMasksInHeader = 52;
+
 uint32_t Rd32(const BYTE* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 
 bool Fail(std::string* error, const char* what) {
@@ -73,6 +77,11 @@ BYTE Scale(uint32_t v, uint32_t bits) {
 
 }  // namespace
 
+const BYTE* DibMasks(const BITMAPINFO* info) {
+  const BYTE* header = reinterpret_cast<const BYTE*>(info);
+  return info->bmiHeader.biSize >= kMasksInHeader ? header + sizeof(BITMAPINFOHEADER) : header + info->bmiHeader.biSize;
+}
+
 bool SplitPackedDib(const BYTE* data, size_t size, const BITMAPINFO** info, const BYTE** bits, std::string* error) {
   if (size < sizeof(BITMAPINFOHEADER)) return Fail(error, "DIB header truncated");
   BITMAPINFOHEADER h;
@@ -85,7 +94,7 @@ bool SplitPackedDib(const BYTE* data, size_t size, const BITMAPINFO** info, cons
   size_t colours = PaletteEntries(h) * 4;
   if (h.biCompression == BI_BITFIELDS) {
     if (h.biBitCount != 16 && h.biBitCount != 32) return Fail(error, "bit fields on a DIB of that depth");
-    if (h.biSize == sizeof(BITMAPINFOHEADER)) colours = 12;
+    if (h.biSize < kMasksInHeader) colours = 12;
   } else if (h.biCompression != BI_RGB) {
     return Fail(error, "compressed DIBs are not supported");
   }
@@ -115,7 +124,7 @@ bool DibToImage(const BITMAPINFO* info, const void* bitsv, Image* out, std::stri
     masks[2] = 0x001F;
   }
   if (h.biCompression == BI_BITFIELDS)
-    for (int i = 0; i < 3; ++i) masks[i] = Rd32(colours + 4 * i);
+    for (int i = 0; i < 3; ++i) masks[i] = Rd32(DibMasks(info) + 4 * i);
   size_t stride = DibStride(w, h.biBitCount);
   out->width = w;
   out->height = hh;

@@ -42,6 +42,9 @@ bool DecodeBmp(const BYTE* data, size_t size, Image* out, std::string* error);
 // needs for its pixels; false when the data cannot hold them.
 bool SplitPackedDib(const BYTE* data, size_t size, const tagBITMAPINFO** info, const BYTE** bits,
                     std::string* error);
+// Where the three bit-field masks of a BI_BITFIELDS DIB are: inside a header
+// of 52 bytes or more (from its byte 40 on), else after the header.
+const BYTE* DibMasks(const tagBITMAPINFO* info);
 // Pixels of a DIB of 1, 4, 8, 16, 24 or 32 bits (BI_RGB, or BI_BITFIELDS for 16/32).
 bool DibToImage(const tagBITMAPINFO* info, const void* bits, Image* out, std::string* error);
 // Bytes per row of a DIB: rows are padded to four bytes.

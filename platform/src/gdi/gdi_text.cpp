@@ -617,11 +617,14 @@ std::vector<std::u16string> BreakLines(std::u16string_view text, UINT format, Re
   return lines;
 }
 
-// Cuts a line to fit `width` with "..." at its end.
-std::u16string EndEllipsis(const std::u16string& s, RealFont& f, int width) {
+// Cuts a line to fit `width` with "..." at its end. `kept` receives how
+// many characters of the line stay before the "..." (all when it fits).
+std::u16string EndEllipsis(const std::u16string& s, RealFont& f, int width, size_t* kept) {
+  *kept = s.size();
   if (TextWidth(f, s) <= width) return s;
   std::u16string cut = s;
   while (!cut.empty() && TextWidth(f, cut + u"...") > width) cut.pop_back();
+  *kept = cut.size();
   return cut + u"...";
 }
 
@@ -700,7 +703,10 @@ VX_EXPORT int WINAPI DrawTextExW(HDC hdc, LPWSTR lpchText, int cchText, LPRECT l
   for (const std::u16string& r : raw) {
     Line l = StripPrefix(ExpandTabs(r, *f, (format & DT_EXPANDTABS) != 0), (format & DT_NOPREFIX) != 0);
     if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) {
-      std::u16string cut = EndEllipsis(l.text, *f, width);
+      size_t kept = 0;
+      std::u16string cut = EndEllipsis(l.text, *f, width, &kept);
+      // The underlined character is gone when the cut took it.
+      if (l.prefixAt >= 0 && static_cast<size_t>(l.prefixAt) >= kept) l.prefixAt = -1;
       if (cut != l.text && (format & DT_MODIFYSTRING) && cchText != 0) {
         // The caller's buffer receives the shortened text (it must hold 4 more characters).
         size_t n = std::min(cut.size(), text.size() + 4);

@@ -188,26 +188,24 @@ bool SameHexText(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The written text. The XML writer leaves a carriage return in text as it
+// is, which a reader gives back as a line feed ("\r\n" and a lone "\r" are
+// line ends): each one goes out as a character reference, so that a name
+// holding one reads back the same. The layout's own line ends are line
+// feeds, and attribute values have theirs escaped already.
 struct StringWriter : pugi::xml_writer {
   std::string out;
-  void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
-};
-
-// Text as an XML reader gives it back: line ends ("\r\n" and a lone "\r")
-// become "\n". The writer writes a carriage return as it is, so a name made
-// here from an SSID's bytes is written in the form it reads back in.
-std::string AsReadBack(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r') {
-      out += text[i];
-    } else {
-      out += '\n';
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+  void write(const void* data, size_t size) override {
+    const std::string_view text(static_cast<const char*>(data), size);
+    for (size_t start = 0;;) {
+      const size_t cr = text.find('\r', start);
+      out.append(text.substr(start, cr - start));
+      if (cr == std::string_view::npos) break;
+      out += "&#13;";
+      start = cr + 1;
     }
   }
-  return out;
-}
+};
 
 void AddText(pugi::xml_node parent, const char* name, std::string_view text) {
   parent.append_child(name).append_child(pugi::node_pcdata).set_value(std::string(text).c_str());
@@ -262,7 +260,7 @@ std::string WriteWlanProfile(const WlanProfile& p, WlanKeyForm keyForm) {
   pugi::xml_node config = root.append_child("SSIDConfig");
   pugi::xml_node ssid = config.append_child("SSID");
   AddText(ssid, "hex", HexOf(p.ssid));
-  AddText(ssid, "name", p.ssidName.empty() ? AsReadBack(Utf8(Utf16(p.ssid))) : p.ssidName);
+  AddText(ssid, "name", p.ssidName.empty() ? Utf8(Utf16(p.ssid)) : p.ssidName);
   if (p.nonBroadcast) AddText(config, "nonBroadcast", "true");
   AddText(root, "connectionType", p.bssType == dot11_BSS_type_independent ? "IBSS" : "ESS");
   if (!p.connectionMode.empty()) AddText(root, "connectionMode", p.connectionMode);

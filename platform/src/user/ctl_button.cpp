@@ -5,6 +5,8 @@
 #include "ctl_draw.h"
 #include "ctl_items.h"
 
+#include <string>
+
 namespace plat::wm {
 namespace {
 
@@ -73,7 +75,19 @@ void DrawContent(HDC dc, HWND hwnd, const ButtonState& st, RECT r, UINT format, 
     return;
   }
   if (!enabled) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-  Label(dc, st.font, WindowText(hwnd), r, format);
+  const std::u16string text = WindowText(hwnd);
+  // DrawTextW places only a single line vertically: a wrapped label is
+  // measured and its block placed by the style (centred unless BS_TOP or
+  // BS_BOTTOM), as the single line is and as the check mark beside it is.
+  if ((format & DT_WORDBREAK) && dc && !text.empty() && (style & BS_VCENTER) != BS_TOP) {
+    RECT need = r;
+    HGDIOBJ old = SelectObject(dc, FontOrDefault(st.font));
+    DrawTextW(dc, reinterpret_cast<LPCWSTR>(text.c_str()), static_cast<int>(text.size()), &need, format | DT_CALCRECT);
+    SelectObject(dc, old);
+    const LONG h = need.bottom - need.top, room = r.bottom - r.top;
+    if (h < room) r.top += (style & BS_VCENTER) == BS_BOTTOM ? room - h : (room - h) / 2;
+  }
+  Label(dc, st.font, text, r, format);
 }
 
 void PaintPush(HDC dc, HWND hwnd, const ButtonState& st, RECT rc, bool down, bool isDefault) {

@@ -98,7 +98,11 @@ void Paint(HWND hwnd, ComboState& st) {
     UINT state = ODS_COMBOBOXEDIT | (st.focused && !st.dropped ? ODS_SELECTED | ODS_FOCUS : 0) |
                  (enabled ? 0 : ODS_DISABLED);
     ULONG_PTR data = st.cur >= 0 ? st.list.items[static_cast<size_t>(st.cur)].data : 0;
-    DrawItem(hwnd, ODT_COMBOBOX, dc, st.cur, data, state, field);
+    // The owner gets the field as high as it measured it (CB_GETITEMHEIGHT
+    // of -1), a pixel inside the sunken edge, as it gets each list item at
+    // the item height: what it fills that high covers the whole field.
+    RECT item{field.left + 1, field.top + 1, field.right - 1, field.top + 1 + static_cast<LONG>(st.fieldHeight)};
+    DrawItem(hwnd, ODT_COMBOBOX, dc, st.cur, data, state, item, st.font);
   } else if (!st.edit) {
     bool highlight = st.focused && !st.dropped;
     if (highlight) FillSys(dc, field, COLOR_HIGHLIGHT);

@@ -81,7 +81,10 @@ struct ItemList {
   }
 };
 
-// Owner-draw measuring and drawing of one item, through the parent.
+// Owner-draw measuring and drawing of one item, through the parent. A list
+// (combo box, list box) hands its items over on a DC that holds its font
+// (WM_SETFONT), so that an owner writing an item's text without a font of
+// its own writes in the list's font.
 inline void MeasureItem(HWND control, UINT ctlType, int index, ULONG_PTR data, UINT* height) {
   MEASUREITEMSTRUCT mis{};
   mis.CtlType = ctlType;
@@ -96,7 +99,8 @@ inline void MeasureItem(HWND control, UINT ctlType, int index, ULONG_PTR data, U
   *height = mis.itemHeight;
 }
 
-inline void DrawItem(HWND control, UINT ctlType, HDC dc, int index, ULONG_PTR data, UINT state, RECT rc) {
+inline void DrawItem(HWND control, UINT ctlType, HDC dc, int index, ULONG_PTR data, UINT state, RECT rc,
+                     HFONT font = nullptr) {
   DRAWITEMSTRUCT dis{};
   dis.CtlType = ctlType;
   dis.CtlID = static_cast<UINT>(GetDlgCtrlID(control));
@@ -107,7 +111,9 @@ inline void DrawItem(HWND control, UINT ctlType, HDC dc, int index, ULONG_PTR da
   dis.hDC = dc;
   dis.rcItem = rc;
   dis.itemData = data;
+  HGDIOBJ old = dc && font ? SelectObject(dc, font) : nullptr;
   SendMessageW(GetParent(control), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+  if (old) SelectObject(dc, old);
 }
 
 }  // namespace plat::wm

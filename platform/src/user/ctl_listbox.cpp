@@ -269,7 +269,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         RECT r{0, (i - st->top) * h, c.right, (i - st->top + 1) * h};
         UINT state = (sel ? ODS_SELECTED : 0) | (GetFocus() == hwnd && i == st->caret ? ODS_FOCUS : 0);
         if (ownerDraw) {
-          DrawItem(hwnd, ODT_LISTBOX, dc, i, item.data, state, r);
+          DrawItem(hwnd, ODT_LISTBOX, dc, i, item.data, state, r, st->font);
           continue;
         }
         if (sel) FillSys(dc, r, COLOR_HIGHLIGHT);

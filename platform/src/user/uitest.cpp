@@ -1,4 +1,5 @@
 // The test driver of plat/uitest.h.
+#include <plat/machine.h>
 #include <plat/uitest.h>
 
 #include <algorithm>
@@ -164,13 +165,21 @@ int PumpUntilIdle() {
 }
 
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+  // What `done` looks at can change with no message to this thread (another
+  // process ends, a file appears). In real time a wait for a message lasts
+  // a few milliseconds at a time, so that `done` is looked at again soon
+  // after it holds rather than only at the next message or the time-out.
+  // On the virtual clock the wait lets the clock move, and so runs on.
+  constexpr DWORD kRealTimeLookMs = 10;
   uint64_t start = ClockNowMs();
   for (;;) {
     PumpUntilIdle();
     if (done()) return true;
     uint64_t now = ClockNowMs();
     if (now - start >= timeoutMs) return false;
-    wm::WaitForMessage(static_cast<DWORD>(timeoutMs - (now - start)));
+    DWORD wait = static_cast<DWORD>(timeoutMs - (now - start));
+    if (!ClockIsVirtual()) wait = std::min(wait, kRealTimeLookMs);
+    wm::WaitForMessage(wait);
   }
 }
 

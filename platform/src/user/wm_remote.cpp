@@ -1,8 +1,8 @@
 // Windows across the processes of one machine.
 //
 // Every top-level window is listed under <root>/windows as a small file
-// "w<hwnd in hex>" naming its process, thread, class, title, visibility and
-// properties, so that FindWindowW, EnumWindows, GetPropW and friends in
+// "w<hwnd in hex>" naming its process, thread, class, title, visibility,
+// minimised state and properties, so that FindWindowW, EnumWindows, GetPropW and friends in
 // another process see it. Window handles are unique on the machine: each
 // process takes blocks of handle values from a counter file.
 //
@@ -259,6 +259,7 @@ bool ParseEntry(const std::string& path, RemoteWindow* out) {
     else if (k == "class") out->className = Utf16(v);
     else if (k == "title") out->title = Utf16(v);
     else if (k == "visible") out->visible = v == "1";
+    else if (k == "minimized") out->minimized = v == "1";
     else if (k.rfind("prop:", 0) == 0)
       out->props.emplace_back(Utf16(k.substr(5)), reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::stoull(v))));
   }
@@ -375,6 +376,7 @@ void RemoteRegister(HWND hwnd) {
     out << "class=" << OneLine(w->cls->name) << '\n';
     out << "title=" << OneLine(w->text) << '\n';
     out << "visible=" << ((w->style & WS_VISIBLE) ? 1 : 0) << '\n';
+    out << "minimized=" << ((w->style & WS_MINIMIZE) ? 1 : 0) << '\n';
     for (auto& [name, value] : w->props)
       out << "prop:" << OneLine(name) << '=' << reinterpret_cast<uintptr_t>(value) << '\n';
   }

@@ -942,7 +942,10 @@ BOOL WINAPI IsWindowVisible(HWND hwnd) {
 
 BOOL WINAPI IsIconic(HWND hwnd) {
   WindowRef w = Get(hwnd);
-  if (!w) return FALSE;
+  if (!w) {
+    RemoteWindow r;
+    return hwnd && RemoteLookup(hwnd, &r) && r.minimized ? TRUE : FALSE;
+  }
   WmGuard g(WmLock());
   return (w->style & WS_MINIMIZE) ? TRUE : FALSE;
 }
@@ -967,11 +970,12 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
     PostAction(w->thread, [hwnd, cmd] { ShowWindow(hwnd, cmd); });
     return TRUE;
   }
-  bool wasVisible, child;
+  bool wasVisible, child, wasMinimized, minimized;
   {
     WmGuard g(WmLock());
     wasVisible = (w->style & WS_VISIBLE) != 0;
     child = (w->style & WS_CHILD) != 0;
+    wasMinimized = (w->style & WS_MINIMIZE) != 0;
     switch (cmd) {
       case SW_MINIMIZE:
       case SW_SHOWMINIMIZED:
@@ -985,7 +989,10 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
       case SW_SHOWDEFAULT: w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE); break;
       default: break;
     }
+    minimized = (w->style & WS_MINIMIZE) != 0;
   }
+  // Other processes see a top-level window minimised and restored.
+  if (minimized != wasMinimized && !child) RemoteRegister(hwnd);
   if (cmd == SW_HIDE) {
     if (!wasVisible) return FALSE;
     CallProc(w, WM_SHOWWINDOW, FALSE, 0);

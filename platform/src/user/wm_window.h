@@ -231,6 +231,7 @@ struct RemoteWindow {
   std::u16string className;
   std::u16string title;
   bool visible = false;
+  bool minimized = false;
   std::vector<std::pair<std::u16string, HANDLE>> props;
 };
 bool RemoteLookup(HWND hwnd, RemoteWindow* out);

@@ -641,4 +641,38 @@ TEST(GdiText, WrappedLinesInAMirroredDCStandFlushRight) {
   DeleteObject(font);
 }
 
+// A '&' prefix underlines its character where the line shows it; when an
+// ellipsis cuts the line before that character, nothing is underlined (and
+// nothing past the cut line is read). With DT_HIDEPREFIX the same text draws
+// without the underline, so the two drawings differ only by it.
+TEST(GdiText, PrefixUnderlineFollowsTheEllipsisCut) {
+  HFONT font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Tahoma");
+  struct Case {
+    const char16_t* text;
+    UINT format;
+    LONG width;
+    bool underlined;
+  } cases[] = {
+      {u"abcdefghijklmnopqrstuvwxyz&z", DT_SINGLELINE | DT_END_ELLIPSIS, 21, false},
+      {u"abcdefghijklmnopqrstuvwxyz&z", DT_SINGLELINE | DT_WORD_ELLIPSIS, 40, false},
+      {u"abcdefghijklmnopqrstuvwxyz&z", DT_PATH_ELLIPSIS, 40, false},
+      {u"a&bcdefghijklmnopqrstuvwxyz", DT_SINGLELINE | DT_END_ELLIPSIS, 40, true},
+      {u"abc&d", DT_SINGLELINE | DT_END_ELLIPSIS, 200, true},
+      {u"\u0643\u062A\u0627\u0628 \u0643\u062A\u0627&\u0628", DT_SINGLELINE | DT_END_ELLIPSIS | DT_RTLREADING, 30,
+       false},
+  };
+  for (const Case& k : cases) {
+    Canvas shown(220, 20), hidden(220, 20);
+    for (Canvas* c : {&shown, &hidden}) {
+      SelectObject(c->dc, font);
+      SetBkMode(c->dc, TRANSPARENT);
+      RECT r{0, 0, k.width, 20};
+      DrawTextW(c->dc, k.text, -1, &r, k.format | (c == &hidden ? DT_HIDEPREFIX : 0));
+      SelectObject(c->dc, GetStockObject(SYSTEM_FONT));
+    }
+    EXPECT_EQ(!std::equal(shown.px, shown.px + 220 * 20, hidden.px), k.underlined) << plat::Utf8(k.text);
+  }
+  DeleteObject(font);
+}
+
 }  // namespace

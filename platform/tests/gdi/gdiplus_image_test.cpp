@@ -413,4 +413,58 @@ TEST(Gdiplus, DamagedImagesAreRefused) {
   EXPECT_EQ(bm.GetLastStatus(), UnknownImageFormat);
 }
 
+// A 32-bit DIB with bit fields takes its masks from where its header keeps
+// them: after a 40-byte header, inside a larger one (from its byte 40 on),
+// read from a BMP file or given to GDI. Swapped masks show whether they
+// were read: 0x00112233 is then red 0x33, green 0x22, blue 0x11. A file
+// that ends with its pixels, and a header given alone, leave nothing after
+// a larger header to read.
+TEST(Gdiplus, BitFieldMasksComeFromTheirPlaceInTheHeader) {
+  GdiplusSession session;
+  for (uint32_t headerSize : {40u, 52u, 56u, 108u, 124u}) {
+    SCOPED_TRACE(headerSize);
+    const uint32_t masks[3] = {0x000000FF, 0x0000FF00, 0x00FF0000};
+    const uint32_t pixels[2] = {0x00112233, 0x00AABBCC};
+    std::vector<BYTE> header(headerSize, 0);
+    const uint32_t fields[] = {headerSize, 2, 1};
+    memcpy(header.data(), fields, sizeof fields);
+    const uint16_t planesBits[] = {1, 32};
+    memcpy(header.data() + 12, planesBits, sizeof planesBits);
+    const uint32_t compression = BI_BITFIELDS;
+    memcpy(header.data() + 16, &compression, 4);
+    std::vector<BYTE> after;  // what follows the header before the pixels
+    if (headerSize >= 52)
+      memcpy(header.data() + 40, masks, sizeof masks);
+    else
+      after.assign(reinterpret_cast<const BYTE*>(masks), reinterpret_cast<const BYTE*>(masks) + sizeof masks);
+    const uint32_t offBits = 14 + headerSize + static_cast<uint32_t>(after.size());
+    const uint32_t fileSize = offBits + sizeof pixels;
+    std::vector<BYTE> file(14, 0);
+    file[0] = 'B';
+    file[1] = 'M';
+    memcpy(file.data() + 2, &fileSize, 4);
+    memcpy(file.data() + 10, &offBits, 4);
+    file.insert(file.end(), header.begin(), header.end());
+    file.insert(file.end(), after.begin(), after.end());
+    file.insert(file.end(), reinterpret_cast<const BYTE*>(pixels), reinterpret_cast<const BYTE*>(pixels) + sizeof pixels);
+    IStream* s = StreamOver(file);
+    Bitmap bm(s);
+    s->Release();
+    ASSERT_EQ(bm.GetLastStatus(), Ok);
+    Color c;
+    ASSERT_EQ(bm.GetPixel(0, 0, &c), Ok);
+    EXPECT_EQ(c.GetValue(), 0xFF332211u);
+    ASSERT_EQ(bm.GetPixel(1, 0, &c), Ok);
+    EXPECT_EQ(c.GetValue(), 0xFFCCBBAAu);
+    // GDI draws a 32-bit DIB with the standard masks whatever it gives:
+    // only where it reads them matters here.
+    std::vector<BYTE> info = header;
+    info.insert(info.end(), after.begin(), after.end());
+    Canvas canvas(2, 1);
+    EXPECT_EQ(StretchDIBits(canvas.dc, 0, 0, 2, 1, 0, 0, 2, 1, pixels, reinterpret_cast<const BITMAPINFO*>(info.data()),
+                            DIB_RGB_COLORS, SRCCOPY),
+              1);
+  }
+}
+
 }  // namespace

@@ -16,6 +16,8 @@
 //                 with ExitProcess(<code>)
 //   load <dll>    loads a module (kept loaded) and writes "load=<1 or 0>"
 //   set <key> <value>  sets a machine setting
+//   start <line>  starts the program of <line>, keeps its handles without
+//                 waiting on them, and writes "pid=<its process id>"
 // Without an exit step it returns 0 from main.
 #include <plat/machine.h>
 #include <windows.h>
@@ -113,6 +115,14 @@ int main() {
       if (!thread) return 102;
       CloseHandle(thread);
       ExitThread(0);
+    } else if (step == "start") {
+      STARTUPINFOW si{};
+      si.cb = sizeof si;
+      PROCESS_INFORMATION pi{};
+      std::u16string line(argv[i + 1]);
+      if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 103;
+      Put("pid=" + std::to_string(pi.dwProcessId) + "\n");
+      ++i;
     } else if (step == "exit") {
       LocalFree(argv);
       ExitProcess(static_cast<UINT>(atoi(arg.c_str())));

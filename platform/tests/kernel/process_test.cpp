@@ -2,8 +2,10 @@
 #include <plat/failcall.h>
 #include <plat/machine.h>
 #include <plat/process.h>
+#include <plat/uitest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -223,6 +225,50 @@ TEST(Processes, TerminateWaitsEnumerationAndBadHandles) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   EXPECT_TRUE(GetExitCodeProcess(GetCurrentProcess(), &code));
   EXPECT_EQ(code, STILL_ACTIVE);
+}
+
+// In real time, the end of a process that another program started (its
+// handle from OpenProcess) is seen soon after it ends, whether its parent
+// lives on without waiting for it or ended before it, and whether this
+// thread waits on the handle or pumps its messages until a look at the
+// handle finds it signalled (a test driver's wait: no message comes when
+// the process ends). Each wait would last a minute if the end were missed.
+TEST(Processes, TheEndOfAnotherProgramsChildIsSeenSoonInRealTime) {
+  const std::u16string exe = InstallChild();
+  const struct {
+    const char* what;
+    std::u16string parentThen;
+    bool pump;
+  } cases[] = {
+      {"the parent lives on, a wait", u" wait 30000", false},
+      {"the parent lives on, a pump", u" wait 30000", true},
+      {"the parent ended first, a wait", u"", false},
+      {"the parent ended first, a pump", u"", true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    Child parent(u"\"" + exe + u"\" start \"\\\"" + exe + u"\\\" wait 300\"" + k.parentThen);
+    ASSERT_TRUE(parent.started) << GetLastError();
+    std::string line;
+    char c = 0;
+    DWORD got = 0;
+    while (line.find('\n') == std::string::npos && ReadFile(parent.readEnd, &c, 1, &got, nullptr) && got == 1)
+      line += c;
+    ASSERT_EQ(line.rfind("pid=", 0), 0u) << line;
+    HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(std::stoul(line.substr(4))));
+    ASSERT_NE(h, nullptr);
+    const auto began = std::chrono::steady_clock::now();
+    if (k.pump) {
+      EXPECT_TRUE(plat::uitest::PumpUntil([&] { return WaitForSingleObject(h, 0) == WAIT_OBJECT_0; }, 60000));
+    } else {
+      EXPECT_EQ(WaitForSingleObject(h, 60000), WAIT_OBJECT_0);
+    }
+    // Far more than the child lives, far less than the time-out.
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
+    CloseHandle(h);
+    TerminateProcess(parent.pi.hProcess, 0);
+    EXPECT_EQ(Wait(parent.pi.hProcess, 10000), plat::kWaitObject0);
+  }
 }
 
 TEST(Pipes, PeekCountsWithoutTakingAndEndGivesBrokenPipe) {

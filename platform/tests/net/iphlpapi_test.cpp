@@ -85,9 +85,11 @@ TEST(IpHelper, AdaptersInOrderWithKindsStatesAndFlags) {
   auto* table = reinterpret_cast<PMIB_IPADDRTABLE>(tbuf.data());
   ASSERT_EQ(GetIpAddrTable(table, &size, TRUE), static_cast<DWORD>(NO_ERROR));
   ASSERT_EQ(table->dwNumEntries, 2u);
-  EXPECT_EQ(table->table[0].dwAddr, inet_addr("10.9.0.2"));
-  EXPECT_EQ(table->table[0].dwMask, inet_addr("255.255.255.0"));
-  EXPECT_EQ(table->table[1].dwAddr, inet_addr("127.0.0.1"));
+  // The rows run on past the one the record declares.
+  const MIB_IPADDRROW* rows = table->table;
+  EXPECT_EQ(rows[0].dwAddr, inet_addr("10.9.0.2"));
+  EXPECT_EQ(rows[0].dwMask, inet_addr("255.255.255.0"));
+  EXPECT_EQ(rows[1].dwAddr, inet_addr("127.0.0.1"));
   net.Leave();
 }
 

@@ -188,4 +188,38 @@ TEST_F(WlanProfiles, HexWinsOverName) {
   WlanFreeMemory(list);
 }
 
+// A carriage return in a profile's name or an SSID's name (given as a
+// character reference, since a raw one reads as a line feed) is handed back
+// as a reference and stays a carriage return however often the profile is
+// stored again.
+TEST_F(WlanProfiles, ACarriageReturnInANameSurvivesStoringAgain) {
+  struct Case {
+    const char* name;
+    const char16_t* read;  // the profile's name as stored
+    const char* nameWritten;
+    const char* ssid;
+    const char* ssidWritten;
+  } cases[] = {
+      {"A&#13;B", u"A\rB", "A&#13;B", "S&#13;", "S&#13;"},
+      {"A&#13;&#10;B", u"A\r\nB", "A&#13;\nB", "&#13;&#10;x", "&#13;\nx"},
+      {"&#13;", u"\r", "&#13;", "x&#13;y", "x&#13;y"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ProfileText p;
+    p.name = k.name;
+    p.ssidName = k.ssid;
+    ASSERT_EQ(SetProfile(kGuidA, p.Xml()), static_cast<DWORD>(ERROR_SUCCESS));
+    const std::string first = GetProfile(kGuidA, k.read, WLAN_PROFILE_GET_PLAINTEXT_KEY);
+    EXPECT_EQ(Between(first, "<name>", "</name>"), k.nameWritten);
+    EXPECT_EQ(Between(Between(first, "<SSID>", "</SSID>"), "<name>", "</name>"), k.ssidWritten);
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_EQ(SetProfile(kGuidA, plat::Utf16(first)), static_cast<DWORD>(ERROR_SUCCESS));
+      EXPECT_EQ(GetProfile(kGuidA, k.read, WLAN_PROFILE_GET_PLAINTEXT_KEY), first) << "round " << round;
+    }
+    GUID a = Guid(kGuidA);
+    ASSERT_EQ(WlanDeleteProfile(client_, &a, k.read, nullptr), static_cast<DWORD>(ERROR_SUCCESS));
+  }
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <plat/machine.h>
 #include <plat/uitest.h>
 #include <windows.h>
 
@@ -210,6 +211,78 @@ TEST_F(Controls, ListBoxUserClickNotifies) {
   EXPECT_EQ(Count(40, LBN_SELCHANGE), 1);
   EXPECT_EQ(Count(40, LBN_DBLCLK), 1);
   EXPECT_EQ(SendMessageW(lb, LB_GETCURSEL, 0, 0), 2);
+}
+
+// An owner-drawn list hands its owner a DC that holds the list's font, and a
+// drop-down list's closed field is handed over as high as its owner
+// measured it, so that a row filled that high is the whole field.
+TEST_F(Controls, OwnerDrawnListItemsGetTheListsFontAndTheMeasuredHeight) {
+  struct Drawn {
+    HWND control;
+    HGDIOBJ font;
+    RECT rc;
+    UINT state;
+  };
+  static std::vector<Drawn> drawn;
+  static UINT measured = 0;
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_MEASUREITEM) {
+      reinterpret_cast<MEASUREITEMSTRUCT*>(l)->itemHeight = measured;
+      return TRUE;
+    }
+    if (m == WM_DRAWITEM) {
+      auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(l);
+      drawn.push_back({d->hwndItem, GetCurrentObject(d->hDC, OBJ_FONT), d->rcItem, d->itemState});
+      return TRUE;
+    }
+    return DefWindowProcW(h, m, w, l);
+  };
+  wc.lpszClassName = u"CtlOwnerDrawParent";
+  RegisterClassW(&wc);
+  HWND top = CreateWindowExW(0, u"CtlOwnerDrawParent", u"", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, nullptr, nullptr,
+                             nullptr, nullptr);
+  HFONT font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"MS Shell Dlg");
+  struct Kind {
+    const char16_t* cls;
+    DWORD style;
+    UINT add, select;  // its item messages
+  };
+  const Kind kinds[] = {{u"ComboBox", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, CB_ADDSTRING, CB_SETCURSEL},
+                        {u"ListBox", LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, LB_ADDSTRING, LB_SETCURSEL}};
+  for (UINT height : {16u, 20u})
+    for (const Kind& k : kinds) {
+      measured = height;
+      HWND c = CreateWindowExW(0, k.cls, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | k.style, 10, 10, 150, 120, top,
+                               reinterpret_cast<HMENU>(70), nullptr, nullptr);
+      SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+      SendMessageW(c, k.add, 0, reinterpret_cast<LPARAM>(u"4 pages"));
+      SendMessageW(c, k.select, 0, 0);
+      SetFocus(c);
+      drawn.clear();
+      InvalidateRect(c, nullptr, TRUE);
+      plat::uitest::PumpUntilIdle();
+      ASSERT_FALSE(drawn.empty()) << plat::Utf8(k.cls);
+      for (const Drawn& d : drawn) {
+        EXPECT_EQ(d.control, c);
+        EXPECT_EQ(d.font, font) << plat::Utf8(k.cls) << " " << height;
+      }
+      if (std::u16string(k.cls) == u"ComboBox") {
+        const Drawn& field = drawn.back();
+        EXPECT_TRUE(field.state & ODS_COMBOBOXEDIT);
+        EXPECT_TRUE(field.state & ODS_SELECTED);  // focused and closed: drawn highlighted
+        EXPECT_EQ(field.rc.bottom - field.rc.top, (LONG)height);
+        EXPECT_EQ(SendMessageW(c, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0), (LRESULT)height);
+        // The field lies inside the box's sunken edge.
+        RECT client;
+        GetClientRect(c, &client);
+        EXPECT_GE(field.rc.top, 2);
+        EXPECT_LE(field.rc.bottom, client.bottom - 2);
+      }
+      DestroyWindow(c);
+    }
+  DeleteObject(font);
+  DestroyWindow(top);
 }
 
 TEST_F(Controls, F1SendsHelpToTheParentChain) {

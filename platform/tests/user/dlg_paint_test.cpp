@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "dlg_test_template.h"
 #include "gdi_surface.h"
@@ -123,6 +124,59 @@ TEST(DialogPaint, ControlsPaintWithTheParentsColourAnswer) {
   EXPECT_EQ(PixelAt(check, 190, 10), RGB(255, 0, 0));
   EXPECT_EQ(PixelAt(readOnly, 190, 10), RGB(255, 0, 0));
   EXPECT_EQ(PixelAt(edit, 190, 10), RGB(0, 255, 0));
+  DestroyWindow(parent);
+}
+
+// A multi-line check box or radio button places its wrapped label as a
+// single line is placed: centred beside the mark unless BS_TOP or BS_BOTTOM
+// says otherwise; the label wraps in the control's width.
+TEST(DialogPaint, MultiLineButtonLabelsWrapAndStandBesideTheMark) {
+  HWND parent = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, nullptr, nullptr, nullptr,
+                                nullptr);
+  // The rows of the label's ink (x past the mark) of a painted button: first and last.
+  auto inkRows = [&](HWND button) {
+    plat::uitest::PumpUntilIdle();
+    RECT r;
+    GetClientRect(button, &r);
+    int first = -1, last = -1;
+    for (int y = 0; y < r.bottom; ++y)
+      for (int x = 30; x < r.right; ++x) {
+        const COLORREF c = PixelAt(button, x, y);
+        if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 0x80) {
+          if (first < 0) first = y;
+          last = y;
+          break;
+        }
+      }
+    return std::pair{first, last};
+  };
+  const struct {
+    DWORD type;
+    DWORD align;
+    const char16_t* text;
+    int width;
+    bool wraps;
+  } cases[] = {
+      {BS_RADIOBUTTON, 0, u"Short", 200, false},
+      {BS_AUTOCHECKBOX, 0, u"Short", 200, false},
+      {BS_RADIOBUTTON, 0, u"If the light is off, configuration is unsuccessful. Click Back.", 200, true},
+      {BS_RADIOBUTTON, BS_TOP, u"Short", 200, false},
+      {BS_RADIOBUTTON, BS_BOTTOM, u"Short", 200, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(plat::Utf8(k.text) + " " + std::to_string(k.align));
+    HWND b = CreateWindowExW(0, u"Button", reinterpret_cast<LPCWSTR>(k.text),
+                             WS_CHILD | WS_VISIBLE | k.type | k.align | BS_MULTILINE, 10, 10, k.width, 60, parent,
+                             nullptr, nullptr, nullptr);
+    const auto [first, last] = inkRows(b);
+    ASSERT_GE(first, 0) << "the label is drawn";
+    const int middle = (first + last) / 2;
+    if (k.align == BS_TOP) EXPECT_LT(first, 4);
+    else if (k.align == BS_BOTTOM) EXPECT_GT(last, 52);
+    else EXPECT_NEAR(middle, 30, 4) << first << ".." << last;
+    EXPECT_EQ(last - first > 15, k.wraps) << first << ".." << last;
+    DestroyWindow(b);
+  }
   DestroyWindow(parent);
 }
 

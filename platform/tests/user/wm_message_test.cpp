@@ -152,16 +152,22 @@ struct ParentClass {
   }
 };
 
+// Starts wm_child on the current machine: its pid, 0 when it cannot start.
+pid_t SpawnWmChild() {
+  std::string helper = std::string(VX_TEST_HELPER_DIR) + "/wm_child";
+  char* argv[] = {helper.data(), nullptr};
+  pid_t pid = 0;
+  return posix_spawn(&pid, helper.c_str(), nullptr, nullptr, argv, environ) == 0 ? pid : 0;
+}
+
 // Starts wm_child on the current machine and checks the exchange both ways.
 void ExchangeWithChild() {
   ParentClass parentClass;
   HWND h = parentClass.window = MakeWindow(u"VxWmParent");
   ASSERT_TRUE(h);
   g_got.clear();
-  std::string helper = std::string(VX_TEST_HELPER_DIR) + "/wm_child";
-  char* argv[] = {helper.data(), nullptr};
-  pid_t pid;
-  ASSERT_EQ(posix_spawn(&pid, helper.c_str(), nullptr, nullptr, argv, environ), 0);
+  pid_t pid = SpawnWmChild();
+  ASSERT_GT(pid, 0);
   ChildGuard guard{pid};
   HWND child = nullptr;
   bool got = plat::uitest::PumpUntil(
@@ -209,6 +215,29 @@ void ExchangeWithChild() {
 }
 
 TEST(CrossProcess, ChildFindsUsAndPostsInOrderAndWeFindItsWindow) { ExchangeWithChild(); }
+
+// A window of another process minimised and restored through ShowWindow is
+// seen so from here, as a program that brings an earlier copy forward sees it.
+TEST(CrossProcess, AWindowOfAnotherProcessIsSeenMinimisedAndRestored) {
+  ParentClass parentClass;
+  ASSERT_TRUE(parentClass.window = MakeWindow(u"VxWmParent"));
+  pid_t pid = SpawnWmChild();
+  ASSERT_GT(pid, 0);
+  ChildGuard guard{pid};
+  HWND child = nullptr;
+  ASSERT_TRUE(plat::uitest::PumpUntil([&] { return (child = FindWindowW(u"VxWmChild", nullptr)) != nullptr; }, 20000));
+  EXPECT_FALSE(IsIconic(child));
+  ShowWindow(child, SW_MINIMIZE);
+  EXPECT_TRUE(plat::uitest::PumpUntil([&] { return IsIconic(child) != FALSE; }, 20000));
+  EXPECT_TRUE(IsWindowVisible(child));  // a minimised window is still shown
+  ShowWindow(child, SW_SHOWNORMAL);
+  EXPECT_TRUE(plat::uitest::PumpUntil([&] { return IsIconic(child) == FALSE; }, 20000));
+  ASSERT_TRUE(PostMessageW(child, WM_CLOSE, 0, 0));
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  guard.pid = 0;
+  EXPECT_FALSE(IsIconic(child));  // gone
+}
 
 // A process that had windows on a machine moves to a new machine made at the
 // same root: its socket file and handle counter went with the old folder, and

@@ -52,7 +52,10 @@ TEST(IsPrinterAddressText, AddressesAndHostNamesOnly) {
       {std::u16string(41, u'a') + u".lan.com", false},
       {std::u16string(30, u'a') + u"." + std::u16string(30, u'b'), false},
       // Digits and dots only: an IPv4 address or nothing.
-      {u"10.1.2", false}, {u"300.1.1.1", false}, {u"1234", false}, {u"10.1.2.3.4", false}, {u"010.001.2.3", true},
+      {u"10.1.2", false}, {u"300.1.1.1", false}, {u"1234", false}, {u"10.1.2.3.4", false},
+      // Without leading zeros, which a resolver reads as octal: "010" is 8.
+      {u"010.1.1.1", false}, {u"10.1.1.01", false}, {u"010.001.2.3", false}, {u"0.0.0.0", true},
+      {u"10.0.100.1", true},
       // The system's device names.
       {u"COM1", false}, {u"lpt9", false}, {u"NUL", false}, {u"con", false}, {u"COM10", true}, {u"COM1.lan", true},
   };

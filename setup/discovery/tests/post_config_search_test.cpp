@@ -169,6 +169,15 @@ TEST_F(PostConfigSearch, SnmpResponderNamedBySysDescr) {
   EXPECT_EQ(Entries(found), std::vector<std::string>{"VX ZX5531B7 Series|10.36.1.1|"});
 }
 
+// A model key the configuration gives no model name for finds no printer,
+// whatever an SNMP agent describes itself as.
+TEST_F(PostConfigSearch, AModelKeyWithoutAModelNameFindsNothing) {
+  Start("161", (SnmpReply(std::string("VX ZX5531B7 laser\0pad", 21))));
+  std::vector<NetPrintInfo> found(1);
+  SearchNetPrintersIPv4(found, u"VX ZX9999 Series", u"1");
+  EXPECT_TRUE(found.empty());
+}
+
 // Replies are taken as the thread search takes them: only answers to the
 // search's own request, and of each printer no more entries than requests
 // were sent to it, however often it answers.

@@ -163,6 +163,52 @@ TEST_F(WifiInputTest, OneOkRuleWhicheverFieldChangesLast) {
   });
 }
 
+// A name with a NUL (cut short on the tool's command line) and a key with a
+// control character or half a surrogate pair (a key the computer's profile
+// and the printer cannot hold) keep OK off, as an over-long key does; an OK
+// that comes all the same takes nothing.
+TEST_F(WifiInputTest, NameWithANulAndKeyWithAControlCharacterAreNotTaken) {
+  using namespace std::string_literals;
+  const struct {
+    std::u16string ssid, key;
+    bool ok;
+  } rule[] = {
+      {u"ab\0cd"s, u"", false},             {u"\0"s, u"", false},
+      {u"Home", u"abc\tdefgh", false},      {u"Home", u"abcdefg\x1B", false},
+      {u"Home", u"abcdefg\x7F", false},     {u"Home", u"abcdefg\x85", false},
+      {u"Home", u"abcdefg\xD83D", false},   {u"Home", u"\xDE00" u"abcdefg", false},
+      {u"Home", u"abcdefg\xD83D\xDE00", true}, {u"Home", u"abc defg\u00E9", true},
+  };
+  for (const auto& c : rule) {
+    SCOPED_TRACE(plat::Utf8(c.ssid) + " / " + plat::Utf8(c.key));
+    // The name alone decides with no key; the key decides for both key entries.
+    if (c.key.empty()) {
+      EXPECT_EQ(WifiInputComplete(kEntryNone, c.ssid, c.key), c.ok);
+    } else {
+      EXPECT_EQ(WifiInputComplete(kEntryWpa, c.ssid, c.key), c.ok);
+      EXPECT_EQ(WifiInputComplete(kEntryWep, c.ssid, c.key), c.ok);
+    }
+  }
+  RecordingFrame frame(nullptr, u"English");
+  OnInput(frame, [&](CDlg_WIFI_INPUT& page) {
+    // Half a pair typed into the key, and a tab put there as a paste puts it.
+    Type(page, IDC_WIFI_SSID, u"HomeNet");
+    Type(page, IDC_WIFI_KEY, u"SECRETKEY\xD83D");
+    EXPECT_FALSE(Enabled(page.m_hWnd, IDOK));
+    frame.OpenWifiInputDialog();
+    Type(page, IDC_WIFI_SSID, u"HomeNet");
+    SetDlgItemTextW(page.m_hWnd, IDC_WIFI_KEY, u"SECRET\tKEY");
+    plat::uitest::PumpUntilIdle();
+    EXPECT_FALSE(Enabled(page.m_hWnd, IDOK));
+    SendMessageW(page.m_hWnd, WM_COMMAND, IDOK, 0);
+    plat::uitest::PumpUntilIdle();
+    EXPECT_TRUE(page.IsWindowVisible());
+    EXPECT_TRUE(frame.m_WifiSsid.empty());
+    EXPECT_TRUE(frame.m_WifiPassword.empty());
+    EXPECT_NE(frame.WizardState, kStateWifiProgress);
+  });
+}
+
 TEST_F(WifiInputTest, FieldsLimitsModeChangeAndMask) {
   plat::SetMachineSetting("AnsiCodePage", "936");
   RecordingFrame frame(nullptr, u"English");

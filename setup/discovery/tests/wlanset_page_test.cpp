@@ -10,6 +10,7 @@
 #include <plat/uitest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -219,6 +220,9 @@ TEST_F(WlansetPage, SearchAfterConfigurationChoosesTheAddressToMatch) {
        longestName.c_str(), {true}},
       {"an address in the record that is none matches nothing", 2, 1, u"",
        {Found(u"10.1.2.3,x", u"", u"VX ZX5531B7 Series")}, false, "", {true}, "10.1.2.3,x"},
+      // A text that fills its field without its end was cut short.
+      {"settings from the PC, a record text without its end: no target", 1, 1, u"", {}, false, "", {},
+       "VXPRINTER0123456"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -228,7 +232,8 @@ TEST_F(WlansetPage, SearchAfterConfigurationChoosesTheAddressToMatch) {
     TestPage& page = MakePage();
     page.m_Result.result = 0;
     page.m_Result.reachability = c.reachability;
-    strcpy(page.m_Result.ipv4, c.recordIpv4);
+    memset(page.m_Result.ipv4, 0, sizeof page.m_Result.ipv4);
+    memcpy(page.m_Result.ipv4, c.recordIpv4, std::min(strlen(c.recordIpv4), sizeof page.m_Result.ipv4));
     strcpy(page.m_Result.ipv6, "fd00::5");
     page.answers = c.answers;
     EXPECT_EQ(page.WifiSearchAfterConfig(), c.found);

@@ -4,6 +4,7 @@
 #include <plat/spooler.h>
 #include <winspool_setup.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -88,18 +89,25 @@ TEST_F(PackagePrinters, NewDefaultPrinterByConnection) {
     const char* what;
     int kind;
     int driverOnly;
-    const char16_t* port;    // the frame's selected USB port
+    const char16_t* found;   // the USB search's first printer's port, nullptr for none
+    const char16_t* port;    // the port the older install route made its printer on
     const char16_t* target;  // the first network target's printer name, nullptr for none
     const char16_t* expected;
   } cases[] = {
-      {"USB printer on the selected port", kConnectionUsb, 0, u"USB001", nullptr, u"VX ZX5531C7 Series"},
-      {"driver only", kConnectionUsb, 1, u"USB001", nullptr, u"Old Default"},
-      {"no printer on that port", kConnectionUsb, 0, u"USB004", nullptr, u"Old Default"},
-      {"network printer", kConnectionNetwork, 0, u"", u"VX ZX5531C7 Series (Network)", u"VX ZX5531C7 Series (Network)"},
-      {"no network target", kConnectionNetwork, 0, u"", nullptr, u"Old Default"},
-      {"target not installed", kConnectionNetwork, 0, u"", u"Never Added", u"Old Default"},
+      // The one-click route writes no port of its own: the search's first
+      // printer names it.
+      {"USB printer on the searched port", kConnectionUsb, 0, u"USB001", u"", nullptr, u"VX ZX5531C7 Series"},
+      {"USB printer on the older route's port", kConnectionUsb, 0, u"USB002", u"USB001", nullptr, u"VX ZX5531C7 Series"},
+      {"USB printer without a search", kConnectionUsb, 0, nullptr, u"USB001", nullptr, u"VX ZX5531C7 Series"},
+      {"driver only", kConnectionUsb, 1, u"USB001", u"USB001", nullptr, u"Old Default"},
+      {"no printer on that port", kConnectionUsb, 0, u"USB004", u"", nullptr, u"Old Default"},
+      {"no port at all", kConnectionUsb, 0, nullptr, u"", nullptr, u"Old Default"},
+      {"network printer", kConnectionNetwork, 0, u"USB001", u"", u"VX ZX5531C7 Series (Network)",
+       u"VX ZX5531C7 Series (Network)"},
+      {"no network target", kConnectionNetwork, 0, nullptr, u"", nullptr, u"Old Default"},
+      {"target not installed", kConnectionNetwork, 0, nullptr, u"", u"Never Added", u"Old Default"},
       // A name longer than 127 characters is not cut to another printer's.
-      {"over-long name", kConnectionNetwork, 0, u"", longName.c_str(), u"Old Default"},
+      {"over-long name", kConnectionNetwork, 0, nullptr, u"", longName.c_str(), u"Old Default"},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(SetDefaultPrinterW(u"Old Default"));
@@ -107,6 +115,7 @@ TEST_F(PackagePrinters, NewDefaultPrinterByConnection) {
     frame.ConnectionKind = c.kind;
     frame.m_bNoPrinterInstall = c.driverOnly;
     wcscpy_s(frame.m_ModelKey, 260, u"VX ZX5531C7 Series");
+    if (c.found) wcscpy_s(frame.m_UsbPrinters.emplace_back().portName, std::size(PrinterRecord{}.portName), c.found);
     wcscpy_s(frame.m_UsbPortName, 260, c.port);
     if (c.target) wcscpy_s(frame.m_NetInstallTargets.emplace_back().printerName, 256, c.target);
     CDlg_Install page(&frame);

@@ -196,6 +196,16 @@ uint32_t Canvas::At(int x, int y) const {
   return (uint32_t{Byte(p[0])} << 16) | (uint32_t{Byte(p[1])} << 8) | Byte(p[2]);
 }
 
+Canvas Canvas::Mirrored() const {
+  Canvas out = *this;
+  for (int y = 0; y < height_; ++y)
+    for (int x = 0; x < width_; ++x)
+      for (int k = 0; k < 3; ++k)
+        out.rgb_[(static_cast<size_t>(y) * width_ + x) * 3 + k] =
+            rgb_[(static_cast<size_t>(y) * width_ + (width_ - 1 - x)) * 3 + k];
+  return out;
+}
+
 namespace {
 
 // Writes a PNG of 8-bit channels (3: RGB, 4: RGBA) whose rows `fillRow`
@@ -231,6 +241,41 @@ bool Canvas::SavePng(const std::string& path) const {
     for (size_t i = 0; i < static_cast<size_t>(width_) * 3; ++i)
       row[i] = Byte(rgb_[static_cast<size_t>(y) * width_ * 3 + i]);
   });
+}
+
+bool Canvas::SaveBmp(const std::string& path) const {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return false;
+  auto put16 = [&](uint32_t v) {
+    fputc(static_cast<int>(v & 0xFF), f);
+    fputc(static_cast<int>((v >> 8) & 0xFF), f);
+  };
+  auto put32 = [&](uint32_t v) {
+    put16(v & 0xFFFF);
+    put16(v >> 16);
+  };
+  const uint32_t pixels = static_cast<uint32_t>(width_) * static_cast<uint32_t>(height_) * 4;
+  // The file header, then a 40-byte information header; rows bottom up,
+  // each pixel blue, green, red and an unused byte.
+  fputc('B', f);
+  fputc('M', f);
+  put32(14 + 40 + pixels);
+  put32(0);
+  put32(14 + 40);
+  put32(40);
+  put32(static_cast<uint32_t>(width_));
+  put32(static_cast<uint32_t>(height_));
+  put16(1);
+  put16(32);
+  put32(0);
+  put32(pixels);
+  put32(2835);
+  put32(2835);
+  put32(0);
+  put32(0);
+  for (int y = height_ - 1; y >= 0; --y)
+    for (int x = 0; x < width_; ++x) put32(At(x, y));
+  return fclose(f) == 0;
 }
 
 bool Canvas::SaveJpeg(const std::string& path, int quality) const {

@@ -1,7 +1,7 @@
 // The image generator's drawing surface: an opaque RGB picture on which
 // shapes are filled with 4 x 4 samples per pixel (smooth edges), text is
-// drawn with FreeType, and which is written as PNG, JPEG or (with other
-// frames) an animated GIF.
+// drawn with FreeType, and which is written as PNG, JPEG, a 32-bit bitmap
+// file or (with other frames) an animated GIF.
 #pragma once
 
 #include <cstdint>
@@ -61,9 +61,13 @@ class Canvas {
 
   // 0xRRGGBB of a pixel.
   uint32_t At(int x, int y) const;
+  // The picture flipped left to right (for a layout read right to left).
+  Canvas Mirrored() const;
 
   bool SavePng(const std::string& path) const;
   bool SaveJpeg(const std::string& path, int quality = 92) const;
+  // A bitmap file of 32 bits per pixel (the unused byte 0).
+  bool SaveBmp(const std::string& path) const;
 
  private:
   void Blend(int x, int y, Colour c, float coverage);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "painted_pixels.h"
 #include "uninst_complete.h"
 #include "uninst_doing.h"
 #include "uninst_fixture.h"
@@ -37,6 +38,10 @@ TEST_F(UninstallTest, WholeRemovalWithoutALanguageModuleRunsOnTheProgramsOwnPage
               EXPECT_EQ(ListView_GetItemCount(list->m_PrinterList.m_hWnd), 2);
               EXPECT_EQ(WindowText(list->m_btnDeleteAll.m_hWnd), u"全部删除");
               Paint(dialog, "own-uninstall-list");
+              // The close button shows on the frame: its disc is dark around the white cross.
+              HWND close = GetDlgItem(dialog, 1109);
+              ASSERT_TRUE(close && IsWindowVisible(close));
+              EXPECT_GT(plat::uitest::CountPixelsIn(dialog, close, [](unsigned p) { return plat::uitest::IsDark(p, 0xA0); }), 60);
               ASSERT_TRUE(plat::uitest::Click(list->m_btnDeleteAll.m_hWnd));
               ASSERT_TRUE(frame->m_pRemovingPage);
               EXPECT_EQ(WindowText(frame->m_pRemovingPage->m_Status.m_hWnd), u"卸载正在进行中，请您等待...");

@@ -13,6 +13,7 @@
 #include <setupapi.h>
 #include <snapshot.h>
 #include <winspool.h>
+#include <winspool_setup.h>
 
 #include <filesystem>
 #include <memory>
@@ -560,6 +561,14 @@ TEST_F(OddConfiguration, FolderTextsThatNameNoFolderOfThePackageTakeNothing) {
         std::u16string(u"C:\\Windows\\System32\\Other\\keep.txt"),
         std::u16string(u"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Other\\keep.txt")})
     Put(file);
+  // The spooler's first start on a machine makes its environment's keys and
+  // driver folder, which on Windows are there before any removal runs; the
+  // removal's first spooler call must not show them as its own.
+  DWORD needed = 0, returned = 0;
+  EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &returned);
+  WCHAR driverFolder[MAX_PATH] = {};
+  ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(driverFolder),
+                                         sizeof driverFolder, &needed));
   for (const auto& c : cases) {
     std::string config = UninstallConfig("1");
     config.replace(config.find(folders), folders.size(), c.replacement);

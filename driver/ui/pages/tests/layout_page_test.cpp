@@ -1,12 +1,15 @@
 // The Layout page and its advanced image dialog driven as a user drives
 // them in the document sheet: the refusals between pages per sheet, poster,
 // two-sided printing, watermark, negative image and scale; order, border,
-// orientation and scale; the preview; and the devmode the sheet returns.
+// orientation and scale; the preview; the painted closed fields of the
+// owner-drawn lists; and the devmode the sheet returns.
 #include <gtest/gtest.h>
 #include <plat/gditest.h>
+#include <plat/machine.h>
 
 #include <algorithm>
 #include <fstream>
+#include <string>
 
 #include "basic_page.h"
 #include "layout_page.h"
@@ -72,6 +75,90 @@ TEST_F(LayoutPage, ClosedFieldsReselectTheCurrentLayoutOnFineScreens) {
       EXPECT_EQ(SendMessageW(orderList, CB_GETCURSEL, 0, 0), c.reselects ? orderAt : 0);
       EXPECT_EQ(WorkPriv(page).MultipleUp, c.nup);
       EXPECT_EQ(WorkPriv(page).PageOrder, c.order);
+    });
+  }
+}
+
+// The box of the pixels of `ink` (or of every colour but `ink` when `other`)
+// in the rows [top, bottom) of a painted window.
+RECT InkBox(const plat::gdi::WindowPixels& p, COLORREF ink, bool other, int top, int bottom, int left, int right) {
+  RECT box{right, bottom, left, top};
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) {
+      const unsigned px = p.rgb[(size_t)y * p.width + x];
+      const COLORREF c = RGB((px >> 16) & 0xFF, (px >> 8) & 0xFF, px & 0xFF);
+      if ((c == ink) != other) {
+        box.left = std::min<LONG>(box.left, x);
+        box.right = std::max<LONG>(box.right, x + 1);
+        box.top = std::min<LONG>(box.top, y);
+        box.bottom = std::max<LONG>(box.bottom, y + 1);
+      }
+    }
+  return box;
+}
+
+// The box of the ink of `text` written in `font`, as a label would write it.
+RECT TextInk(HFONT font, const WCHAR* text) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  BITMAPINFO bi{};
+  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 200, -40, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP b = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ oldBitmap = SelectObject(dc, b);
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  RECT all{0, 0, 200, 40};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetTextColor(dc, RGB(0, 0, 0));
+  SetBkMode(dc, TRANSPARENT);
+  TextOutW(dc, 4, 4, text, lstrlenW(text));
+  plat::gdi::WindowPixels p;
+  p.width = 200;
+  p.height = 40;
+  p.rgb.assign(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + 200 * 40);
+  for (unsigned& px : p.rgb) px &= 0xFFFFFF;
+  SelectObject(dc, oldFont);
+  SelectObject(dc, oldBitmap);
+  DeleteObject(b);
+  DeleteDC(dc);
+  return InkBox(p, RGB(255, 255, 255), true, 0, 40, 0, 200);
+}
+
+// The closed fields of the owner-drawn pages-per-sheet and order lists, as
+// painted: the text in the page's font, and the highlight of a focused list
+// across the whole field, a pixel inside the box's edge above and below.
+TEST_F(LayoutPage, ClosedFieldsWriteInThePagesFontAndHighlightTheWholeField) {
+  for (const char* dpi : {"96", "120"}) {
+    SCOPED_TRACE(dpi);
+    plat::SetMachineSetting("ScreenDpi", dpi);
+    InitDefaultDevmode(input_.get(), uitestfix::kDriver);
+    input_->dmPrivate.MultipleUp = 4;
+    input_->dmPrivate.PageOrder = 2;
+    Run(kLayoutPage, [&](HWND, HWND page) {
+      HFONT font = reinterpret_cast<HFONT>(SendMessageW(page, WM_GETFONT, 0, 0));
+      ASSERT_NE(font, nullptr);
+      for (int id : {1044, 1046}) {
+        SCOPED_TRACE(id);
+        HWND list = Item(page, id);
+        SetFocus(list);
+        InvalidateRect(list, nullptr, TRUE);
+        PumpUntilIdle();
+        plat::gdi::WindowPixels p;
+        ASSERT_TRUE(plat::gdi::ReadWindowPixels(list, &p));
+        EXPECT_TRUE(plat::gdi::SaveWindowPng(page, plat::MachineRoot() + "/layout_field_" + dpi + "_" + std::to_string(id) + ".png"));
+        // Inside the sunken edge (2 pixels) and left of the drop-down button.
+        const int left = 2, right = p.width - 2 - GetSystemMetrics(SM_CXVSCROLL), top = 2, bottom = p.height - 2;
+        const RECT lit = InkBox(p, GetSysColor(COLOR_HIGHLIGHT), false, top, bottom, left, right);
+        ASSERT_LT(lit.top, lit.bottom);
+        EXPECT_EQ(lit.bottom - lit.top, SendMessageW(list, CB_GETITEMHEIGHT, (WPARAM)-1, 0));
+        EXPECT_EQ(lit.top - top, bottom - lit.bottom) << "highlight rows " << lit.top << " to " << lit.bottom;
+        WCHAR text[64] = {};
+        SendMessageW(list, CB_GETLBTEXT, SendMessageW(list, CB_GETCURSEL, 0, 0), reinterpret_cast<LPARAM>(text));
+        ASSERT_NE(text[0], 0);
+        const RECT ink = InkBox(p, GetSysColor(COLOR_HIGHLIGHT), true, lit.top, lit.bottom, lit.left, lit.right);
+        const RECT want = TextInk(font, text);
+        EXPECT_NEAR(ink.right - ink.left, want.right - want.left, 1) << plat::Utf8(text);
+        EXPECT_NEAR(ink.bottom - ink.top, want.bottom - want.top, 1) << plat::Utf8(text);
+      }
     });
   }
 }
@@ -401,6 +488,28 @@ TEST_F(LayoutPage, PreviewFollowsTheLayout) {
     ReleaseDC(preview, dc);
     EXPECT_TRUE(plat::gdi::SaveWindowPng(page, plat::MachineRoot() + "/layout_scaled.png"));
   });
+}
+
+// A devmode's page order that the order list does not offer for its pages
+// per sheet shows the picture of the order the list shows (each picture is
+// stored once): two pages in order 3 as order 0, four pages in order 0 as
+// order 2.
+TEST_F(LayoutPage, AnOrderTheListLacksShowsThePictureOfTheListsOrder) {
+  const struct {
+    short nup, order;
+    int picture;
+  } cases[] = {{2, 3, 7100}, {2, 1, 7110}, {4, 0, 7220}, {4, 1, 7220}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.nup) + " up, order " + std::to_string(c.order));
+    input_->dmPrivate.MultipleUp = c.nup;
+    input_->dmPrivate.PageOrder = c.order;
+    input_->dmPrivate.PageBorder = 0;
+    Run(kLayoutPage, [&](HWND, HWND page) {
+      InvalidateRect(page, nullptr, TRUE);
+      PumpUntilIdle();
+      EXPECT_EQ(CentreColour(Item(page, 1067)), paperfix::PictureColours().at(c.picture));
+    });
+  }
 }
 
 TEST_F(LayoutPage, UnsoundLayoutValuesOpenAndApply) {

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "devmode_std.h"
+#include "entry_points.h"
 #include "host_file.h"
 #include "page_framework.h"
 #include "propsheets.h"
@@ -39,9 +40,6 @@
 #include "watermark_list.h"
 #include "watermark_page.h"
 
-VX_EXTERN_C DWORD WINAPI DrvDeviceCapabilities(HANDLE, PWSTR, WORD, PVOID, PDEVMODEW);
-VX_EXTERN_C BOOL WINAPI DrvConvertDevMode(LPWSTR, PDEVMODEW, PDEVMODEW, PLONG, DWORD);
-VX_EXTERN_C BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO);
 
 namespace {
 

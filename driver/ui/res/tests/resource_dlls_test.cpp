@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "devmode_std.h"
+#include "entry_points.h"
+#include "layout_check.h"
 #include "page_framework.h"
 #include "paper_pages_fixture.h"
 #include "propsheets.h"
@@ -192,7 +194,7 @@ std::vector<int> BitmapIds() {
   for (int base : {7000, 7500, 7005, 7505}) {
     ids.push_back(base);
     for (int nup = 1; nup <= 3; ++nup)
-      for (int order = 0; order <= 5; ++order)
+      for (int order = nup == 1 ? 0 : 2; order <= (nup == 1 ? 1 : 5); ++order)
         for (int border = 0; border < 2; ++border) ids.push_back(base + nup * 100 + order * 10 + border);
     for (int poster : {0, 1, 10, 11, 20, 21}) ids.push_back(base + 400 + poster);
   }
@@ -388,109 +390,6 @@ TEST_F(BuiltDllMachine, TheSpoolersEntryPointsLoadTheLanguageDllInItsActivationC
 
 // ---- Every page and dialog, as a user sees it -----------------------------------------------
 
-std::u16string WindowTextOf(HWND w) {
-  WCHAR text[512] = {};
-  GetWindowTextW(w, text, 512);
-  return text;
-}
-std::string Narrow(const std::u16string& s) { return plat::Utf8(s); }
-
-// Where the controls of a page or dialog fall short: a label cut by its
-// control, two controls on top of each other, a control across the edge of
-// its group or outside the window. Labels are measured `stretch` times as
-// wide as they are (the English ones with the room a translation needs).
-std::vector<std::string> LayoutFaults(HWND window, double stretch) {
-  struct Item {
-    HWND w;
-    int id;
-    RECT r;
-    std::u16string cls;
-    LONG style;
-  };
-  std::vector<Item> items;
-  RECT client;
-  GetClientRect(window, &client);
-  for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    if (!IsWindowVisible(c)) continue;
-    WCHAR cls[64] = {};
-    GetClassNameW(c, cls, 64);
-    RECT r;
-    GetWindowRect(c, &r);
-    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
-    if (r.left > r.right) std::swap(r.left, r.right);  // a mirrored window
-    std::u16string name = cls;
-    std::transform(name.begin(), name.end(), name.begin(), [](char16_t ch) { return ch < 128 ? (char16_t)tolower(ch) : ch; });
-    if (name == u"combobox") {  // the closed field; the list drops over the page
-      const LRESULT field = SendMessageW(c, CB_GETITEMHEIGHT, (WPARAM)-1, 0);
-      r.bottom = std::min<LONG>(r.bottom, r.top + (LONG)field + 8);
-    }
-    items.push_back({c, GetDlgCtrlID(c), r, name, GetWindowLongW(c, GWL_STYLE)});
-  }
-  std::vector<std::string> faults;
-  auto where = [&](const Item& i) { return "control " + std::to_string(i.id) + " \"" + Narrow(WindowTextOf(i.w)) + "\""; };
-  auto isGroup = [](const Item& i) { return i.cls == u"button" && (i.style & BS_TYPEMASK) == BS_GROUPBOX; };
-  for (const Item& i : items) {
-    if (i.r.left < client.left || i.r.top < client.top || i.r.right > client.right || i.r.bottom > client.bottom)
-      faults.push_back(where(i) + " leaves the window");
-    const std::u16string text = WindowTextOf(i.w);
-    // A text the language DLL lacks shows as "id:<n> missing!".
-    std::vector<std::u16string> shown{text};
-    const bool list = i.cls == u"listbox";
-    if (list || i.cls == u"combobox") {
-      const LRESULT n = SendMessageW(i.w, list ? LB_GETCOUNT : CB_GETCOUNT, 0, 0);
-      for (LRESULT k = 0; k < n; ++k) {
-        WCHAR item[512] = {};
-        if (SendMessageW(i.w, list ? LB_GETTEXTLEN : CB_GETLBTEXTLEN, (WPARAM)k, 0) < 512)
-          SendMessageW(i.w, list ? LB_GETTEXT : CB_GETLBTEXT, (WPARAM)k, reinterpret_cast<LPARAM>(item));
-        shown.push_back(item);
-      }
-    }
-    for (const std::u16string& t : shown)
-      if (t.find(u"missing!") != std::u16string::npos) faults.push_back(where(i) + " shows " + Narrow(t));
-    if (text.empty() || list || i.cls == u"combobox" || i.cls == u"edit") continue;
-    HDC dc = GetDC(i.w);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(i.w, WM_GETFONT, 0, 0)));
-    TEXTMETRICW tm{};
-    GetTextMetricsW(dc, &tm);
-    SIZE extent{};
-    GetTextExtentPoint32W(dc, text.c_str(), (int)text.size(), &extent);
-    extent.cx = (LONG)(extent.cx * stretch + 0.5);
-    const LONG width = i.r.right - i.r.left, height = i.r.bottom - i.r.top;
-    if (i.cls == u"button") {
-      const UINT type = (UINT)(i.style & BS_TYPEMASK);
-      const bool box = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_RADIOBUTTON ||
-                       type == BS_AUTORADIOBUTTON || type == BS_3STATE || type == BS_AUTO3STATE;
-      const LONG room = isGroup(i) ? width - 16 : box && !(i.style & BS_PUSHLIKE) ? width - 18 : width - 6;
-      if (extent.cx > room) faults.push_back(where(i) + " is cut: " + std::to_string(extent.cx) + " > " + std::to_string(room));
-      if (!isGroup(i) && tm.tmHeight > height)
-        faults.push_back(where(i) + " is too low: " + std::to_string(tm.tmHeight) + " > " + std::to_string(height));
-    } else if (i.cls == u"static" && (i.style & SS_TYPEMASK) <= SS_RIGHT) {
-      RECT need{0, 0, (LONG)(width / stretch), 0};
-      DrawTextW(dc, text.c_str(), (int)text.size(), &need, DT_CALCRECT | DT_WORDBREAK);
-      need.right = (LONG)(need.right * stretch + 0.5);
-      if (need.right > width || need.bottom > height)
-        faults.push_back(where(i) + " is cut: needs " + std::to_string(need.right) + "x" + std::to_string(need.bottom) +
-                         " of " + std::to_string(width) + "x" + std::to_string(height));
-    }
-    SelectObject(dc, old);
-    ReleaseDC(i.w, dc);
-  }
-  for (size_t a = 0; a < items.size(); ++a)
-    for (size_t b = a + 1; b < items.size(); ++b) {
-      const Item &x = items[a], &y = items[b];
-      RECT both;
-      if (!IntersectRect(&both, &x.r, &y.r)) continue;
-      if (isGroup(x) || isGroup(y)) {
-        const Item& g = isGroup(x) ? x : y;
-        const Item& o = isGroup(x) ? y : x;
-        if (isGroup(o) || !EqualRect(&both, &o.r)) faults.push_back(where(o) + " crosses the edge of " + where(g));
-        continue;
-      }
-      faults.push_back(where(x) + " overlaps " + where(y));
-    }
-  return faults;
-}
-
 class BuiltPages : public paperfix::PaperSheet {
  protected:
   void SetUp() override {
@@ -527,61 +426,85 @@ class BuiltPages : public paperfix::PaperSheet {
   // Saves a picture of `window` and notes the faults of `inside`.
   void Look(HWND window, HWND inside, const std::string& name) {
     EXPECT_TRUE(plat::gdi::SaveWindowPng(window, folder_ + "/" + prefix_ + name + ".png")) << prefix_ << name;
-    for (const std::string& f : LayoutFaults(inside, stretch_)) ADD_FAILURE() << prefix_ << name << ": " << f;
+    for (const std::string& f : plat::uitest::LayoutFaults(inside, stretch_)) ADD_FAILURE() << prefix_ << name << ": " << f;
+  }
+  // Runs `show` once for every language at each of the two resolutions.
+  void EveryLanguage(const std::function<void(const Language&)>& show) {
+    for (const Language& l : kLanguages)
+      for (int dpi : {96, 120}) {
+        Show(l, dpi);
+        show(l);
+      }
+    printf("pictures in %s\n", folder_.c_str());
   }
   std::string folder_, prefix_;
 };
 
-// Every page and dialog from the built DLLs, at 96 and 120 dpi, in four
-// languages (one of them right to left), painted to PNG; no label is cut
-// and no control lies on another.
-TEST_F(BuiltPages, EveryPageAndDialogShowsWholeInFourLanguages) {
-  const char* codes[] = {"enus", "de", "ar", "zhcn"};
-  for (const char* code : codes)
-    for (int dpi : {96, 120}) {
-      const Language& l = *std::find_if(std::begin(kLanguages), std::end(kLanguages),
-                                        [&](const Language& x) { return std::string(x.code) == code; });
-      Show(l, dpi);
-      const char* pages[] = {"basic", "paper", "layout", "watermark"};
-      Run(0, [&](HWND sheet, HWND) {
-        for (int i = 0; i < 4; ++i) {
-          PropSheet_SetCurSel(sheet, nullptr, i);
-          plat::uitest::PumpUntilIdle();
-          HWND page = PropSheet_GetCurrentPageHwnd(sheet);
-          ASSERT_NE(page, nullptr);
-          EXPECT_EQ((GetWindowLongW(page, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0, l.rightToLeft);
-          Look(sheet, page, pages[i]);
-          // The pictures of a choice: two-sided along the long edge with
-          // collated copies, four pages per sheet.
-          if (i == 0) {
-            paperfix::ClickNow(paperfix::Item(page, 1125));
-            paperfix::ClickNow(paperfix::Item(page, 1008));
-            Look(sheet, page, "basic_long_edge");
-          }
-          if (i == 2) {
-            paperfix::ChooseData(paperfix::Item(page, 1044), 4);
-            Look(sheet, page, "layout_4up");
-          }
-          auto dialog = [&](int button, const char* name) {
-            RunDialog(page, button, [&](HWND d) { Look(d, d, name); }, IDCANCEL);
-          };
-          if (i == 1) dialog(1407, "custom_paper");
-          if (i == 2) dialog(1413, "advanced");
-          if (i == 3) dialog(1185, "text_watermark"), dialog(1186, "bitmap_watermark");
-        }
-      }, false);
-      DEVICEPROPERTYHEADER device{sizeof(device), 0, printer_, const_cast<LPWSTR>(uitestfix::kPrinter)};
-      plat::uitest::OnModalIdle([&](HWND sheet) {
+// Every page and dialog from the built DLLs, in every language of the
+// DLLs (two of them right to left) at 96 and 120 dpi, painted to PNG; no
+// label is cut and no control lies on another. One test a page set, each
+// going through the languages in one process, so that the sets run side by
+// side.
+TEST_F(BuiltPages, TheDocumentPagesShowWholeInEveryLanguage) {
+  EveryLanguage([&](const Language& l) {
+    const char* pages[] = {"basic", "paper", "layout", "watermark"};
+    Run(0, [&](HWND sheet, HWND) {
+      for (int i = 0; i < 4; ++i) {
+        PropSheet_SetCurSel(sheet, nullptr, i);
         plat::uitest::PumpUntilIdle();
-        Look(sheet, PropSheet_GetCurrentPageHwnd(sheet), "device");
-        plat::uitest::Click(GetDlgItem(sheet, IDCANCEL));
-      });
-      uitestfix::DeviceSheetHost::Header() = reinterpret_cast<LPARAM>(&device);
-      DWORD result = 0;
-      CommonPropertySheetUIW(nullptr, &uitestfix::DeviceSheetHost::Provider, 0, &result);
-      EXPECT_EQ(plat::uitest::PendingModalScript(), 0u);
-    }
-  printf("pictures in %s\n", folder_.c_str());
+        HWND page = PropSheet_GetCurrentPageHwnd(sheet);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ((GetWindowLongW(page, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0, l.rightToLeft);
+        Look(sheet, page, pages[i]);
+        // The pictures of a choice: two-sided along the long edge with
+        // collated copies, four pages per sheet.
+        if (i == 0) {
+          paperfix::ClickNow(paperfix::Item(page, 1125));
+          paperfix::ClickNow(paperfix::Item(page, 1008));
+          Look(sheet, page, "basic_long_edge");
+        }
+        if (i == 2) {
+          paperfix::ChooseData(paperfix::Item(page, 1044), 4);
+          Look(sheet, page, "layout_4up");
+        }
+      }
+    }, false);
+  });
+}
+
+TEST_F(BuiltPages, TheDialogsOfThePagesShowWholeInEveryLanguage) {
+  EveryLanguage([&](const Language&) {
+    Run(1, [&](HWND sheet, HWND page) {
+      auto dialog = [&](int button, const char* name) {
+        RunDialog(page, button, [&](HWND d) { Look(d, d, name); }, IDCANCEL);
+      };
+      dialog(1407, "custom_paper");
+      PropSheet_SetCurSel(sheet, nullptr, 2);
+      plat::uitest::PumpUntilIdle();
+      page = PropSheet_GetCurrentPageHwnd(sheet);
+      dialog(1413, "advanced");
+      PropSheet_SetCurSel(sheet, nullptr, 3);
+      plat::uitest::PumpUntilIdle();
+      page = PropSheet_GetCurrentPageHwnd(sheet);
+      dialog(1185, "text_watermark");
+      dialog(1186, "bitmap_watermark");
+    }, false);
+  });
+}
+
+TEST_F(BuiltPages, TheDevicePageShowsWholeInEveryLanguage) {
+  EveryLanguage([&](const Language&) {
+    DEVICEPROPERTYHEADER device{sizeof(device), 0, printer_, const_cast<LPWSTR>(uitestfix::kPrinter)};
+    plat::uitest::OnModalIdle([&](HWND sheet) {
+      plat::uitest::PumpUntilIdle();
+      Look(sheet, PropSheet_GetCurrentPageHwnd(sheet), "device");
+      plat::uitest::Click(GetDlgItem(sheet, IDCANCEL));
+    });
+    uitestfix::DeviceSheetHost::Header() = reinterpret_cast<LPARAM>(&device);
+    DWORD result = 0;
+    CommonPropertySheetUIW(nullptr, &uitestfix::DeviceSheetHost::Provider, 0, &result);
+    EXPECT_EQ(plat::uitest::PendingModalScript(), 0u);
+  });
 }
 
 }  // namespace

@@ -14,12 +14,10 @@
 #include <vector>
 
 #include "devmode.h"
+#include "entry_points.h"
 #include "events.h"
 #include "fuzz_support.h"
 
-VX_EXTERN_C DWORD WINAPI DrvDeviceCapabilities(HANDLE, PWSTR, WORD, PVOID, PDEVMODEW);
-VX_EXTERN_C BOOL WINAPI DrvConvertDevMode(LPWSTR, PDEVMODEW, PDEVMODEW, PLONG, DWORD);
-VX_EXTERN_C BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO);
 VX_EXTERN_C HRESULT WINAPI MxdcGetPDEVAdjustment(HANDLE, DWORD, PDEVMODEW, PVOID, PrintPropertiesCollection*);
 
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "devmode_std.h"
+#include "entry_points.h"
 #include "paper_table.h"
 #include "printer_data.h"
 #include "propsheets.h"
@@ -15,10 +16,6 @@
 #include "ui_entry_fixture.h"
 #include "uicontext.h"
 
-VX_EXTERN_C DWORD WINAPI DrvDeviceCapabilities(HANDLE, PWSTR, WORD, PVOID, PDEVMODEW);
-VX_EXTERN_C BOOL WINAPI DrvConvertDevMode(LPWSTR, PDEVMODEW, PDEVMODEW, PLONG, DWORD);
-VX_EXTERN_C BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO);
-VX_EXTERN_C BOOL WINAPI DrvUpgradePrinter(DWORD, LPBYTE);
 VX_EXTERN_C HRESULT WINAPI MxdcGetPDEVAdjustment(HANDLE, DWORD, PDEVMODEW, PVOID, PrintPropertiesCollection*);
 
 namespace {

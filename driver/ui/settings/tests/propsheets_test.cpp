@@ -412,8 +412,7 @@ TEST_F(PropertySheets, InfoHeaderAndSetResultOfBothSheets) {
 // The common controls are set up, and the context's resource DLLs loaded, in
 // the pages' activation context (made from the language DLL's manifest), as
 // the pages themselves run in it. Loads outside any context are journalled
-// too: the only one is the language DLL's first, which the context is made
-// from.
+// too: there is none, the language DLL's first load of the process included.
 TEST_F(PropertySheets, ControlsAndResourceDllsOfASheetAreSetUpInThePagesActivationContext) {
   ReleaseProcessUiState();
   ReleasePageActivationContext();
@@ -428,9 +427,7 @@ TEST_F(PropertySheets, ControlsAndResourceDllsOfASheetAreSetUpInThePagesActivati
   EXPECT_TRUE(has("InitCommonControlsEx" + context));
   EXPECT_TRUE(has("LoadLibraryExW " + language + context));
   EXPECT_TRUE(has("LoadLibraryExW " + plat::Utf8(uitestfix::ProgramFolder()) + "ZX5531B7ResBmp.dll" + context));
-  ASSERT_FALSE(seen.empty());
-  EXPECT_EQ(seen[0], "LoadLibraryExW " + language);
-  for (size_t i = 1; i < seen.size(); ++i) EXPECT_NE(seen[i].find(context), std::string::npos) << seen[i];
+  for (const std::string& e : seen) EXPECT_NE(e.find(context), std::string::npos) << e;
 }
 
 }  // namespace

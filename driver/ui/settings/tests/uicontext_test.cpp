@@ -51,12 +51,16 @@ class UiContextTest : public ::testing::Test {
     plat::CreateTestPrinter(u"VX Printer", kDriver);
   }
   void SetUp() override {
+    uitestfix::ForgetProcessUiState();
     plat::SetProgramImagePath(ProgramFolder() + u"spoolsv.exe");
     plat::SetMachineSetting("SystemLocale", "0409");
     SetLanguageSetting(kDriver, nullptr);
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"VX Printer"), &printer_, nullptr));
   }
-  void TearDown() override { ClosePrinter(printer_); }
+  void TearDown() override {
+    ClosePrinter(printer_);
+    uitestfix::ForgetProcessUiState();
+  }
 
   std::u16string FavoriteOfNewContext() {
     DriverUiContext* c = CreateUiContext(printer_, nullptr);

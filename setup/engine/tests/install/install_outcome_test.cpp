@@ -255,12 +255,15 @@ TEST_F(InstallOutcome, MultifunctionTypeWithABlankIsNoMultifunctionPackage) {
   setup_test::ExpectGoldenDiff(diff);
   setup_test::ExpectLinksAndProgramsOpenFiles(diff);
   EXPECT_TRUE(Journal("debug", "正在执行m_pfnInstallPrinterByDifx").empty());
+  // No scanner part and no desktop link to the scan application; the program
+  // group still has its two links to the scan programs the package names.
   EXPECT_TRUE(LinksIn(u"C:\\Users\\User\\Desktop").empty());
-  for (const std::u16string& link : LinksIn(kPrograms + u"VX ZX5531C7 Series"))
-    EXPECT_EQ(link.find(u"扫描"), std::u16string::npos) << plat::Utf8(link);
-  // Nothing links to the scan programs.
-  for (const std::string& link : plat::testing::DiffLines(diff, "link "))
-    for (const char* program : {"vxscan.exe", "pushset.exe"}) EXPECT_EQ(link.find(program), std::string::npos) << link;
+  for (const char* program : {"vxscan.exe", "pushset.exe"}) {
+    size_t links = 0;
+    for (const std::string& link : plat::testing::DiffLines(diff, "link "))
+      links += link.find(std::string("\\") + program) != std::string::npos;
+    EXPECT_EQ(links, 1u) << program;
+  }
 }
 
 TEST_F(InstallOutcome, FullDiskLeavesNoEntryNamingAMissingProgram) {

@@ -605,12 +605,38 @@ TEST_F(ShortcutStep, HelpLinkOpensTheDriverDirectoryWithoutTheLanguagesHelpFile)
   EXPECT_FALSE(fs::exists(OnDriveC("ProgramData/Microsoft/Windows/Start Menu/Programs/VX/VX B/无线网络配置工具.lnk")));
 }
 
-TEST_F(ShortcutStep, PrinterOnlyPackageGetsNoScanLinks) {
-  Package("0");
-  CreateShortcuts(u"VX A", u"C:\\Program Files", u"English");
-  auto links = SavedLinks();
-  EXPECT_EQ(links.size(), 4u) << ::testing::PrintToString(links);
-  for (const std::string& l : links) EXPECT_EQ(l.find("Scan"), std::string::npos) << l;
+// The two scan links are made whatever the package's kind, their targets
+// need not exist; a scan program the package does not name gets no link,
+// which would open the install folder itself.
+TEST_F(ShortcutStep, ScanLinksFollowTheScanProgramsThePackageNames) {
+  const std::string push = "<pushexe>PushScan\\pushset.exe</pushexe>", app = "<appexe>ScanApp\\vxscan.exe</appexe>";
+  const struct {
+    const char* what;
+    const char* multiFunc;
+    bool push, app;
+  } cases[] = {
+      {"a printer-only package naming both", "0", true, true},
+      {"a multifunction package naming both", "1", true, true},
+      {"a printer-only package naming only the scan application", "0", false, true},
+      {"a multifunction package naming only the push-scan manager", "1", true, false},
+      {"a multifunction package naming neither", "1", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string body = kShortcutPackage;
+    if (!c.push) body.erase(body.find(push), push.size());
+    if (!c.app) body.erase(body.find(app), app.size());
+    Config(body, c.multiFunc);
+    CreateShortcuts(u"VX A", u"C:\\Program Files", u"English");
+    const std::vector<std::string> links = SavedLinks();
+    auto count = [&](const char* name) {
+      return std::count_if(links.begin(), links.end(),
+                           [&](const std::string& l) { return l.find(name) != std::string::npos; });
+    };
+    EXPECT_EQ(count("韦创推扫管理器.lnk"), c.push ? 1 : 0) << ::testing::PrintToString(links);
+    EXPECT_EQ(count("韦创扫描应用软件.lnk"), c.app ? 1 : 0) << ::testing::PrintToString(links);
+    EXPECT_EQ(links.size(), 4u + c.push + c.app) << ::testing::PrintToString(links);
+  }
 }
 
 TEST_F(ShortcutStep, TwoModelsGetTwoGroupsUnderTheFirstFolder) {

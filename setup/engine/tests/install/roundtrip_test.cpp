@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -322,17 +324,53 @@ TEST_P(RoundTrip, RemovalLeavesOnlyWhatNoStepTakes) {
 // whole bus, a printer the removal cannot find by its driver name. Each is
 // refused with the staging failure box before anything is placed, and the
 // machine is as it was.
-class PackageValues : public RoundTrip {};
+class PackageValues : public RoundTrip {
+ protected:
+  struct Change {
+    const char* name;
+    std::string from, to;
+  };
+  // Each change of `s`'s package on its own: the install ends with the
+  // staging failure box and the machine is as it was. `prepare` runs on
+  // each fresh copy of the package.
+  void ExpectRefusedBeforeAnythingIsPlaced(const Scenario& s, const std::vector<Change>& changes,
+                                           const std::function<void()>& prepare = {}) {
+    UsePackage(s);
+    if (HasFatalFailure()) return;
+    const std::string modelKey = std::string(s.package) == "mfp" ? "VX ZX5531C7 Series" : "VX ZX5531B7 Series";
+    PlaceDecoys(modelKey);
+    Connect(s);
+    if (HasFatalFailure()) return;
+    const std::vector<std::string> skip = {"C:\\Package", "C:\\Decoys"};
+    const plat::testing::MachineSnapshot before = setup_test::GoldenSnapshot(skip);
+    for (const Change& c : changes) {
+      SCOPED_TRACE(c.name);
+      frame_.m_PackageModels.clear();
+      UsePackage(s);
+      if (prepare) prepare();
+      ASSERT_TRUE(setup_test::RewriteConfig(s.package, c.from, c.to));
+      plat::ScriptMessageBox(IDOK, u"文件拷贝失败。");
+      int exitCode = -1;
+      try {
+        RunInstallSequence(&page_);
+      } catch (const plat::ProcessExit& e) {
+        exitCode = static_cast<int>(e.code);
+      }
+      EXPECT_EQ(exitCode, 1);
+      EXPECT_EQ(plat::PendingMessageBoxScript(), 0u);
+      const std::vector<std::string> diff = plat::testing::SnapshotDiff(before, setup_test::GoldenSnapshot(skip));
+      EXPECT_TRUE(diff.empty()) << ::testing::PrintToString(diff);
+      if (!diff.empty()) return;
+    }
+  }
+};
 
 TEST_F(PackageValues, ValuesTheRemovalCouldNotFindAgainAreRefusedBeforeAnythingIsPlaced) {
   const Scenario usb{"PrinterOnlyWindows10Usb", "printer", "10.0.19045", true, nullptr, IDCANCEL};
   const std::string dirs = "<Dir>VX</Dir>\n      <Dir>ZX5531B7 Series</Dir>";
   const std::string driver = "<PriModel ID=\"VX ZX5531B7 Series\">VX ZX5531B7 Series</PriModel>";
   const std::string flag = "<Flag ID=\"VX ZX5531B7 Series\">USBPRINT\\VXZX5531B7-series016D</Flag>";
-  const struct {
-    const char* name;
-    std::string from, to;
-  } cases[] = {
+  const Change cases[] = {
       {"one folder level", dirs, "<Dir>VX</Dir>"},
       {"three folder levels", dirs, dirs + "<Dir>Extra</Dir>"},
       {"an empty folder text", dirs, "<Dir>VX</Dir><Dir></Dir>"},
@@ -344,34 +382,36 @@ TEST_F(PackageValues, ValuesTheRemovalCouldNotFindAgainAreRefusedBeforeAnythingI
       {"a driver name longer than the removal keeps", driver,
        "<PriModel ID=\"VX ZX5531B7 Series\">" + std::string(128, 'D') + "</PriModel>"},
       {"no driver name for the chosen model", driver, "<PriModel ID=\"VX ZX5531B7 Series\"></PriModel>"},
+      // The printer of these would be made under the INF's own name, which
+      // the removal does not look for.
+      {"a driver name the INF does not install", driver, "<PriModel ID=\"VX ZX5531B7 Series\">Foo Series</PriModel>"},
+      {"a driver name of the longest length the removal keeps", driver,
+       "<PriModel ID=\"VX ZX5531B7 Series\">" + std::string(127, 'D') + "</PriModel>"},
+      {"a driver name that climbs out", driver, "<PriModel ID=\"VX ZX5531B7 Series\">..</PriModel>"},
+      {"a driver name with blanks around it", driver,
+       "<PriModel ID=\"VX ZX5531B7 Series\"> VX ZX5531B7 Series </PriModel>"},
+      {"a first folder with a leading blank", dirs, "<Dir> VX</Dir>\n      <Dir>ZX5531B7 Series</Dir>"},
+      {"a first folder with a trailing dot", dirs, "<Dir>VX.</Dir>\n      <Dir>ZX5531B7 Series</Dir>"},
+      {"a first folder with a leading dot", dirs, "<Dir>.VX</Dir>\n      <Dir>ZX5531B7 Series</Dir>"},
       {"a device entry naming only a bus", flag, "<Flag ID=\"VX ZX5531B7 Series\">USBPRINT</Flag>"},
       {"a device entry naming the keyboards' bus", flag, "<Flag ID=\"VX ZX5531B7 Series\">HID\\</Flag>"},
   };
-  UsePackage(usb);
-  if (HasFatalFailure()) return;
-  PlaceDecoys("VX ZX5531B7 Series");
-  Connect(usb);
-  if (HasFatalFailure()) return;
-  const std::vector<std::string> skip = {"C:\\Package", "C:\\Decoys"};
-  const plat::testing::MachineSnapshot before = setup_test::GoldenSnapshot(skip);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    frame_.m_PackageModels.clear();
-    UsePackage(usb);
-    ASSERT_TRUE(setup_test::RewriteConfig("printer", c.from, c.to));
-    plat::ScriptMessageBox(IDOK, u"文件拷贝失败。");
-    int exitCode = -1;
-    try {
-      RunInstallSequence(&page_);
-    } catch (const plat::ProcessExit& e) {
-      exitCode = static_cast<int>(e.code);
-    }
-    EXPECT_EQ(exitCode, 1);
-    EXPECT_EQ(plat::PendingMessageBoxScript(), 0u);
-    const std::vector<std::string> diff = plat::testing::SnapshotDiff(before, setup_test::GoldenSnapshot(skip));
-    EXPECT_TRUE(diff.empty()) << ::testing::PrintToString(diff);
-    if (!diff.empty()) return;
-  }
+  ExpectRefusedBeforeAnythingIsPlaced(usb, std::vector<Change>(std::begin(cases), std::end(cases)));
+}
+
+// The fax printer of a multifunction model is made by Plug and Play under
+// the fax INF's name for it as well.
+TEST_F(PackageValues, AFaxNameTheFaxInfDoesNotInstallIsRefusedBeforeAnythingIsPlaced) {
+  const Scenario usb{"MultifunctionWindows7Usb", "mfp", "6.1.7601", true, nullptr, IDOK};
+  ExpectRefusedBeforeAnythingIsPlaced(
+      usb,
+      {{"a fax name the fax INF does not install", "<FaxModel ID=\"VX ZX5531C7 Series\">VX ZX5531C7 Fax</FaxModel>",
+        "<FaxModel ID=\"VX ZX5531C7 Series\">VX ZX5531C7 Facsimile</FaxModel>"}},
+      [] {
+        std::ofstream(OnDriveC("Package/mfp/Fax/ZX5531Cfax.inf"), std::ios::binary)
+            << PrinterInf("\"VX ZX5531C7 Fax\" = Model.Install, USBPRINT\\VXZX5531C7-series5C07_Fax\r\n",
+                          "VX ZX5531C7 Fax=GENERIC_INSTALL,USBPRINT\\VXZX5531C7-series5C07_Fax");
+      });
 }
 
 const Scenario kScenarios[] = {
