@@ -16,6 +16,7 @@
 #include <strings.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -449,12 +451,39 @@ TEST_F(Windows10MultifunctionNetwork, OneTargetsPortRefusedByTheMonitor) {
 // child process. A write that does not fit fails there as on a real disk.
 class FullDisk : public WholeInstall, public ::testing::WithParamInterface<unsigned> {
  protected:
+  // Enters a mount namespace of this process's own whose mounts show nowhere
+  // else. Its mounts are made private from the root down; in a chroot the
+  // root is no mount point and cannot be, and the mounts are private only
+  // if the mount the chroot lies in is: a first mount tells.
+  static bool EnterPrivateMounts(std::string* why) {
+    // As root a mount namespace is enough; otherwise a user namespace brings the right to mount.
+    if (unshare(geteuid() == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0)
+      return *why = "no mount namespace: errno " + std::to_string(errno), false;
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) return true;
+    if (errno != EINVAL) return *why = "the mounts cannot be made private: errno " + std::to_string(errno), false;
+    const std::string probe = plat::MachineRoot() + "/mount-probe";
+    std::filesystem::create_directory(probe);
+    if (mount("tmpfs", probe.c_str(), "tmpfs", 0, "size=4k") != 0)
+      return *why = "no tmpfs can be mounted: errno " + std::to_string(errno), false;
+    bool shared = false;
+    std::ifstream table("/proc/self/mountinfo");
+    for (std::string line; std::getline(table, line);) {
+      std::istringstream fields(line);
+      std::string id, parent, device, root, point, options, tag;
+      fields >> id >> parent >> device >> root >> point >> options;
+      if (point != probe) continue;
+      while (fields >> tag && tag != "-") shared |= tag.rfind("shared:", 0) == 0;
+    }
+    // An unmount reaches every copy a shared mount made.
+    umount(probe.c_str());
+    std::filesystem::remove(probe);
+    if (shared) *why = "this chroot lies in a shared mount: a small drive mounted here would show outside";
+    return !shared;
+  }
+
   static void MountSmallDrive(unsigned slackPages) {
     namespace fs = std::filesystem;
     fs::path drive = fs::path(plat::MachineRoot()) / "c", saved = fs::path(plat::MachineRoot()) / "c.before-full-disk";
-    // As root a mount namespace is enough; otherwise a user namespace brings the right to mount.
-    ASSERT_EQ(unshare(geteuid() == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS), 0) << errno;
-    ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << errno;
     fs::rename(drive, saved);
     fs::create_directory(drive);
     ASSERT_EQ(mount("tmpfs", drive.c_str(), "tmpfs", 0, "size=64m"), 0) << errno;
@@ -539,8 +568,32 @@ TEST_P(FullDisk, Windows7UsbLeavesOnlyWholeFilesAndNothingHalfRegistered) {
   UsePackage("printer", "6.1.7601",
              PrinterInf("\"VX ZX5531B7 Series\" = Model.Install, USBPRINT\\VXZX5531B7-series016D\r\n", kDriverFiles));
   PlugPrinterOnUsb001();
-  // The mount namespace and the small drive belong to a child process.
-  EXPECT_EXIT(plat::test::RunReportingFailures([this] { InstallOnFullDisk(); }), ::testing::ExitedWithCode(0), "");
+  // The mount namespace and the small drive belong to a child process; a
+  // first child tells whether its mounts can stay its own.
+  int answer[2];
+  ASSERT_EQ(pipe(answer), 0);
+  const pid_t probe = fork();
+  ASSERT_GE(probe, 0);
+  if (probe == 0) {
+    std::string why;
+    const bool ok = EnterPrivateMounts(&why);
+    if (write(answer[1], why.data(), why.size()) < 0) _exit(2);
+    _exit(ok ? 0 : 1);
+  }
+  close(answer[1]);
+  char text[256] = {};
+  const ssize_t got = read(answer[0], text, sizeof text - 1);
+  close(answer[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(probe, &status, 0), probe);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) GTEST_SKIP() << (got > 0 ? text : "no mount namespace");
+  EXPECT_EXIT(
+      {
+        std::string why;
+        if (!EnterPrivateMounts(&why)) _exit(1);
+        plat::test::RunReportingFailures([this] { InstallOnFullDisk(); });
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // From no room at all, through the disk filling during staging, the driver
