@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <list>
 #include <mutex>
 
 #include "files_internal.h"
@@ -18,6 +19,14 @@ namespace plat {
 namespace {
 
 std::mutex g_rootLock;
+// Every root this process has had, the last one current. A root's text is
+// never freed while the process runs: MachineRoot() hands out a reference,
+// and a thread still ending on the old machine may be reading it when the
+// process moves to a new one, or when the process ends.
+std::list<std::string>& Roots() {
+  static auto* roots = new std::list<std::string>;
+  return *roots;
+}
 std::string* g_root = nullptr;
 std::atomic<uint64_t> g_rootGeneration{0};
 
@@ -38,7 +47,7 @@ uint64_t MachineSettingsGeneration() { return g_settingsGeneration.load(); }
 const std::string& MachineRoot() {
   std::lock_guard<std::mutex> g(g_rootLock);
   if (!g_root) {
-    g_root = new std::string(DefaultRoot());
+    g_root = &Roots().emplace_back(DefaultRoot());
     std::error_code ec;
     std::filesystem::create_directories(*g_root, ec);
   }
@@ -48,8 +57,7 @@ const std::string& MachineRoot() {
 void SetMachineRoot(const std::string& linuxPath) {
   {
     std::lock_guard<std::mutex> g(g_rootLock);
-    delete g_root;
-    g_root = new std::string(linuxPath);
+    g_root = &Roots().emplace_back(linuxPath);
     std::error_code ec;
     std::filesystem::create_directories(*g_root, ec);
     // Programs this process starts live on the same machine.

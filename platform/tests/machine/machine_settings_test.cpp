@@ -44,3 +44,19 @@ TEST(MachineSettings, AReadSeesTheLastChangeOfAnyProcess) {
 }
 
 }  // namespace
+
+namespace {
+
+// A process that moves to another machine (each test does) keeps the old
+// root's text for whoever still holds it: a thread ending on the old
+// machine reads it after the move.
+TEST(MachineRoot, ARootHandedOutStaysWholeAfterTheProcessMoves) {
+  const std::string first = plat::MachineRoot();
+  const std::string& held = plat::MachineRoot();
+  plat::SetMachineRoot(first + "/moved");
+  EXPECT_EQ(held, first);
+  EXPECT_EQ(plat::MachineRoot(), first + "/moved");
+  plat::SetMachineRoot(first);
+}
+
+}  // namespace
