@@ -2,6 +2,7 @@
 // class "#32770", the standard and common controls), class longs, and
 // window properties.
 #include <algorithm>
+#include <atomic>
 
 #include "wm_window.h"
 
@@ -20,7 +21,7 @@ Classes& C() {
   return *c;
 }
 
-ClassRef MakeSystem(const char16_t* name, ATOM atom, WNDPROC proc, int wndExtra, UINT style, int bg) {
+ClassRef MakeSystem(const char16_t* name, ATOM atom, WNDPROC proc, int wndExtra, UINT style, int bg, HCURSOR cursor) {
   auto c = std::make_shared<WndClass>();
   c->name = name;
   c->atom = atom;
@@ -29,7 +30,7 @@ ClassRef MakeSystem(const char16_t* name, ATOM atom, WNDPROC proc, int wndExtra,
   c->style = style | CS_GLOBALCLASS;
   c->system = true;
   c->background = bg >= 0 ? reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(bg + 1)) : nullptr;
-  c->cursor = LoadCursorW(nullptr, IDC_ARROW);
+  c->cursor = cursor;
   return c;
 }
 
@@ -91,22 +92,29 @@ ClassRef FindClass(LPCWSTR name, HINSTANCE instance) {
 }
 
 void RegisterSystemClasses() {
+  // The arrow cursor is loaded before the window manager's lock is taken:
+  // loading it takes GDI's lock, and GDI holds its own while it asks the
+  // window manager about a window, so the other order could deadlock.
+  static std::atomic<bool> registered{false};
+  if (registered.load(std::memory_order_acquire)) return;
+  const HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
   WmGuard g(WmLock());
   Classes& c = C();
+  registered.store(true, std::memory_order_release);
   if (c.systemDone) return;
   c.systemDone = true;
-  c.system.push_back(MakeSystem(u"#32770", 0x8002, DefDlgProcW, DLGWINDOWEXTRA, CS_SAVEBITS | CS_DBLCLKS, COLOR_BTNFACE));
-  c.system.push_back(MakeSystem(u"Button", 0xC001, ButtonProc, 0, CS_DBLCLKS | CS_PARENTDC, -1));
-  c.system.push_back(MakeSystem(u"Static", 0xC002, StaticProc, 0, CS_DBLCLKS | CS_PARENTDC, -1));
-  c.system.push_back(MakeSystem(u"Edit", 0xC003, EditProc, 0, CS_DBLCLKS | CS_PARENTDC, -1));
-  c.system.push_back(MakeSystem(u"ComboBox", 0xC004, ComboBoxProc, 0, CS_DBLCLKS | CS_PARENTDC, -1));
-  c.system.push_back(MakeSystem(u"ListBox", 0xC005, ListBoxProc, 0, CS_DBLCLKS | CS_PARENTDC, -1));
-  c.system.push_back(MakeSystem(WC_LISTVIEWW, 0xC006, ListViewProc, 0, CS_DBLCLKS, COLOR_WINDOW));
-  c.system.push_back(MakeSystem(PROGRESS_CLASSW, 0xC007, ProgressProc, 0, CS_HREDRAW | CS_VREDRAW, -1));
-  c.system.push_back(MakeSystem(TRACKBAR_CLASSW, 0xC008, TrackbarProc, 0, CS_DBLCLKS, -1));
-  c.system.push_back(MakeSystem(UPDOWN_CLASSW, 0xC009, UpDownProc, 0, CS_HREDRAW | CS_VREDRAW, -1));
-  c.system.push_back(MakeSystem(TOOLTIPS_CLASSW, 0xC00A, ToolTipProc, 0, CS_DBLCLKS | CS_SAVEBITS, -1));
-  c.system.push_back(MakeSystem(WC_LINK, 0xC00B, LinkProc, 0, CS_DBLCLKS | CS_PARENTDC, -1));
+  c.system.push_back(MakeSystem(u"#32770", 0x8002, DefDlgProcW, DLGWINDOWEXTRA, CS_SAVEBITS | CS_DBLCLKS, COLOR_BTNFACE, arrow));
+  c.system.push_back(MakeSystem(u"Button", 0xC001, ButtonProc, 0, CS_DBLCLKS | CS_PARENTDC, -1, arrow));
+  c.system.push_back(MakeSystem(u"Static", 0xC002, StaticProc, 0, CS_DBLCLKS | CS_PARENTDC, -1, arrow));
+  c.system.push_back(MakeSystem(u"Edit", 0xC003, EditProc, 0, CS_DBLCLKS | CS_PARENTDC, -1, arrow));
+  c.system.push_back(MakeSystem(u"ComboBox", 0xC004, ComboBoxProc, 0, CS_DBLCLKS | CS_PARENTDC, -1, arrow));
+  c.system.push_back(MakeSystem(u"ListBox", 0xC005, ListBoxProc, 0, CS_DBLCLKS | CS_PARENTDC, -1, arrow));
+  c.system.push_back(MakeSystem(WC_LISTVIEWW, 0xC006, ListViewProc, 0, CS_DBLCLKS, COLOR_WINDOW, arrow));
+  c.system.push_back(MakeSystem(PROGRESS_CLASSW, 0xC007, ProgressProc, 0, CS_HREDRAW | CS_VREDRAW, -1, arrow));
+  c.system.push_back(MakeSystem(TRACKBAR_CLASSW, 0xC008, TrackbarProc, 0, CS_DBLCLKS, -1, arrow));
+  c.system.push_back(MakeSystem(UPDOWN_CLASSW, 0xC009, UpDownProc, 0, CS_HREDRAW | CS_VREDRAW, -1, arrow));
+  c.system.push_back(MakeSystem(TOOLTIPS_CLASSW, 0xC00A, ToolTipProc, 0, CS_DBLCLKS | CS_SAVEBITS, -1, arrow));
+  c.system.push_back(MakeSystem(WC_LINK, 0xC00B, LinkProc, 0, CS_DBLCLKS | CS_PARENTDC, -1, arrow));
   c.nextAtom = 0xC100;
 }
 
