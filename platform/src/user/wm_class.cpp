@@ -13,7 +13,6 @@ struct Classes {
   std::vector<ClassRef> local;   // registered by the program
   std::vector<ClassRef> system;  // predefined
   ATOM nextAtom = 0xC000;
-  bool systemDone = false;
 };
 
 Classes& C() {
@@ -100,9 +99,8 @@ void RegisterSystemClasses() {
   const HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
   WmGuard g(WmLock());
   Classes& c = C();
+  if (registered.load(std::memory_order_relaxed)) return;
   registered.store(true, std::memory_order_release);
-  if (c.systemDone) return;
-  c.systemDone = true;
   c.system.push_back(MakeSystem(u"#32770", 0x8002, DefDlgProcW, DLGWINDOWEXTRA, CS_SAVEBITS | CS_DBLCLKS, COLOR_BTNFACE, arrow));
   c.system.push_back(MakeSystem(u"Button", 0xC001, ButtonProc, 0, CS_DBLCLKS | CS_PARENTDC, -1, arrow));
   c.system.push_back(MakeSystem(u"Static", 0xC002, StaticProc, 0, CS_DBLCLKS | CS_PARENTDC, -1, arrow));
