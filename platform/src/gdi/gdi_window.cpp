@@ -72,9 +72,16 @@ Windows& W() {
   return *w;
 }
 
+// Asks the window manager (or the tests' source) where a window lies. Called
+// without GDI's lock: the window manager holds its own lock while it takes
+// GDI's (for a DC, a cursor), so GDI asks it nothing while holding its own.
 bool Geometry(HWND hwnd, WindowGeometry* g) {
-  Windows& w = W();
-  return w.source ? w.source(hwnd, g) : DefaultGeometry(hwnd, g);
+  WindowGeometrySource source;
+  {
+    VX_GDI_LOCK;
+    source = W().source;
+  }
+  return source ? source(hwnd, g) : DefaultGeometry(hwnd, g);
 }
 
 // The screen, which GetDC of no window draws on: a buffer of its own at the
@@ -121,15 +128,26 @@ void DropWindowSurface(HWND root) {
 
 namespace {
 
-// The painted pixels of a window's rectangle inside its root's buffer.
-bool WindowSurface(HWND hwnd, SurfaceDesc* out) {
+// Where a window's rectangle lies in its root's buffer, asked of the window
+// manager before GDI's lock is taken.
+struct SurfacePlace {
   WindowGeometry g;
-  if (!Geometry(hwnd, &g)) return false;
+  RECT r{};
+};
+bool PlaceOf(HWND hwnd, SurfacePlace* p) {
+  if (!Geometry(hwnd, &p->g)) return false;
+  if (hwnd == p->g.root || !GetWindowRect || !GetWindowRect(hwnd, &p->r)) p->r = p->g.rootWindow;
+  return true;
+}
+
+// The painted pixels of a window's rectangle inside its root's buffer; under
+// GDI's lock.
+bool WindowSurface(const SurfacePlace& p, SurfaceDesc* out) {
+  const WindowGeometry& g = p.g;
   auto it = W().buffers.find(g.root);
   if (it == W().buffers.end()) return false;
   Buffer& b = BufferFor(g);
-  RECT r;
-  if (hwnd == g.root || !GetWindowRect || !GetWindowRect(hwnd, &r)) r = g.rootWindow;
+  const RECT& r = p.r;
   int left = std::max<LONG>(0, r.left - g.rootWindow.left), top = std::max<LONG>(0, r.top - g.rootWindow.top);
   int right = std::min<LONG>(b.width, r.right - g.rootWindow.left), bottom = std::min<LONG>(b.height, r.bottom - g.rootWindow.top);
   if (right <= left || bottom <= top) return false;
@@ -140,15 +158,19 @@ bool WindowSurface(HWND hwnd, SurfaceDesc* out) {
 }  // namespace
 
 bool SaveWindowPng(HWND hwnd, const std::string& linuxPath) {
+  SurfacePlace place;
+  if (!PlaceOf(hwnd, &place)) return false;
   VX_GDI_LOCK;
   SurfaceDesc s;
-  return WindowSurface(hwnd, &s) && SaveSurfacePng(s, linuxPath);
+  return WindowSurface(place, &s) && SaveSurfacePng(s, linuxPath);
 }
 
 bool ReadWindowPixels(HWND hwnd, WindowPixels* out) {
+  SurfacePlace place;
+  if (!PlaceOf(hwnd, &place)) return false;
   VX_GDI_LOCK;
   SurfaceDesc s;
-  if (!WindowSurface(hwnd, &s)) return false;
+  if (!WindowSurface(place, &s)) return false;
   out->width = s.width;
   out->height = s.height;
   out->rgb.resize(static_cast<size_t>(s.width) * s.height);
@@ -167,10 +189,10 @@ namespace plat {
 // A DC for a window's client area in its root's buffer (for no window, the
 // screen's); released with GdiReleaseWindowDC.
 HDC GdiWindowDC(HWND hwnd) {
-  VX_GDI_LOCK;
   gdi::WindowGeometry g;
   if (!hwnd) g = gdi::ScreenGeometry();
   else if (!gdi::Geometry(hwnd, &g)) return nullptr;
+  VX_GDI_LOCK;
   gdi::Buffer& b = gdi::BufferFor(g);
   POINT origin{g.clientOrigin.x - g.rootWindow.left, g.clientOrigin.y - g.rootWindow.top};
   RECT clip{origin.x, origin.y, origin.x + g.clientSize.cx, origin.y + g.clientSize.cy};

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <plat/gditest.h>
 #include <plat/machine.h>
 #include <plat/uitest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -58,6 +61,32 @@ TEST(WindowClasses, DialogClassCopiedUnderANewName) {
   EXPECT_EQ(GetClassNameW(h, name, 32), 7);
   EXPECT_EQ(std::u16string(name), u"Flipdlg");
   DestroyWindow(h);
+}
+
+// The window manager takes GDI's lock while it holds its own: the first use
+// of a window class registers the predefined classes, which load the arrow
+// cursor, and a window's creation measures its frame on a screen DC. GDI
+// asks the window manager where a window is when it reads the window's
+// pixels. Run at once on two threads, the two must not wait on each other;
+// the ThreadSanitizer build reports any order of the two locks that could.
+TEST(WindowClasses, PredefinedClassesRegisterWhileGdiAsksWhereAWindowIs) {
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    plat::gdi::WindowPixels pixels;
+    do {
+      EXPECT_FALSE(plat::gdi::ReadWindowPixels(reinterpret_cast<HWND>(0x7FF0), &pixels));
+    } while (!done.load());
+  });
+  WNDCLASSW wc{};
+  EXPECT_TRUE(GetClassInfoW(nullptr, u"Button", &wc));
+  EXPECT_NE(wc.hCursor, nullptr);
+  for (int i = 0; i < 20; ++i) {
+    HWND h = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_CAPTION, 0, 0, 40, 30, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(h, nullptr);
+    DestroyWindow(h);
+  }
+  done.store(true);
+  reader.join();
 }
 
 TEST(Windows, WindowLongsReturnThePreviousValue) {
