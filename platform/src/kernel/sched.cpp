@@ -83,6 +83,11 @@ struct Waiter {
   bool idle;
   bool external;
   bool outside;  // waits with an extra (a message queue, a socket): another process may end it
+  // What it waits on, for a look by another thread of the process.
+  const KRef* objects = nullptr;
+  DWORD count = 0;
+  bool waitAll = false;
+  ThreadKey me{};
 };
 
 struct Sched {
@@ -317,6 +322,13 @@ void MaybeAdvanceLocked() {
   uint64_t next = UINT64_MAX;
   bool shared = s.blocked > 0;
   for (Waiter* w : s.idle) {
+    // A waiter on another process's objects polls them: one that has turned
+    // signalled wakes when its thread next runs, which on a loaded machine
+    // can be later than the grace period. Until then it counts as running.
+    if (w->external && AnySignaled(w->objects, w->count, w->waitAll, w->me)) {
+      s.pending = false;
+      return;
+    }
     next = std::min(next, w->deadline);
     shared = shared || w->external;
   }
@@ -603,7 +615,7 @@ DWORD WaitObjects(const KRef* objects, DWORD count, bool waitAll, DWORD timeoutM
       if (realTimeUp() && sh->epoch.load() == epoch) AdvanceToLocked(deadline);
       continue;
     }
-    Waiter w{wakeAt, true, external, extra != nullptr};
+    Waiter w{wakeAt, true, external, extra != nullptr, objects, count, waitAll, me};
     s.idle.push_back(&w);
     --s.running;
     PublishLocked();

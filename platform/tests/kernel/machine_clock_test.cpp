@@ -4,7 +4,15 @@
 #include <plat/machine.h>
 #include <windows.h>
 
+#include <signal.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "proc_child_fixture.h"
 
@@ -105,6 +113,66 @@ TEST_F(MachineClock, AProcessWhoseFirstThreadEndedRunsUntilItsLastThreadEnds) {
   DWORD code = 0;
   EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
   EXPECT_EQ(code, 7u);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+}
+
+// Holds the thread it is sent to for 600 ms of real time, as a loaded machine
+// may leave a thread unscheduled.
+std::atomic<bool> g_held{false};
+void HoldThread(int) {
+  g_held.store(true);
+  timespec t{0, 600 * 1000 * 1000};
+  while (nanosleep(&t, &t) != 0) {
+  }
+}
+
+struct Watcher {
+  HANDLE process;
+  HANDLE seen;
+  std::atomic<long> tid{0};
+};
+
+DWORD WINAPI WatchForTheEnd(LPVOID p) {
+  auto* w = static_cast<Watcher*>(p);
+  w->tid.store(static_cast<long>(syscall(SYS_gettid)));
+  if (WaitForSingleObject(w->process, INFINITE) == WAIT_OBJECT_0) SetEvent(w->seen);
+  return 0;
+}
+
+// A thread that waits for another process to end may be slow to run once it
+// has ended. The clock must wait for it to look: jumping to the earliest
+// deadline would run out a time-out of this process that its wake ends.
+TEST_F(MachineClock, AWaitersProcessEndSeenLateStillComesBeforeAJump) {
+  struct sigaction hold {};
+  hold.sa_handler = HoldThread;
+  struct sigaction before {};
+  ASSERT_EQ(sigaction(SIGUSR2, &hold, &before), 0);
+  // The child runs for 100 ms of real time and ends by itself.
+  std::u16string line = u"\"" + exe_ + u"\" wait 100 exit 3";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  Watcher w{pi.hProcess, CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  HANDLE watcher = CreateThread(nullptr, 0, WatchForTheEnd, &w, 0, nullptr);
+  ASSERT_TRUE(watcher);
+  while (!w.tid.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // The watcher is in its wait by now; it is held while the child ends.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  g_held.store(false);
+  ASSERT_EQ(syscall(SYS_tgkill, getpid(), w.tid.load(), SIGUSR2), 0);
+  while (!g_held.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const ULONGLONG start = GetTickCount64();
+  EXPECT_EQ(WaitForSingleObject(w.seen, 60000), WAIT_OBJECT_0);
+  EXPECT_LT(GetTickCount64() - start, 60000u);
+  WaitForSingleObject(watcher, INFINITE);
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+  EXPECT_EQ(code, 3u);
+  sigaction(SIGUSR2, &before, nullptr);
+  CloseHandle(watcher);
+  CloseHandle(w.seen);
   CloseHandle(pi.hProcess);
   CloseHandle(pi.hThread);
 }
