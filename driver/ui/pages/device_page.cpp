@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "page_framework.h"
+#include "printer_data.h"
 #include "ui_strings.h"
 #include "usb_sleep.h"
 
@@ -30,7 +31,6 @@ enum : int {
 
 constexpr UINT kTitle = 274;
 constexpr DWORD kPageHelp = 511;
-constexpr WCHAR kSleepValue[] = u"SleepTime";
 constexpr WCHAR kMakerSite[] = u"https://www.vx-printers.example/";
 constexpr WCHAR kInfKey[] = u"VX ZX5531B7-ZX5531C4-ZX5531C7 Series";
 constexpr WCHAR kInfModel[] = u"GENERIC_INSTALL,USBPRINT\\VXZX5531B7-series016D";
@@ -74,21 +74,10 @@ bool MaySetSleepTime(const WCHAR* printerName) {
   return printerName[0] && !wcschr(printerName, u'\\') && IsCallerAdmin();
 }
 
+// The stored sleep time, or 1 minute when it cannot be read.
 int StoredSleepTime(HANDLE printer) {
-  WCHAR text[32] = {};
-  DWORD type = 0, needed = 0;
-  if (GetPrinterDataW(printer, const_cast<LPWSTR>(kSleepValue), &type, (BYTE*)text, sizeof(text) - sizeof(WCHAR),
-                      &needed) != ERROR_SUCCESS ||
-      type != REG_SZ)
-    return 1;
-  text[31] = 0;
-  if (!text[0]) return 1;
-  int value = 0;
-  for (const WCHAR* p = text; *p; ++p) {
-    if (*p < u'0' || *p > u'9' || value > 100000) return 1;
-    value = value * 10 + (*p - u'0');
-  }
-  return value;
+  DWORD minutes = 0;
+  return ReadSleepTime(printer, &minutes) ? static_cast<int>(minutes) : 1;
 }
 
 int SelectedMinutes(HWND page) {
@@ -166,10 +155,7 @@ void ApplySleepTime(HWND page, DriverUiContext* c) {
   }
   WORD m = (WORD)minutes;
   SendAclSleepCommand(name, &m, true);
-  WCHAR text[260];
-  StringCchPrintfW(text, 260, u"%d", minutes);
-  const DWORD bytes = (DWORD)((std::char_traits<char16_t>::length(text) + 1) * sizeof(WCHAR));
-  SetPrinterDataW(c->printer, const_cast<LPWSTR>(kSleepValue), REG_SZ, (BYTE*)text, bytes);
+  WriteSleepTime(c->printer, static_cast<DWORD>(minutes));
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ constexpr PairNames kPairs[] = {
 
 const WCHAR kSleepTime[] = u"SleepTime";
 constexpr DWORD kSleepTimeMaxBytes = 522;
+// More minutes than a stored sleep time is read as.
+constexpr DWORD kSleepTimeMostMinutes = 1000000;
 
 }  // namespace
 
@@ -124,8 +126,16 @@ bool ReadSleepTime(HANDLE printer, DWORD* minutes) {
                       kSleepTimeMaxBytes, &needed) != ERROR_SUCCESS ||
       type != REG_SZ)
     return false;
+  // Only decimal digits up to the terminating zero are a sleep time; anything
+  // else (nothing, a sign, letters, a number past any time the device takes)
+  // cannot be read.
+  if (!text[0]) return false;
   DWORD value = 0;
-  for (const WCHAR* p = text; *p >= u'0' && *p <= u'9' && value < 100000000; ++p) value = value * 10 + (*p - u'0');
+  for (const WCHAR* p = text; *p; ++p) {
+    if (*p < u'0' || *p > u'9' || value > kSleepTimeMostMinutes / 10) return false;
+    value = value * 10 + (*p - u'0');
+  }
+  if (value > kSleepTimeMostMinutes) return false;
   *minutes = value;
   return true;
 }

@@ -41,5 +41,7 @@ void GetShortUserName(WCHAR* out, size_t cch);
 bool WritePrinterDataRecord(HANDLE printer);
 
 // The Device page's sleep time: "SleepTime", the decimal text as REG_SZ.
+// Reading it fails unless the value is that text (digits only, at most a
+// million minutes).
 bool WriteSleepTime(HANDLE printer, DWORD minutes);
 bool ReadSleepTime(HANDLE printer, DWORD* minutes);

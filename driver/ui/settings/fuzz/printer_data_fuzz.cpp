@@ -6,12 +6,13 @@
 // A pair reads as its data value's bytes exactly when its size value is a
 // REG_DWORD other than 0 and its data value a REG_BINARY of 1 byte up to the
 // cap; the upgrade leaves a record of 8 bytes of the current version or
-// newer; "SleepTime" reads when it is a text of at most 522 bytes, and its
-// leading digits are its minutes.
+// newer; "SleepTime" reads when it is a text of at most 522 bytes holding
+// only digits, at most a million minutes, and those digits are its minutes.
 #include <windows.h>
 #include <plat/machine.h>
 #include <plat/spooler.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -143,25 +144,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       vxfuzz::Check(bytes[i] == 0, "an upgraded record holds bytes its old record did not have");
   }
 
-  // The Device page's sleep time.
+  // The Device page's sleep time: only a text of digits, up to its zero or
+  // the value's end, of at most a million minutes.
   DWORD minutes = 0x7777;
   const bool read = ReadSleepTime(printer, &minutes);
-  vxfuzz::Check(read == (sleep.present && sleep.type == REG_SZ && sleep.bytes.size() <= 522),
-                "the sleep time reads when it should not or not when it should");
-  if (read) {
-    // Up to eight leading digits are the minutes (a last odd byte is a
-    // character of its own).
+  bool text = sleep.present && sleep.type == REG_SZ && sleep.bytes.size() <= 522;
+  uint64_t expected = 0;
+  size_t digits = 0;
+  if (text) {
+    // A last odd byte is a character of its own.
     const auto at = [&](size_t i) -> char16_t {
       const size_t b = 2 * i;
       return b >= sleep.bytes.size() ? 0
                                      : static_cast<char16_t>(sleep.bytes[b] |
                                                              (b + 1 < sleep.bytes.size() ? sleep.bytes[b + 1] << 8 : 0));
     };
-    DWORD expected = 0;
-    size_t digits = 0;
-    for (; digits < 8 && at(digits) >= u'0' && at(digits) <= u'9'; ++digits) expected = expected * 10 + (at(digits) - u'0');
-    const bool more = digits == 8 && at(8) >= u'0' && at(8) <= u'9';
-    if (!more) vxfuzz::Check(minutes == expected, "the sleep time is not its leading digits");
+    for (; at(digits) >= u'0' && at(digits) <= u'9'; ++digits)
+      expected = std::min<uint64_t>(expected * 10 + (at(digits) - u'0'), 10000000);
+    text = digits > 0 && at(digits) == 0 && expected <= 1000000;
   }
+  vxfuzz::Check(read == text, "the sleep time reads when it should not or not when it should");
+  if (read) vxfuzz::Check(minutes == expected, "the sleep time is not its digits");
   return 0;
 }

@@ -185,6 +185,24 @@ TEST_F(PrinterDataTest, SleepTimeIsDecimalText) {
   DWORD number = 5;
   ASSERT_EQ(Set(u"SleepTime", REG_DWORD, &number, 4), 0u);
   EXPECT_FALSE(ReadSleepTime(printer_, &minutes));
+  // Only a text of digits is a sleep time.
+  const struct {
+    std::u16string text;
+    bool read;
+    DWORD minutes;
+  } texts[] = {
+      {u"240", true, 240},      {u"0", true, 0},         {u"1000000", true, 1000000}, {u"", false, 0},
+      {u"12abc", false, 0},     {u"-5", false, 0},       {u" 5", false, 0},           {u"1000001", false, 0},
+      {u"99999999999", false, 0},
+  };
+  for (const auto& t : texts) {
+    ASSERT_EQ(Set(u"SleepTime", REG_SZ, t.text.c_str(), (DWORD)((t.text.size() + 1) * sizeof(char16_t))), 0u);
+    minutes = 0x7777;
+    EXPECT_EQ(ReadSleepTime(printer_, &minutes), t.read) << plat::Utf8(t.text);
+    if (t.read) {
+      EXPECT_EQ(minutes, t.minutes) << plat::Utf8(t.text);
+    }
+  }
 }
 
 }  // namespace
