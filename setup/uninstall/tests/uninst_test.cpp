@@ -414,15 +414,19 @@ TEST_F(UninstallTest, DeleteOneRunsForwardAndClosesAtOnce) {
               ASSERT_TRUE(frame->m_pRemovingPage);
               EXPECT_EQ(frame->UninstallPage, kUninstallRemovingPage);
               EXPECT_FALSE(list->IsWindowVisible());
-              Paint(dialog, "uninstall-removing");
-              // Nothing closes the frame while the removal runs.
+              // Nothing closes the frame while the removal runs. The attempts
+              // come straight after the click: the removal lasts at least its
+              // pauses in real time, and the painting below can take longer
+              // than that on a loaded machine.
               EXPECT_TRUE(CloseGreyed(dialog));
               SendMessageW(dialog, WM_CLOSE, 0, 0);
               SendMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
               plat::uitest::PressKeyWith(VK_MENU, VK_F4);
               plat::uitest::Click(frame->m_btnClose.m_hWnd);
+              EXPECT_EQ(frame->UninstallPage, kUninstallRemovingPage);
               EXPECT_TRUE(IsWindowVisible(dialog));
               EXPECT_TRUE(BoxTexts().empty());
+              Paint(dialog, "uninstall-removing");
 
               ASSERT_TRUE(plat::uitest::PumpUntil([&] { return frame->UninstallPage == kUninstallDonePage; }, 60000));
               EXPECT_EQ(frame->m_pRemovingPage->m_ProgressBar.GetPos(), 100);
