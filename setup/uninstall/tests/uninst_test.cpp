@@ -4,6 +4,8 @@
 #include <snapshot.h>
 #include <strsafe.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +49,28 @@ std::u16string WindowText(HWND hwnd) {
 
 bool CloseGreyed(HWND frame) {
   return (GetMenuState(GetSystemMenu(frame, FALSE), SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED) != 0;
+}
+
+// Makes the machine's printer UI (the start script "rundll32.exe" of its
+// system folders) wait before it runs until the returned file exists: the
+// removal stays on its first step meanwhile, however long the test takes.
+fs::path HoldPrinterUi() {
+  const fs::path release = fs::path(plat::MachineRoot()) / "printer-ui-may-run";
+  for (const char* folder : {"Windows/System32", "Windows/SysWOW64"}) {
+    const fs::path script = OnDriveC(std::string(folder) + "/rundll32.exe");
+    if (!fs::exists(script)) continue;
+    std::ifstream in(script);
+    std::stringstream text;
+    text << in.rdbuf();
+    in.close();
+    std::string held = text.str();
+    const size_t exec = held.find("exec ");
+    EXPECT_NE(exec, std::string::npos) << script;
+    if (exec == std::string::npos) continue;
+    held.insert(exec, "while [ ! -e '" + release.string() + "' ]; do /bin/sleep 0.01; done\n");
+    std::ofstream(script, std::ios::trunc) << held;
+  }
+  return release;
 }
 
 void CloseAnsweringOk(HWND dialog) {
@@ -403,6 +427,7 @@ TEST_F(UninstallTest, DeleteOneRunsForwardAndClosesAtOnce) {
   ASSERT_TRUE(plat::CreateTestPrinter(u"Office K7120", kModelA, u"USB001"));
   ASSERT_TRUE(plat::CreateTestPrinter(u"Hall K7120", kModelA, u"USB002"));
   ASSERT_TRUE(plat::CreateTestPrinter(u"Foreign", u"Other Driver", u"USB003"));
+  const fs::path release = HoldPrinterUi();
   EXPECT_EQ(RunUninstall([&](HWND dialog) {
               CDlg_UnistallMainManage* frame = FrameOf(dialog);
               CDlg_Unistall* list = frame->m_pListPage;
@@ -414,10 +439,8 @@ TEST_F(UninstallTest, DeleteOneRunsForwardAndClosesAtOnce) {
               ASSERT_TRUE(frame->m_pRemovingPage);
               EXPECT_EQ(frame->UninstallPage, kUninstallRemovingPage);
               EXPECT_FALSE(list->IsWindowVisible());
-              // Nothing closes the frame while the removal runs. The attempts
-              // come straight after the click: the removal lasts at least its
-              // pauses in real time, and the painting below can take longer
-              // than that on a loaded machine.
+              Paint(dialog, "uninstall-removing");
+              // Nothing closes the frame while the removal runs.
               EXPECT_TRUE(CloseGreyed(dialog));
               SendMessageW(dialog, WM_CLOSE, 0, 0);
               SendMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -426,8 +449,8 @@ TEST_F(UninstallTest, DeleteOneRunsForwardAndClosesAtOnce) {
               EXPECT_EQ(frame->UninstallPage, kUninstallRemovingPage);
               EXPECT_TRUE(IsWindowVisible(dialog));
               EXPECT_TRUE(BoxTexts().empty());
-              Paint(dialog, "uninstall-removing");
 
+              std::ofstream(release).put('1');
               ASSERT_TRUE(plat::uitest::PumpUntil([&] { return frame->UninstallPage == kUninstallDonePage; }, 60000));
               EXPECT_EQ(frame->m_pRemovingPage->m_ProgressBar.GetPos(), 100);
               ASSERT_TRUE(frame->m_pDonePage);
