@@ -4,13 +4,12 @@
 #include <snapshot.h>
 #include <strsafe.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "build_constants.h"
+#include "host_file.h"
 #include "uninst_complete.h"
 #include "uninst_doing.h"
 #include "uninst_fixture.h"
@@ -59,16 +58,12 @@ fs::path HoldPrinterUi() {
   for (const char* folder : {"Windows/System32", "Windows/SysWOW64"}) {
     const fs::path script = OnDriveC(std::string(folder) + "/rundll32.exe");
     if (!fs::exists(script)) continue;
-    std::ifstream in(script);
-    std::stringstream text;
-    text << in.rdbuf();
-    in.close();
-    std::string held = text.str();
+    std::string held = plat::test::ReadHostFile(script.string());
     const size_t exec = held.find("exec ");
     EXPECT_NE(exec, std::string::npos) << script;
     if (exec == std::string::npos) continue;
     held.insert(exec, "while [ ! -e '" + release.string() + "' ]; do /bin/sleep 0.01; done\n");
-    std::ofstream(script, std::ios::trunc) << held;
+    WriteBytes(script, held);
   }
   return release;
 }
@@ -450,7 +445,7 @@ TEST_F(UninstallTest, DeleteOneRunsForwardAndClosesAtOnce) {
               EXPECT_TRUE(IsWindowVisible(dialog));
               EXPECT_TRUE(BoxTexts().empty());
 
-              std::ofstream(release).put('1');
+              WriteBytes(release, "1");
               ASSERT_TRUE(plat::uitest::PumpUntil([&] { return frame->UninstallPage == kUninstallDonePage; }, 60000));
               EXPECT_EQ(frame->m_pRemovingPage->m_ProgressBar.GetPos(), 100);
               ASSERT_TRUE(frame->m_pDonePage);
