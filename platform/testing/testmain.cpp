@@ -38,6 +38,11 @@ class MachinePerTest : public testing::EmptyTestEventListener {
     plat::SetMachineRoot(root);
   }
   void OnTestEnd(const testing::TestInfo& test) override {
+    // A test on the virtual clock whose waits ran out in real time took
+    // their time for real: said, so that a slow test shows why.
+    if (const uint64_t ends = plat::ClockRealTimeEnds())
+      printf("[ real time] %s.%s: %llu waits on the virtual clock ran out in real time\n", test.test_suite_name(),
+             test.name(), static_cast<unsigned long long>(ends));
     EndLeftPrograms();
     plat::uitest::ClearModalScript();
     plat::SetMachineRoot(suiteRoot_);

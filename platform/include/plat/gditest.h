@@ -23,6 +23,8 @@ struct WindowPixels {
 bool ReadWindowPixels(HWND hwnd, WindowPixels* out);
 // GDI objects alive in the process, stock objects excluded.
 size_t LiveObjectCount();
+// Backing buffers of windows (and of the screen) the process holds.
+size_t WindowBufferCount();
 
 // A font family as the font enumerations report it: its face, its font type
 // (TRUETYPE_FONTTYPE, DEVICE_FONTTYPE, RASTER_FONTTYPE or none) and its

@@ -35,6 +35,10 @@ void SetVirtualClock(bool on, uint64_t startMs = 0x100000);
 void AdvanceVirtualClock(uint64_t ms);
 uint64_t ClockNowMs();
 bool ClockIsVirtual();
+// How many waits on this machine's virtual clock ended on their time-out in
+// real time (a thread outside the layer, or a place of a process that is not
+// there, kept the clock): a test of the virtual clock expects none.
+uint64_t ClockRealTimeEnds();
 
 // ---- Journal -------------------------------------------------------------------
 // Side effects that tests assert on. One journal per machine: a file under the

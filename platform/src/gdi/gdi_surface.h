@@ -62,7 +62,12 @@ struct WindowGeometry {
   POINT clientOrigin{};  // screen coordinates of the client area's top-left corner (for a
                          // mirrored window not its client (0, 0), which is the top-right one)
   SIZE clientSize{};
+  RECT windowRect{};  // screen coordinates of the window's own rectangle (empty: the root's)
   bool rtl = false;
+  // Counts the root's changes of size, from the window manager: a geometry
+  // with a lower count than the buffer's was read before the last resize.
+  // 0 from a source that does not count (a test's).
+  uint64_t sizeSerial = 0;
 };
 // Where geometry comes from: by default the window manager's own calls
 // (GetAncestor, GetWindowRect, GetClientRect, ClientToScreen, GetWindowLongW);
@@ -70,7 +75,8 @@ struct WindowGeometry {
 using WindowGeometrySource = std::function<bool(HWND, WindowGeometry*)>;
 void SetWindowGeometrySource(WindowGeometrySource source);
 // SaveWindowPng (plat/gditest.h) writes what has been painted of a window.
-// Forgets a top-level window's buffer (when it is destroyed).
+// Forgets a top-level window's buffer; the window manager calls it when the
+// window is destroyed. A DC still out keeps the pixels until it is released.
 void DropWindowSurface(HWND root);
 
 // LiveObjectCount (plat/gditest.h) counts the GDI objects alive in the process.
@@ -83,4 +89,8 @@ namespace plat {
 // geometry cannot be had; for no window, a DC over the screen), and its release.
 HDC GdiWindowDC(HWND hwnd);
 void GdiReleaseWindowDC(HWND hwnd, HDC dc);
+// Where a window lies, read by the window manager in one step under its own
+// lock, with its root's count of size changes; false for no window of this
+// process.
+bool WindowGeometryOf(HWND hwnd, gdi::WindowGeometry* g);
 }  // namespace plat

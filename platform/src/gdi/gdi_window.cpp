@@ -11,44 +11,22 @@
 
 // The window manager's calls, when it is part of the process.
 extern "C" {
-HWND WINAPI GetAncestor(HWND hwnd, UINT flags) __attribute__((weak));
-BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect) __attribute__((weak));
-BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) __attribute__((weak));
-BOOL WINAPI ClientToScreen(HWND hwnd, LPPOINT point) __attribute__((weak));
-LONG WINAPI GetWindowLongW(HWND hwnd, int index) __attribute__((weak));
+BOOL WINAPI IsWindow(HWND hwnd) __attribute__((weak));
 int WINAPI GetSystemMetrics(int index) __attribute__((weak));
+}
+namespace plat {
+bool WindowGeometryOf(HWND hwnd, gdi::WindowGeometry* g) __attribute__((weak));
 }
 
 namespace plat::gdi {
 
 namespace {
 
-constexpr UINT kGaRoot = 2;
-constexpr int kGwlExStyle = -20;
-constexpr LONG kWsExLayoutRtl = 0x00400000;
-
-bool DefaultGeometry(HWND hwnd, WindowGeometry* g) {
-  if (!GetAncestor || !GetWindowRect || !GetClientRect || !ClientToScreen || !GetWindowLongW) return false;
-  g->root = GetAncestor(hwnd, kGaRoot);
-  if (!g->root) g->root = hwnd;
-  RECT client;
-  POINT origin{0, 0};
-  if (!GetWindowRect(g->root, &g->rootWindow) || !GetClientRect(hwnd, &client) || !ClientToScreen(hwnd, &origin))
-    return false;
-  g->clientSize = SIZE{client.right - client.left, client.bottom - client.top};
-  g->rtl = (GetWindowLongW(hwnd, kGwlExStyle) & kWsExLayoutRtl) != 0;
-  // A mirrored window's client x grows leftwards from its right edge, which
-  // is where its client (0, 0) lies on the screen; the area starts one
-  // client width to the left of it.
-  if (g->rtl) origin.x -= g->clientSize.cx;
-  g->clientOrigin = origin;
-  return true;
-}
-
 // DCs hold the pixels they draw into, so a buffer replaced while a DC is
 // out (the window was resized) stays valid until that DC is released.
 struct Buffer {
   int width = 0, height = 0;
+  uint64_t sizeSerial = 0;  // of the geometry it was last sized by
   std::shared_ptr<uint32_t[]> pixels;
 };
 
@@ -81,7 +59,8 @@ bool Geometry(HWND hwnd, WindowGeometry* g) {
     VX_GDI_LOCK;
     source = W().source;
   }
-  return source ? source(hwnd, g) : DefaultGeometry(hwnd, g);
+  if (source) return source(hwnd, g);
+  return WindowGeometryOf && WindowGeometryOf(hwnd, g);
 }
 
 // The screen, which GetDC of no window draws on: a buffer of its own at the
@@ -97,12 +76,21 @@ WindowGeometry ScreenGeometry() {
   return g;
 }
 
-// The root's buffer at the root's present size; content kept where it overlaps.
+int RootWidth(const WindowGeometry& g) { return std::max<LONG>(1, g.rootWindow.right - g.rootWindow.left); }
+int RootHeight(const WindowGeometry& g) { return std::max<LONG>(1, g.rootWindow.bottom - g.rootWindow.top); }
+
+// Whether the geometry was read before the buffer's last resize: the window
+// manager has resized the window since, and whoever read it then must not
+// size the buffer back.
+bool Stale(const Buffer& b, const WindowGeometry& g) { return b.pixels && g.sizeSerial < b.sizeSerial; }
+
+// The root's buffer at the root's present size (content kept where it
+// overlaps), for drawing; a stale geometry leaves it as it is.
 Buffer& BufferFor(const WindowGeometry& g) {
   Buffer& b = W().buffers[g.root];
-  int width = std::max<LONG>(1, g.rootWindow.right - g.rootWindow.left);
-  int height = std::max<LONG>(1, g.rootWindow.bottom - g.rootWindow.top);
-  if (b.width != width || b.height != height) {
+  if (Stale(b, g)) return b;
+  const int width = RootWidth(g), height = RootHeight(g);
+  if (!b.pixels || b.width != width || b.height != height) {
     std::shared_ptr<uint32_t[]> grown = MakePixels(static_cast<size_t>(width) * height, 0xFFFFFF);
     const int keptWidth = std::min(width, b.width);
     for (int y = 0; y < std::min(height, b.height); ++y)
@@ -111,6 +99,7 @@ Buffer& BufferFor(const WindowGeometry& g) {
     b.width = width;
     b.height = height;
   }
+  b.sizeSerial = std::max(b.sizeSerial, g.sizeSerial);
   return b;
 }
 
@@ -126,6 +115,11 @@ void DropWindowSurface(HWND root) {
   W().buffers.erase(root);
 }
 
+size_t WindowBufferCount() {
+  VX_GDI_LOCK;
+  return W().buffers.size();
+}
+
 namespace {
 
 // Where a window's rectangle lies in its root's buffer, asked of the window
@@ -136,22 +130,36 @@ struct SurfacePlace {
 };
 bool PlaceOf(HWND hwnd, SurfacePlace* p) {
   if (!Geometry(hwnd, &p->g)) return false;
-  if (hwnd == p->g.root || !GetWindowRect || !GetWindowRect(hwnd, &p->r)) p->r = p->g.rootWindow;
+  const RECT& own = p->g.windowRect;
+  p->r = hwnd == p->g.root || own.right <= own.left || own.bottom <= own.top ? p->g.rootWindow : own;
   return true;
 }
 
-// The painted pixels of a window's rectangle inside its root's buffer; under
-// GDI's lock.
-bool WindowSurface(const SurfacePlace& p, SurfaceDesc* out) {
+// What has been painted of a window's rectangle, as a look sees it; under
+// GDI's lock. A look changes nothing: where the geometry read is not the
+// buffer's size (the window was resized since, or is being resized), the
+// pixels are laid out at the geometry's size in `copy`, white where the
+// buffer has none.
+bool LookAt(const SurfacePlace& p, std::vector<uint32_t>* copy, SurfaceDesc* out) {
   const WindowGeometry& g = p.g;
   auto it = W().buffers.find(g.root);
-  if (it == W().buffers.end()) return false;
-  Buffer& b = BufferFor(g);
+  if (it == W().buffers.end() || !it->second.pixels) return false;
+  const Buffer& b = it->second;
+  const int width = RootWidth(g), height = RootHeight(g);
+  const uint32_t* pixels = b.pixels.get();
+  if (b.width != width || b.height != height) {
+    copy->assign(static_cast<size_t>(width) * height, 0xFFFFFF);
+    const int keptWidth = std::min(width, b.width);
+    for (int y = 0; y < std::min(height, b.height); ++y)
+      std::copy_n(pixels + static_cast<size_t>(y) * b.width, keptWidth, copy->data() + static_cast<size_t>(y) * width);
+    pixels = copy->data();
+  }
   const RECT& r = p.r;
   int left = std::max<LONG>(0, r.left - g.rootWindow.left), top = std::max<LONG>(0, r.top - g.rootWindow.top);
-  int right = std::min<LONG>(b.width, r.right - g.rootWindow.left), bottom = std::min<LONG>(b.height, r.bottom - g.rootWindow.top);
+  int right = std::min<LONG>(width, r.right - g.rootWindow.left), bottom = std::min<LONG>(height, r.bottom - g.rootWindow.top);
   if (right <= left || bottom <= top) return false;
-  *out = SurfaceDesc{b.pixels.get() + static_cast<size_t>(top) * b.width + left, right - left, bottom - top, b.width * 4};
+  *out = SurfaceDesc{const_cast<uint32_t*>(pixels) + static_cast<size_t>(top) * width + left, right - left, bottom - top,
+                     width * 4};
   return true;
 }
 
@@ -161,16 +169,18 @@ bool SaveWindowPng(HWND hwnd, const std::string& linuxPath) {
   SurfacePlace place;
   if (!PlaceOf(hwnd, &place)) return false;
   VX_GDI_LOCK;
+  std::vector<uint32_t> copy;
   SurfaceDesc s;
-  return WindowSurface(place, &s) && SaveSurfacePng(s, linuxPath);
+  return LookAt(place, &copy, &s) && SaveSurfacePng(s, linuxPath);
 }
 
 bool ReadWindowPixels(HWND hwnd, WindowPixels* out) {
   SurfacePlace place;
   if (!PlaceOf(hwnd, &place)) return false;
   VX_GDI_LOCK;
+  std::vector<uint32_t> copy;
   SurfaceDesc s;
-  if (!WindowSurface(place, &s)) return false;
+  if (!LookAt(place, &copy, &s)) return false;
   out->width = s.width;
   out->height = s.height;
   out->rgb.resize(static_cast<size_t>(s.width) * s.height);
@@ -187,18 +197,36 @@ bool ReadWindowPixels(HWND hwnd, WindowPixels* out) {
 namespace plat {
 
 // A DC for a window's client area in its root's buffer (for no window, the
-// screen's); released with GdiReleaseWindowDC.
+// screen's); released with GdiReleaseWindowDC. A geometry read before
+// another thread's resize is read again: drawing at the old place would
+// land off the window, and sizing the buffer back would lose that thread's
+// painting.
 HDC GdiWindowDC(HWND hwnd) {
   gdi::WindowGeometry g;
-  if (!hwnd) g = gdi::ScreenGeometry();
-  else if (!gdi::Geometry(hwnd, &g)) return nullptr;
-  VX_GDI_LOCK;
-  gdi::Buffer& b = gdi::BufferFor(g);
-  POINT origin{g.clientOrigin.x - g.rootWindow.left, g.clientOrigin.y - g.rootWindow.top};
-  RECT clip{origin.x, origin.y, origin.x + g.clientSize.cx, origin.y + g.clientSize.cy};
-  gdi::SurfaceDesc s{b.pixels.get(), b.width, b.height, b.width * 4};
-  HDC dc = gdi::CreateSurfaceDC(s, origin, clip, g.rtl);
-  if (auto d = gdi::FindAs<gdi::DC>(dc, gdi::Kind::DC)) d->target->keepAlive = b.pixels;
+  bool made = false;
+  HDC dc = nullptr;
+  for (int attempt = 0;; ++attempt) {
+    if (!hwnd) g = gdi::ScreenGeometry();
+    else if (!gdi::Geometry(hwnd, &g)) return nullptr;
+    VX_GDI_LOCK;
+    auto it = gdi::W().buffers.find(g.root);
+    const bool had = it != gdi::W().buffers.end() && it->second.pixels;
+    if (had && gdi::Stale(it->second, g) && attempt < 8) continue;
+    made = !had;
+    gdi::Buffer& b = gdi::BufferFor(g);
+    POINT origin{g.clientOrigin.x - g.rootWindow.left, g.clientOrigin.y - g.rootWindow.top};
+    RECT clip{std::max<LONG>(0, origin.x), std::max<LONG>(0, origin.y), std::min<LONG>(b.width, origin.x + g.clientSize.cx),
+              std::min<LONG>(b.height, origin.y + g.clientSize.cy)};
+    if (clip.right < clip.left) clip.right = clip.left;
+    if (clip.bottom < clip.top) clip.bottom = clip.top;
+    gdi::SurfaceDesc s{b.pixels.get(), b.width, b.height, b.width * 4};
+    dc = gdi::CreateSurfaceDC(s, origin, clip, g.rtl);
+    if (auto d = gdi::FindAs<gdi::DC>(dc, gdi::Kind::DC)) d->target->keepAlive = b.pixels;
+    break;
+  }
+  // A window destroyed while its first DC was being made leaves no buffer
+  // behind (the DC keeps its pixels until it is released).
+  if (made && g.root && g.sizeSerial && IsWindow && !IsWindow(g.root)) gdi::DropWindowSurface(g.root);
   return dc;
 }
 

@@ -149,6 +149,8 @@ uint64_t ClockVirtualStartMs();
 // A suspended thread is not counted.
 void SchedThreadStarted();
 void SchedThreadEnded();
+// The calling thread's end, with SchedLock held: unmarks it and uncounts it.
+void SchedThisThreadEndedLocked();
 void SchedAdoptThread(bool counted = true);
 
 // Machine-wide side of the virtual clock. A program being started counts as

@@ -191,10 +191,12 @@ int InheritedFd(HANDLE h, bool inheritHandles) {
 }
 
 std::vector<std::string> ChildEnvironment(const std::u16string& image, const std::u16string& commandLine,
-                                          const std::u16string& directory, int clockPlace, int show, int imageLockFd) {
+                                          const std::u16string& directory, int clockPlace, int show, int imageLockFd,
+                                          int startGateFd) {
   std::vector<std::string> env;
   const std::string ours[] = {kMachineRootVariable, kCommandLineVariable,  kImagePathVariable, kCurrentDirectoryVariable,
-                              kClockPlaceVariable,  kShowWindowVariable,   kImageLockVariable};
+                              kClockPlaceVariable,  kShowWindowVariable,   kImageLockVariable,
+                              kStartGateVariable};
   for (char** e = environ; e && *e; ++e) {
     std::string_view v(*e);
     bool skip = false;
@@ -209,6 +211,7 @@ std::vector<std::string> ChildEnvironment(const std::u16string& image, const std
   if (show >= 0) env.push_back(std::string(kShowWindowVariable) + "=" + std::to_string(show));
   if (clockPlace >= 0) env.push_back(std::string(kClockPlaceVariable) + "=" + std::to_string(clockPlace));
   if (imageLockFd > 2) env.push_back(std::string(kImageLockVariable) + "=" + std::to_string(imageLockFd));
+  if (startGateFd > 2) env.push_back(std::string(kStartGateVariable) + "=" + std::to_string(startGateFd));
   return env;
 }
 
@@ -321,7 +324,20 @@ bool StartProgram(const StartRequest& req, StartResult* result) {
   int imageLockFd = -1;
   if (stat(linuxPath.c_str(), &imageStat) == 0 && imageLock.AcquireImage(imageStat.st_dev, imageStat.st_ino))
     imageLockFd = imageLock.Fd();
-  std::vector<std::string> env = ChildEnvironment(image, commandLine, directory, clockPlace, req.show, imageLockFd);
+  // The program waits at its start gate until its start is journalled.
+  int gate[2] = {-1, -1};
+  if (pipe2(gate, O_CLOEXEC) != 0) {
+    SchedReleaseChild(clockPlace);
+    SetLastError(errno == EMFILE || errno == ENFILE ? ERROR_TOO_MANY_OPEN_FILES : ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  if (gate[0] <= 2) {  // kept clear of the standard handles the program is given
+    const int above = fcntl(gate[0], F_DUPFD_CLOEXEC, 3);
+    close(gate[0]);
+    gate[0] = above;
+  }
+  std::vector<std::string> env =
+      ChildEnvironment(image, commandLine, directory, clockPlace, req.show, imageLockFd, gate[0]);
   std::vector<char*> argv, envp;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -352,6 +368,7 @@ bool StartProgram(const StartRequest& req, StartResult* result) {
   }
   // Duplicating a descriptor onto itself clears its close-on-exec flag.
   if (imageLockFd > 2) posix_spawn_file_actions_adddup2(&actions, imageLockFd, imageLockFd);
+  posix_spawn_file_actions_adddup2(&actions, gate[0], gate[0]);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t none, defaults;
@@ -367,7 +384,9 @@ bool StartProgram(const StartRequest& req, StartResult* result) {
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   for (int fd : temporary) close(fd);
+  close(gate[0]);
   if (rc != 0) {
+    close(gate[1]);
     SchedReleaseChild(clockPlace);
     SetLastError(SpawnError(rc));
     return false;
@@ -390,6 +409,7 @@ bool StartProgram(const StartRequest& req, StartResult* result) {
   snprintf(tail, sizeof tail, "|%08X|%d", req.flags, static_cast<int>(getpid()));
   JournalAdd("process", Utf8(image) + "|" + Utf8(commandLine) + "|" +
                             (req.show >= 0 ? std::to_string(req.show) : std::string("default")) + tail);
+  close(gate[1]);  // the program may run now
   result->pid = static_cast<DWORD>(pid);
   result->process = InsertHandle(std::make_shared<ProcessObject>(state, KType::Process));
   // The main thread ends with the process; its handle is waitable like the

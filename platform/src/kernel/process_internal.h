@@ -63,6 +63,12 @@ constexpr const char* kCurrentDirectoryVariable = "VX_CURRENT_DIRECTORY";
 constexpr const char* kShowWindowVariable = "VX_SHOW_WINDOW";
 // The descriptor that holds the program's image lock (see ShareLock::AcquireImage).
 constexpr const char* kImageLockVariable = "VX_IMAGE_LOCK_FD";
+// The read end of a pipe whose writer, the starting program, closes it once
+// the start is journalled: the program waits for that before it does anything
+// of its own, so no entry of it comes before the entry of its start.
+constexpr const char* kStartGateVariable = "VX_START_GATE_FD";
+// Waits, once, for the start gate this program was given (nothing without one).
+void PassStartGate();
 
 // A batch file's name (".bat", ".cmd"): such a file runs through "cmd.exe".
 bool IsBatchFileName(std::u16string_view name);

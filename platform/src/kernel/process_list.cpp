@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <mutex>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -150,10 +152,31 @@ bool ModulePathOf(HANDLE process, HMODULE module, std::u16string* path) {
   return true;
 }
 
+}  // namespace
+
+void PassStartGate() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const char* text = getenv(kStartGateVariable);
+    if (!text || !*text) return;
+    const int fd = atoi(text);
+    unsetenv(kStartGateVariable);
+    if (fd <= 2) return;
+    char c;
+    ssize_t got;
+    while ((got = read(fd, &c, 1)) > 0 || (got < 0 && errno == EINTR)) {
+    }
+    close(fd);
+  });
+}
+
+namespace {
+
 // A program started by CreateProcessW registers itself as soon as the layer
 // is loaded, and takes the current directory its parent gave it.
 struct ProcessStartup {
   ProcessStartup() {
+    PassStartGate();
     // The descriptor holding this program's image lock stays open for its
     // whole life, but is not handed on to the programs it starts.
     if (const char* fd = getenv(kImageLockVariable); fd && *fd) {

@@ -18,6 +18,16 @@
 // while a second one polls on its own clock, or waits for the first to end).
 // A process that has begun to end counts as running until it is gone, so
 // that a wait on its end is not timed out by a jump while it stops its threads.
+// A waiter on another process's object that has turned signalled counts as
+// running in its place until its thread has looked, and a process whose
+// waiters another process can end shows each look it makes at them: a jump
+// of any process waits until every such process has looked twice since the
+// machine last changed, so a thread left unscheduled on a loaded machine is
+// not jumped past.
+// The clock file names the file it was made as: a copy of it (a test's machine
+// starts as a copy of its suite's) keeps the clock's mode and time, but none of
+// the places, whose processes are not on the copy. A place of this process
+// that it no longer keeps holds nothing either.
 // A wait never lasts longer in wall time than its own time-out, so a thread
 // blocked outside the layer (a socket) cannot hold the clock forever.
 // Switching the clock (tests do so between cases) wakes every waiter, and a
@@ -27,6 +37,7 @@
 #include <plat/machine.h>
 #include <poll.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -60,11 +71,15 @@ struct Place {
   std::atomic<uint64_t> deadline;  // earliest deadline of its waiters, 0 for none
   std::atomic<uint64_t> startTime;
   std::atomic<uint64_t> changedAt;  // real (monotonic) ms of its last change
-  // Some waiter of it can be woken by another process: a wait on another
-  // process's objects, a message queue or socket, a blocked pipe read.
+  // Some waiter of it can be woken by another process: kWakeableObjects for
+  // a wait on another process's objects, kWakeableOther for a message queue
+  // or socket, or a blocked pipe read.
   std::atomic<int32_t> wakeable;
-  std::atomic<int32_t> spare;
+  // Counts the looks the process made at its waiters on other processes'
+  // objects, each finding none signalled.
+  std::atomic<uint32_t> looks;
 };
+constexpr int32_t kWakeableObjects = 1, kWakeableOther = 2;
 
 // The clock file. All zero is a valid state: real time, no processes.
 struct Shared {
@@ -75,6 +90,11 @@ struct Shared {
   std::atomic<uint64_t> activity;  // counts changes of any place
   std::atomic<uint64_t> endedAt;   // real (monotonic) ms a process was last seen ended or killed
   Place places[kPlaces];
+  // The file this clock was made as (device and inode); another one is a copy.
+  std::atomic<uint64_t> homeDevice;
+  std::atomic<uint64_t> homeInode;
+  // Waits on the virtual clock that ended on their time-out in real time.
+  std::atomic<uint64_t> realTimeEnds;
 };
 static_assert(std::atomic<uint64_t>::is_always_lock_free, "the clock file needs lock-free atomics");
 
@@ -88,6 +108,9 @@ struct Waiter {
   DWORD count = 0;
   bool waitAll = false;
   ThreadKey me{};
+  // An object of another process it waits on was seen signalled: it counts
+  // as running until its thread looks.
+  bool due = false;
 };
 
 struct Sched {
@@ -102,11 +125,13 @@ struct Sched {
   };
   std::map<const KObject*, Hold> holds;  // objects a pending socket receive will signal
   uint64_t lastHold = 0;
-  // A jump seen possible, waiting for the grace period to pass unchanged.
+  // A jump seen possible, waiting for the grace period to pass unchanged and
+  // for the looks of the processes in pendingLooks (place, looks then).
   bool pending = false;
   uint64_t pendingActivity = 0;
   uint64_t pendingNext = 0;
   std::chrono::steady_clock::time_point pendingSince;
+  std::vector<std::pair<int, uint32_t>> pendingLooks;
 };
 
 Sched& S() {
@@ -149,6 +174,17 @@ Place* TakePlace(Shared* sh) {
       }
     }
   }
+  // A place this process took on an earlier visit to this machine is its own
+  // again; another would stay behind it, never updated.
+  for (Place& p : sh->places) {
+    if (p.pid.load() == self && p.startTime.load() == start) {
+      p.running.store(g_localRunning.load());
+      p.deadline.store(0);
+      p.wakeable.store(0);
+      p.changedAt.store(RealNowMs());
+      return &p;
+    }
+  }
   for (Place& p : sh->places) {
     int32_t expected = 0;
     if (p.pid.compare_exchange_strong(expected, self)) {
@@ -163,16 +199,39 @@ Place* TakePlace(Shared* sh) {
   return nullptr;
 }
 
+// A clock file copied from another machine's keeps that machine's places,
+// whose processes are not on this one: they are cleared on the first look,
+// under the file's lock so that no process takes a place before.
+void ClaimClockFile(Shared* sh, const struct stat& st) {
+  const uint64_t device = static_cast<uint64_t>(st.st_dev), inode = static_cast<uint64_t>(st.st_ino);
+  if (sh->homeDevice.load() == device && sh->homeInode.load() == inode) return;
+  for (Place& p : sh->places) {
+    p.pid.store(0);
+    p.running.store(0);
+    p.deadline.store(0);
+    p.wakeable.store(0);
+    p.startTime.store(0);
+  }
+  sh->activity.fetch_add(1);
+  sh->homeDevice.store(device);
+  sh->homeInode.store(inode);
+}
+
 Shared* MapClockFile() {
   std::string path = MachineRoot() + "/clock";
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return nullptr;
   struct stat st;
-  if (fstat(fd, &st) != 0 || (st.st_size < static_cast<off_t>(sizeof(Shared)) && ftruncate(fd, sizeof(Shared)) != 0)) {
+  if (flock(fd, LOCK_EX) != 0 || fstat(fd, &st) != 0 ||
+      (st.st_size < static_cast<off_t>(sizeof(Shared)) && ftruncate(fd, sizeof(Shared)) != 0)) {
     close(fd);
     return nullptr;
   }
   void* m = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (m != MAP_FAILED) ClaimClockFile(static_cast<Shared*>(m), st);
+  // Unlocked by name: the mapping keeps the open file, and with it a lock
+  // that closing the descriptor alone would leave held.
+  flock(fd, LOCK_UN);
   close(fd);
   return m == MAP_FAILED ? nullptr : static_cast<Shared*>(m);
 }
@@ -197,9 +256,6 @@ Shared* Sh() {
 
 uint64_t NowOf(Shared* sh) { return sh->isVirtual.load() ? sh->now.load() : RealNowMs(); }
 
-// A waiter that another process can wake without this process running.
-bool WakeableWaiter(const Waiter& w) { return w.external || w.outside; }
-
 bool PlaceAlive(const Place& p) {
   const int32_t pid = p.pid.load();
   if (pid == 0) return false;
@@ -218,14 +274,17 @@ void PublishLocked() {
   Place* p = g_place.load();
   if (!p) return;
   uint64_t next = UINT64_MAX;
-  bool wakeable = s.blocked > 0;
+  int32_t wakeable = s.blocked > 0 ? kWakeableOther : 0;
+  int running = s.running;
   for (Waiter* w : s.idle) {
     next = std::min(next, w->deadline);
-    wakeable = wakeable || WakeableWaiter(*w);
+    if (w->external) wakeable |= kWakeableObjects;
+    if (w->outside) wakeable |= kWakeableOther;
+    if (w->due) ++running;
   }
-  p->running.store(g_ending.load() ? std::max(s.running, 1) : s.running);
+  p->running.store(g_ending.load() ? std::max(running, 1) : running);
   p->deadline.store(next == UINT64_MAX ? 0 : next);
-  p->wakeable.store(wakeable ? 1 : 0);
+  p->wakeable.store(wakeable);
   p->changedAt.store(RealNowMs());
   sh->activity.fetch_add(1);
 }
@@ -325,13 +384,20 @@ void MaybeAdvanceLocked() {
     // A waiter on another process's objects polls them: one that has turned
     // signalled wakes when its thread next runs, which on a loaded machine
     // can be later than the grace period. Until then it counts as running.
-    if (w->external && AnySignaled(w->objects, w->count, w->waitAll, w->me)) {
+    // It is published as running, so that no other process jumps either.
+    if (w->due || (w->external && AnySignaled(w->objects, w->count, w->waitAll, w->me))) {
+      if (!w->due) {
+        w->due = true;
+        PublishLocked();
+      }
       s.pending = false;
       return;
     }
     next = std::min(next, w->deadline);
     shared = shared || w->external;
   }
+  // This look found nothing on its way from another process.
+  if (mine) mine->looks.fetch_add(1);
   // The grace period is for a wake on its way from one process to another.
   // None can be when every other process has been unchanged for the grace
   // period already (nothing it did is still on its way here), none of its
@@ -342,11 +408,15 @@ void MaybeAdvanceLocked() {
   const uint64_t realNow = RealNowMs();
   auto quiet = [realNow](uint64_t at) { return realNow - std::min(realNow, at) >= kGraceMs; };
   bool settled = s.blocked == 0;
-  for (Place& p : sh->places) {
+  std::vector<std::pair<int, uint32_t>> looks;
+  const int self = getpid();
+  for (int i = 0; i < kPlaces; ++i) {
+    Place& p = sh->places[i];
     if (&p == mine || p.pid.load() == 0) continue;
     const int32_t running = p.running.load();
     const uint64_t deadline = p.deadline.load();
-    if (!PlaceAlive(p)) {
+    const int32_t wakeable = p.wakeable.load();
+    if (p.pid.load() == self || !PlaceAlive(p)) {
       // An ended process leaves the count.
       int32_t pid = p.pid.load();
       if (p.pid.compare_exchange_strong(pid, 0)) {
@@ -363,7 +433,8 @@ void MaybeAdvanceLocked() {
       s.pending = false;
       return;
     }
-    settled = settled && p.wakeable.load() == 0 && quiet(p.changedAt.load());
+    settled = settled && wakeable == 0 && quiet(p.changedAt.load());
+    if (wakeable & kWakeableObjects) looks.emplace_back(i, p.looks.load());
     if (deadline == 0) continue;
     next = std::min(next, deadline);
   }
@@ -377,9 +448,14 @@ void MaybeAdvanceLocked() {
       s.pendingActivity = activity;
       s.pendingNext = next;
       s.pendingSince = now;
+      s.pendingLooks = std::move(looks);
       return;
     }
     if (now - s.pendingSince < std::chrono::milliseconds(kGraceMs)) return;
+    // A look already under way when the machine last changed may have read
+    // an object before it turned signalled: two looks since then are whole.
+    for (const auto& [place, before] : s.pendingLooks)
+      if (sh->places[place].looks.load() - before < 2) return;
   }
   s.pending = false;
   AdvanceToLocked(next);
@@ -448,6 +524,13 @@ void SchedThreadStarted() {
   PublishLocked();
 }
 
+void SchedThisThreadEndedLocked() {
+  t_counted = false;
+  --S().running;
+  PublishLocked();
+  MaybeAdvanceLocked();
+}
+
 void SchedThreadEnded() {
   std::lock_guard<std::mutex> g(S().lock);
   --S().running;
@@ -464,6 +547,8 @@ void SchedAdoptThread(bool counted) {
 }
 
 uint64_t ClockVirtualStartMs() { return Sh()->start.load(); }
+
+uint64_t ClockRealTimeEnds() { return Sh()->realTimeEnds.load(); }
 
 void SetVirtualClock(bool on, uint64_t startMs) {
   std::lock_guard<std::mutex> g(S().lock);
@@ -612,7 +697,10 @@ DWORD WaitObjects(const KRef* objects, DWORD count, bool waitAll, DWORD timeoutM
     // Virtual time. A thread the clock does not count polls.
     if (!t_counted) {
       s.cv.wait_for(g, std::chrono::milliseconds(2));
-      if (realTimeUp() && sh->epoch.load() == epoch) AdvanceToLocked(deadline);
+      if (realTimeUp() && sh->epoch.load() == epoch) {
+        sh->realTimeEnds.fetch_add(1);
+        AdvanceToLocked(deadline);
+      }
       continue;
     }
     Waiter w{wakeAt, true, external, extra != nullptr, objects, count, waitAll, me};
@@ -630,7 +718,10 @@ DWORD WaitObjects(const KRef* objects, DWORD count, bool waitAll, DWORD timeoutM
       if (!w.idle) break;
       const bool timedOut = realTimeUp();
       const bool moved = sh->epoch.load() != epoch || sh->now.load() >= w.deadline;
-      const bool ready = (w.external && AnySignaled(objects, count, waitAll, me)) || (extra && extra->Ready());
+      // A waiter published as due looks again at once, whether or not its
+      // object is still signalled, so that it counts as running no longer.
+      const bool ready =
+          w.due || (w.external && AnySignaled(objects, count, waitAll, me)) || (extra && extra->Ready());
       if (timedOut || moved || ready) {
         // Somebody outside the layer kept the clock from moving for as long
         // as this wait may last, the clock moved elsewhere, or an object of
@@ -640,7 +731,10 @@ DWORD WaitObjects(const KRef* objects, DWORD count, bool waitAll, DWORD timeoutM
         ++s.running;
         s.pending = false;
         PublishLocked();
-        if (timedOut) AdvanceToLocked(deadline);
+        if (timedOut) {
+          sh->realTimeEnds.fetch_add(1);
+          AdvanceToLocked(deadline);
+        }
         break;
       }
       // A named object another process opened meanwhile makes the wait poll.

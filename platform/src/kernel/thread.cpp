@@ -43,20 +43,17 @@ using ThreadRef = std::shared_ptr<ThreadObject>;
 // abandons its mutexes itself then.
 void Finish(const ThreadRef& self, DWORD code, bool abandonMutexes = true) {
   if (abandonMutexes) AbandonOwnedMutexes();
-  bool counted;
-  {
-    std::lock_guard<std::mutex> g(SchedLock());
-    if (self->ended) return;
-    self->exitCode = code;
-    self->ended = true;
-    counted = self->counted;
-    self->counted = false;
-    NotifyLocked();
-  }
-  if (counted) {
-    SchedAdoptThread(false);
-    SchedThreadEnded();
-  }
+  // The handle turns signalled and the thread leaves the clock's count in
+  // one step: whoever its end wakes is counted running before the count
+  // drops, and no one who saw the end can move on before it is published.
+  std::lock_guard<std::mutex> g(SchedLock());
+  if (self->ended) return;
+  self->exitCode = code;
+  self->ended = true;
+  const bool counted = self->counted;
+  self->counted = false;
+  NotifyLocked();
+  if (counted) SchedThisThreadEndedLocked();
 }
 
 // The calling thread's object. Threads not made by CreateThread get one on

@@ -47,6 +47,7 @@ void KeepJournal(bool keep) { g_keepJournal = keep; }
 
 void JournalAdd(std::string_view kind, std::string_view text) {
   if (!g_keepJournal) return;
+  PassStartGate();
   std::string line = "{\"pid\":" + std::to_string(getpid()) + ",\"program\":" + JsonQuote(ProgramFileName()) +
                      ",\"thread\":" + std::to_string(static_cast<long>(syscall(SYS_gettid))) +
                      ",\"time\":" + std::to_string(ClockNowMs()) + ",\"kind\":" + JsonQuote(kind) +

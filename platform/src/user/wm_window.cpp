@@ -3,15 +3,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <unordered_map>
 
 #include <plat/machine.h>
 
+#include "gdi_surface.h"
 #include "text_internal.h"
 #include "wm_window.h"
 
 namespace plat::wm {
 namespace {
+
+// Counts the size changes of every window of the process, so that GDI can
+// tell a geometry read before a resize from one read after it.
+std::atomic<uint64_t> g_sizeChanges{0};
 
 struct Table {
   std::unordered_map<HWND, WindowRef> windows;
@@ -357,9 +363,39 @@ static void FinishDestroy(HWND hwnd) {
   if (paint) PaintStateChanged(w->thread, -1);
   if (sysMenu) DestroyMenuTree(sysMenu);
   if (top) RemoteUnregister(hwnd);
+  // A window without a parent may have had a buffer of its own.
+  if (!w->parent) gdi::DropWindowSurface(hwnd);
 }
 
 }  // namespace plat::wm
+
+namespace plat {
+
+bool WindowGeometryOf(HWND hwnd, gdi::WindowGeometry* g) {
+  using namespace plat::wm;
+  WindowRef w = GetOrFail(hwnd);
+  if (!w) return false;
+  WmGuard guard(WmLock());
+  WindowRef root = w;
+  while (root->parent) {
+    WindowRef p = Get(root->parent);
+    if (!p) break;
+    root = p;
+  }
+  g->root = root->hwnd;
+  g->rootWindow = ScreenWindowRect(root);
+  g->windowRect = ScreenWindowRect(w);
+  g->sizeSerial = root->sizeSerial;
+  const RECT client = ScreenClientRect(w);
+  g->clientSize = SIZE{client.right - client.left, client.bottom - client.top};
+  g->rtl = (w->exStyle & WS_EX_LAYOUTRTL) != 0;
+  // A mirrored window's client x grows leftwards from its right edge; the
+  // area starts at the client rectangle's left either way.
+  g->clientOrigin = POINT{client.left, client.top};
+  return true;
+}
+
+}  // namespace plat
 
 using namespace plat::wm;
 
@@ -420,6 +456,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
   w->style = style & ~WS_VISIBLE;
   w->exStyle = exStyle;
   w->rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
+  w->sizeSerial = ++g_sizeChanges;
   w->text = windowName && !IS_INTRESOURCE(windowName) ? windowName : u"";
   if (w->style & WS_SYSMENU) w->sysMenu = CreateSystemMenu(w->style);
   HWND hwnd = AllocateHwnd();
@@ -1063,6 +1100,7 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int 
     moved = nr.left != old.left || nr.top != old.top;
     sized = (nr.right - nr.left) != (old.right - old.left) || (nr.bottom - nr.top) != (old.bottom - old.top);
     w->rect = nr;
+    if (sized) w->sizeSerial = ++g_sizeChanges;
     if (!(wp.flags & SWP_NOZORDER)) {
       auto& sib = SiblingList(w);
       HWND after = wp.hwndInsertAfter;

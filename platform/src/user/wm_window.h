@@ -89,6 +89,7 @@ struct Window {
   LONG_PTR userData = 0;
   std::u16string text;
   RECT rect{};  // window rectangle in the parent's client coordinates (screen for top-level)
+  uint64_t sizeSerial = 0;  // the machine-wide count of size changes at its last one
   HWND parent = nullptr;
   HWND owner = nullptr;
   std::vector<HWND> children;  // Z order, top first: creation order is tab order

@@ -142,39 +142,59 @@ DWORD WINAPI WatchForTheEnd(LPVOID p) {
 
 // A thread that waits for another process to end may be slow to run once it
 // has ended. The clock must wait for it to look: jumping to the earliest
-// deadline would run out a time-out of this process that its wake ends.
+// deadline would run out a time-out of this process that its wake ends. That
+// holds for every process of the machine: one more program that only sleeps
+// meanwhile (a service, any other program) must not jump past it either.
 TEST_F(MachineClock, AWaitersProcessEndSeenLateStillComesBeforeAJump) {
   struct sigaction hold {};
   hold.sa_handler = HoldThread;
   struct sigaction before {};
   ASSERT_EQ(sigaction(SIGUSR2, &hold, &before), 0);
-  // The child runs for 100 ms of real time and ends by itself.
-  std::u16string line = u"\"" + exe_ + u"\" wait 100 exit 3";
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-  Watcher w{pi.hProcess, CreateEventW(nullptr, TRUE, FALSE, nullptr)};
-  HANDLE watcher = CreateThread(nullptr, 0, WatchForTheEnd, &w, 0, nullptr);
-  ASSERT_TRUE(watcher);
-  while (!w.tid.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  // The watcher is in its wait by now; it is held while the child ends.
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  g_held.store(false);
-  ASSERT_EQ(syscall(SYS_tgkill, getpid(), w.tid.load(), SIGUSR2), 0);
-  while (!g_held.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  const ULONGLONG start = GetTickCount64();
-  EXPECT_EQ(WaitForSingleObject(w.seen, 60000), WAIT_OBJECT_0);
-  EXPECT_LT(GetTickCount64() - start, 60000u);
-  WaitForSingleObject(watcher, INFINITE);
-  DWORD code = 0;
-  EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
-  EXPECT_EQ(code, 3u);
+  for (const bool sleeper : {false, true}) {
+    SCOPED_TRACE(sleeper ? "another program sleeps meanwhile" : "no other program");
+    PROCESS_INFORMATION other{};
+    if (sleeper) {
+      std::u16string line = u"\"" + exe_ + u"\" sleep 3600000 exit 0";
+      STARTUPINFOW si{};
+      si.cb = sizeof si;
+      ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &other));
+      // It is asleep by now: its hour is the machine's next deadline.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    // The child runs for 100 ms of real time and ends by itself.
+    std::u16string line = u"\"" + exe_ + u"\" wait 100 exit 3";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    Watcher w{pi.hProcess, CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    HANDLE watcher = CreateThread(nullptr, 0, WatchForTheEnd, &w, 0, nullptr);
+    ASSERT_TRUE(watcher);
+    while (!w.tid.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The watcher is in its wait by now; it is held while the child ends.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    g_held.store(false);
+    ASSERT_EQ(syscall(SYS_tgkill, getpid(), w.tid.load(), SIGUSR2), 0);
+    while (!g_held.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(WaitForSingleObject(w.seen, 60000), WAIT_OBJECT_0);
+    EXPECT_LT(GetTickCount64() - start, 60000u);
+    WaitForSingleObject(watcher, INFINITE);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+    EXPECT_EQ(code, 3u);
+    if (sleeper) {
+      TerminateProcess(other.hProcess, 0);
+      WaitForSingleObject(other.hProcess, INFINITE);
+      CloseHandle(other.hProcess);
+      CloseHandle(other.hThread);
+    }
+    CloseHandle(watcher);
+    CloseHandle(w.seen);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+  }
   sigaction(SIGUSR2, &before, nullptr);
-  CloseHandle(watcher);
-  CloseHandle(w.seen);
-  CloseHandle(pi.hProcess);
-  CloseHandle(pi.hThread);
 }
 
 }  // namespace

@@ -5,10 +5,18 @@
 #include <plat/uitest.h>
 #include <windows.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "../../src/kernel/kobject.h"
 #include "proc_child_fixture.h"
@@ -397,3 +405,56 @@ TEST(ShellExecute, ScriptedFailureOfADocumentOpen) {
             32);
   EXPECT_EQ(plat::JournalEntries("shell").size(), 1u);
 }
+
+namespace {
+
+// A program's start is journalled before the program can run: whatever the
+// program journals comes after. The journal is held while the programs start,
+// so that each start waits to be journalled while its program is on its way.
+TEST(CreateProcess, AProgramsStartIsJournalledBeforeItRuns) {
+  const std::u16string exe = InstallChild();
+  plat::JournalClear();
+  constexpr int kPrograms = 12;
+  std::vector<std::thread> starters;
+  std::atomic<int> started{0};
+  {
+    const std::string journal = plat::MachineRoot() + "/journal.jsonl";
+    const int fd = open(journal.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    for (int i = 0; i < kPrograms; ++i)
+      starters.emplace_back([&, i] {
+        std::u16string line = u"\"" + exe + u"\" debug program-" + plat::Utf16(std::to_string(i)) + u" exit 0";
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return;
+        WaitForSingleObject(pi.hProcess, INFINITE);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+        started.fetch_add(1);
+      });
+    // The programs would be running by now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    flock(fd, LOCK_UN);
+    close(fd);
+  }
+  for (auto& t : starters) t.join();
+  ASSERT_EQ(started.load(), kPrograms);
+  std::vector<std::string> order;
+  for (const auto& e : plat::JournalEntries())
+    if (e.kind == "process" || e.kind == "debug")
+      for (int i = 0; i < kPrograms; ++i)
+        if (e.text.find("program-" + std::to_string(i)) != std::string::npos)
+          order.push_back(e.kind + ":" + std::to_string(i));
+  for (int i = 0; i < kPrograms; ++i) {
+    SCOPED_TRACE(i);
+    const auto start = std::find(order.begin(), order.end(), "process:" + std::to_string(i));
+    const auto own = std::find(order.begin(), order.end(), "debug:" + std::to_string(i));
+    ASSERT_NE(start, order.end());
+    ASSERT_NE(own, order.end());
+    EXPECT_LT(start, own);
+  }
+}
+
+}  // namespace

@@ -7,8 +7,10 @@
 TEST(VirtualClock, SleepReturnsAtOnceWithTheClockAdvanced) {
   plat::SetVirtualClock(true);
   uint64_t before = plat::ClockNowMs();
+  const uint64_t realTimeEnds = plat::ClockRealTimeEnds();
   plat::ClockSleep(180000);
   EXPECT_EQ(plat::ClockNowMs() - before, 180000u);
+  EXPECT_EQ(plat::ClockRealTimeEnds(), realTimeEnds) << "the sleep ran out in real time";
   plat::SetVirtualClock(false);
 }
 

@@ -2,12 +2,24 @@
 #include <plat/machine.h>
 #include <windows.h>
 
+#include <filesystem>
+
+#include "proc_child_fixture.h"
+
 namespace {
 
+// A test of the virtual clock fails when one of its waits ran out in real time.
 class VirtualTime : public testing::Test {
  protected:
-  void SetUp() override { plat::SetVirtualClock(true); }
-  void TearDown() override { plat::SetVirtualClock(false); }
+  void SetUp() override {
+    plat::SetVirtualClock(true);
+    realTimeEnds_ = plat::ClockRealTimeEnds();
+  }
+  void TearDown() override {
+    EXPECT_EQ(plat::ClockRealTimeEnds(), realTimeEnds_) << "a wait on the virtual clock ran out in real time";
+    plat::SetVirtualClock(false);
+  }
+  uint64_t realTimeEnds_ = 0;
 };
 
 TEST_F(VirtualTime, LongSleepReturnsAtOnceWithTheClockAdvanced) {
@@ -89,6 +101,51 @@ INSTANTIATE_TEST_SUITE_P(Clock, Watchdog,
                          [](const auto& info) { return std::string(info.param.name); });
 
 DWORD WINAPI WaitForEvent(LPVOID e) { return WaitForSingleObject(static_cast<HANDLE>(e), INFINITE); }
+
+// A test's machine starts as a copy of another machine (its suite's), whose
+// clock file names the processes on that machine: this process, and any
+// program still running there. None of them is on the copy, and none may hold
+// its clock: five seconds of the copy's virtual time pass at once.
+TEST(MachineCopy, TheSourcesProcessesDoNotHoldTheCopysClock) {
+  namespace fs = std::filesystem;
+  const std::string home = plat::MachineRoot();
+  const std::u16string child = proc_child::Install();
+  for (const bool otherProgram : {false, true}) {
+    SCOPED_TRACE(otherProgram ? "a program running on the source" : "this process on the source");
+    const std::string source = home + (otherProgram ? "/source-with-program" : "/source");
+    const std::string copy = source + "-copy";
+    fs::create_directories(source);
+    fs::copy(home + "/c", source + "/c", fs::copy_options::recursive);
+    plat::SetMachineRoot(source);
+    plat::SetVirtualClock(false);
+    PROCESS_INFORMATION pi{};
+    if (otherProgram) {
+      // Runs (in real time) for as long as the copy is used.
+      std::u16string line = u"\"" + child + u"\" wait 60000 exit 0";
+      STARTUPINFOW si{};
+      si.cb = sizeof si;
+      ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    }
+    ASSERT_TRUE(fs::exists(source + "/clock"));
+    fs::copy(source, copy, fs::copy_options::recursive);
+    plat::SetMachineRoot(copy);
+    plat::SetVirtualClock(true);
+    const uint64_t realTimeEnds = plat::ClockRealTimeEnds();
+    const ULONGLONG before = GetTickCount64();
+    for (int i = 0; i < 5; ++i) Sleep(1000);
+    EXPECT_EQ(GetTickCount64() - before, 5000u);
+    EXPECT_EQ(plat::ClockRealTimeEnds(), realTimeEnds) << "a wait on the copy's clock ran out in real time";
+    plat::SetVirtualClock(false);
+    plat::SetMachineRoot(source);
+    if (otherProgram) {
+      TerminateProcess(pi.hProcess, 1);
+      WaitForSingleObject(pi.hProcess, INFINITE);
+      CloseHandle(pi.hProcess);
+      CloseHandle(pi.hThread);
+    }
+    plat::SetMachineRoot(home);
+  }
+}
 
 TEST(ClockSwitch, WaitersSurviveSwitchingTheClockOff) {
   plat::SetVirtualClock(true);

@@ -84,13 +84,13 @@ TEST(Winsock, SilentPeerTimesOutOnTheVirtualClock) {
   ASSERT_EQ(setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms), 0);
   plat::SetVirtualClock(true);
   uint64_t start = plat::ClockNowMs();
-  auto wall = std::chrono::steady_clock::now();
+  const uint64_t realTimeEnds = plat::ClockRealTimeEnds();
   char buf[64];
   EXPECT_EQ(recvfrom(s, buf, sizeof buf, 0, nullptr, nullptr), SOCKET_ERROR);
   EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
   EXPECT_EQ(plat::ClockNowMs() - start, 5000u);
   // The five seconds were virtual: only the quiet interval passed for real.
-  EXPECT_LT(std::chrono::steady_clock::now() - wall, std::chrono::seconds(4));
+  EXPECT_EQ(plat::ClockRealTimeEnds(), realTimeEnds) << "the receive ran out in real time";
   plat::SetVirtualClock(false);
   closesocket(s);
 }

@@ -100,12 +100,14 @@ TEST(Timers, FireOnTheVirtualClock) {
   RegisterClassW(&wc);
   HWND h = CreateWindowExW(0, u"TimerTest", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   uint64_t start = plat::ClockNowMs();
+  const uint64_t realTimeEnds = plat::ClockRealTimeEnds();
   ASSERT_NE(SetTimer(h, 1, 4500, nullptr), 0u);
   UINT_PTR threadTimer = SetTimer(nullptr, 0, 1000, [](HWND, UINT, UINT_PTR, DWORD) { ++procTicks; });
   ASSERT_NE(threadTimer, 0u);
   plat::uitest::PumpUntil([] { return ticks == 3; }, 60000);
   EXPECT_EQ(ticks, 3);
   EXPECT_EQ(plat::ClockNowMs() - start, 13500u);  // three 4.5-second periods, in no wall time
+  EXPECT_EQ(plat::ClockRealTimeEnds(), realTimeEnds) << "a wait for the timers ran out in real time";
   EXPECT_EQ(procTicks, 13);
   EXPECT_TRUE(KillTimer(h, 1));
   EXPECT_FALSE(KillTimer(h, 1));
