@@ -317,6 +317,17 @@ TEST_F(WizardTest, ThePagesPicturesShowDifferentThings) {
       EXPECT_FALSE(pictures[a].width == pictures[b].width && pictures[a].height == pictures[b].height &&
                    pictures[a].rgb == pictures[b].rgb)
           << ids[a] << " and " << ids[b];
+  // Pages 7 and 9 share picture 152, and page 9 is the route of a printer
+  // without a Wi-Fi button: the picture shows the printer's Wi-Fi light
+  // shining, in the lit light's blue of picture 155, and no fingertip on a
+  // button.
+  auto count = [](const plat::gdi::WindowPixels& p, unsigned rgb) {
+    return std::count(p.rgb.begin(), p.rgb.end(), rgb);
+  };
+  const unsigned kLitLight = 0x39B0FF, kFingertip = 0xF0C29E;
+  ASSERT_GT(count(pictures[4], kLitLight), 40) << "picture 155's lit light";
+  EXPECT_GT(count(pictures[2], kLitLight), 40) << "the Wi-Fi light in picture 152";
+  EXPECT_EQ(count(pictures[2], kFingertip), 0) << "a finger in picture 152";
   // The right-to-left frame is the left-to-right one mirrored, but for the
   // mark on its band.
   const auto &ltr = pictures[5], &rtl = pictures[8];
