@@ -95,7 +95,16 @@ void CMyWizard::SetNavButtonTexts() {
   m_close.SubclassDlgItem(kIdClose, this);
   m_close.SetSkinBitmaps(kCloseNormal, kCloseOther, kCloseOther, kCloseOther);
   if (!RightToLeftUi) return;
-  // Fixed places in mirrored pixels, sizes kept.
+  // Fixed places in mirrored pixels, sizes kept. The places are the frame's
+  // at 96 dots per inch; on a screen of more they grow with its resolution,
+  // as the frame and the left-to-right places in dialog units do, so that
+  // the buttons stay in their corners.
+  HDC screen = ::GetDC(nullptr);
+  const int dpiX = screen ? ::GetDeviceCaps(screen, LOGPIXELSX) : 96;
+  const int dpiY = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
+  if (screen) ::ReleaseDC(nullptr, screen);
+  auto scaledX = [dpiX](int at96) { return ::MulDiv(at96, dpiX, 96); };
+  auto scaledY = [dpiY](int at96) { return ::MulDiv(at96, dpiY, 96); };
   auto place = [&](int id, int x, int y) {
     CRect r;
     ::GetWindowRect(::GetDlgItem(m_hWnd, id), &r);
@@ -106,11 +115,11 @@ void CMyWizard::SetNavButtonTexts() {
   ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<LPPOINT>(&done), 2);
   int row = done.top < done.bottom ? done.top : done.bottom;
   int width = done.right > done.left ? done.right - done.left : done.left - done.right;
-  place(kIdClose, 650, 20);
-  place(kIdDone, 560, row);
-  place(kIdCancel, 560, row);
-  place(kIdNext, 540 - width, row);
-  place(kIdBack, 520 - 2 * width, row);
+  place(kIdClose, scaledX(650), scaledY(20));
+  place(kIdDone, scaledX(560), row);
+  place(kIdCancel, scaledX(560), row);
+  place(kIdNext, scaledX(540) - width, row);
+  place(kIdBack, scaledX(520) - 2 * width, row);
 }
 
 CWizardPage* CMyWizard::Page(int index) const {

@@ -4,13 +4,12 @@
 // The wizard frame's background (left to right and mirrored), the close
 // button's faces on the frame's band, and the pages' pictures: the USB cable
 // the first page asks about, the cable to plug in between the computer and
-// the printer, the printer's Wi-Fi button pressed, and the printer's Wi-Fi
-// light off and lit. The pictures carry no words, so that they serve every
+// the printer, the printer's push-button set-up with the access point, and
+// the printer's Wi-Fi light off and lit. The pictures carry no words, so that they serve every
 // language.
 #include <cmath>
 #include <cstdio>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "canvas.h"
@@ -162,56 +161,84 @@ void UsbConnect() {
 // on the right, unlit or lit.
 constexpr float kButtonX = 62, kButtonY = 88, kLightX = 134, kLightY = 96;
 
-void DrawPanel(Canvas& c, bool lit, bool pressed) {
-  c.Fill(RoundRect(6, 52, kPicW - 6, kPicH - 8, 12), kInk);
-  c.Fill(RoundRect(8, 54, kPicW - 8, kPicH - 10, 10), Vertical(Rgb(0xF6F8FA), Rgb(0xC5CED8), 54, kPicH - 10));
-  // The Wi-Fi button: a ring, its face (pushed in when pressed) and its sign.
-  c.Fill(Circle(kButtonX, kButtonY, 24), Rgb(0x8D99A6));
-  c.Fill(Circle(kButtonX, kButtonY, 21), pressed ? Vertical(Rgb(0xB7C2CD), Rgb(0xE1E7ED), kButtonY - 21, kButtonY + 21)
-                                                 : Vertical(Rgb(0xFFFFFF), Rgb(0xD5DDE5), kButtonY - 21, kButtonY + 21));
-  DrawWaves(c, kButtonX, kButtonY + 9, 1.05f, 90, 3, kInk);
-  // The light: a lamp under its waves sign.
-  DrawWaves(c, kLightX, kLightY - 18, 0.7f, 90, 3, Rgb(0x5A6775));
+// The printer's Wi-Fi light centred on (x, y) at scale s: a lamp under its
+// waves sign, grey when off, blue and shining when lit.
+void DrawWifiLight(Canvas& c, float x, float y, float s, bool lit) {
+  DrawWaves(c, x, y - 18 * s, 0.7f * s, 90, 3, Rgb(0x5A6775));
   if (lit) {
-    for (int i = 3; i >= 1; --i) c.Fill(Circle(kLightX, kLightY, 8.0f + 5.0f * i), Rgb(0x39B0FF, 0.13f));
+    for (int i = 3; i >= 1; --i) c.Fill(Circle(x, y, (8.0f + 5.0f * i) * s), Rgb(0x39B0FF, 0.13f));
     for (int i = 0; i < 8; ++i) {
       const float a = 3.14159265f * i / 4;
-      c.Fill(Line(kLightX + 13 * std::cos(a), kLightY + 13 * std::sin(a), kLightX + 20 * std::cos(a),
-                  kLightY + 20 * std::sin(a), 2.2f),
+      c.Fill(Line(x + 13 * s * std::cos(a), y + 13 * s * std::sin(a), x + 20 * s * std::cos(a),
+                  y + 20 * s * std::sin(a), 2.2f * s),
              Rgb(0x39B0FF));
     }
   }
-  c.Fill(Circle(kLightX, kLightY, 8.5f), Rgb(0x4A5663));
-  c.Fill(Circle(kLightX, kLightY, 7), lit ? Rgb(0x39B0FF) : Rgb(0xA4AEB8));
-  c.Fill(Circle(kLightX - 2, kLightY - 2.5f, 2.6f), lit ? Rgb(0xE6F6FF) : Rgb(0xC4CCD4));
+  c.Fill(Circle(x, y, 8.5f * s), Rgb(0x4A5663));
+  c.Fill(Circle(x, y, 7 * s), lit ? Rgb(0x39B0FF) : Rgb(0xA4AEB8));
+  c.Fill(Circle(x - 2 * s, y - 2.5f * s, 2.6f * s), lit ? Rgb(0xE6F6FF) : Rgb(0xC4CCD4));
 }
 
-// A fingertip coming down from the top right onto the button.
-void DrawFinger(Canvas& c) {
-  const Colour skin = Rgb(0xF0C29E), edge = Rgb(0xB97E5A), nail = Rgb(0xF9E0CF);
-  const float tx = kButtonX + 9, ty = kButtonY - 6;
-  c.Fill(Line(tx, ty, tx + 40, ty - 80, 27), edge);
-  c.Fill(Line(tx, ty, tx + 40, ty - 80, 23), skin);
-  c.Fill(Ellipse(tx + 5, ty - 12, 6.5f, 8.5f), nail);
-  // The press: short strokes around the button's edge.
-  for (auto [x0, y0, x1, y1] : {std::tuple{kButtonX - 34, kButtonY - 2, kButtonX - 28, kButtonY - 2},
-                                std::tuple{kButtonX - 30, kButtonY - 22, kButtonX - 25, kButtonY - 18},
-                                std::tuple{kButtonX - 30, kButtonY + 18, kButtonX - 25, kButtonY + 14}})
-    c.Fill(Line(x0, y0, x1, y1, 2.4f), kBlue);
+void DrawPanel(Canvas& c, bool lit) {
+  c.Fill(RoundRect(6, 52, kPicW - 6, kPicH - 8, 12), kInk);
+  c.Fill(RoundRect(8, 54, kPicW - 8, kPicH - 10, 10), Vertical(Rgb(0xF6F8FA), Rgb(0xC5CED8), 54, kPicH - 10));
+  // The Wi-Fi button: a ring, its face and its sign.
+  c.Fill(Circle(kButtonX, kButtonY, 24), Rgb(0x8D99A6));
+  c.Fill(Circle(kButtonX, kButtonY, 21), Vertical(Rgb(0xFFFFFF), Rgb(0xD5DDE5), kButtonY - 21, kButtonY + 21));
+  DrawWaves(c, kButtonX, kButtonY + 9, 1.05f, 90, 3, kInk);
+  DrawWifiLight(c, kLightX, kLightY, 1.0f, lit);
+}
+
+// The push-button sign of an access point: two arrows chasing each other
+// round a circle of radius r about (x, y).
+void DrawWpsSign(Canvas& c, float x, float y, float r, Colour colour) {
+  const float w = 0.26f * r;
+  for (float from : {25.0f, 205.0f}) {
+    c.Fill(Arc(x, y, r - w, r + w, from, from + 130), colour);
+    // The arrowhead at the arc's counter-clockwise end, along its way round.
+    const float a = (from + 130) * 3.14159265f / 180;
+    const float px = x + r * std::cos(a), py = y - r * std::sin(a);
+    const float dx = -std::sin(a), dy = -std::cos(a), nx = std::cos(a), ny = -std::sin(a);
+    c.Fill(Polygon({{px + dx * 2.2f * w, py + dy * 2.2f * w},
+                    {px - dx * 0.4f * w + nx * 2.1f * w, py - dy * 0.4f * w + ny * 2.1f * w},
+                    {px - dx * 0.4f * w - nx * 2.1f * w, py - dy * 0.4f * w - ny * 2.1f * w}}),
+           colour);
+  }
+}
+
+// Bitmap 152: the push-button set-up as both routes to it end, by the
+// printer's Wi-Fi button or by its menu, so without the button: the printer
+// with its Wi-Fi light shining, drawn close up beside its panel, and the
+// access point in its push-button mode, their waves meeting.
+void WpsSetup() {
+  Canvas c(kPicW, kPicH, kWhite);
+  const float px = 4, py = 76, ps = 0.95f;
+  DrawPrinter(c, px, py, ps);
+  // The close-up of the panel's light, pointing at the panel.
+  const float lx = 40, ly = 42;
+  c.Fill(Polygon({{lx + 6, ly + 22}, {lx + 18, ly + 22}, {px + 54 * ps, py + 18 * ps}}), kInk);
+  c.Fill(RoundRect(lx - 30, ly - 30, lx + 30, ly + 26, 9), kInk);
+  c.Fill(RoundRect(lx - 28.5f, ly - 28.5f, lx + 28.5f, ly + 24.5f, 7.5f),
+         Vertical(Rgb(0xF6F8FA), Rgb(0xC5CED8), ly - 28, ly + 24));
+  DrawWifiLight(c, lx, ly + 6, 0.85f, true);
+  // The access point and its push-button sign.
+  const float rx = 114, ry = 102;
+  DrawRouter(c, rx, ry, 1.0f);
+  c.Fill(Ellipse(rx + 30, ry + 29, 32, 3), Rgb(0x000000, 0.12f));
+  DrawWpsSign(c, rx + 30, ry - 30, 13, kGreen);
+  // The two finding each other.
+  DrawWaves(c, 80, 100, 0.7f, 0, 3, kWaves);
+  DrawWaves(c, 110, 100, 0.7f, 180, 3, kWaves);
+  Save(c, "wps_setup.png");
 }
 
 void PanelPictures() {
-  {
-    Canvas c(kPicW, kPicH, kWhite);  // bitmap 152: the Wi-Fi button pressed
-    DrawPanel(c, false, true);
-    DrawFinger(c);
-    Save(c, "wifi_button.png");
-  }
+  WpsSetup();
   for (bool lit : {false, true}) {  // bitmaps 154 and 155: the Wi-Fi light off and lit
     Canvas c(kPicW, kPicH, kWhite);
     DrawPrinter(c, 6, 4, 0.62f, lit);
     c.Fill(Polygon({{52, 20}, {60, 20}, {kPicW - 6, 52}, {6, 52}}), Rgb(0xD5DDE5));
-    DrawPanel(c, lit, false);
+    DrawPanel(c, lit);
     Save(c, lit ? "light_on.png" : "light_off.png");
   }
 }

@@ -163,54 +163,66 @@ TEST_F(WizardTest, CaptionFromTheArgumentElseFromTheSettingsFile) {
 }
 
 TEST_F(WizardTest, RightToLeftMirrorsTheFrameAndPlacesTheButtons) {
-  // Per layout: the share of the background picture's coloured pixels
-  // painted in place, and the dark (text) pixels of the first page.
+  // Per layout at 96 dots per inch: the share of the background picture's
+  // coloured pixels painted in place, and the dark (text) pixels of the
+  // first page.
   double shown[2] = {0, 0};
   int pageInk[2] = {0, 0};
-  for (bool rtl : {false, true}) {
-    SCOPED_TRACE(rtl);
-    RightToLeftUi = rtl;
-    UiLanguageIndex = rtl ? 10 : 1;
-    plat::JournalClear();
-    RunWizard([&](CMyWizard& w) {
-      EXPECT_EQ((GetWindowLongW(w.m_hWnd, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0, rtl);
-      EXPECT_EQ((GetWindowLongW(w.Page(0)->m_hWnd, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0, rtl) << "pages follow";
-      RECT client;
-      GetClientRect(w.m_hWnd, &client);
-      auto placeOf = [&](int id) {
-        RECT r;
-        GetWindowRect(Button(w, id), &r);
-        MapWindowPoints(nullptr, w.m_hWnd, reinterpret_cast<POINT*>(&r), 2);
-        return std::min(r.left, r.right);  // the mirrored x counts from the right edge
-      };
-      if (rtl) {
-        RECT done;
-        GetWindowRect(Button(w, kIdDone), &done);
-        int width = done.right - done.left;
-        EXPECT_EQ(placeOf(kIdDone), 560);
-        EXPECT_EQ(placeOf(kIdCancel), 560);
-        EXPECT_EQ(placeOf(kIdNext), 540 - width);
-        EXPECT_EQ(placeOf(kIdBack), 520 - 2 * width);
-        EXPECT_EQ(placeOf(kIdClose), 650);
-        EXPECT_EQ(Text(Button(w, kIdNext)), u"التالي");
-      }
-      std::string png = plat::MachineRoot() + (rtl ? "/page0_arabic.png" : "/page0_english.png");
-      RedrawWindow(w.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-      plat::uitest::PumpUntilIdle();
-      ASSERT_TRUE(plat::gdi::SaveWindowPng(w.m_hWnd, png));
-      EXPECT_GT(std::filesystem::file_size(png), 2000u);
-      // The background picture in its place (the right-to-left one drawn as
-      // it is, from the mirrored origin), and the texts drawn.
-      shown[rtl] = PictureInPlace(w.m_hWnd, BitmapPixels(resources_, rtl ? 161 : 157), rtl);
-      pageInk[rtl] = InkIn(w.m_hWnd, w.Page(0)->m_hWnd);
-      EXPECT_GT(InkIn(w.m_hWnd, Button(w, kIdNext)), 0) << "the Next button's text";
-      plat::ScriptMessageBox(IDOK);
-      ASSERT_TRUE(plat::uitest::Click(Button(w, kIdCancel)));
-    });
-    auto boxes = Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].substr(boxes[0].size() - 8), rtl ? "00180021" : "00000021") << "right to left reading and alignment";
-  }
+  for (int dpi : {96, 120})
+    for (bool rtl : {false, true}) {
+      SCOPED_TRACE(testing::Message() << dpi << " dpi, " << (rtl ? "right to left" : "left to right"));
+      plat::SetMachineSetting("ScreenDpi", std::to_string(dpi));
+      RightToLeftUi = rtl;
+      UiLanguageIndex = rtl ? 10 : 1;
+      plat::JournalClear();
+      RunWizard([&](CMyWizard& w) {
+        EXPECT_EQ((GetWindowLongW(w.m_hWnd, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0, rtl);
+        EXPECT_EQ((GetWindowLongW(w.Page(0)->m_hWnd, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0, rtl) << "pages follow";
+        auto placeOf = [&](int id) {
+          RECT r;
+          GetWindowRect(Button(w, id), &r);
+          MapWindowPoints(nullptr, w.m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+          // The mirrored x counts from the right edge.
+          return POINT{std::min(r.left, r.right), std::min(r.top, r.bottom)};
+        };
+        if (rtl) {
+          // The fixed places of the frame at 96 dots per inch, grown with the
+          // screen's resolution; the buttons keep their sizes.
+          auto scaled = [dpi](int at96) { return MulDiv(at96, dpi, 96); };
+          RECT done;
+          GetWindowRect(Button(w, kIdDone), &done);
+          int width = done.right - done.left;
+          EXPECT_EQ(placeOf(kIdDone).x, scaled(560));
+          EXPECT_EQ(placeOf(kIdCancel).x, scaled(560));
+          EXPECT_EQ(placeOf(kIdNext).x, scaled(540) - width);
+          EXPECT_EQ(placeOf(kIdBack).x, scaled(520) - 2 * width);
+          EXPECT_EQ(placeOf(kIdClose).x, scaled(650));
+          EXPECT_EQ(placeOf(kIdClose).y, scaled(20));
+          EXPECT_EQ(placeOf(kIdNext).y, placeOf(kIdDone).y) << "one row";
+          EXPECT_EQ(Text(Button(w, kIdNext)), u"التالي");
+        }
+        const std::string png =
+            plat::MachineRoot() + "/page0_" + (rtl ? "arabic_" : "english_") + std::to_string(dpi) + ".png";
+        RedrawWindow(w.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        plat::uitest::PumpUntilIdle();
+        ASSERT_TRUE(plat::gdi::SaveWindowPng(w.m_hWnd, png));
+        EXPECT_GT(std::filesystem::file_size(png), 2000u);
+        // The background picture in its place (the right-to-left one drawn as
+        // it is, from the mirrored origin; stretched on a screen of more dots
+        // per inch), and the texts drawn.
+        if (dpi == 96) {
+          shown[rtl] = PictureInPlace(w.m_hWnd, BitmapPixels(resources_, rtl ? 161 : 157), rtl);
+          pageInk[rtl] = InkIn(w.m_hWnd, w.Page(0)->m_hWnd);
+        }
+        EXPECT_GT(InkIn(w.m_hWnd, Button(w, kIdNext)), 0) << "the Next button's text";
+        plat::ScriptMessageBox(IDOK);
+        ASSERT_TRUE(plat::uitest::Click(Button(w, kIdCancel)));
+      });
+      auto boxes = Boxes();
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].substr(boxes[0].size() - 8), rtl ? "00180021" : "00000021")
+          << "right to left reading and alignment";
+    }
   EXPECT_GT(shown[0], 0.5) << "left to right: the background picture";
   EXPECT_GT(shown[1], 0.5) << "right to left: the background picture in place";
   EXPECT_GT(pageInk[0], 0);
@@ -305,6 +317,17 @@ TEST_F(WizardTest, ThePagesPicturesShowDifferentThings) {
       EXPECT_FALSE(pictures[a].width == pictures[b].width && pictures[a].height == pictures[b].height &&
                    pictures[a].rgb == pictures[b].rgb)
           << ids[a] << " and " << ids[b];
+  // Pages 7 and 9 share picture 152, and page 9 is the route of a printer
+  // without a Wi-Fi button: the picture shows the printer's Wi-Fi light
+  // shining, in the lit light's blue of picture 155, and no fingertip on a
+  // button.
+  auto count = [](const plat::gdi::WindowPixels& p, unsigned rgb) {
+    return std::count(p.rgb.begin(), p.rgb.end(), rgb);
+  };
+  const unsigned kLitLight = 0x39B0FF, kFingertip = 0xF0C29E;
+  ASSERT_GT(count(pictures[4], kLitLight), 40) << "picture 155's lit light";
+  EXPECT_GT(count(pictures[2], kLitLight), 40) << "the Wi-Fi light in picture 152";
+  EXPECT_EQ(count(pictures[2], kFingertip), 0) << "a finger in picture 152";
   // The right-to-left frame is the left-to-right one mirrored, but for the
   // mark on its band.
   const auto &ltr = pictures[5], &rtl = pictures[8];
@@ -313,6 +336,64 @@ TEST_F(WizardTest, ThePagesPicturesShowDifferentThings) {
   for (int y = 60; y < ltr.height; ++y)
     for (int x = 0; x < ltr.width; ++x) same += ltr.At(x, y) == rtl.At(ltr.width - 1 - x, y);
   EXPECT_EQ(same, static_cast<long>(ltr.width) * (ltr.height - 60));
+}
+
+// The result page's picture (result 3, no USB printer) is picture 138
+// stretched over its control, white showing the page behind it: in both
+// layouts and at both resolutions. Right to left the control takes its
+// mirrored place and the picture stands in it as it is, as the other pages'
+// pictures do, so that the printer keeps its tray and socket where the
+// printer has them.
+TEST_F(WizardTest, ResultPagesPictureIsItsBitmapStretchedOverTheControl) {
+  const plat::gdi::WindowPixels picture = BitmapPixels(resources_, 138);
+  ASSERT_FALSE(picture.rgb.empty());
+  for (int dpi : {96, 120})
+    for (bool rtl : {false, true}) {
+      SCOPED_TRACE(testing::Message() << dpi << " dpi, " << (rtl ? "right to left" : "left to right"));
+      plat::SetMachineSetting("ScreenDpi", std::to_string(dpi));
+      RightToLeftUi = rtl;
+      UiLanguageIndex = rtl ? 20 : 1;
+      RunWizard([&](CMyWizard& w) {
+        GetWifiSettings().result = 3;
+        w.ShowPage(kPageResult);
+        RedrawWindow(w.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        plat::uitest::PumpUntilIdle();
+        HWND control = PageItem(w, kPageResult, 1021);
+        ASSERT_TRUE(Visible(control));
+        plat::gdi::WindowPixels painted;
+        ASSERT_TRUE(plat::gdi::ReadWindowPixels(w.m_hWnd, &painted));
+        RECT frame, place, client;
+        GetWindowRect(w.m_hWnd, &frame);
+        GetWindowRect(control, &place);
+        GetClientRect(control, &client);
+        const int cw = client.right, ch = client.bottom;
+        ASSERT_GT(cw, picture.width * dpi / 96 - 4);
+        // Every pixel that the picture or the painted control has coloured
+        // must agree (white is the page behind the picture); a stretch may
+        // take its pixel from a neighbouring column or row of the picture.
+        long coloured = 0, same = 0;
+        for (int y = 0; y < ch; ++y)
+          for (int x = 0; x < cw; ++x) {
+            const int sx = x * picture.width / cw, sy = y * picture.height / ch;
+            const unsigned got = painted.At(place.left - frame.left + x, place.top - frame.top + y);
+            if (picture.At(sx, sy) == 0xFFFFFF && got == 0xFFFFFF) continue;
+            ++coloured;
+            bool near = false;
+            for (int dy = -1; dy <= 1; ++dy)
+              for (int dx = -1; dx <= 1; ++dx) {
+                const int px = std::clamp(sx + dx, 0, picture.width - 1);
+                const int py = std::clamp(sy + dy, 0, picture.height - 1);
+                near = near || picture.At(px, py) == got;
+              }
+            same += near;
+          }
+        ASSERT_GT(coloured, cw * ch / 10);
+        EXPECT_GT(static_cast<double>(same) / static_cast<double>(coloured), 0.97) << same << " of " << coloured;
+        GetWifiSettings().result = 2;
+        plat::ScriptMessageBox(IDOK);
+        ASSERT_TRUE(plat::uitest::Click(Button(w, kIdCancel)));
+      });
+    }
 }
 
 TEST_F(WizardTest, PushButtonRoutesEndOnlyThroughTheirResultQuestion) {

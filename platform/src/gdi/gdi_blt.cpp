@@ -79,11 +79,22 @@ bool plat::gdi::BlitCore(DC& d, int xd, int yd, int wd, int hd, DC* src, int xs,
   if (needSource && !src) return false;
   if (d.Rotated()) return false;  // blits under a rotating transform are not supported
   const Brush* brush = d.s.brush.get();
+  // The mask goes with the source bitmap: its pixel offset names the bitmap
+  // pixel at the source rectangle's device corner, so a mirrored source DC,
+  // whose logical left is its bitmap's right, pairs each mask pixel with the
+  // bitmap pixel under it. Without a source the mask follows the rectangle.
+  RECT sourceBox{};
+  const bool maskOnSource = maskBits && needSource;
+  if (maskOnSource && !src->RectToDevice(RECT{xs, ys, xs + ws, ys + hs}, &sourceBox)) return false;
   ForEachMapped(d, xd, yd, wd, hd, xs, ys, needSource ? ws : wd, needSource ? hs : hd,
                 [&](int x, int y, int sx, int sy, const RECT& clip) {
                   DWORD r = fore;
                   if (maskBits) {
                     int mx = xm + (sx - xs), my = ym + (sy - ys);
+                    if (maskOnSource) {
+                      const POINT p = src->PixelToDevice(sx, sy);
+                      mx = xm + (p.x - sourceBox.left), my = ym + (p.y - sourceBox.top);
+                    }
                     bool bit = mx >= 0 && my >= 0 && mx < maskBits->width && my < maskBits->height &&
                                maskBits->Get(mx, my) != 0;
                     r = bit ? fore : back;

@@ -220,6 +220,41 @@ TEST(GdiUi, MaskBltKeepsTheBackgroundUnderWhitePixels) {
   DeleteObject(mask);
 }
 
+// The mask is a companion of the source bitmap: its pixel offset names the
+// bitmap pixel at the source rectangle's corner, whatever the source DC's
+// layout. A mask made through a DC compatible with the picture's lies in the
+// bitmap's own pixel order, so with either DC mirrored the screen keeps its
+// background exactly where the pixel taken from the picture is white.
+TEST(GdiUi, MaskBltPairsTheMaskWithTheSourceBitmapsPixels) {
+  const DWORD kKeepDestination = 0x00AA0029;
+  for (bool sourceRtl : {false, true})
+    for (bool screenRtl : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "source mirrored " << sourceRtl << ", screen mirrored " << screenRtl);
+      Canvas screen(5, 2, 0x0000FF);
+      Canvas image(5, 2, 0xFFFFFF);
+      image.px[0] = 0xFF0000;
+      image.px[1] = 0x00FF00;
+      image.px[5 + 3] = 0x000000;
+      if (sourceRtl) SetLayout(image.dc, LAYOUT_RTL);
+      if (screenRtl) SetLayout(screen.dc, LAYOUT_RTL);
+      HBITMAP mask = CreateBitmap(5, 2, 1, 1, nullptr);
+      HDC maskDc = CreateCompatibleDC(image.dc);
+      HGDIOBJ old = SelectObject(maskDc, mask);
+      SetBkColor(image.dc, RGB(255, 255, 255));
+      ASSERT_TRUE(BitBlt(maskDc, 0, 0, 5, 2, image.dc, 0, 0, SRCCOPY));
+      SelectObject(maskDc, old);
+      ASSERT_TRUE(MaskBlt(screen.dc, 0, 0, 5, 2, image.dc, 0, 0, mask, 0, 0, MAKEROP4(kKeepDestination, SRCCOPY)));
+      // Two DCs of one layout copy the bitmap as it is; of two layouts, mirrored.
+      for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 5; ++x) {
+          const uint32_t taken = image.At(sourceRtl == screenRtl ? x : 4 - x, y);
+          EXPECT_EQ(screen.At(x, y), taken == 0xFFFFFF ? 0x0000FFu : taken) << x << "," << y;
+        }
+      DeleteDC(maskDc);
+      DeleteObject(mask);
+    }
+}
+
 // Pattern brushes made from bitmap resources of any size tile from the brush
 // origin, as the prompt's title and step backgrounds are painted.
 TEST(GdiUi, PatternBrushFromABitmapResourceTiles) {
