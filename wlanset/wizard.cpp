@@ -96,15 +96,14 @@ void CMyWizard::SetNavButtonTexts() {
   m_close.SetSkinBitmaps(kCloseNormal, kCloseOther, kCloseOther, kCloseOther);
   if (!RightToLeftUi) return;
   // Fixed places in mirrored pixels, sizes kept. The places are the frame's
-  // at 96 dots per inch; on a screen of more they grow with its resolution,
-  // as the frame and the left-to-right places in dialog units do, so that
-  // the buttons stay in their corners.
-  HDC screen = ::GetDC(nullptr);
-  const int dpiX = screen ? ::GetDeviceCaps(screen, LOGPIXELSX) : 96;
-  const int dpiY = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
-  if (screen) ::ReleaseDC(nullptr, screen);
-  auto scaledX = [dpiX](int at96) { return ::MulDiv(at96, dpiX, 96); };
-  auto scaledY = [dpiY](int at96) { return ::MulDiv(at96, dpiY, 96); };
+  // at 96 dots per inch, whose picture the background is; on a screen of more
+  // the frame grows (in dialog units) and its picture is stretched over it,
+  // and the places grow with the picture, so that the close button stays on
+  // its band and the buttons in their corner.
+  SIZE picture{}, drawn{};
+  const bool stretched = BackgroundSize(&picture, &drawn) && picture.cx > 0 && picture.cy > 0;
+  auto scaledX = [&](int at96) { return stretched ? ::MulDiv(at96, drawn.cx, picture.cx) : at96; };
+  auto scaledY = [&](int at96) { return stretched ? ::MulDiv(at96, drawn.cy, picture.cy) : at96; };
   auto place = [&](int id, int x, int y) {
     CRect r;
     ::GetWindowRect(::GetDlgItem(m_hWnd, id), &r);
@@ -216,6 +215,23 @@ void CMyWizard::OnLButtonDown(UINT, CPoint point) {
   PostMessage(WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(screen.x, screen.y));
 }
 
+// The background picture's size, and the size it is drawn at: the picture is
+// the frame at 96 dots per inch; on a screen of more it is stretched over the
+// grown frame.
+bool CMyWizard::BackgroundSize(SIZE* picture, SIZE* drawn) const {
+  HBITMAP bitmap = ::LoadBitmapW(AfxGetResourceHandle(), MAKEINTRESOURCEW(RightToLeftUi ? kBackgroundRtl : kBackground));
+  if (!bitmap) return false;
+  BITMAP info{};
+  const bool known = ::GetObjectW(bitmap, sizeof info, &info) != 0;
+  ::DeleteObject(bitmap);
+  if (!known) return false;
+  RECT client{};
+  ::GetClientRect(m_hWnd, &client);
+  *picture = SIZE{info.bmWidth, info.bmHeight};
+  *drawn = SIZE{std::max<LONG>(info.bmWidth, client.right), std::max<LONG>(info.bmHeight, client.bottom)};
+  return true;
+}
+
 BOOL CMyWizard::OnEraseBkgnd(CDC* dc) {
   HBITMAP picture = ::LoadBitmapW(AfxGetResourceHandle(), MAKEINTRESOURCEW(RightToLeftUi ? kBackgroundRtl : kBackground));
   if (!picture) return TRUE;
@@ -223,14 +239,12 @@ BOOL CMyWizard::OnEraseBkgnd(CDC* dc) {
   ::GetObjectW(picture, sizeof info, &info);
   HDC memory = ::CreateCompatibleDC(dc->GetSafeHdc());
   HGDIOBJ old = ::SelectObject(memory, picture);
-  // The right-to-left picture is drawn as it is, not mirrored again. The
-  // picture is the frame at 96 dots per inch; on a screen of more it is
-  // stretched over the grown frame, so that its band stays behind the close
-  // button and its foot behind the buttons.
-  RECT client{};
-  ::GetClientRect(m_hWnd, &client);
-  const int width = std::max<int>(info.bmWidth, client.right), height = std::max<int>(info.bmHeight, client.bottom);
-  ::StretchBlt(dc->GetSafeHdc(), 0, 0, width, height, memory, 0, 0, info.bmWidth, info.bmHeight,
+  // The right-to-left picture is drawn as it is, not mirrored again; it is
+  // stretched over a frame grown on a screen of more dots per inch, so that
+  // its band stays behind the close button and its foot behind the buttons.
+  SIZE size{}, drawn{info.bmWidth, info.bmHeight};
+  BackgroundSize(&size, &drawn);
+  ::StretchBlt(dc->GetSafeHdc(), 0, 0, drawn.cx, drawn.cy, memory, 0, 0, info.bmWidth, info.bmHeight,
                SRCCOPY | (RightToLeftUi ? NOMIRRORBITMAP : 0));
   ::SelectObject(memory, old);
   ::DeleteDC(memory);

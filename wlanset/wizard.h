@@ -92,6 +92,7 @@ class CMyWizard : public CDialog {
  private:
   void AddWizardPage(int index, std::unique_ptr<CWizardPage> page);
   void SetNavButtonTexts();
+  bool BackgroundSize(SIZE* picture, SIZE* drawn) const;
 
   std::u16string m_caption;
   std::vector<std::unique_ptr<CWizardPage>> m_pages;

@@ -186,9 +186,18 @@ TEST_F(WizardTest, RightToLeftMirrorsTheFrameAndPlacesTheButtons) {
           return POINT{std::min(r.left, r.right), std::min(r.top, r.bottom)};
         };
         if (rtl) {
-          // The fixed places of the frame at 96 dots per inch, grown with the
-          // screen's resolution; the buttons keep their sizes.
-          auto scaled = [dpi](int at96) { return MulDiv(at96, dpi, 96); };
+          // The fixed places of the frame at 96 dots per inch, whose picture
+          // the background is, grown as the picture is stretched over the
+          // frame; the buttons keep their sizes.
+          const plat::gdi::WindowPixels picture = BitmapPixels(resources_, 161);
+          RECT client;
+          GetClientRect(w.m_hWnd, &client);
+          if (dpi == 96) EXPECT_EQ(client.right, picture.width) << "the picture is the frame at 96 dots per inch";
+          else EXPECT_GT(client.right, picture.width);
+          auto scaled = [&](int at96) { return MulDiv(at96, std::max<int>(client.right, picture.width), picture.width); };
+          auto scaledY = [&](int at96) {
+            return MulDiv(at96, std::max<int>(client.bottom, picture.height), picture.height);
+          };
           RECT done;
           GetWindowRect(Button(w, kIdDone), &done);
           int width = done.right - done.left;
@@ -197,7 +206,7 @@ TEST_F(WizardTest, RightToLeftMirrorsTheFrameAndPlacesTheButtons) {
           EXPECT_EQ(placeOf(kIdNext).x, scaled(540) - width);
           EXPECT_EQ(placeOf(kIdBack).x, scaled(520) - 2 * width);
           EXPECT_EQ(placeOf(kIdClose).x, scaled(650));
-          EXPECT_EQ(placeOf(kIdClose).y, scaled(20));
+          EXPECT_EQ(placeOf(kIdClose).y, scaledY(20));
           EXPECT_EQ(placeOf(kIdNext).y, placeOf(kIdDone).y) << "one row";
           EXPECT_EQ(Text(Button(w, kIdNext)), u"التالي");
         }
