@@ -20,7 +20,9 @@ namespace {
 const char* const kCodePages[] = {"1252", "1250", "1251", "1253", "1254", "1255", "1256",
                                   "1257", "1258", "874",  "932",  "936",  "949",  "950", "65001"};
 
-// The key as the printer reads it back from its field in the record.
+// The key as the printer reads it back from its field in the record; a NUL
+// (which no key the rule takes holds) when the field's bytes are no whole
+// text of the code page, as a key cut within a character leaves them.
 std::u16string KeyInRecord(const std::u16string& key, int mode) {
   const auto payload = BuildSetWifiPayload(u"HomeNet", key, mode);
   const size_t at = mode == kWifiModeWep ? kWepKeyField : kPassphraseField;
@@ -30,8 +32,10 @@ std::u16string KeyInRecord(const std::u16string& key, int mode) {
   if (static_cast<size_t>(bytes) > max) __builtin_trap();  // the field always ends in a NUL
   if (bytes == 0) return u"";
   WCHAR back[kPassphraseMax + 1];
-  const int read = MultiByteToWideChar(CP_ACP, 0, field, bytes, back, static_cast<int>(std::size(back)));
-  return std::u16string(back, static_cast<size_t>(read > 0 ? read : 0));
+  const int read =
+      MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, field, bytes, back, static_cast<int>(std::size(back)));
+  if (read <= 0) return std::u16string(1, u'\0');
+  return std::u16string(back, static_cast<size_t>(read));
 }
 
 }  // namespace

@@ -104,7 +104,8 @@ TEST(NetworkRows, KeysThePrintersRecordCarriesAsTyped) {
     const char* field = reinterpret_cast<const char*>(payload.data() + at);
     const int bytes = static_cast<int>(strnlen(field, max));
     WCHAR back[80] = {};
-    const int read = MultiByteToWideChar(CP_ACP, 0, field, bytes, back, 80);
+    const int read = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, field, bytes, back, 80);
+    ASSERT_GT(read, 0) << "the field holds whole characters";
     EXPECT_EQ(std::u16string(back, static_cast<size_t>(read)), c.key) << "the printer gets the key as typed";
   }
   plat::SetMachineSetting("AnsiCodePage", "1252");

@@ -107,6 +107,9 @@ TEST(CodePage, SingleByteAnsiPagesKeepAsciiAndReadByteForByte) {
   }
   EXPECT_EQ(ToWide(1258, "a\xCC"), u"a\u0300");
   EXPECT_EQ(ToBytes(1258, u"a\u0300"), "a\xCC");
+  // The Hebrew page's letters, which take points, likewise.
+  EXPECT_EQ(ToWide(1255, "\xE0\xE9\xF9"), u"\u05D0\u05D9\u05E9");
+  EXPECT_EQ(ToBytes(1255, u"\u05D0\u05D9\u05E9"), "\xE0\xE9\xF9");
 }
 
 // Without WC_NO_BEST_FIT_CHARS a character with no form of its own becomes
