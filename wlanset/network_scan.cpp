@@ -7,6 +7,7 @@
 
 #include "text_convert.h"
 #include "tool_state.h"
+#include "wifi_key_text.h"
 #include "wifi_profile.h"
 
 std::vector<WlanBssEntry> g_NetworkList;
@@ -128,13 +129,8 @@ int SignalFromText(const std::u16string& text) {
 bool IsPasswordValid(int selection, const std::u16string& password) {
   switch (selection) {
     case 0: return true;
-    case 1: return !password.empty();
-    case 2:
-      if (password.size() < 8) return false;
-      if (password.size() == 64)
-        for (char16_t c : password)
-          if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) return false;
-      return true;
+    case 1: return IsWifiKeyLengthValid(kWifiModeWep, password);
+    case 2: return IsWifiKeyLengthValid(kWifiModeWpa, password);
     default: return false;
   }
 }

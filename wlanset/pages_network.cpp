@@ -315,7 +315,9 @@ namespace {
 
 // A name the printer's field cannot carry (a typed one of more than 32
 // octets) and, when the mode takes one, a key that no network holds (a
-// control character, half a surrogate pair) are refused here, before
+// control character, half a surrogate pair) or that the printer's record
+// would not carry as typed (a WPA/WPA2 passphrase beyond printable ASCII, a
+// WEP key the ANSI code page lacks or cuts) are refused here, before
 // anything is sent.
 bool CredentialsFitOrSaySo(const CWizardPage& page) {
   std::string octets;
@@ -323,7 +325,7 @@ bool CredentialsFitOrSaySo(const CWizardPage& page) {
     RefuseCredentials(page, kIdSsid);
     return false;
   }
-  if (Selection(page.m_hWnd) > 0 && !IsWifiKeyText(ItemText(page.m_hWnd, kIdPassword))) {
+  if (!IsWifiKeyCarried(ModeOfSelection(Selection(page.m_hWnd)), ItemText(page.m_hWnd, kIdPassword))) {
     RefuseCredentials(page, kIdPassword);
     return false;
   }

@@ -12,6 +12,7 @@
 
 #include "acl_command.h"
 #include "usb_query.h"
+#include "wifi_key_text.h"
 
 // The 208-byte payload of the settings command.
 constexpr size_t kSetWifiPayload = 208;
@@ -19,9 +20,9 @@ constexpr size_t kSsidField = 0;          // 33 bytes: SSID, at most 32, then NU
 constexpr size_t kSsidMax = 32;
 constexpr size_t kModeField = 33;         // the security mode's low byte
 constexpr size_t kPassphraseField = 34;   // 65 bytes: WPA passphrase, at most 64, then NUL
-constexpr size_t kPassphraseMax = 64;
+constexpr size_t kPassphraseMax = kWifiPassphraseBytes;
 constexpr size_t kWepKeyField = 100;      // 27 bytes: WEP key, at most 26, then NUL
-constexpr size_t kWepKeyMax = 26;
+constexpr size_t kWepKeyMax = kWifiWepKeyBytes;
 // A reply loop gives up after this many blocks that do not end it.
 constexpr unsigned kMaxReplyBlocks = 60;
 

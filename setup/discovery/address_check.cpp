@@ -66,8 +66,19 @@ int ValidateIpAddress(const WCHAR* text) {
 
 namespace {
 
-bool IsLetterOrDigit(WCHAR c) {
-  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+bool IsDecimalDigit(WCHAR c) { return c >= u'0' && c <= u'9'; }
+
+bool IsHexDigit(WCHAR c) { return IsDecimalDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+
+bool IsLetterOrDigit(WCHAR c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || IsDecimalDigit(c); }
+
+// A part a resolver reads as a number: decimal digits (octal with a leading
+// zero), or "0x" with hexadecimal digits, none at all included.
+bool IsNumberLabel(const WCHAR* label, size_t size) {
+  const bool hex = size >= 2 && label[0] == u'0' && (label[1] == u'x' || label[1] == u'X');
+  for (size_t i = hex ? 2 : 0; i < size; ++i)
+    if (!(hex ? IsHexDigit(label[i]) : IsDecimalDigit(label[i]))) return false;
+  return true;
 }
 
 // The names the system keeps for its devices: a host of that name would be
@@ -92,7 +103,7 @@ bool IsPrinterAddressText(const WCHAR* text) {
   }
   // Labels of letters, digits and "-", neither first nor last a "-", joined
   // by single dots; the length above keeps each within the 63 of a label.
-  bool digitsAndDots = true;
+  bool allNumbers = true;
   size_t labels = 0;
   for (size_t start = 0; start <= length;) {
     size_t end = start;
@@ -100,23 +111,29 @@ bool IsPrinterAddressText(const WCHAR* text) {
     const size_t size = end - start;
     if (size == 0) return false;
     if (text[start] == u'-' || text[end - 1] == u'-') return false;
-    for (size_t i = start; i < end; ++i) {
+    for (size_t i = start; i < end; ++i)
       if (!IsLetterOrDigit(text[i]) && text[i] != u'-') return false;
-      if (!(text[i] >= u'0' && text[i] <= u'9')) digitsAndDots = false;
-    }
+    if (!IsNumberLabel(text + start, size)) allNumbers = false;
     ++labels;
     start = end + 1;
   }
-  // Digits and dots only are an IPv4 address or nothing: "10.1.2" or
-  // "300.1.1.1" name no host, and neither does "010.1.1.1", which a resolver
-  // reads as octal (8.1.1.1) and a typed address may not be.
-  if (digitsAndDots) {
+  // A text of numbers alone is an IPv4 address or nothing: a resolver reads
+  // it as an address, whatever its form, and never looks the name up.
+  // "10.1.2" or "300.1.1.1" name no host, and neither do "010.1.1.1" (octal,
+  // 8.1.1.1) or "0x0a.1.1.1" and "0x7f000001" (hexadecimal), which the
+  // resolver reads as other addresses than they show; only four decimal
+  // parts without a leading zero stand for themselves.
+  if (allNumbers) {
     if (labels != 4) return false;
     for (size_t start = 0; start < length;) {
       size_t end = start;
       unsigned value = 0;
-      while (end < length && text[end] != u'.') value = value * 10 + static_cast<unsigned>(text[end++] - u'0');
-      if (end - start > 3 || value > 255) return false;
+      while (end < length && text[end] != u'.') {
+        if (!IsDecimalDigit(text[end])) return false;
+        value = value * 10 + static_cast<unsigned>(text[end++] - u'0');
+        if (end - start > 3) return false;
+      }
+      if (value > 255) return false;
       if (end - start > 1 && text[start] == u'0') return false;
       start = end + 1;
     }

@@ -35,12 +35,6 @@ bool Blank(const std::u16string& text) {
   return true;
 }
 
-bool HexDigits(const std::u16string& text) {
-  for (char16_t c : text)
-    if (!std::iswxdigit(static_cast<wint_t>(c))) return false;
-  return true;
-}
-
 // The octets of the name as the network and the printer are given it: UTF-8.
 int NameOctets(const std::u16string& text) {
   if (text.empty()) return 0;
@@ -53,13 +47,18 @@ bool WifiInputComplete(int entry, const std::u16string& ssid, const std::u16stri
   // A NUL would end the name early on the tool's command line and in the
   // printer's field: the tool refuses such a name, and so does this page.
   if (Blank(ssid) || ssid.find(u'\0') != std::u16string::npos) return false;
+  const int mode = WifiSecurityOfEntry(entry);
+  return IsWifiKeyLengthValid(mode, key) && IsWifiKeyCarried(mode, key);
+}
+
+int WifiSecurityOfEntry(int entry) {
   switch (entry) {
     case kEntryWpa:
-      return IsWifiKeyText(key) && ((key.size() >= 8 && key.size() <= 63) || (key.size() == 64 && HexDigits(key)));
+      return kWifiModeWpa;
     case kEntryWep:
-      return IsWifiKeyText(key) && !key.empty();
+      return kWifiModeWep;
     default:
-      return true;
+      return 0;
   }
 }
 
@@ -187,17 +186,7 @@ void CDlg_WIFI_INPUT::OnOK() {
   f.StopNetworkSearch();
   if (!f.m_WifiTargets.empty())
     StringCchCopyNW(f.m_ModelKey, std::size(f.m_ModelKey), f.m_WifiTargets.front().modelKey, kModelKeyChars);
-  switch (m_cmbSecurity.GetCurSel()) {
-    case kEntryWpa:
-      f.m_WifiSecurity = 3;
-      break;
-    case kEntryWep:
-      f.m_WifiSecurity = 1;
-      break;
-    default:
-      f.m_WifiSecurity = 0;
-      break;
-  }
+  f.m_WifiSecurity = WifiSecurityOfEntry(m_cmbSecurity.GetCurSel());
   f.m_WifiSsid = BoundSsid(FieldText(m_edtSsid));
   f.m_WifiPassword = FieldText(m_edtKey);
   WCHAR line[128];

@@ -31,8 +31,13 @@ constexpr size_t kSsidBytes = 32;
 
 // The one rule that enables OK: an SSID that is not blank and holds no NUL
 // and, for WPA/WPA2, a key of 8 to 63 characters or of 64 hexadecimal
-// digits; for WEP any key; for none no key. A key must be IsWifiKeyText.
+// digits; for WEP any key; for none no key (IsWifiKeyLengthValid). The key
+// must reach the printer as it was typed (IsWifiKeyCarried): a WPA/WPA2
+// passphrase of printable ASCII, a WEP key the ANSI code page holds.
 bool WifiInputComplete(int entry, const std::u16string& ssid, const std::u16string& key);
+// The security mode the tool is given for a combo entry: 3 WPA/WPA2, 1 WEP,
+// 0 none (no entry chosen included).
+int WifiSecurityOfEntry(int entry);
 // The longest start of `ssid` whose UTF-8 octets, as the wireless tool
 // sends the name, fit kSsidBytes.
 std::u16string BoundSsid(const std::u16string& ssid);

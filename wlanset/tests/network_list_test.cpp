@@ -6,6 +6,8 @@
 
 #include "network_scan.h"
 #include "ui_text.h"
+#include "usb_config.h"
+#include "wifi_key_text.h"
 #include "wifi_settings.h"
 #include "wizard_fixture.h"
 
@@ -40,9 +42,73 @@ TEST(NetworkRows, KeyRulesBySecurity) {
       {0, u"", true},          {1, u"", false},        {1, u"x", true},          {1, std::u16string(26, u'z'), true},
       {2, u"1234567", false},  {2, u"12345678", true}, {2, hex64, true},          {2, oneG, false},
       {2, std::u16string(63, u'#'), true},             {2, u"ABCDEF0123456789abcdef0123456789ABCDEF0123456789abcdef0123456789", true},
+      {2, hex64 + u"a", false},                        {2, std::u16string(65, u'#'), false},
       {-1, u"whatever1", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsPasswordValid(c.selection, c.key), c.valid) << c.selection << " " << c.key.size();
+}
+
+// The printer's record holds the key in the ANSI code page. A WPA/WPA2
+// passphrase is of printable ASCII, which every code page holds; a WEP key is
+// carried exactly when its bytes in the code page, within the field's 26,
+// read back as the key. What the rule takes reaches the printer as typed.
+TEST(NetworkRows, KeysThePrintersRecordCarriesAsTyped) {
+  const std::u16string cyrillic = u"\u043F\u0430\u0440\u043E\u043B\u044C12";
+  const std::u16string chinese = u"\u5BC6\u7801\u5BC6\u7801\u5BC6\u7801\u5BC6\u7801";
+  const std::u16string spaces(8, u'\u00A0');
+  struct Case {
+    const char* codePage;
+    int mode;
+    std::u16string key;
+    bool carried;
+  };
+  const Case cases[] = {
+      {"1252", 3, u"passw0rd", true},
+      {"1252", 3, u" !~}|{`_^]\\[@?>=<;:/.-,+*)('&%$#\"", true},
+      {"1252", 3, std::u16string(64, u'F'), true},
+      {"1252", 3, cyrillic, false},
+      {"1251", 3, cyrillic, false},  // the code page holds it, a passphrase is ASCII
+      {"936", 3, chinese, false},
+      {"1252", 3, spaces, false},
+      {"1252", 2, u"abcdefg\u00E9", false},
+      {"1252", 3, u"abcdefg\x7F", false},
+      {"1252", 1, cyrillic, false},
+      {"1251", 1, cyrillic, true},
+      {"1252", 1, spaces, true},
+      {"1252", 1, u"\u0100bc", false},
+      {"1252", 1, u"\u20AC12", true},  // the euro sign is 0x80 there
+      {"936", 1, chinese, true},
+      {"936", 1, std::u16string(13, u'\u5BC6'), true},
+      {"936", 1, std::u16string(14, u'\u5BC6'), false},
+      {"65001", 1, std::u16string(8, u'\u5BC6'), true},
+      {"65001", 1, std::u16string(9, u'\u5BC6'), false},
+      {"932", 1, u"\u30D1\u30B9\uFF11", true},
+      {"932", 1, cyrillic, true},
+      {"1252", 1, u"abc\x85", false},
+      // A code page that holds every character still carries no control character.
+      {"65001", 1, u"abc\x7F", false},
+      {"65001", 1, u"abc\x85", false},
+      {"65001", 1, u"\x9F" u"abc", false},
+      {"65001", 1, u"abc\t", false},
+      {"65001", 1, u"abc\u00A0\u0100\U0001F600", true},
+      {"1252", 0, cyrillic, true},  // no key is sent
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.codePage << " mode " << c.mode << " " << plat::Utf8(c.key));
+    plat::SetMachineSetting("AnsiCodePage", c.codePage);
+    EXPECT_EQ(IsWifiKeyCarried(c.mode, c.key), c.carried);
+    if (!c.carried || c.mode == 0) continue;
+    const auto payload = BuildSetWifiPayload(u"HomeNet", c.key, c.mode);
+    const size_t at = c.mode == 1 ? kWepKeyField : kPassphraseField;
+    const size_t max = c.mode == 1 ? kWepKeyMax : kPassphraseMax;
+    const char* field = reinterpret_cast<const char*>(payload.data() + at);
+    const int bytes = static_cast<int>(strnlen(field, max));
+    WCHAR back[80] = {};
+    const int read = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, field, bytes, back, 80);
+    ASSERT_GT(read, 0) << "the field holds whole characters";
+    EXPECT_EQ(std::u16string(back, static_cast<size_t>(read)), c.key) << "the printer gets the key as typed";
+  }
+  plat::SetMachineSetting("AnsiCodePage", "1252");
 }
 
 std::vector<std::u16string> Column(CMyListCtrl& list, int column) {
@@ -211,8 +277,16 @@ TEST_F(WizardTest, AKeyWithAControlCharacterIsRefusedAtTheInput) {
       {"manual entry, half a pair typed", kPageManual, 2, u"SECRETKEY\xD83D", true},
       {"manual entry, a tab pasted, WEP", kPageManual, 1, u"SEC\tRET", true},
       {"network list, an escape pasted", kPageList, 2, u"SECRET\x1BKEY", true},
-      {"network list, a whole pair", kPageList, 2, u"SECRETKEY\xD83D\xDE00", false},
+      {"manual entry, a delete pasted, WEP", kPageManual, 1, u"SECRET\x7FKEY", true},
+      {"network list, a next-line pasted, WEP", kPageList, 1, u"SEC\x85RET", true},
+      {"manual entry, the last C1 control, WEP", kPageManual, 1, u"SECRETKEY\x9F", true},
+      {"network list, the first C1 control", kPageList, 2, u"\x80SECRETKEY", true},
+      {"network list, no control character", kPageList, 2, u"SECRET~KEY", false},
+      {"network list, a whole pair, WEP", kPageList, 1, u"SECRETKEY\xD83D\xDE00", false},
   };
+  // On a system whose code page holds every character, so that only the
+  // control character refuses the key.
+  plat::SetMachineSetting("AnsiCodePage", "65001");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     GetWifiSettings().SetSsid(u"");
@@ -248,6 +322,71 @@ TEST_F(WizardTest, AKeyWithAControlCharacterIsRefusedAtTheInput) {
       EXPECT_EQ(GetWifiSettings().GetPassword(), c.key);
     }
   }
+  plat::SetMachineSetting("AnsiCodePage", "1252");
+}
+
+// The printer's record holds the key in the ANSI code page: a WPA/WPA2
+// passphrase beyond printable ASCII, or a WEP key the code page lacks or
+// cuts past the field's 26 bytes, would reach the printer as other bytes
+// than were typed, so it is refused on the page with the credentials
+// message, as a name the printer cannot carry is.
+TEST_F(WizardTest, AKeyThePrintersRecordWouldChangeIsRefusedAtTheInput) {
+  const std::u16string cyrillic = u"\u043F\u0430\u0440\u043E\u043B\u044C12";
+  const std::u16string chinese = u"\u5BC6\u7801\u5BC6\u7801\u5BC6\u7801\u5BC6\u7801";
+  struct Case {
+    const char* name;
+    const char* codePage;
+    int page;
+    int selection;
+    std::u16string key;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"manual entry, a Russian passphrase", "1252", kPageManual, 2, cyrillic, true},
+      {"network list, a Russian passphrase on a Russian system", "1251", kPageList, 2, cyrillic, true},
+      {"network list, a Chinese passphrase", "936", kPageList, 2, chinese, true},
+      {"manual entry, eight no-break spaces", "1252", kPageManual, 2, std::u16string(8, u'\u00A0'), true},
+      {"network list, a Russian WEP key", "1252", kPageList, 1, cyrillic, true},
+      {"manual entry, a Chinese WEP key of 28 bytes", "936", kPageManual, 1, std::u16string(14, u'\u5BC6'), true},
+      {"manual entry, a Russian WEP key on a Russian system", "1251", kPageManual, 1, cyrillic, false},
+      {"network list, a Chinese WEP key of 26 bytes", "936", kPageList, 1, std::u16string(13, u'\u5BC6'), false},
+      {"manual entry, a passphrase of printable ASCII", "936", kPageManual, 2, u"p@ss w~rd", false},
+      {"network list, a WEP key with a whole pair on a UTF-8 system", "65001", kPageList, 1, u"KEY\xD83D\xDE00", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::SetMachineSetting("AnsiCodePage", c.codePage);
+    GetWifiSettings().SetSsid(u"");
+    GetWifiSettings().SetPassword(u"");
+    plat::JournalClear();
+    RunWizard([&](CMyWizard& w) {
+      w.ShowPage(c.page);
+      ASSERT_TRUE(plat::uitest::ChooseComboItem(PageItem(w, c.page, 1009), c.selection));
+      plat::uitest::TypeText(PageItem(w, c.page, 1002), u"HomeNet");
+      HWND key = PageItem(w, c.page, 1003);
+      SetWindowTextW(key, c.key.c_str());
+      ASSERT_EQ(Text(key), c.key);
+      if (c.refused) {
+        plat::ScriptMessageBox(IDOK);
+        ASSERT_TRUE(Press(w, kIdNext));
+        EXPECT_EQ(w.CurrentIndex(), c.page);
+      } else {
+        EXPECT_EQ(w.Page(c.page)->OnWizardNext(), kPageProgress);
+      }
+      plat::ScriptMessageBox(IDOK);
+      ASSERT_TRUE(Press(w, kIdCancel));
+    });
+    auto boxes = Boxes();
+    if (c.refused) {
+      ASSERT_EQ(boxes.size(), 2u);
+      EXPECT_EQ(boxes[0], plat::Utf8(u"|" + GetUiText(44) + u"|00000000"));
+      EXPECT_EQ(GetWifiSettings().GetPassword(), u"") << "nothing taken for sending";
+    } else {
+      ASSERT_EQ(boxes.size(), 1u) << "only the cancel question";
+      EXPECT_EQ(GetWifiSettings().GetPassword(), c.key);
+    }
+  }
+  plat::SetMachineSetting("AnsiCodePage", "1252");
 }
 
 TEST_F(WizardTest, ItalianPrintButtonIsWider) {

@@ -262,6 +262,9 @@ bool CodePage::Open(UINT cp) {
     size_t inLeft = 1, outLeft = sizeof buffer;
     iconv(toWide_, nullptr, nullptr, nullptr, nullptr);
     size_t rc = iconv(toWide_, &in, &inLeft, &o, &outLeft);
+    // A converter that composes (the Vietnamese page) holds a letter back
+    // for a combining mark that may follow: the end of the input gives it.
+    if (rc != static_cast<size_t>(-1) && outLeft == sizeof buffer) rc = iconv(toWide_, nullptr, nullptr, &o, &outLeft);
     if (rc != static_cast<size_t>(-1) && outLeft == sizeof buffer - sizeof(char16_t)) {
       byteToWide_[b] = buffer[0];
       byteMapped_[b] = true;

@@ -93,6 +93,25 @@ TEST(CodePage, Windows1252) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
 }
 
+// Every single-byte ANSI code page holds ASCII byte for byte, and reads each
+// byte as one character: the Vietnamese page's combining marks are not
+// composed with the letter before them.
+TEST(CodePage, SingleByteAnsiPagesKeepAsciiAndReadByteForByte) {
+  std::string ascii;
+  for (char c = 0x20; c < 0x7F; ++c) ascii += c;
+  const std::u16string wide(ascii.begin(), ascii.end());
+  for (UINT cp : {874u, 1250u, 1251u, 1252u, 1253u, 1254u, 1255u, 1256u, 1257u, 1258u}) {
+    SCOPED_TRACE(cp);
+    EXPECT_EQ(ToWide(cp, ascii), wide);
+    EXPECT_EQ(ToBytes(cp, wide), ascii);
+  }
+  EXPECT_EQ(ToWide(1258, "a\xCC"), u"a\u0300");
+  EXPECT_EQ(ToBytes(1258, u"a\u0300"), "a\xCC");
+  // The Hebrew page's letters, which take points, likewise.
+  EXPECT_EQ(ToWide(1255, "\xE0\xE9\xF9"), u"\u05D0\u05D9\u05E9");
+  EXPECT_EQ(ToBytes(1255, u"\u05D0\u05D9\u05E9"), "\xE0\xE9\xF9");
+}
+
 // Without WC_NO_BEST_FIT_CHARS a character with no form of its own becomes
 // its look-alike, which is no loss to the caller (a fullwidth quote becomes
 // a quote); with the flag it becomes the default character, and the caller

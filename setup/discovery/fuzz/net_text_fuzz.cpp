@@ -50,6 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
       }
       if (parts != 4) __builtin_trap();
     }
+    // A text the machine's resolver reads as an address (octal, hexadecimal
+    // or fewer parts included) is accepted only as the address it reads.
+    const std::string narrow(seen.begin(), seen.end());
+    const u_long read = inet_addr(narrow.c_str());
+    if (read != INADDR_NONE) {
+      in_addr a;
+      a.s_addr = read;
+      if (narrow != inet_ntoa(a)) __builtin_trap();
+    }
     return 0;
   }
   if (size < 9) return 0;

@@ -56,10 +56,29 @@ TEST(IsPrinterAddressText, AddressesAndHostNamesOnly) {
       // Without leading zeros, which a resolver reads as octal: "010" is 8.
       {u"010.1.1.1", false}, {u"10.1.1.01", false}, {u"010.001.2.3", false}, {u"0.0.0.0", true},
       {u"10.0.100.1", true},
+      // Nor hexadecimal parts, which a resolver reads as numbers too: a text
+      // that reads as a number is a dotted address or nothing.
+      {u"0x0a.1.1.1", false}, {u"0xa", false}, {u"10.1.1.0x1", false}, {u"0x7f000001", false},
+      {u"0X7F.0.0.1", false}, {u"10.0xff.1", false}, {u"0xFACE", false}, {u"0x", false}, {u"0x.1.1.1", false},
+      // A name with a label that is no number is a host name.
+      {u"0x0a.lan", true}, {u"0xg", true}, {u"x0a", true}, {u"10.1.1.0xg", true}, {u"0x1-2", true},
       // The system's device names.
       {u"COM1", false}, {u"lpt9", false}, {u"NUL", false}, {u"con", false}, {u"COM10", true}, {u"COM1.lan", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(IsPrinterAddressText(c.text.c_str()), c.accepted) << plat::Utf8(c.text);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(plat::Utf8(c.text));
+    const bool accepted = IsPrinterAddressText(c.text.c_str());
+    EXPECT_EQ(accepted, c.accepted);
+    // What the machine's own reader takes for an address is accepted only
+    // as the dotted address it reads it as.
+    const std::string narrow = plat::Utf8(c.text);
+    const u_long read = inet_addr(narrow.c_str());
+    if (accepted && read != INADDR_NONE) {
+      in_addr a;
+      a.s_addr = read;
+      EXPECT_EQ(std::string(inet_ntoa(a)), narrow);
+    }
+  }
   EXPECT_FALSE(IsPrinterAddressText(nullptr));
 }
 

@@ -177,7 +177,7 @@ TEST_F(WifiInputTest, NameWithANulAndKeyWithAControlCharacterAreNotTaken) {
       {u"Home", u"abc\tdefgh", false},      {u"Home", u"abcdefg\x1B", false},
       {u"Home", u"abcdefg\x7F", false},     {u"Home", u"abcdefg\x85", false},
       {u"Home", u"abcdefg\xD83D", false},   {u"Home", u"\xDE00" u"abcdefg", false},
-      {u"Home", u"abcdefg\xD83D\xDE00", true}, {u"Home", u"abc defg\u00E9", true},
+      {u"Home", u"abcdefg\xD83D\xDE00", false}, {u"Home", u"abc defg~", true},
   };
   for (const auto& c : rule) {
     SCOPED_TRACE(plat::Utf8(c.ssid) + " / " + plat::Utf8(c.key));
@@ -207,6 +207,77 @@ TEST_F(WifiInputTest, NameWithANulAndKeyWithAControlCharacterAreNotTaken) {
     EXPECT_TRUE(frame.m_WifiPassword.empty());
     EXPECT_NE(frame.WizardState, kStateWifiProgress);
   });
+}
+
+// The printer's record carries the key in the ANSI code page: a WPA/WPA2
+// passphrase beyond printable ASCII, or a WEP key the code page lacks or
+// cuts past the field's 26 bytes, would reach the printer as question marks
+// or other bytes than were typed, so OK stays off for it as for an
+// over-long key.
+TEST_F(WifiInputTest, AKeyThePrinterWouldNotGetAsTypedIsNotTaken) {
+  const std::u16string cyrillic = u"\u043F\u0430\u0440\u043E\u043B\u044C12";  // "password12" in Russian
+  const std::u16string chinese = u"\u5BC6\u7801\u5BC6\u7801\u5BC6\u7801\u5BC6\u7801";
+  const std::u16string spaces(8, u'\u00A0');
+  const struct {
+    const char* codePage;
+    int entry;
+    std::u16string key;
+    bool ok;
+  } cases[] = {
+      {"1252", kEntryWpa, cyrillic, false},
+      {"1251", kEntryWpa, cyrillic, false},
+      {"936", kEntryWpa, chinese, false},
+      {"65001", kEntryWpa, chinese, false},
+      {"1252", kEntryWpa, spaces, false},
+      {"1252", kEntryWpa, u"abcdefg\u00E9", false},
+      {"1252", kEntryWpa, u"a~b}c|d{e", true},
+      // WEP: what the code page holds, within 26 bytes.
+      {"1252", kEntryWep, cyrillic, false},
+      {"1251", kEntryWep, cyrillic, true},
+      {"1252", kEntryWep, spaces, true},
+      {"1252", kEntryWep, u"abc\u00E9", true},
+      {"1251", kEntryWep, u"abc\u00E9", false},
+      {"1252", kEntryWep, u"\u0100bc", false},  // fitted to "A" by the code page
+      {"936", kEntryWep, chinese, true},
+      {"936", kEntryWep, std::u16string(13, u'\u5BC6'), true},
+      {"936", kEntryWep, std::u16string(14, u'\u5BC6'), false},  // 28 bytes in 14 characters
+      {"65001", kEntryWep, std::u16string(8, u'\u5BC6'), true},
+      {"65001", kEntryWep, std::u16string(9, u'\u5BC6'), false},
+      {"1252", kEntryWep, u"abcdefg\xD83D\xDE00", false},
+      {"65001", kEntryWep, u"abcdefg\xD83D\xDE00", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.codePage << " entry " << c.entry << " " << plat::Utf8(c.key));
+    plat::SetMachineSetting("AnsiCodePage", c.codePage);
+    EXPECT_EQ(WifiInputComplete(c.entry, u"HomeNet", c.key), c.ok);
+  }
+  // As the key is typed, and as OK goes on.
+  RecordingFrame frame(nullptr, u"English");
+  OnInput(frame, [&](CDlg_WIFI_INPUT& page) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.codePage << " entry " << c.entry << " " << plat::Utf8(c.key));
+      plat::SetMachineSetting("AnsiCodePage", c.codePage);
+      frame.OpenWifiInputDialog();
+      if (c.entry != kEntryWpa) {
+        ASSERT_TRUE(plat::uitest::ChooseComboItem(page.m_cmbSecurity.m_hWnd, c.entry));
+      }
+      Type(page, IDC_WIFI_SSID, u"HomeNet");
+      Type(page, IDC_WIFI_KEY, c.key);
+      ASSERT_EQ(Text(page.m_hWnd, IDC_WIFI_KEY), c.key);
+      EXPECT_EQ(Enabled(page.m_hWnd, IDOK), c.ok);
+    }
+    // An OK that comes all the same takes nothing.
+    plat::SetMachineSetting("AnsiCodePage", "1252");
+    frame.OpenWifiInputDialog();
+    Type(page, IDC_WIFI_SSID, u"HomeNet");
+    Type(page, IDC_WIFI_KEY, cyrillic);
+    SendMessageW(page.m_hWnd, WM_COMMAND, IDOK, 0);
+    plat::uitest::PumpUntilIdle();
+    EXPECT_TRUE(page.IsWindowVisible());
+    EXPECT_TRUE(frame.m_WifiPassword.empty());
+    EXPECT_NE(frame.WizardState, kStateWifiProgress);
+  });
+  plat::SetMachineSetting("AnsiCodePage", "1252");
 }
 
 TEST_F(WifiInputTest, FieldsLimitsModeChangeAndMask) {

@@ -158,11 +158,15 @@ TEST_F(NetworkRouteRun, WifiButtonTypedNetworkThroughTheToolToTheFoundPrinter) {
   record.replace(8, 9, "10.36.1.1");
   WriteBytes(OnDrive('d', ForWordSize("Wlan/x64/standin.ini")), Hex(record).replace(0, 4, "result "));
   const std::u16string ssid = u"Home & \"Net\" 100% \\ 网";
-  const std::u16string key = u"S3cr\"t&%\\键KEY";
+  // A WEP key of the system's code page (a WPA/WPA2 passphrase is ASCII):
+  // it goes to the tool as UTF-8.
+  plat::SetMachineSetting("AnsiCodePage", "1251");
+  const std::u16string key = u"S3cr\"t&%\\\u043A\u043B\u044E\u0447";
   RunFrame frame(nullptr, u"English");
   plat::uitest::OnModalIdle([&](HWND dialog) {
     HWND input = nullptr;
     ASSERT_NO_FATAL_FAILURE(OpenWifiInput(frame, &input));
+    ASSERT_TRUE(plat::uitest::ChooseComboItem(GetDlgItem(input, IDC_WIFI_SECURITY), kEntryWep));
     // Spaces are not typed: the name is given as a user pastes it.
     SetDlgItemTextW(input, IDC_WIFI_SSID, ssid.c_str());
     plat::uitest::TypeText(GetDlgItem(input, IDC_WIFI_KEY), key);
@@ -185,13 +189,14 @@ TEST_F(NetworkRouteRun, WifiButtonTypedNetworkThroughTheToolToTheFoundPrinter) {
   log << in.rdbuf();
   // The name reaches the tool whole on its command line, the key only on its input.
   const std::string keyText = plat::Utf8(key);
-  EXPECT_NE(log.str().find("\"USB001\" \"Home & \\\"Net\\\" 100% \\ " + plat::Utf8(u"网") + "\" \"3\""), std::string::npos)
+  EXPECT_NE(log.str().find("\"USB001\" \"Home & \\\"Net\\\" 100% \\ " + plat::Utf8(u"网") + "\" \"1\""), std::string::npos)
       << log.str();
   // The key whole, then its end marker.
   EXPECT_NE(log.str().find("input=" + keyText + kWifiKeyEndMarker + "\n"), std::string::npos) << log.str();
   EXPECT_EQ(log.str().find(keyText), log.str().find("input=") + 6) << "the key only on the input";
   EXPECT_EQ(frame.m_WifiSsid, ssid);
   for (const auto& e : plat::JournalEntries()) EXPECT_EQ(e.text.find(keyText), std::string::npos) << e.kind;
+  plat::SetMachineSetting("AnsiCodePage", "1252");
 }
 
 // The tool could not read the PC's network key (result 6): its message, then
