@@ -28,6 +28,8 @@ bool ForEachLocalPrinter(const std::function<bool(const PRINTER_INFO_2W&)>& visi
   return true;
 }
 
+bool IsSameDriverName(LPCWSTR a, LPCWSTR b) { return a && b && _wcsicmp(a, b) == 0; }
+
 namespace {
 
 bool Equal(LPCWSTR a, LPCWSTR b) { return a && b && wcscmp(a, b) == 0; }
@@ -40,7 +42,7 @@ bool IsPackagePrinterInstalled() {
   bool installed = false;
   ForEachLocalPrinter([&](const PRINTER_INFO_2W& printer) {
     for (const ConfigListEntry& model : models)
-      if (Equal(printer.pDriverName, model.text)) installed = true;
+      if (IsSameDriverName(printer.pDriverName, model.text)) installed = true;
     return installed;
   });
   return installed;
@@ -51,7 +53,7 @@ int FindInstalledPrinterName(WCHAR* name, LPCWSTR modelKey, LPCWSTR portName) {
   ReadConfigAttr("/SERTUP_INFO/PriName/PriModel", modelKey, driver, std::size(driver));
   if (!driver[0]) return 1;  // a model without a driver name has no printer
   ForEachLocalPrinter([&](const PRINTER_INFO_2W& printer) {
-    if (!Equal(printer.pDriverName, driver) || !Equal(printer.pPortName, portName)) return false;
+    if (!IsSameDriverName(printer.pDriverName, driver) || !Equal(printer.pPortName, portName)) return false;
     // A name that does not fit is not taken: a cut name is another printer's.
     WCHAR found[260];
     if (SUCCEEDED(StringCchCopyW(found, std::size(found), printer.pPrinterName)))

@@ -2,13 +2,13 @@
 // anything (see package_check.h).
 #include "package_check.h"
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "config.h"
 #include "inf_models.h"
+#include "local_printers.h"
 #include "paths.h"
 
 namespace {
@@ -52,6 +52,33 @@ bool IsFolderName(std::u16string_view text) {
   for (char16_t c : text)
     if (c < 0x20 || std::u16string_view(u"<>:\"/\\|?*").find(c) != std::u16string_view::npos) return false;
   return !IsDeviceName(text);
+}
+
+// A path below the folder it is joined to: folder names between single
+// backslashes, as the install folder chain is, with at most one backslash
+// before and after it (the joins add theirs or not). No ".." component,
+// drive, device or rooted path leads out of the folder.
+bool StaysInItsFolder(std::u16string_view text) {
+  if (!text.empty() && text.front() == u'\\') text.remove_prefix(1);
+  if (!text.empty() && text.back() == u'\\') text.remove_suffix(1);
+  for (;;) {
+    const size_t cut = text.find(u'\\');
+    if (!IsFolderName(text.substr(0, cut))) return false;
+    if (cut == std::u16string_view::npos) return true;
+    text.remove_prefix(cut + 1);
+  }
+}
+
+// Every entry the install takes from `path`, by a list read (the element
+// and the elements after it) or a keyed read (any element the path selects),
+// with "%Systembit%" replaced.
+ConfigList PackageEntries(ConfigPath path) {
+  ConfigList entries, selected;
+  ReadConfigList(path, "", entries);
+  ReadConfigChildList(path, "", selected);
+  entries.insert(entries.end(), selected.begin(), selected.end());
+  for (ConfigListEntry& e : entries) ReplaceSystembit(e.text, std::size(e.text));
+  return entries;
 }
 
 // A registry key name directly below its parent, as the removal's model
@@ -116,16 +143,11 @@ bool FolderChainHolds(const CDlg_MainManage& frame) {
   }
   // Every INF the install steps read from the install folder.
   const std::u16string installFolder = frame.m_ProgramFilesPath + relative;
-  ConfigList infs, scanners;
-  ReadConfigList("/SERTUP_INFO/INF/Infinpackage", "", infs);
-  ReadConfigList("/SERTUP_INFO/SCINF/InfPath", "", scanners);
-  for (const ConfigList* list : {&infs, &scanners})
-    for (const ConfigListEntry& inf : *list) {
-      WCHAR text[1024] = {};
-      std::char_traits<char16_t>::copy(text, inf.text, std::size(text) - 1);
-      ReplaceSystembit(text, std::size(text));
-      const std::u16string path = installFolder + u"\\" + text;
-      if (text[0] && path.size() > kPackageInfPathChars) {
+  for (ConfigPath list : {ConfigPath("/SERTUP_INFO/INF/Infinpackage"), ConfigPath("/SERTUP_INFO/SCINF/InfPath")})
+    for (const ConfigListEntry& inf : PackageEntries(list)) {
+      if (!inf.text[0]) continue;
+      const std::u16string path = installFolder + u"\\" + inf.text;
+      if (!StaysInItsFolder(inf.text) || path.size() > kPackageInfPathChars) {
         Refuse(u"INF path in the install folder", path.c_str());
         return false;
       }
@@ -133,15 +155,63 @@ bool FolderChainHolds(const CDlg_MainManage& frame) {
   return true;
 }
 
-// The model names of the package INF keyed `infKey`; none when the package
-// has no such INF or it names no models, which installs no printer under a
-// name of its own.
-std::vector<std::u16string> PackageInfModels(LPCWSTR infKey) {
+// The folders, catalog and help files staging copies from the package root
+// into the install folder (and the driver's help file into the driver
+// folder): each stays below both, or the removal, which looks only there,
+// would leave what it placed.
+bool PackagePathsHold() {
+  for (ConfigPath list : {ConfigPath("/SERTUP_INFO/FOLDER/sourcefolder2temp"), ConfigPath("/SERTUP_INFO/CAT/catfile"),
+                          ConfigPath("/SERTUP_INFO/PRTCHMFILE/source_chm")})
+    for (const ConfigListEntry& entry : PackageEntries(list))
+      if (entry.text[0] && !StaysInItsFolder(entry.text)) {
+        Refuse(u"package path that leaves its folder", entry.text);
+        return false;
+      }
+  return true;
+}
+
+// The models of the package INF keyed `infKey`: true and none when the
+// package has no such INF (staging reports a printer INF missing from the
+// package), false for one the INF reader refuses.
+bool ReadPackageInfModels(LPCWSTR infKey, std::vector<InfModel>* models) {
+  models->clear();
   WCHAR inf[1024] = {}, path[1024];
   ReadConfigAttr("SERTUP_INFO/INF/Infinpackage", infKey, inf, std::size(inf));
   ReplaceSystembit(inf, std::size(inf));
-  if (!inf[0] || !BuildPath(path, std::size(path), {PackageRoot, u"\\", inf})) return {};
-  return InfModelNames(path);
+  if (!inf[0] || !BuildPath(path, std::size(path), {PackageRoot, u"\\", inf})) return true;
+  if (InfModelsOfFile(path, models)) return true;
+  Refuse(u"package INF beyond what the INF reader takes", inf);
+  return false;
+}
+
+// The IDs of the devices of a model: the entries of `path` keyed by the
+// model key, each followed by `suffix`.
+void AddDeviceIds(ConfigPath path, LPCWSTR modelKey, std::u16string_view suffix, std::vector<std::u16string>* ids) {
+  ConfigList entries;
+  ReadConfigAttrList(path, modelKey, entries);
+  for (const ConfigListEntry& e : entries)
+    if (e.text[0]) ids->push_back(e.text + std::u16string(suffix));
+}
+
+// True when the INF's models install the model's devices, whose IDs are
+// `ids`, under `name`: Plug and Play names a device's driver after the model
+// line that lists its ID, so every line listing one of them carries the
+// name; and the spooler, given the name, finds a model of it. An INF that
+// names no models installs none under a name of its own.
+bool InstalledUnder(const std::vector<InfModel>& models, const std::u16string& name,
+                    const std::vector<std::u16string>& ids) {
+  bool found = models.empty();
+  for (const InfModel& model : models) {
+    if (IsSameDriverName(model.name.c_str(), name.c_str())) {
+      found = true;
+      continue;
+    }
+    // Plug and Play matches hardware IDs without regard to case.
+    for (const std::u16string& listed : model.hardwareIds)
+      for (const std::u16string& id : ids)
+        if (_wcsicmp(listed.c_str(), id.c_str()) == 0) return false;
+  }
+  return found;
 }
 
 bool ModelNamesHold(const CDlg_MainManage& frame) {
@@ -158,14 +228,11 @@ bool ModelNamesHold(const CDlg_MainManage& frame) {
   }
   // Plug and Play installs a model from the package's INF under the INF's
   // name for it: the driver and fax names of each model the install sets up
-  // are among those, or the removal, which looks for the configured names,
-  // would leave the printer, its driver and the product keys.
-  const std::vector<std::u16string> printerModels = PackageInfModels(u"PRINTER");
-  const std::vector<std::u16string> faxModels = PackageInfModels(u"FAX");
-  auto installedUnder = [](const std::vector<std::u16string>& infModels, LPCWSTR name) {
-    return infModels.empty() || std::find(infModels.begin(), infModels.end(), name) != infModels.end();
-  };
-  // Each model the install sets up is found again by its driver name.
+  // are the INF's names of that model's devices, or the removal, which looks
+  // for the configured names, would leave the printer, its driver and the
+  // product keys.
+  std::vector<InfModel> printerModels, faxModels;
+  if (!ReadPackageInfModels(u"PRINTER", &printerModels) || !ReadPackageInfModels(u"FAX", &faxModels)) return false;
   auto namesHold = [&](LPCWSTR modelKey) {
     if (!modelKey[0]) return true;
     WCHAR driver[1024] = {}, fax[1024] = {};
@@ -175,12 +242,19 @@ bool ModelNamesHold(const CDlg_MainManage& frame) {
       Refuse(u"model without a driver name", modelKey);
       return false;
     }
-    if (!installedUnder(printerModels, driver)) {
-      Refuse(u"driver name that the printer INF does not install", driver);
+    // The printer's device carries its hardware IDs and its device entry;
+    // the fax's its fax ID and the device entry followed by "_Fax".
+    std::vector<std::u16string> printerIds, faxIds;
+    AddDeviceIds("/SERTUP_INFO/Hardware/Hardware_Info", modelKey, u"", &printerIds);
+    AddDeviceIds("/SERTUP_INFO/DEVICEFLAG/Flag", modelKey, u"", &printerIds);
+    AddDeviceIds("/SERTUP_INFO/FaxHID/FaxInfo", modelKey, u"", &faxIds);
+    AddDeviceIds("/SERTUP_INFO/DEVICEFLAG/Flag", modelKey, u"_Fax", &faxIds);
+    if (!InstalledUnder(printerModels, driver, printerIds)) {
+      Refuse(u"driver name that the printer INF does not install for the model", driver);
       return false;
     }
-    if (fax[0] && !installedUnder(faxModels, fax)) {
-      Refuse(u"fax name that the fax INF does not install", fax);
+    if (fax[0] && !InstalledUnder(faxModels, fax, faxIds)) {
+      Refuse(u"fax name that the fax INF does not install for the model", fax);
       return false;
     }
     return true;
@@ -207,5 +281,5 @@ bool DevicePathsHold() {
 }  // namespace
 
 bool PackageValuesHold(const CDlg_MainManage& frame) {
-  return FolderChainHolds(frame) && ModelNamesHold(frame) && DevicePathsHold();
+  return FolderChainHolds(frame) && PackagePathsHold() && ModelNamesHold(frame) && DevicePathsHold();
 }

@@ -19,13 +19,18 @@ inline constexpr size_t kPackageInfPathChars = 129;
 //   folder name one more, which gives the installed uninstaller the place
 //   its start-up accepts; that program's path fits a program path;
 // - every package INF's path in the install folder fits the install steps;
+// - every package INF, copied folder, catalog and help file value stays in
+//   the folder it is joined to, as the folder names do;
 // - no folder text, driver or fax name or model key is one that Windows
 //   takes for another ("." and "..", leading or trailing blanks and dots);
 // - every driver and fax name is a key name below its parent that the
 //   removal's model records hold whole, and so is every model key; each
 //   model the install sets up has a driver name, and that name and its fax
-//   name are among the models the package's printer and fax INFs install
-//   (an INF that names no models installs none under a name of its own);
+//   name are, letter case aside, the names under which the package's
+//   printer and fax INFs install the model's devices (every model line that
+//   lists one of their IDs has it) and among those INFs' models (an INF
+//   that names no models installs none under a name of its own); an INF
+//   the INF reader refuses holds none;
 // - every device entry (reinstall flags, scanner devices) is a full device
 //   path, never a bare bus.
 // False at the first value that does not, which is traced.

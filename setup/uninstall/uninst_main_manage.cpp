@@ -11,6 +11,7 @@
 #include "config.h"
 #include "frame_common.h"
 #include "install_page.h"
+#include "local_printers.h"
 #include "paths.h"
 #include "quikinst_app.h"
 #include "skin_button.h"
@@ -80,7 +81,7 @@ std::u16string BatchQuoted(LPCWSTR path) {
 bool IsPackageDriverName(const UninstallModelList& models, LPCWSTR driverName) {
   if (!driverName || !*driverName) return false;
   for (const UninstallModelEntry& m : models)
-    if (m.modelName[0] && wcscmp(m.modelName, driverName) == 0) return true;
+    if (m.modelName[0] && IsSameDriverName(m.modelName, driverName)) return true;
   return false;
 }
 

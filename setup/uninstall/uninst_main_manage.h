@@ -50,9 +50,10 @@ inline constexpr WCHAR kSelfDeleteBatchName[] = u"DelSelf.bat";
 // does not fit.
 bool SelfDeleteBatchPath(LPCWSTR programPath, std::u16string* batch);
 
-// True when `driverName` is exactly the model name of one of `models` (an
-// empty model name matches nothing): the one test of "a printer or driver
-// of the package" that the list, the removal and its check all use.
+// True when `driverName` is the model name of one of `models`, letter case
+// aside as the spooler takes driver names (an empty model name matches
+// nothing): the one test of "a printer or driver of the package" that the
+// list, the removal and its check all use.
 bool IsPackageDriverName(const UninstallModelList& models, LPCWSTR driverName);
 
 // The self-delete batch for program `programPath` and batch `batchPath`, in

@@ -138,7 +138,7 @@ std::vector<InfModel> ReadInfModels(const std::u16string& winPath) {
     for (size_t d = 1; d < l.fields.size(); ++d) sections.push_back(l.fields[0] + u"." + l.fields[d]);
     for (const std::u16string& sec : sections)
       for (const InfLine& m : inf.Section(sec)) {
-        if (m.fields.size() < 2) continue;
+        if (m.key.empty() || m.fields.size() < 2) continue;
         InfModel model;
         model.name = m.key;
         model.ids.assign(m.fields.begin() + 1, m.fields.end());

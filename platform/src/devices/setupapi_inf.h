@@ -1,5 +1,6 @@
-// A reader of INF files: sections of lines, each a key (may be empty) and
-// comma-separated fields, with %strings% of the [Strings] sections put in.
+// A reader of INF files as Windows reads them: sections of lines, each a
+// key (may be empty) and comma-separated fields, with the %strings% of the
+// strings section of the system's language put in.
 #pragma once
 
 #include <win/base.h>
@@ -17,7 +18,13 @@ struct InfLine {
 
 class InfFile {
  public:
-  // Parses UTF-16 (with a byte-order mark) or UTF-8/ANSI text.
+  // Parses UTF-16LE or UTF-8 after their byte-order marks, else text in the
+  // ANSI code page. Lines end at CR LF, LF or CR; a line's key is the text
+  // before its first "=" unless a "," comes first; fields are trimmed
+  // outside their quotes and unquoted. The strings come from
+  // [Strings.<language>], else [Strings.<primary language>], else
+  // [Strings], each cut to 511 characters; a field with them put in is cut
+  // to 4095.
   static InfFile Parse(const std::string& bytes);
   // The lines of a section (name without regard to case); none when missing.
   const std::vector<InfLine>& Section(const std::u16string& name) const;

@@ -1,6 +1,7 @@
 // Fuzz target of the INF model reader: any bytes as the package's printer
-// INF, read from memory and from its file alike: no name it gives is empty,
-// and the file gives the names its bytes give.
+// INF, read from memory and from its file alike: every model has a name,
+// names and IDs are cut to the reader's bounds, a refused INF gives no
+// models, and the file gives what its bytes give.
 #include <windows.h>
 
 #include <cstdint>
@@ -9,11 +10,32 @@
 
 #include "fuzz_support.h"
 #include "inf_models.h"
+#include "package_check.h"
+
+namespace {
+
+bool SameModels(const std::vector<InfModel>& a, const std::vector<InfModel>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].name != b[i].name || a[i].hardwareIds != b[i].hardwareIds) return false;
+  return true;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::vector<std::u16string> names = InfModelNamesOfBytes(data, size);
-  for (const std::u16string& name : names) vxfuzz::Check(!name.empty(), "empty model name");
+  std::vector<InfModel> models;
+  const bool read = InfModelsOfBytes(data, size, GetSystemDefaultLangID(), &models);
+  vxfuzz::Check(read || models.empty(), "a refused INF gave models");
+  for (const InfModel& m : models) {
+    vxfuzz::Check(!m.name.empty(), "empty model name");
+    vxfuzz::Check(m.name.size() <= kPackageModelChars + 1, "a name beyond the reader's bound");
+    for (const std::u16string& id : m.hardwareIds)
+      vxfuzz::Check(id.size() <= kInfHardwareIdChars + 1, "an ID beyond the reader's bound");
+  }
   vxfuzz::WriteMachineFile(u"C:\\fuzz\\printer.inf", data, size);
-  vxfuzz::Check(InfModelNames(u"C:\\fuzz\\printer.inf") == names, "the file and its bytes give other names");
+  std::vector<InfModel> fromFile;
+  vxfuzz::Check(InfModelsOfFile(u"C:\\fuzz\\printer.inf", &fromFile) == read && SameModels(fromFile, models),
+                "the file and its bytes give other models");
   return 0;
 }

@@ -1,5 +1,5 @@
 // The package configuration readers over XML texts and over the test
-// packages, and the reader of the printer models of the package's INFs.
+// packages.
 #include "config.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "inf_models.h"
 #include "package_fixture.h"
 
 using setup_test::LoadConfigText;
@@ -321,62 +320,6 @@ TEST(ConfigFuzz, MutatedConfigurationsAreReadSafely) {
     CheckPrinterInf();
   }
   EXPECT_GT(loaded, 0);  // some mutations stay well-formed, so the readers saw real documents
-}
-
-// ---- The printer models an INF installs, as Plug and Play names them ----
-
-std::vector<std::u16string> InfNamesOf(const std::string& bytes) {
-  return InfModelNamesOfBytes(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
-}
-
-std::string InfUtf16Le(const std::u16string& text) {
-  std::string out = "\xFF\xFE";
-  for (char16_t c : text) {
-    out += static_cast<char>(c & 0xFF);
-    out += static_cast<char>(c >> 8);
-  }
-  return out;
-}
-
-// Two manufacturers, one with two target decorations; names written as
-// string tokens, quoted (with a doubled quote), continued on the next line,
-// with a token that has no string and a doubled percent sign; comments,
-// an undecorated section the manufacturer line does not reach, and a
-// language's strings that do not replace the INF's own.
-const char kModelsInf[] =
-    "[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=Printer\r\n\r\n"
-    "[Manufacturer]\r\n%Mfg% = \"Models\", NTamd64, NTx86.6.0 ; two targets\r\nOther\r\n\r\n"
-    "[Models.NTamd64]\r\n%Model% = Model.Install, USBPRINT\\VXZX5531B7-series016D\r\n"
-    "\"VX \"\"Quoted\"\" Series\" = Model.Install, \\\r\n    USBPRINT\\VXQUOTED\r\n"
-    "; a comment line = not a model\r\n%Missing% Series = Model.Install, X\r\n100%% Series = Model.Install, Y\r\n"
-    "[models.ntx86.6.0]\r\n\" VX Spaced \" = Model.Install, USBPRINT\\VXSPACED\r\n\r\n"
-    "[Other]\r\nOther Laser = Other.Install, OTHER\\LASER\r\nNo model line\r\n\r\n"
-    "[Strings]\r\nMfg = \"Veltrix\"\r\nModel=\"VX ZX5531B7 Series\"\r\n[Strings.0407]\r\nModel=\"Deutsch\"\r\n";
-
-TEST(InfModels, NamesAreTheModelLinesOfTheSectionsTheManufacturersName) {
-  const std::vector<std::u16string> all = {u"VX ZX5531B7 Series", u"VX \"Quoted\" Series", u"%Missing% Series",
-                                           u"100% Series", u" VX Spaced ", u"Other Laser"};
-  const struct {
-    const char* what;
-    std::string bytes;
-    std::vector<std::u16string> names;
-  } cases[] = {
-      {"ANSI", kModelsInf, all},
-      {"UTF-16 with its mark", InfUtf16Le(plat::Utf16(kModelsInf)), all},
-      {"UTF-8 with its mark", "\xEF\xBB\xBF[Manufacturer]\nVeltrix\n[Veltrix]\nVX \xC3\x9C Series=Install,X\n",
-       {u"VX \u00DC Series"}},
-      {"no manufacturers", "[Veltrix]\r\nVX ZX5531B7 Series=Install,X\r\n", {}},
-      {"a stand-in text", "ZX5531B7.inf stand-in", {}},
-      {"nothing", "", {}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(InfNamesOf(c.bytes), c.names) << c.what;
-}
-
-TEST(InfModels, AFileGivesTheNamesOfItsBytesAndAMissingFileNone) {
-  std::filesystem::create_directories(plat::MachineRoot() + "/c");
-  std::ofstream(plat::MachineRoot() + "/c/models.inf", std::ios::binary) << kModelsInf;
-  EXPECT_EQ(InfModelNames(u"C:\\models.inf"), InfNamesOf(kModelsInf));
-  EXPECT_TRUE(InfModelNames(u"C:\\missing.inf").empty());
 }
 
 }  // namespace

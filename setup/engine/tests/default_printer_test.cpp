@@ -54,8 +54,9 @@ TEST_F(PackagePrinters, InstalledPrinterIsFoundByDriverAndPort) {
 
   ASSERT_TRUE(plat::CreateTestPrinter(u"Other", u"Other Driver", u"USB001"));
   EXPECT_FALSE(IsPackagePrinterInstalled());
-  ASSERT_TRUE(plat::CreateTestPrinter(u"Lower", u"vx zx5531c7 series", u"USB001"));  // driver differs in case
-  EXPECT_FALSE(IsPackagePrinterInstalled());
+  // A driver name in another case is the spooler's same driver.
+  ASSERT_TRUE(plat::CreateTestPrinter(u"Lower", u"vx zx5531c7 series", u"USB003"));
+  EXPECT_TRUE(IsPackagePrinterInstalled());
   ASSERT_TRUE(plat::CreateTestPrinter(u"Front", u"VX ZX5531C7 Series", u"USB002"));
   ASSERT_TRUE(plat::CreateTestPrinter(u"Back", u"VX ZX5531C7 Series", u"USB001"));
   ASSERT_TRUE(plat::CreateTestPrinter(u"Back (Copy 1)", u"VX ZX5531C7 Series", u"USB001"));
@@ -67,6 +68,7 @@ TEST_F(PackagePrinters, InstalledPrinterIsFoundByDriverAndPort) {
     const char16_t* found;
   } cases[] = {{u"VX ZX5531C7 Series", u"USB001", u"Back"},  // the first with that driver and port
                {u"VX ZX5531C7 Series", u"USB002", u"Front"},
+               {u"VX ZX5531C7 Series", u"USB003", u"Lower"},
                {u"VX ZX5531C7 Series", u"usb001", u"untouched"},  // ports compare exactly
                {u"VX ZX5531C4 Series", u"USB001", u"untouched"},  // no printer of that model
                {u"No Such Model", u"USB001", u"untouched"},

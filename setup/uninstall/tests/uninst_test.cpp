@@ -182,11 +182,12 @@ TEST_F(UninstallTest, LanguageModuleIsTheFirstPresentOne) {
   }
 }
 
-TEST_F(UninstallTest, PackagePrinterMatchIsExact) {
+// The whole name, letter case aside: the spooler's driver names know no case.
+TEST_F(UninstallTest, PackagePrinterMatchIsTheWholeName) {
   UninstallModelList models(2);
   StringCchCopyW(models[0].modelName, 256, kModelA);
   for (const auto& [driver, match] : std::vector<std::pair<std::u16string, bool>>{
-           {kModelA, true}, {u"VX K7120 Series PCL", false}, {u"VX K7120", false}, {u"vx k7120 series", false},
+           {kModelA, true}, {u"VX K7120 Series PCL", false}, {u"VX K7120", false}, {u"vx k7120 series", true},
            {u"", false}}) {
     EXPECT_EQ(IsPackageDriverName(models, driver.c_str()), match) << plat::Utf8(driver);
   }

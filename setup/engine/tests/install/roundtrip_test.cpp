@@ -63,7 +63,12 @@ struct Scenario {
   bool usb;
   const char* netType;  // network installs: "0" or "1"
   int restartAnswer;
+  // The printer package's driver name as its configuration spells it
+  // (nullptr: as its INF does).
+  const char* driverName = nullptr;
 };
+
+const char kDriverName[] = "<PriModel ID=\"VX ZX5531B7 Series\">VX ZX5531B7 Series</PriModel>";
 
 class RoundTrip : public ::testing::TestWithParam<Scenario> {
  protected:
@@ -98,6 +103,10 @@ class RoundTrip : public ::testing::TestWithParam<Scenario> {
     if (s.netType) {
       ASSERT_TRUE(setup_test::RewriteConfig(name, name == "mfp" ? "<Nettype>0<" : "<Nettype>1<",
                                             std::string("<Nettype>") + s.netType + "<"));
+    }
+    if (s.driverName) {
+      ASSERT_TRUE(setup_test::RewriteConfig(
+          name, kDriverName, std::string("<PriModel ID=\"VX ZX5531B7 Series\">") + s.driverName + "</PriModel>"));
     }
     const std::string models = name == "mfp"
                                    ? "\"VX ZX5531C4 Series\" = Model.Install, USBPRINT\\VXZX5531C4-series5C04\r\n"
@@ -244,7 +253,8 @@ std::vector<std::regex> AllowedLeftovers(const Scenario& s, const std::string& d
       "\\- file C:\\\\Users\\\\bob\\\\AppData\\\\Roaming\\\\VX\\\\" + quote(dir) + "( .*|\\\\.*)",
   };
   if (std::string(s.package) == "printer")
-    patterns.push_back(R"(\+ reg HKLM(32)?\\SOFTWARE\\Wow6432Node\\VX ZX5531B7 Series( .*)?)");
+    patterns.push_back(R"(\+ reg HKLM(32)?\\SOFTWARE\\Wow6432Node\\)" +
+                       quote(s.driverName ? s.driverName : "VX ZX5531B7 Series") + "( .*)?");
   std::vector<std::regex> out;
   for (const std::string& p : patterns) out.emplace_back(p);
   return out;
@@ -272,6 +282,15 @@ TEST_P(RoundTrip, RemovalLeavesOnlyWhatNoStepTakes) {
   const plat::testing::MachineSnapshot installed = setup_test::GoldenSnapshot(skip);
   plat::testing::KeepSnapshot(installed, "installed");
   ASSERT_FALSE(plat::testing::DiffLines(plat::testing::SnapshotDiff(before, installed), "printer ").empty());
+  if (s.driverName) {
+    // The spooler and Plug and Play take the name without regard to case:
+    // the printer Plug and Play made under the INF's spelling is the
+    // package's and becomes the default.
+    WCHAR printer[256] = {};
+    DWORD chars = std::size(printer);
+    ASSERT_TRUE(GetDefaultPrinterW(printer, &chars));
+    EXPECT_EQ(plat::Utf8(printer), "VX ZX5531B7 Series");
+  }
 
   WCHAR remover[1024] = {};
   ASSERT_TRUE(InstalledUninstallProgram(remover));
@@ -329,6 +348,7 @@ class PackageValues : public RoundTrip {
   struct Change {
     const char* name;
     std::string from, to;
+    std::string printerInf = {};  // the package's printer INF instead of its own (empty: its own)
   };
   // Each change of `s`'s package on its own: the install ends with the
   // staging failure box and the machine is as it was. `prepare` runs on
@@ -348,6 +368,8 @@ class PackageValues : public RoundTrip {
       frame_.m_PackageModels.clear();
       UsePackage(s);
       if (prepare) prepare();
+      if (!c.printerInf.empty())
+        std::ofstream(OnDriveC("Package/printer/Driver/ZX5531B7.inf"), std::ios::binary) << c.printerInf;
       ASSERT_TRUE(setup_test::RewriteConfig(s.package, c.from, c.to));
       plat::ScriptMessageBox(IDOK, u"文件拷贝失败。");
       int exitCode = -1;
@@ -368,8 +390,21 @@ class PackageValues : public RoundTrip {
 TEST_F(PackageValues, ValuesTheRemovalCouldNotFindAgainAreRefusedBeforeAnythingIsPlaced) {
   const Scenario usb{"PrinterOnlyWindows10Usb", "printer", "10.0.19045", true, nullptr, IDCANCEL};
   const std::string dirs = "<Dir>VX</Dir>\n      <Dir>ZX5531B7 Series</Dir>";
-  const std::string driver = "<PriModel ID=\"VX ZX5531B7 Series\">VX ZX5531B7 Series</PriModel>";
+  const std::string driver = kDriverName;
   const std::string flag = "<Flag ID=\"VX ZX5531B7 Series\">USBPRINT\\VXZX5531B7-series016D</Flag>";
+  const std::string marker = "VX ZX5531B7 Series=GENERIC_INSTALL,USBPRINT\\VXZX5531B7-series016D";
+  const std::string ownModel = "\"VX ZX5531B7 Series\" = Model.Install, USBPRINT\\VXZX5531B7-series016D\r\n";
+  // The device's model line and another model's: Plug and Play makes the
+  // printer of the device's line, under its name.
+  const std::string twoModels =
+      PrinterInf(ownModel + "VX ZX5531B9 Series=ZX5531B7_Install,USBPRINT\\VXZX5531B9-series0170\r\n", marker);
+  // The package's model among 20,000 names of a 600-character string.
+  std::string crafted = ownModel;
+  for (int i = 0; i < 20000; ++i) crafted += "%Long% = Model.Install, USBPRINT\\VXLONG" + std::to_string(i) + "\r\n";
+  crafted = PrinterInf(crafted, marker) + "[Strings]\r\nLong=\"" + std::string(600, 'L') + "\"\r\n";
+  const std::string inf = "<Infinpackage ID=\"PRINTER\">Driver\\ZX5531B7.inf</Infinpackage>";
+  const std::string help = "<sourcefolder2temp>\\Help</sourcefolder2temp>";
+  const std::string catalog = "<catfile>Driver\\zx5531b7.cat</catfile>";
   const Change cases[] = {
       {"one folder level", dirs, "<Dir>VX</Dir>"},
       {"three folder levels", dirs, dirs + "<Dir>Extra</Dir>"},
@@ -395,6 +430,18 @@ TEST_F(PackageValues, ValuesTheRemovalCouldNotFindAgainAreRefusedBeforeAnythingI
       {"a first folder with a leading dot", dirs, "<Dir>.VX</Dir>\n      <Dir>ZX5531B7 Series</Dir>"},
       {"a device entry naming only a bus", flag, "<Flag ID=\"VX ZX5531B7 Series\">USBPRINT</Flag>"},
       {"a device entry naming the keyboards' bus", flag, "<Flag ID=\"VX ZX5531B7 Series\">HID\\</Flag>"},
+      {"a driver name of the two-model INF's other model", driver,
+       "<PriModel ID=\"VX ZX5531B7 Series\">VX ZX5531B9 Series</PriModel>", twoModels},
+      {"a printer INF its reader refuses", driver, driver, crafted},
+      // Values that lead out of the folders the removal looks in.
+      {"a printer INF value that climbs out", inf,
+       "<Infinpackage ID=\"PRINTER\">..\\printer\\Driver\\ZX5531B7.inf</Infinpackage>"},
+      {"a folder copy that climbs out", help, "<sourcefolder2temp>\\..\\printer\\Help</sourcefolder2temp>"},
+      {"a folder copy written as a network path", help, "<sourcefolder2temp>\\\\VXSERVER\\Help</sourcefolder2temp>"},
+      {"a catalog file that climbs out", catalog, "<catfile>..\\printer\\Driver\\zx5531b7.cat</catfile>"},
+      {"a catalog file on a drive", catalog, "<catfile>C:\\Windows\\zx5531b7.cat</catfile>"},
+      {"a help file that climbs out", "<source_chm ID=\"English\">Help\\ZX5531B7enus.chm</source_chm>",
+       "<source_chm ID=\"English\">..\\printer\\Help\\ZX5531B7enus.chm</source_chm>"},
   };
   ExpectRefusedBeforeAnythingIsPlaced(usb, std::vector<Change>(std::begin(cases), std::end(cases)));
 }
@@ -406,10 +453,13 @@ TEST_F(PackageValues, AFaxNameTheFaxInfDoesNotInstallIsRefusedBeforeAnythingIsPl
   ExpectRefusedBeforeAnythingIsPlaced(
       usb,
       {{"a fax name the fax INF does not install", "<FaxModel ID=\"VX ZX5531C7 Series\">VX ZX5531C7 Fax</FaxModel>",
-        "<FaxModel ID=\"VX ZX5531C7 Series\">VX ZX5531C7 Facsimile</FaxModel>"}},
+        "<FaxModel ID=\"VX ZX5531C7 Series\">VX ZX5531C7 Facsimile</FaxModel>"},
+       {"a fax name of the fax INF's other model", "<FaxModel ID=\"VX ZX5531C7 Series\">VX ZX5531C7 Fax</FaxModel>",
+        "<FaxModel ID=\"VX ZX5531C7 Series\">VX ZX5531C9 Fax</FaxModel>"}},
       [] {
         std::ofstream(OnDriveC("Package/mfp/Fax/ZX5531Cfax.inf"), std::ios::binary)
-            << PrinterInf("\"VX ZX5531C7 Fax\" = Model.Install, USBPRINT\\VXZX5531C7-series5C07_Fax\r\n",
+            << PrinterInf("\"VX ZX5531C7 Fax\" = Model.Install, USBPRINT\\VXZX5531C7-series5C07_Fax\r\n"
+                          "\"VX ZX5531C9 Fax\" = Model.Install, USBPRINT\\VXZX5531C9-series5C09_Fax\r\n",
                           "VX ZX5531C7 Fax=GENERIC_INSTALL,USBPRINT\\VXZX5531C7-series5C07_Fax");
       });
 }
@@ -422,6 +472,8 @@ const Scenario kScenarios[] = {
     {"PrinterOnlyWindowsXp", "printer", "5.1.2600", true, nullptr, IDCANCEL},
     {"MultifunctionWindowsXpUsb", "mfp", "5.1.2600", true, nullptr, IDOK},
     {"MultifunctionWindowsXpNetworkType1", "mfp", "5.1.2600", false, "1", IDCANCEL},
+    {"PrinterOnlyWindows10UsbDriverNameInAnotherCase", "printer", "10.0.19045", true, nullptr, IDCANCEL,
+     "vx zx5531b7 SERIES"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, RoundTrip, ::testing::ValuesIn(kScenarios),

@@ -1,0 +1,62 @@
+// The install check's INF reader over INFs of about a megabyte made to cost
+// it time or memory: a manufacturer line of target decorations, names and
+// IDs of a long string many times over, one name of that string a few
+// hundred thousand times, and decorations and long names in one INF. The counter
+// "read" is 1 when the reader took the INF, 0 when it refused it.
+#include <benchmark/benchmark.h>
+#include <plat/machine.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "inf_models.h"
+
+namespace {
+
+constexpr size_t kMegabyte = 1u << 20;
+
+std::string Decorations(size_t bytes) {
+  std::string inf = "[Manufacturer]\r\nVeltrix = Models";
+  for (int i = 0; inf.size() < bytes; ++i) inf += ",NT" + std::to_string(i);
+  return inf + "\r\n[Models]\r\nVX Model = Install, USBPRINT\\VXMODEL\r\n";
+}
+
+const std::string kLongStrings =
+    "[Strings]\r\nLong = \"" + std::string(511, 'L') + "\"\r\n[Manufacturer]\r\nVeltrix\r\n[Veltrix]\r\n";
+
+std::string LongStrings(size_t bytes) {
+  std::string inf = kLongStrings;
+  while (inf.size() < bytes) inf += "%Long%%Long%%Long% = Install,%Long%,%Long%,%Long%,%Long%\r\n";
+  return inf;
+}
+
+std::string OneLongName(size_t bytes) {
+  std::string inf = kLongStrings;
+  while (inf.size() < bytes) inf += "%Long%";
+  return inf + " = Install, USBPRINT\\VXMODEL\r\n";
+}
+
+void Read(benchmark::State& state, const std::string& inf) {
+  plat::SetMachineRoot(VX_BENCH_MACHINE);
+  bool read = false;
+  for (auto _ : state) {
+    std::vector<InfModel> models;
+    read = InfModelsOfBytes(reinterpret_cast<const BYTE*>(inf.data()), inf.size(), 0x0409, &models);
+    benchmark::DoNotOptimize(models.data());
+  }
+  state.counters["read"] = read ? 1 : 0;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * inf.size()));
+}
+
+void BM_Decorations(benchmark::State& state) { Read(state, Decorations(kMegabyte)); }
+void BM_LongStrings(benchmark::State& state) { Read(state, LongStrings(kMegabyte)); }
+void BM_OneLongName(benchmark::State& state) { Read(state, OneLongName(kMegabyte)); }
+void BM_Both(benchmark::State& state) { Read(state, Decorations(kMegabyte / 2) + LongStrings(kMegabyte / 2)); }
+
+}  // namespace
+
+BENCHMARK(BM_Decorations)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongStrings)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneLongName)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Both)->Unit(benchmark::kMillisecond);
