@@ -519,10 +519,11 @@ TEST_F(WizardTest, HotspotChoiceAndPageWithTheSwitchOn) {
   HotspotRouteEnabled = false;
 }
 
-// The hotspot's key goes into a profile of the computer: one that no
-// profile holds is refused on the page, before the computer leaves its
-// network.
-TEST_F(WizardTest, HotspotKeyWithAControlCharacterIsRefusedOnThePage) {
+// The hotspot's key goes into a profile of the computer as a WPA2
+// passphrase: one that no profile holds (a control character, half a
+// surrogate pair, letters beyond printable ASCII, too short or too long) is
+// refused on the page, before the computer leaves its network.
+TEST_F(WizardTest, HotspotKeyThatNoProfileHoldsIsRefusedOnThePage) {
   HotspotRouteEnabled = true;
   plat::SetWlanAdapters({wltest::Adapter(wltest::kAdapterA)});
   plat::SetWlanNetworks(wltest::kAdapterA, {wltest::Network("Home", 100), wltest::Network("VX-Direct", 60)});
@@ -530,11 +531,14 @@ TEST_F(WizardTest, HotspotKeyWithAControlCharacterIsRefusedOnThePage) {
   wltest::Connect(wltest::kAdapterA, u"Home", "Home");
   HotspotPassword.clear();
   plat::JournalClear();
+  const std::u16string keys[] = {u"9081\t7263", u"90817263\xDE00", u"пароль12", u"\u00A0\u00A0\u00A0\u00A0\u00A0\u00A0\u00A0\u00A0",
+                                 u"9081726", std::u16string(64, u'x')};
   RunWizard([&](CMyWizard& w) {
     ASSERT_TRUE(plat::uitest::Click(PageItem(w, 0, 1032)));
     ASSERT_TRUE(Press(w, kIdNext));
     ASSERT_EQ(w.CurrentIndex(), kPageHotspot);
-    for (const std::u16string key : {u"9081\t7263", u"90817263\xDE00"}) {
+    for (const std::u16string& key : keys) {
+      SCOPED_TRACE(plat::Utf8(key));
       SetWindowTextW(PageItem(w, kPageHotspot, 1041), key.c_str());
       plat::ScriptMessageBox(IDOK);
       ASSERT_TRUE(Press(w, kIdNext));
@@ -544,8 +548,8 @@ TEST_F(WizardTest, HotspotKeyWithAControlCharacterIsRefusedOnThePage) {
     ASSERT_TRUE(Press(w, kIdCancel));
   });
   auto boxes = Boxes();
-  ASSERT_EQ(boxes.size(), 3u);
-  for (int i : {0, 1}) EXPECT_EQ(boxes[i], plat::Utf8(u"|" + GetUiText(44) + u"|00000000"));
+  ASSERT_EQ(boxes.size(), std::size(keys) + 1);
+  for (size_t i = 0; i < std::size(keys); ++i) EXPECT_EQ(boxes[i], plat::Utf8(u"|" + GetUiText(44) + u"|00000000"));
   EXPECT_TRUE(HotspotPassword.empty()) << "nothing taken for the profile";
   EXPECT_EQ(GetCurProfileName(), u"Home");
   HotspotRouteEnabled = false;
