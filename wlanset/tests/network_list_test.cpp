@@ -262,33 +262,48 @@ TEST_F(WizardTest, ATypedNameOverThirtyTwoOctetsIsRefusedAtTheInput) {
   }
 }
 
-// A key that no network holds (a control character, half a surrogate pair)
-// is refused on the page it was typed on, with the credentials message, as
-// a name the printer cannot carry is; with no security the key is not used.
-TEST_F(WizardTest, AKeyWithAControlCharacterIsRefusedAtTheInput) {
+// A key that no network holds (a control character, half a surrogate pair),
+// or that the printer's record would carry as other bytes than were typed (it
+// holds the key in the ANSI code page: a WPA/WPA2 passphrase beyond printable
+// ASCII, a WEP key the code page lacks or cuts past the field's 26 bytes), is
+// refused on the page it was typed on, with the credentials message, as a
+// name the printer cannot carry is. The control characters are tried on a
+// system whose code page holds every character, so that they alone refuse
+// the key.
+TEST_F(WizardTest, AKeyThePrinterWouldNotGetAsTypedIsRefusedAtTheInput) {
+  const std::u16string cyrillic = u"\u043F\u0430\u0440\u043E\u043B\u044C12";
+  const std::u16string chinese = u"\u5BC6\u7801\u5BC6\u7801\u5BC6\u7801\u5BC6\u7801";
   struct Case {
     const char* name;
+    const char* codePage;
     int page;
     int selection;
     std::u16string key;
     bool refused;
   };
   const Case cases[] = {
-      {"manual entry, half a pair typed", kPageManual, 2, u"SECRETKEY\xD83D", true},
-      {"manual entry, a tab pasted, WEP", kPageManual, 1, u"SEC\tRET", true},
-      {"network list, an escape pasted", kPageList, 2, u"SECRET\x1BKEY", true},
-      {"manual entry, a delete pasted, WEP", kPageManual, 1, u"SECRET\x7FKEY", true},
-      {"network list, a next-line pasted, WEP", kPageList, 1, u"SEC\x85RET", true},
-      {"manual entry, the last C1 control, WEP", kPageManual, 1, u"SECRETKEY\x9F", true},
-      {"network list, the first C1 control", kPageList, 2, u"\x80SECRETKEY", true},
-      {"network list, no control character", kPageList, 2, u"SECRET~KEY", false},
-      {"network list, a whole pair, WEP", kPageList, 1, u"SECRETKEY\xD83D\xDE00", false},
+      {"manual entry, half a pair typed", "65001", kPageManual, 2, u"SECRETKEY\xD83D", true},
+      {"manual entry, a tab pasted, WEP", "65001", kPageManual, 1, u"SEC\tRET", true},
+      {"network list, an escape pasted", "65001", kPageList, 2, u"SECRET\x1BKEY", true},
+      {"manual entry, a delete pasted, WEP", "65001", kPageManual, 1, u"SECRET\x7FKEY", true},
+      {"network list, a next-line pasted, WEP", "65001", kPageList, 1, u"SEC\x85RET", true},
+      {"manual entry, the last C1 control, WEP", "65001", kPageManual, 1, u"SECRETKEY\x9F", true},
+      {"network list, the first C1 control", "65001", kPageList, 2, u"\x80SECRETKEY", true},
+      {"network list, no control character", "65001", kPageList, 2, u"SECRET~KEY", false},
+      {"network list, a WEP key with a whole pair on a UTF-8 system", "65001", kPageList, 1, u"SECRETKEY\xD83D\xDE00", false},
+      {"manual entry, a Russian passphrase", "1252", kPageManual, 2, cyrillic, true},
+      {"network list, a Russian passphrase on a Russian system", "1251", kPageList, 2, cyrillic, true},
+      {"network list, a Chinese passphrase", "936", kPageList, 2, chinese, true},
+      {"manual entry, eight no-break spaces", "1252", kPageManual, 2, std::u16string(8, u'\u00A0'), true},
+      {"network list, a Russian WEP key", "1252", kPageList, 1, cyrillic, true},
+      {"manual entry, a Chinese WEP key of 28 bytes", "936", kPageManual, 1, std::u16string(14, u'\u5BC6'), true},
+      {"manual entry, a Russian WEP key on a Russian system", "1251", kPageManual, 1, cyrillic, false},
+      {"network list, a Chinese WEP key of 26 bytes", "936", kPageList, 1, std::u16string(13, u'\u5BC6'), false},
+      {"manual entry, a passphrase of printable ASCII", "936", kPageManual, 2, u"p@ss w~rd", false},
   };
-  // On a system whose code page holds every character, so that only the
-  // control character refuses the key.
-  plat::SetMachineSetting("AnsiCodePage", "65001");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    plat::SetMachineSetting("AnsiCodePage", c.codePage);
     GetWifiSettings().SetSsid(u"");
     GetWifiSettings().SetPassword(u"");
     plat::JournalClear();
@@ -317,70 +332,7 @@ TEST_F(WizardTest, AKeyWithAControlCharacterIsRefusedAtTheInput) {
       ASSERT_EQ(boxes.size(), 2u);
       EXPECT_EQ(boxes[0], plat::Utf8(u"|" + GetUiText(44) + u"|00000000"));
       EXPECT_EQ(GetWifiSettings().GetSsid(), u"") << "nothing taken for sending";
-    } else {
-      ASSERT_EQ(boxes.size(), 1u) << "only the cancel question";
-      EXPECT_EQ(GetWifiSettings().GetPassword(), c.key);
-    }
-  }
-  plat::SetMachineSetting("AnsiCodePage", "1252");
-}
-
-// The printer's record holds the key in the ANSI code page: a WPA/WPA2
-// passphrase beyond printable ASCII, or a WEP key the code page lacks or
-// cuts past the field's 26 bytes, would reach the printer as other bytes
-// than were typed, so it is refused on the page with the credentials
-// message, as a name the printer cannot carry is.
-TEST_F(WizardTest, AKeyThePrintersRecordWouldChangeIsRefusedAtTheInput) {
-  const std::u16string cyrillic = u"\u043F\u0430\u0440\u043E\u043B\u044C12";
-  const std::u16string chinese = u"\u5BC6\u7801\u5BC6\u7801\u5BC6\u7801\u5BC6\u7801";
-  struct Case {
-    const char* name;
-    const char* codePage;
-    int page;
-    int selection;
-    std::u16string key;
-    bool refused;
-  };
-  const Case cases[] = {
-      {"manual entry, a Russian passphrase", "1252", kPageManual, 2, cyrillic, true},
-      {"network list, a Russian passphrase on a Russian system", "1251", kPageList, 2, cyrillic, true},
-      {"network list, a Chinese passphrase", "936", kPageList, 2, chinese, true},
-      {"manual entry, eight no-break spaces", "1252", kPageManual, 2, std::u16string(8, u'\u00A0'), true},
-      {"network list, a Russian WEP key", "1252", kPageList, 1, cyrillic, true},
-      {"manual entry, a Chinese WEP key of 28 bytes", "936", kPageManual, 1, std::u16string(14, u'\u5BC6'), true},
-      {"manual entry, a Russian WEP key on a Russian system", "1251", kPageManual, 1, cyrillic, false},
-      {"network list, a Chinese WEP key of 26 bytes", "936", kPageList, 1, std::u16string(13, u'\u5BC6'), false},
-      {"manual entry, a passphrase of printable ASCII", "936", kPageManual, 2, u"p@ss w~rd", false},
-      {"network list, a WEP key with a whole pair on a UTF-8 system", "65001", kPageList, 1, u"KEY\xD83D\xDE00", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    plat::SetMachineSetting("AnsiCodePage", c.codePage);
-    GetWifiSettings().SetSsid(u"");
-    GetWifiSettings().SetPassword(u"");
-    plat::JournalClear();
-    RunWizard([&](CMyWizard& w) {
-      w.ShowPage(c.page);
-      ASSERT_TRUE(plat::uitest::ChooseComboItem(PageItem(w, c.page, 1009), c.selection));
-      plat::uitest::TypeText(PageItem(w, c.page, 1002), u"HomeNet");
-      HWND key = PageItem(w, c.page, 1003);
-      SetWindowTextW(key, c.key.c_str());
-      ASSERT_EQ(Text(key), c.key);
-      if (c.refused) {
-        plat::ScriptMessageBox(IDOK);
-        ASSERT_TRUE(Press(w, kIdNext));
-        EXPECT_EQ(w.CurrentIndex(), c.page);
-      } else {
-        EXPECT_EQ(w.Page(c.page)->OnWizardNext(), kPageProgress);
-      }
-      plat::ScriptMessageBox(IDOK);
-      ASSERT_TRUE(Press(w, kIdCancel));
-    });
-    auto boxes = Boxes();
-    if (c.refused) {
-      ASSERT_EQ(boxes.size(), 2u);
-      EXPECT_EQ(boxes[0], plat::Utf8(u"|" + GetUiText(44) + u"|00000000"));
-      EXPECT_EQ(GetWifiSettings().GetPassword(), u"") << "nothing taken for sending";
+      EXPECT_EQ(GetWifiSettings().GetPassword(), u"");
     } else {
       ASSERT_EQ(boxes.size(), 1u) << "only the cancel question";
       EXPECT_EQ(GetWifiSettings().GetPassword(), c.key);
