@@ -384,12 +384,16 @@ TEST(FlipPromptProgram, ASecondStartRaisesTheFirstAndEnds) {
   };
   HANDLE first = start(kModelLine);
   HWND shown = nullptr;
-  // The prompt is up once its window carries the property.
-  for (int i = 0; i < 400 && !shown; ++i) {
-    EnumWindows(&FindRunningPrompt, reinterpret_cast<LPARAM>(&shown));
-    if (!shown) Sleep(50);
-  }
+  // The prompt's window carries the property from its WM_INITDIALOG on; it
+  // is up once it is also shown and in front.
+  auto up = [&] {
+    if (!shown) EnumWindows(&FindRunningPrompt, reinterpret_cast<LPARAM>(&shown));
+    return shown && IsWindowVisible(shown) && GetForegroundWindow() == shown;
+  };
+  for (int i = 0; i < 400 && !up(); ++i) Sleep(50);
   ASSERT_NE(shown, nullptr);
+  ASSERT_TRUE(IsWindowVisible(shown));
+  ASSERT_EQ(GetForegroundWindow(), shown);
   WCHAR cls[32] = {};
   GetClassNameW(shown, cls, 32);
   EXPECT_EQ(std::u16string(cls), u"Flipdlg");

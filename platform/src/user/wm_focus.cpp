@@ -32,7 +32,9 @@ HWND SetFocusWindow(HWND hwnd) {
   return prev;
 }
 
-HWND SetActive(HWND hwnd, bool focus) {
+// Makes `hwnd` the calling thread's active window; it becomes the machine's
+// foreground window too unless `claimForeground` is false.
+HWND SetActive(HWND hwnd, bool focus, bool claimForeground = true) {
   ThreadKey me = CurrentThreadKey();
   HWND prev = ThreadActive(me);
   if (prev == hwnd) return prev;
@@ -41,7 +43,7 @@ HWND SetActive(HWND hwnd, bool focus) {
     SendMessageW(prev, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(prev) ? 1 : 0), reinterpret_cast<LPARAM>(hwnd));
   }
   SetThreadActiveValue(me, hwnd);
-  if (hwnd) SetMachineForeground(hwnd);
+  if (hwnd && claimForeground) SetMachineForeground(hwnd);
   if (hwnd && Get(hwnd)) {
     SendMessageW(hwnd, WM_NCACTIVATE, TRUE, reinterpret_cast<LPARAM>(prev));
     SendMessageW(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, IsIconic(hwnd) ? 1 : 0), reinterpret_cast<LPARAM>(prev));
@@ -89,6 +91,13 @@ void ForgetWindowInput(HWND hwnd) {
   ClearMachineForeground(hwnd);
   std::lock_guard<std::mutex> g(g_inputLock);
   if (g_track.hwnd == hwnd) g_track = Tracking{};
+}
+
+void ActivateBroughtForward(HWND root) {
+  // The foreground is the machine's, set when SetForegroundWindow was called:
+  // a window brought forward since keeps it, and this one is not activated.
+  if (MachineForeground() != root || !Get(root)) return;
+  SetActive(root, true, false);
 }
 
 void ActivateOtherWindow(HWND leaving) {
@@ -211,7 +220,7 @@ BOOL WINAPI SetForegroundWindow(HWND hwnd) {
   if (IsOwnThread(w))
     SetActive(root, true);
   else
-    PostAction(w->thread, [root] { SetActive(root, true); });
+    PostAction(w->thread, [root] { ActivateBroughtForward(root); });
   return TRUE;
 }
 

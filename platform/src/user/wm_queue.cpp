@@ -24,6 +24,7 @@ struct Sent {
   UINT msg = 0;
   WPARAM wParam = 0;
   LPARAM lParam = 0;
+  std::function<LRESULT()> action;  // internal work run instead of a message
   LRESULT result = 0;
   bool done = false;
   bool noReply = false;
@@ -194,25 +195,18 @@ bool IsSyncOnly(UINT msg) {
   }
 }
 
-// Sends a message to a window of another thread of this process and waits,
-// serving messages sent to this thread meanwhile.
-LRESULT SendAcrossThreads(const WindowRef& w, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeoutMs,
-                          bool* timedOut, bool noReply) {
-  auto target = QueueOf(w->thread, false);
+// Hands `s` to another thread of this process and, unless it wants no reply,
+// waits for its result, serving messages sent to this thread meanwhile.
+LRESULT SendToThread(ThreadKey thread, const SentRef& s, DWORD timeoutMs, bool* timedOut) {
+  auto target = QueueOf(thread, false);
   if (!target) return 0;
-  auto s = std::make_shared<Sent>();
-  s->hwnd = w->hwnd;
-  s->msg = msg;
-  s->wParam = wParam;
-  s->lParam = lParam;
-  s->noReply = noReply;
   {
     std::lock_guard<std::mutex> g(SchedLock());
     if (!target->alive) return 0;
     target->sent.push_back(s);
     NotifyLocked();
   }
-  if (noReply) return 0;
+  if (s->noReply) return 0;
   auto mine = MyQueue();
   const uint64_t start = ClockNowMs();
   for (;;) {
@@ -239,6 +233,18 @@ LRESULT SendAcrossThreads(const WindowRef& w, UINT msg, WPARAM wParam, LPARAM lP
     extra.q = mine.get();
     WaitObjects(nullptr, 0, false, wait, &extra);
   }
+}
+
+// Sends a message to a window of another thread of this process.
+LRESULT SendAcrossThreads(const WindowRef& w, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeoutMs,
+                          bool* timedOut, bool noReply) {
+  auto s = std::make_shared<Sent>();
+  s->hwnd = w->hwnd;
+  s->msg = msg;
+  s->wParam = wParam;
+  s->lParam = lParam;
+  s->noReply = noReply;
+  return SendToThread(w->thread, s, timeoutMs, timedOut);
 }
 
 // Finds the next message for GetMessage / PeekMessage. Returns false when
@@ -386,6 +392,12 @@ bool PostAction(ThreadKey thread, std::function<void()> action) {
   return true;
 }
 
+LRESULT SendAction(ThreadKey thread, std::function<LRESULT()> action) {
+  auto s = std::make_shared<Sent>();
+  s->action = std::move(action);
+  return SendToThread(thread, s, INFINITE, nullptr);
+}
+
 void PurgeWindowMessages(ThreadKey thread, HWND hwnd) {
   auto q = QueueOf(thread, false);
   if (!q) return;
@@ -461,7 +473,12 @@ bool ProcessIncomingSends() {
     }
     any = true;
     LRESULT r = 0;
-    if (WindowRef w = Get(s->hwnd)) {
+    if (s->action) {
+      SentRef prev = t_currentSent;  // ReplyMessage in the action answers no message
+      t_currentSent = nullptr;
+      r = s->action();
+      t_currentSent = prev;
+    } else if (WindowRef w = Get(s->hwnd)) {
       ++t_inSend;
       SentRef prev = t_currentSent;
       t_currentSent = s;

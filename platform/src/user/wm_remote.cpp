@@ -11,7 +11,10 @@
 // entries, one per process) and are put into the owning thread's queue in the
 // order they were sent. A file, not an abstract name: abstract sockets belong
 // to one network namespace, and programs of the machine may run in others.
-// Sending works for messages whose parameters are plain numbers.
+// Sending works for messages whose parameters are plain numbers. Sent
+// messages and ShowWindow are carried out by the window's thread before the
+// caller goes on: a program that shows another one's window and ends has had
+// its way before anybody else acts on the window.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -39,6 +42,9 @@ namespace {
 namespace fs = std::filesystem;
 
 enum FrameKind : uint32_t { kPost = 1, kSend = 2, kShow = 3, kForeground = 4 };
+
+// Frames the sender waits on until the window's thread has done them.
+bool Answered(uint32_t kind) { return kind == kSend || kind == kShow; }
 
 struct Frame {
   uint32_t kind;
@@ -185,17 +191,17 @@ void ServeConnection(int fd) {
         case kPost: PostToThread(w->thread, hwnd, f.msg, static_cast<WPARAM>(f.wParam), static_cast<LPARAM>(f.lParam)); break;
         case kShow: {
           int cmd = static_cast<int>(f.wParam);
-          PostAction(w->thread, [hwnd, cmd] { ShowWindow(hwnd, cmd); });
+          result = SendAction(w->thread, [hwnd, cmd] { return static_cast<LRESULT>(ShowWindow(hwnd, cmd)); });
           break;
         }
-        case kForeground: PostAction(w->thread, [hwnd] { SetForegroundWindow(hwnd); }); break;
+        case kForeground: PostAction(w->thread, [hwnd] { ActivateBroughtForward(hwnd); }); break;
         case kSend:
           result = SendMessageW(hwnd, f.msg, static_cast<WPARAM>(f.wParam), static_cast<LPARAM>(f.lParam));
           break;
         default: break;
       }
     }
-    if (f.kind == kSend && !WriteBytes(fd, &result, sizeof result)) break;
+    if (Answered(f.kind) && !WriteBytes(fd, &result, sizeof result)) break;
   }
   close(fd);
 }
@@ -304,7 +310,7 @@ bool Deliver(HWND hwnd, FrameKind kind, UINT msg, WPARAM wParam, LPARAM lParam, 
     int fd = ConnectTo(r.pid);
     if (fd < 0) break;
     if (WriteBytes(fd, &f, sizeof f)) {
-      if (kind != kSend) return true;
+      if (!Answered(kind)) return true;
       int64_t v = 0;
       size_t got = 0;
       auto* p = reinterpret_cast<char*>(&v);
@@ -460,10 +466,8 @@ LRESULT RemoteSend(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL RemoteShow(HWND hwnd, int cmd) {
-  RemoteWindow r;
-  bool was = RemoteLookup(hwnd, &r) && r.visible;
-  Deliver(hwnd, kShow, 0, static_cast<WPARAM>(cmd), 0, nullptr);
-  return was ? TRUE : FALSE;
+  int64_t was = 0;
+  return Deliver(hwnd, kShow, 0, static_cast<WPARAM>(cmd), 0, &was) && was ? TRUE : FALSE;
 }
 
 BOOL RemoteForeground(HWND hwnd) { return Deliver(hwnd, kForeground, 0, 0, 0, nullptr) ? TRUE : FALSE; }

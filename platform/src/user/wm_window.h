@@ -173,6 +173,10 @@ std::shared_ptr<QueueState> MyQueue();
 bool PostToThread(ThreadKey thread, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Runs `action` on the thread's message loop, as a message would.
 bool PostAction(ThreadKey thread, std::function<void()> action);
+// Runs `action` on another thread of this process as a sent message is run,
+// and waits for its result, serving messages sent to the caller meanwhile;
+// 0 when the thread has no queue or ends first.
+LRESULT SendAction(ThreadKey thread, std::function<LRESULT()> action);
 void PurgeWindowMessages(ThreadKey thread, HWND hwnd);
 void KillWindowTimers(ThreadKey thread, HWND hwnd);
 void PaintStateChanged(ThreadKey thread, int delta);
@@ -204,6 +208,9 @@ void FillWithBrush(HDC dc, const RECT& rect, HBRUSH brush);
 // ---- Focus and input (wm_focus.cpp) -------------------------------------------------------
 void ForgetWindowInput(HWND hwnd);  // a window is being destroyed
 void ActivateOtherWindow(HWND leaving);
+// Run on a window's thread after SetForegroundWindow of another thread or
+// process made it the foreground window: activates it if it still is.
+void ActivateBroughtForward(HWND root);
 POINT CursorPos();
 void SetKeyDown(int vk, bool down);
 // Mouse moved to a screen point: WM_MOUSELEAVE for tracked windows left.

@@ -1,13 +1,21 @@
 // A second process for the window manager's cross-process tests: shows a
 // top-level window of class "VxWmChild" with the property "Duplex" = 100,
-// posts WM_APP+1..3 to the window of class "VxWmParent", and ends when its
-// window is closed.
+// posts WM_APP+1..3 to the window of class "VxWmParent", answers a posted
+// WM_APP+11 by posting WM_APP+12 to the window in its wParam, holds its
+// thread on a posted WM_APP+13 until the event "VxWmChildGo" is set, and ends
+// when its window is closed.
 #include <windows.h>
 
 namespace {
 LRESULT CALLBACK ChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_DESTROY) PostQuitMessage(0);
   if (msg == WM_APP + 10) return static_cast<LRESULT>(wParam * 2);
+  if (msg == WM_APP + 11) PostMessageW(reinterpret_cast<HWND>(wParam), WM_APP + 12, 0, 0);
+  if (msg == WM_APP + 13) {
+    HANDLE go = CreateEventW(nullptr, TRUE, FALSE, u"VxWmChildGo");
+    WaitForSingleObject(go, INFINITE);
+    CloseHandle(go);
+  }
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 }  // namespace

@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,6 +86,37 @@ TEST(Messages, FromAnotherThreadInOrderAndSentAcrossThreads) {
     if (msg == WM_APP + 1) order.push_back(wp);
   EXPECT_EQ(order, (std::vector<WPARAM>{1, 2, 3, 4, 5}));
   DestroyWindow(h);
+}
+
+// SetForegroundWindow on a window of another thread makes it the foreground
+// at once and has its thread activate it later; a window brought forward in
+// between keeps the foreground, and the first one is not activated.
+TEST(Messages, AWindowOfAnotherThreadIsActivatedOnlyWhileItIsStillInFront) {
+  for (bool another : {false, true}) {
+    SCOPED_TRACE(another ? "another window brought forward meanwhile" : "nothing else brought forward");
+    HWND h = MakeWindow(u"MsgTestForeground");
+    ASSERT_TRUE(h);
+    SetActiveWindow(nullptr);
+    HWND theirs = nullptr;
+    std::promise<void> asked, checked;
+    std::thread t([&] {
+      theirs = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+      SetForegroundWindow(h);
+      if (another) SetForegroundWindow(theirs);
+      asked.set_value();
+      checked.get_future().wait();
+      DestroyWindow(theirs);
+    });
+    asked.get_future().wait();
+    EXPECT_EQ(GetForegroundWindow(), another ? theirs : h);
+    EXPECT_EQ(GetActiveWindow(), nullptr);  // this thread has not run its activation yet
+    plat::uitest::PumpUntilIdle();
+    EXPECT_EQ(GetForegroundWindow(), another ? theirs : h);
+    EXPECT_EQ(GetActiveWindow(), another ? nullptr : h);
+    checked.set_value();
+    t.join();
+    DestroyWindow(h);
+  }
 }
 
 TEST(Timers, FireOnTheVirtualClock) {
@@ -239,6 +272,60 @@ TEST(CrossProcess, AWindowOfAnotherProcessIsSeenMinimisedAndRestored) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   guard.pid = 0;
   EXPECT_FALSE(IsIconic(child));  // gone
+}
+
+// ShowWindow on a window of another process is done by that process's thread
+// before it returns, and SetForegroundWindow has the window activated there
+// only while it is still in front: a program that brings an earlier copy
+// forward and ends must not have its calls carried out after what another
+// program did to the window since, nor the earlier copy take the foreground
+// back later.
+TEST(CrossProcess, AWindowOfAnotherProcessIsShownBeforeTheCallReturnsAndTakesNoForegroundBackLater) {
+  ParentClass parentClass;
+  HWND ours = parentClass.window = MakeWindow(u"VxWmParent");
+  ASSERT_TRUE(ours);
+  g_got.clear();
+  pid_t pid = SpawnWmChild();
+  ASSERT_GT(pid, 0);
+  ChildGuard guard{pid};
+  HWND child = nullptr;
+  ASSERT_TRUE(plat::uitest::PumpUntil([&] { return (child = FindWindowW(u"VxWmChild", nullptr)) != nullptr; }, 20000));
+  const struct {
+    int cmd;
+    bool wasVisible, visible, iconic;
+  } steps[] = {
+      {SW_MINIMIZE, true, true, true},          {SW_SHOWNORMAL, true, true, false},
+      {SW_HIDE, true, false, false},            {SW_HIDE, false, false, false},
+      {SW_SHOWMINNOACTIVE, false, true, true},  {SW_RESTORE, true, true, false},
+      {SW_HIDE, true, false, false},            {SW_SHOWNORMAL, false, true, false},
+  };
+  int n = 0;
+  for (const auto& s : steps) {
+    SCOPED_TRACE("step " + std::to_string(n++) + ", ShowWindow " + std::to_string(s.cmd));
+    EXPECT_EQ(ShowWindow(child, s.cmd) != FALSE, s.wasVisible);
+    EXPECT_EQ(IsWindowVisible(child) != FALSE, s.visible);
+    EXPECT_EQ(IsIconic(child) != FALSE, s.iconic);
+  }
+  // The child's thread is held while another window is brought forward
+  // after it, and answers WM_APP+11 once it has done everything before.
+  HANDLE go = CreateEventW(nullptr, TRUE, FALSE, u"VxWmChildGo");
+  ASSERT_TRUE(go);
+  ASSERT_TRUE(PostMessageW(child, WM_APP + 13, 0, 0));
+  ASSERT_TRUE(SetForegroundWindow(child));
+  EXPECT_EQ(GetForegroundWindow(), child);
+  ASSERT_TRUE(SetForegroundWindow(ours));
+  SetEvent(go);  // kept open until the child has opened it
+  ASSERT_TRUE(PostMessageW(child, WM_APP + 11, reinterpret_cast<WPARAM>(ours), 0));
+  EXPECT_TRUE(plat::uitest::PumpUntil(
+      [&] { return std::any_of(g_got.begin(), g_got.end(), [](const auto& m) { return m.first == WM_APP + 12; }); },
+      20000));
+  CloseHandle(go);
+  EXPECT_EQ(GetForegroundWindow(), ours);
+  ASSERT_TRUE(PostMessageW(child, WM_CLOSE, 0, 0));
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  guard.pid = 0;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // A process that had windows on a machine moves to a new machine made at the
