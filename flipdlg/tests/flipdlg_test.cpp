@@ -22,6 +22,7 @@
 #include "art_palette.h"
 #include "painted_pixels.h"
 #include "res_module.h"
+#include "run_output.h"
 
 namespace {
 
@@ -601,8 +602,7 @@ std::vector<std::string> PromptLayoutFaults(HWND prompt) {
 // languages (one of them mirrored) at 96 and 120 dpi, at each of its three
 // frames, painted to PNG into the build tree and checked for faults.
 TEST_F(FlipPrompt, BuiltLanguageDllsShowEveryTextWholeBesideThePictures) {
-  const std::filesystem::path built = VX_DRIVER_RES_DIR, pictures = VX_FLIPDLG_PICTURES;
-  std::filesystem::create_directories(pictures);
+  const std::filesystem::path built = VX_DRIVER_RES_DIR, pictures = plat::test::RunOutputFolder("prompt_pictures");
   const struct {
     const char* code;
     std::u16string setting;

@@ -14,8 +14,12 @@
 #include <string>
 
 #include "own_network.h"
+#include "run_output.h"
 
 namespace {
+
+// The folder of this run's machines, which main names.
+std::string g_runRoot;
 
 // Gives every test a machine of its own, however the program is run (one
 // test, a filter or all of them): a suite's machine holds what its
@@ -79,6 +83,17 @@ class MachinePerTest : public testing::EmptyTestEventListener {
 
 }  // namespace
 
+std::string plat::test::RunOutputFolder(const std::string& name) {
+  const char* given = getenv("VX_TEST_OUTPUT_DIR");
+  std::filesystem::path folder =
+      given && *given ? std::filesystem::path(given) : std::filesystem::path(g_runRoot + "-output");
+  folder /= name;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (!std::filesystem::is_directory(folder, ec)) return "";
+  return std::filesystem::absolute(folder, ec).string();
+}
+
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   // Tests run in a network of their own before anything starts a thread;
@@ -104,8 +119,11 @@ int main(int argc, char** argv) {
   const char* parentRoot = getenv(plat::kMachineRootVariable);
   if (!GTEST_FLAG_GET(internal_run_death_test).empty() && parentRoot && *parentRoot)
     root = std::string(parentRoot) + "/death-" + std::to_string(getpid());
+  // A folder of an earlier run of the same process id goes, output with it.
   std::filesystem::remove_all(root, ec);
+  std::filesystem::remove_all(root + "-output", ec);
   root = std::filesystem::absolute(root).string();
+  g_runRoot = root;
   plat::SetMachineRoot(root);
   plat::SetTestMode(true);
   testing::UnitTest::GetInstance()->listeners().Append(new MachinePerTest(root));

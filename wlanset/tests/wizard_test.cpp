@@ -14,6 +14,7 @@
 
 #include "layout_check.h"
 #include "painted_pixels.h"
+#include "run_output.h"
 #include "ui_text.h"
 #include "ui_text_table.h"
 #include "wizard_fixture.h"
@@ -251,8 +252,7 @@ TEST_F(WizardTest, EveryPageShowsWholeInEveryLanguageAtBothResolutions) {
   } languages[] = {{0, "zhcn"}, {21, "zhtw"}, {1, "en"}, {8, "de"},  {9, "it"},  {6, "fr"},
                    {3, "ru"},   {11, "tr"},   {7, "pl"}, {5, "es"},  {20, "he"}, {10, "ar"},
                    {2, "ja"},   {16, "no"},   {17, "sv"}, {4, "pt"}};
-  const std::filesystem::path folder = std::filesystem::path(VX_WLANSET_RESOURCES).parent_path() / "page_pictures";
-  std::filesystem::create_directories(folder);
+  const std::filesystem::path folder = plat::test::RunOutputFolder("page_pictures");
   PcNetwork.found = 1;
   PcNetwork.ssid = u"Office & Lab";
   for (const auto& l : languages)

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "run_output.h"
+
 namespace {
 
 struct LinkNote {
@@ -132,7 +134,7 @@ TEST_F(SysLink, ClickAndReturnNotifyTheParentWithTheLink) {
 TEST_F(SysLink, PaintsLinksInTheHotLightColourUnderlined) {
   HWND link = Make(u"Back to <a>one-click install</a>");
   plat::uitest::PumpUntilIdle();
-  std::string png = std::string(VX_TEST_HELPER_DIR) + "/ctl_link.png";
+  std::string png = plat::test::RunOutputFolder("window_pictures") + "/ctl_link.png";
   ASSERT_TRUE(plat::gdi::SaveWindowPng(parent_, png));
   LHITTESTINFO hit{};
   // Find the link's box by hit-testing along the first line.

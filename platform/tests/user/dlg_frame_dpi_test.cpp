@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dlg_test_template.h"
+#include "run_output.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ TEST(FrameDpi, CaptionScrollBarsAndCheckGlyphsGrowAndStayApart) {
     ShowWindow(dlg, SW_SHOW);
     plat::uitest::PumpUntilIdle();
     ASSERT_TRUE(plat::gdi::SaveWindowPng(
-        dlg, std::string(VX_TEST_HELPER_DIR) + "/dlg_frame_" + std::to_string(k.dpi) + ".png"));
+        dlg, plat::test::RunOutputFolder("window_pictures") + "/dlg_frame_" + std::to_string(k.dpi) + ".png"));
     plat::gdi::WindowPixels px;
     ASSERT_TRUE(plat::gdi::ReadWindowPixels(dlg, &px));
     Measured m;
@@ -320,7 +321,7 @@ TEST(FrameDpi, ListShowsItsBarOnlyWhenItemsOverflowUnlessAskedToKeepIt) {
   GetClientRect(GetDlgItem(dlg, 101), &c1);
   EXPECT_EQ(c1.right, w1.right - w1.left - 2 - bar);
   plat::uitest::PumpUntilIdle();
-  EXPECT_TRUE(plat::gdi::SaveWindowPng(dlg, std::string(VX_TEST_HELPER_DIR) + "/dlg_frame_lists.png"));
+  EXPECT_TRUE(plat::gdi::SaveWindowPng(dlg, plat::test::RunOutputFolder("window_pictures") + "/dlg_frame_lists.png"));
   DestroyWindow(dlg);
 }
 
@@ -340,7 +341,8 @@ TEST(FrameDpi, MirroredListsHaveTheirBorderAndTheirBarOnTheLeft) {
   for (int i = 0; i < 12; ++i) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Tray"));
   ShowWindow(dlg, SW_SHOW);
   plat::uitest::PumpUntilIdle();
-  EXPECT_TRUE(plat::gdi::SaveWindowPng(dlg, std::string(VX_TEST_HELPER_DIR) + "/dlg_frame_mirrored.png"));
+  EXPECT_TRUE(
+      plat::gdi::SaveWindowPng(dlg, plat::test::RunOutputFolder("window_pictures") + "/dlg_frame_mirrored.png"));
   const int bar = GetSystemMetrics(SM_CXVSCROLL);
   RECT w = InDialog(dlg, list), cs, ws;
   GetWindowRect(list, &ws);

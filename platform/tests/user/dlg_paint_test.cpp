@@ -14,6 +14,7 @@
 #include "dlg_test_template.h"
 #include "gdi_surface.h"
 #include "res_module.h"
+#include "run_output.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ TEST(DialogPaint, EveryControlKindPaintsIntoThePng) {
   ShowWindow(dlg, SW_SHOW);
   plat::uitest::PumpUntilIdle();
 
-  std::string png = std::string(VX_TEST_HELPER_DIR) + "/dlg_every_control.png";
+  std::string png = plat::test::RunOutputFolder("window_pictures") + "/dlg_every_control.png";
   ASSERT_TRUE(plat::gdi::SaveWindowPng(dlg, png));
 
   // The dialog face, the progress bar's fill left of 60 % and its empty part, a
@@ -270,7 +271,7 @@ TEST(DialogPaint, DialogUnitsAndTheDialogFontFollowTheScreenResolution) {
     EXPECT_GT(inkRight, text.cx - 3 * k.dpi / 96) << k.dpi;
     EXPECT_LE(inkRight, text.cx) << k.dpi;
     EXPECT_TRUE(plat::gdi::SaveWindowPng(
-        dlg, std::string(VX_TEST_HELPER_DIR) + "/dlg_dpi_" + std::to_string(k.dpi) + ".png"));
+        dlg, plat::test::RunOutputFolder("window_pictures") + "/dlg_dpi_" + std::to_string(k.dpi) + ".png"));
     DestroyWindow(dlg);
   }
   plat::SetMachineSetting("ScreenDpi", "96");

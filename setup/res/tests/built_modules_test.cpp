@@ -20,6 +20,7 @@
 #include "net_print_info.h"
 #include "only_usb_install.h"
 #include "res_module.h"
+#include "run_output.h"
 #include "search_net_print.h"
 #include "select_printer.h"
 #include "show_wait.h"
@@ -377,7 +378,8 @@ void Look(HWND page, HWND shown, const std::string& name) {
   plat::uitest::PumpUntilIdle();
   RedrawWindow(shown, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   EXPECT_EQ(CutTexts(page), std::vector<std::string>{}) << name;
-  EXPECT_TRUE(plat::gdi::SaveWindowPng(shown, std::string(VX_SETUP_MODULES_PNG_DIR) + "/" + name + ".png")) << name;
+  EXPECT_TRUE(plat::gdi::SaveWindowPng(shown, plat::test::RunOutputFolder("setup_pages") + "/" + name + ".png"))
+      << name;
 }
 
 // The wizard's package with the built modules in place of the test ones.
@@ -385,7 +387,6 @@ class BuiltModulesWizardTest : public WholeWizardTest {
  protected:
   void SetUp() override {
     WholeWizardTest::SetUp();
-    fs::create_directories(VX_SETUP_MODULES_PNG_DIR);
     fs::copy_file(Built("SetupEN.dll"), OnDrive('d', ForWordSize("Setup/Lang/x64/SetupEN.dll")),
                   fs::copy_options::overwrite_existing);
     fs::copy_file(Built(kImageModule), OnDrive('d', ForWordSize("Setup/Bmprcx64.dll")),
@@ -546,7 +547,6 @@ class BuiltModulesUninstallTest : public uninst_test::UninstallTest {
  protected:
   void SetUp() override {
     UninstallTest::SetUp();
-    fs::create_directories(VX_SETUP_MODULES_PNG_DIR);
     fs::copy_file(Built("UnsetupEN.dll"), uninst_test::ProgramFolder() / "UnsetupEN.dll", fs::copy_options::overwrite_existing);
     fs::copy_file(Built(kImageModule), uninst_test::ProgramFolder() / kImageModule, fs::copy_options::overwrite_existing);
   }

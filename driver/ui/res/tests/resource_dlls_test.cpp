@@ -24,6 +24,7 @@
 #include "page_framework.h"
 #include "paper_pages_fixture.h"
 #include "propsheets.h"
+#include "run_output.h"
 #include "ui_entry_fixture.h"
 #include "uicontext.h"
 
@@ -395,9 +396,8 @@ class BuiltPages : public paperfix::PaperSheet {
   void SetUp() override {
     PaperSheet::SetUp();
     InstallBuiltDlls();
-    // Kept in the build tree for a look after the run.
-    folder_ = (fs::path(VX_DRIVER_RES_DIR).parent_path() / "res_pictures").string();
-    fs::create_directories(folder_);
+    // Kept in the run's output folder for a look after the run.
+    folder_ = plat::test::RunOutputFolder("res_pictures");
   }
   // The tests after start from the system language again.
   void TearDown() override {
