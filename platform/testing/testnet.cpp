@@ -183,6 +183,19 @@ bool Network::Sysctl(const std::string& ns, const std::string& key, const std::s
   return Run(h->nsFd, {"sysctl", "-q", "-w", key + "=" + value}) == 0;
 }
 
+bool Network::WaitLinkLocal(const std::string& ns, const std::string& dev) {
+  const Holder* h = Find(ns);
+  if (!h) return false;
+  std::string shown;
+  for (int i = 0; i < 1000; ++i) {
+    if (Run(h->nsFd, {"ip", "-o", "-6", "addr", "show", "dev", dev, "scope", "link"}, &shown) != 0) return false;
+    if (shown.find("fe80::") != std::string::npos && shown.find("tentative") == std::string::npos) return true;
+    usleep(10 * 1000);
+  }
+  ADD_FAILURE() << "link " << dev << " of namespace " << ns << " has no link-local address: " << shown;
+  return false;
+}
+
 bool Network::AddLink(const LinkSpec& l) {
   const Holder* a = Find(l.a);
   const Holder* b = Find(l.b);

@@ -62,6 +62,10 @@ class Network {
   // `ip ARGS...` in a namespace ("link set dev eth0 down", "addr add ...").
   bool Ip(const std::string& ns, const std::vector<std::string>& args);
   bool Sysctl(const std::string& ns, const std::string& key, const std::string& value);
+  // Waits until a link of a namespace has its IPv6 link-local address, which
+  // the kernel gives it only once the link carries, a moment after it is up:
+  // a group request sent before that goes out from another address.
+  bool WaitLinkLocal(const std::string& ns, const std::string& dev);
   // Runs a program in a namespace (searched in PATH, or a path).
   Peer Start(const std::string& ns, const std::vector<std::string>& argv);
   // Moves the calling thread (the main thread) into a namespace, and back.

@@ -251,9 +251,10 @@ TEST_F(SlpSearch, OnlyLoopbackEndsAtOnce) {
 TEST_F(SlpSearch, IPv6GroupReplyOfSeventyBytes) {
   ASSERT_TRUE(net_.AddNamespace("peer"));
   // The link-local addresses the group request goes out from and comes back
-  // to are usable as soon as the link is up.
+  // to are usable as soon as they are given, which is once the link carries.
   for (const char* ns : {"pc", "peer"}) ASSERT_TRUE(net_.Sysctl(ns, "net/ipv6/conf/default/accept_dad", "0"));
   ASSERT_TRUE(net_.AddLink(LinkSpec{"pc", "eth0", {"fd00::2/64"}, "peer", "eth0", {"fd00::1/64"}, kPcMac, kMakerMac}));
+  for (const char* ns : {"pc", "peer"}) ASSERT_TRUE(net_.WaitLinkLocal(ns, "eth0"));
   std::string reply = nstest::SlpReply("(printer-name=V6),(MDL:VX ZX5531B7)", 70);
   ASSERT_EQ(reply.size(), 70u);
   std::string shorter = nstest::SlpReply("(printer-name=S),(MDL:VX ZX5531B7)", 69);
