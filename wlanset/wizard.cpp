@@ -215,9 +215,15 @@ void CMyWizard::OnLButtonDown(UINT, CPoint point) {
   PostMessage(WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(screen.x, screen.y));
 }
 
-// The background picture's size, and the size it is drawn at: the picture is
-// the frame at 96 dots per inch; on a screen of more it is stretched over the
-// grown frame.
+// The size the background picture is drawn at: the picture is the frame at
+// 96 dots per inch; on a screen of more it is stretched over the grown frame.
+SIZE CMyWizard::BackgroundDrawnSize(SIZE picture) const {
+  RECT client{};
+  ::GetClientRect(m_hWnd, &client);
+  return SIZE{std::max<LONG>(picture.cx, client.right), std::max<LONG>(picture.cy, client.bottom)};
+}
+
+// The background picture's size and the size it is drawn at.
 bool CMyWizard::BackgroundSize(SIZE* picture, SIZE* drawn) const {
   HBITMAP bitmap = ::LoadBitmapW(AfxGetResourceHandle(), MAKEINTRESOURCEW(RightToLeftUi ? kBackgroundRtl : kBackground));
   if (!bitmap) return false;
@@ -225,10 +231,8 @@ bool CMyWizard::BackgroundSize(SIZE* picture, SIZE* drawn) const {
   const bool known = ::GetObjectW(bitmap, sizeof info, &info) != 0;
   ::DeleteObject(bitmap);
   if (!known) return false;
-  RECT client{};
-  ::GetClientRect(m_hWnd, &client);
   *picture = SIZE{info.bmWidth, info.bmHeight};
-  *drawn = SIZE{std::max<LONG>(info.bmWidth, client.right), std::max<LONG>(info.bmHeight, client.bottom)};
+  *drawn = BackgroundDrawnSize(*picture);
   return true;
 }
 
@@ -242,8 +246,7 @@ BOOL CMyWizard::OnEraseBkgnd(CDC* dc) {
   // The right-to-left picture is drawn as it is, not mirrored again; it is
   // stretched over a frame grown on a screen of more dots per inch, so that
   // its band stays behind the close button and its foot behind the buttons.
-  SIZE size{}, drawn{info.bmWidth, info.bmHeight};
-  BackgroundSize(&size, &drawn);
+  const SIZE drawn = BackgroundDrawnSize(SIZE{info.bmWidth, info.bmHeight});
   ::StretchBlt(dc->GetSafeHdc(), 0, 0, drawn.cx, drawn.cy, memory, 0, 0, info.bmWidth, info.bmHeight,
                SRCCOPY | (RightToLeftUi ? NOMIRRORBITMAP : 0));
   ::SelectObject(memory, old);

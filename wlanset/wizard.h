@@ -93,6 +93,7 @@ class CMyWizard : public CDialog {
   void AddWizardPage(int index, std::unique_ptr<CWizardPage> page);
   void SetNavButtonTexts();
   bool BackgroundSize(SIZE* picture, SIZE* drawn) const;
+  SIZE BackgroundDrawnSize(SIZE picture) const;
 
   std::u16string m_caption;
   std::vector<std::unique_ptr<CWizardPage>> m_pages;

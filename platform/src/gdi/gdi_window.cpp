@@ -76,6 +76,14 @@ WindowGeometry ScreenGeometry() {
   return g;
 }
 
+// Copies the part of a `fromWidth` x `fromHeight` raster that overlaps a
+// `toWidth` x `toHeight` one into it, both from their top-left corners.
+void CopyOverlap(const uint32_t* from, int fromWidth, int fromHeight, uint32_t* to, int toWidth, int toHeight) {
+  const int keptWidth = std::min(toWidth, fromWidth);
+  for (int y = 0; y < std::min(toHeight, fromHeight); ++y)
+    std::copy_n(from + static_cast<size_t>(y) * fromWidth, keptWidth, to + static_cast<size_t>(y) * toWidth);
+}
+
 int RootWidth(const WindowGeometry& g) { return std::max<LONG>(1, g.rootWindow.right - g.rootWindow.left); }
 int RootHeight(const WindowGeometry& g) { return std::max<LONG>(1, g.rootWindow.bottom - g.rootWindow.top); }
 
@@ -92,9 +100,7 @@ Buffer& BufferFor(const WindowGeometry& g) {
   const int width = RootWidth(g), height = RootHeight(g);
   if (!b.pixels || b.width != width || b.height != height) {
     std::shared_ptr<uint32_t[]> grown = MakePixels(static_cast<size_t>(width) * height, 0xFFFFFF);
-    const int keptWidth = std::min(width, b.width);
-    for (int y = 0; y < std::min(height, b.height); ++y)
-      std::copy_n(b.pixels.get() + static_cast<size_t>(y) * b.width, keptWidth, grown.get() + static_cast<size_t>(y) * width);
+    if (b.pixels) CopyOverlap(b.pixels.get(), b.width, b.height, grown.get(), width, height);
     b.pixels = std::move(grown);
     b.width = width;
     b.height = height;
@@ -149,9 +155,7 @@ bool LookAt(const SurfacePlace& p, std::vector<uint32_t>* copy, SurfaceDesc* out
   const uint32_t* pixels = b.pixels.get();
   if (b.width != width || b.height != height) {
     copy->assign(static_cast<size_t>(width) * height, 0xFFFFFF);
-    const int keptWidth = std::min(width, b.width);
-    for (int y = 0; y < std::min(height, b.height); ++y)
-      std::copy_n(pixels + static_cast<size_t>(y) * b.width, keptWidth, copy->data() + static_cast<size_t>(y) * width);
+    CopyOverlap(pixels, b.width, b.height, copy->data(), width, height);
     pixels = copy->data();
   }
   const RECT& r = p.r;

@@ -132,6 +132,7 @@ struct Sched {
   uint64_t pendingNext = 0;
   std::chrono::steady_clock::time_point pendingSince;
   std::vector<std::pair<int, uint32_t>> pendingLooks;
+  std::vector<std::pair<int, uint32_t>> scanLooks;  // the present look's, kept for its capacity
 };
 
 Sched& S() {
@@ -408,7 +409,9 @@ void MaybeAdvanceLocked() {
   const uint64_t realNow = RealNowMs();
   auto quiet = [realNow](uint64_t at) { return realNow - std::min(realNow, at) >= kGraceMs; };
   bool settled = s.blocked == 0;
-  std::vector<std::pair<int, uint32_t>> looks;
+  // Polling waiters look every slice: the list is kept, not made anew.
+  std::vector<std::pair<int, uint32_t>>& looks = s.scanLooks;
+  looks.clear();
   const int self = getpid();
   for (int i = 0; i < kPlaces; ++i) {
     Place& p = sh->places[i];
@@ -448,7 +451,7 @@ void MaybeAdvanceLocked() {
       s.pendingActivity = activity;
       s.pendingNext = next;
       s.pendingSince = now;
-      s.pendingLooks = std::move(looks);
+      s.pendingLooks.swap(looks);
       return;
     }
     if (now - s.pendingSince < std::chrono::milliseconds(kGraceMs)) return;
@@ -524,18 +527,21 @@ void SchedThreadStarted() {
   PublishLocked();
 }
 
-void SchedThisThreadEndedLocked() {
-  t_counted = false;
+// One counted thread less, with the lock held.
+static void UncountThreadLocked() {
   --S().running;
   PublishLocked();
   MaybeAdvanceLocked();
 }
 
+void SchedThisThreadEndedLocked() {
+  t_counted = false;
+  UncountThreadLocked();
+}
+
 void SchedThreadEnded() {
   std::lock_guard<std::mutex> g(S().lock);
-  --S().running;
-  PublishLocked();
-  MaybeAdvanceLocked();
+  UncountThreadLocked();
 }
 
 // Marks the calling thread as one the virtual clock waits for (or no longer
