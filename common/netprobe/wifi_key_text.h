@@ -55,15 +55,18 @@ inline bool IsWifiKeyLengthValid(int mode, const std::u16string& key) {
 // longer than its field. A WPA/WPA2 passphrase is of printable ASCII
 // (U+0020-U+007E), which every ANSI code page holds; a WEP key is any whose
 // characters the ANSI code page holds, within the field's 26 bytes. A key
-// IsWifiKeyText refuses is never carried; any other mode carries no key.
+// IsWifiKeyText refuses is never carried. Any other mode (an open network)
+// sends no key, so whatever its hidden field still holds is no reason to
+// refuse it.
 inline bool IsWifiKeyCarried(int mode, const std::u16string& key) {
+  if (mode != kWifiModeWep && !IsWifiWpaMode(mode)) return true;
   if (!IsWifiKeyText(key)) return false;
   if (IsWifiWpaMode(mode)) {
     for (char16_t c : key)
       if (c < 0x20 || c > 0x7E) return false;
     return key.size() <= kWifiPassphraseBytes;
   }
-  if (mode != kWifiModeWep || key.empty()) return true;
+  if (key.empty()) return true;
   // Carried unchanged when the bytes read back as the key: a character the
   // code page lacks comes back as "?" or as the one it was fitted to.
   const int chars = static_cast<int>(key.size());

@@ -51,8 +51,18 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
   if (current != codePage) plat::SetMachineSetting("AnsiCodePage", codePage), current = codePage;
 
   const bool carried = IsWifiKeyCarried(mode, key);
+  if (mode == 0) {
+    // An open network is never refused for its key field, and the record
+    // gives the printer no key with it.
+    const auto payload = BuildSetWifiPayload(u"HomeNet", key, mode);
+    for (size_t i = 0; i <= kPassphraseMax; ++i)
+      if (payload[kPassphraseField + i]) __builtin_trap();
+    for (size_t i = 0; i <= kWepKeyMax; ++i)
+      if (payload[kWepKeyField + i]) __builtin_trap();
+    if (!carried) __builtin_trap();
+    return 0;
+  }
   if (carried && !IsWifiKeyText(key)) __builtin_trap();
-  if (mode == 0) return 0;
   if (IsWifiWpaMode(mode)) {
     // A passphrase the rule takes is of printable ASCII and reaches the
     // printer whole.

@@ -2,9 +2,11 @@
 // the preselection of the computer's own network, the key rules, and the
 // information page of page 5.
 #include <gtest/gtest.h>
+#include <plat/gditest.h>
 #include <plat/spooler.h>
 
 #include "network_scan.h"
+#include "run_output.h"
 #include "ui_text.h"
 #include "usb_config.h"
 #include "wifi_key_text.h"
@@ -91,14 +93,23 @@ TEST(NetworkRows, KeysThePrintersRecordCarriesAsTyped) {
       {"65001", 1, u"\x9F" u"abc", false},
       {"65001", 1, u"abc\t", false},
       {"65001", 1, u"abc\u00A0\u0100\U0001F600", true},
-      {"1252", 0, cyrillic, true},  // no key is sent
+      // An open network sends no key, whatever its hidden field still holds.
+      {"1252", 0, cyrillic, true},
+      {"65001", 0, u"SEC\tRETKEY", true},
+      {"65001", 0, u"SECRET\x1B", true},
+      {"65001", 0, u"SECRETKEY\xD83D", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.codePage << " mode " << c.mode << " " << plat::Utf8(c.key));
     plat::SetMachineSetting("AnsiCodePage", c.codePage);
     EXPECT_EQ(IsWifiKeyCarried(c.mode, c.key), c.carried);
-    if (!c.carried || c.mode == 0) continue;
     const auto payload = BuildSetWifiPayload(u"HomeNet", c.key, c.mode);
+    if (c.mode == 0) {
+      EXPECT_EQ(payload[kPassphraseField], 0) << "no passphrase for an open network";
+      EXPECT_EQ(payload[kWepKeyField], 0) << "no WEP key for an open network";
+      continue;
+    }
+    if (!c.carried) continue;
     const size_t at = c.mode == 1 ? kWepKeyField : kPassphraseField;
     const size_t max = c.mode == 1 ? kWepKeyMax : kPassphraseMax;
     const char* field = reinterpret_cast<const char*>(payload.data() + at);
@@ -269,7 +280,10 @@ TEST_F(WizardTest, ATypedNameOverThirtyTwoOctetsIsRefusedAtTheInput) {
 // refused on the page it was typed on, with the credentials message, as a
 // name the printer cannot carry is. The control characters are tried on a
 // system whose code page holds every character, so that they alone refuse
-// the key.
+// the key. A key left behind when the user then chooses an open network
+// refuses nothing: the network list keeps it in its hidden field, the
+// manual entry empties the field, and the printer is given no key either
+// way.
 TEST_F(WizardTest, AKeyThePrinterWouldNotGetAsTypedIsRefusedAtTheInput) {
   const std::u16string cyrillic = u"\u043F\u0430\u0440\u043E\u043B\u044C12";
   const std::u16string chinese = u"\u5BC6\u7801\u5BC6\u7801\u5BC6\u7801\u5BC6\u7801";
@@ -280,9 +294,15 @@ TEST_F(WizardTest, AKeyThePrinterWouldNotGetAsTypedIsRefusedAtTheInput) {
     int selection;
     std::u16string key;
     bool refused;
+    int then = -1;  // the security chosen after the key, if any
   };
   const Case cases[] = {
       {"manual entry, half a pair typed", "65001", kPageManual, 2, u"SECRETKEY\xD83D", true},
+      {"network list, a tab pasted, then an open network", "65001", kPageList, 2, u"SEC\tRETKEY", false, 0},
+      {"network list, half a pair typed for WEP, then an open network", "65001", kPageList, 1, u"SECRET\xD83D", false,
+       0},
+      {"manual entry, a tab pasted, then an open network", "65001", kPageManual, 2, u"SEC\tRETKEY", false, 0},
+      {"network list, a Russian passphrase, then an open network", "1252", kPageList, 2, cyrillic, false, 0},
       {"manual entry, a tab pasted, WEP", "65001", kPageManual, 1, u"SEC\tRET", true},
       {"network list, an escape pasted", "65001", kPageList, 2, u"SECRET\x1BKEY", true},
       {"manual entry, a delete pasted, WEP", "65001", kPageManual, 1, u"SECRET\x7FKEY", true},
@@ -316,6 +336,17 @@ TEST_F(WizardTest, AKeyThePrinterWouldNotGetAsTypedIsRefusedAtTheInput) {
       plat::uitest::TypeText(key, c.key);
       if (Text(key) != c.key) SetWindowTextW(key, c.key.c_str());
       ASSERT_EQ(Text(key), c.key);
+      if (c.then >= 0) {
+        ASSERT_TRUE(plat::uitest::ChooseComboItem(PageItem(w, c.page, 1009), c.then));
+        EXPECT_FALSE(IsWindowVisible(key)) << "no key field for an open network";
+        EXPECT_EQ(Buttons(w), "BNC-");
+        const HWND frame = w.m_hWnd;
+        RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        plat::uitest::PumpUntilIdle();
+        const std::string png = plat::test::RunOutputFolder("key_rules") + "/" +
+                                (c.page == kPageList ? "list_" : "manual_") + std::to_string(&c - cases) + ".png";
+        EXPECT_TRUE(plat::gdi::SaveWindowPng(frame, png));
+      }
       if (c.refused) {
         plat::ScriptMessageBox(IDOK);
         ASSERT_TRUE(Press(w, kIdNext));
@@ -335,7 +366,15 @@ TEST_F(WizardTest, AKeyThePrinterWouldNotGetAsTypedIsRefusedAtTheInput) {
       EXPECT_EQ(GetWifiSettings().GetPassword(), u"");
     } else {
       ASSERT_EQ(boxes.size(), 1u) << "only the cancel question";
-      EXPECT_EQ(GetWifiSettings().GetPassword(), c.key);
+      const bool emptied = c.then >= 0 && c.page == kPageManual;
+      EXPECT_EQ(GetWifiSettings().GetPassword(), emptied ? u"" : c.key);
+      const WifiSettings& taken = GetWifiSettings();
+      if (c.then == 0) {
+        EXPECT_EQ(taken.mode, 0);
+        const auto payload = BuildSetWifiPayload(taken.GetSsid(), taken.GetPassword(), taken.mode);
+        EXPECT_EQ(payload[kPassphraseField], 0) << "the printer is given no key";
+        EXPECT_EQ(payload[kWepKeyField], 0) << "the printer is given no key";
+      }
     }
   }
   plat::SetMachineSetting("AnsiCodePage", "1252");
