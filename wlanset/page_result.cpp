@@ -271,8 +271,9 @@ LRESULT CDirectConfigDlg::OnWizardNext() {
   HotspotSsid = text;
   WCHAR password[300] = {};
   ::GetDlgItemTextW(m_hWnd, 1041, password, 300);
-  // The hotspot's profile carries the key as a WPA2 passphrase: one that no
-  // profile holds would only make the join fail without a word.
+  // The hotspot's profile carries the key as a WPA2 passphrase, or as its
+  // network key when it is 64 hexadecimal digits: one that no profile holds
+  // would only make the join fail without a word.
   const bool carried = IsWifiKeyLengthValid(kWifiModeWpa, password) && IsWifiKeyCarried(kWifiModeWpa, password);
   if (carried) HotspotPassword = password;
   for (WCHAR& c : password) c = 0;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "text_convert.h"
+#include "wifi_key_text.h"
 
 bool g_bProtectPassword = false;
 HMODULE g_hWlanDll = nullptr;
@@ -237,7 +238,9 @@ std::u16string BuildWlanProfileXml(const std::u16string& ssid, const std::u16str
   auth.append_child("encryption").text() = "AES";
   auth.append_child("useOneX").text() = "false";
   pugi::xml_node shared = security.append_child("sharedKey");
-  shared.append_child("keyType").text() = "passPhrase";
+  // A passphrase holds 8 to 63 characters; 64 hexadecimal digits are the
+  // network's key itself, which the system takes only as a network key.
+  shared.append_child("keyType").text() = IsWifiHexKey(passphrase) ? "networkKey" : "passPhrase";
   shared.append_child("protected").text() = "false";
   shared.append_child("keyMaterial").text() = key.c_str();
 

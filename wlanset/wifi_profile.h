@@ -31,8 +31,9 @@ std::u16string GetProfileSsid(const std::u16string& profileXml);
 // U+FFFF) replaced by "_".
 std::u16string WlanProfileName(const std::u16string& ssid);
 // A WPA2-personal (AES) profile for the network: its octets as the SSID's
-// hex, WlanProfileName as the profile's and the SSID's name, and the
-// passphrase, written as element text.
+// hex, WlanProfileName as the profile's and the SSID's name, and the key,
+// written as element text: a network key when it is 64 hexadecimal digits,
+// else a passphrase.
 std::u16string BuildWlanProfileXml(const std::u16string& ssid, const std::u16string& passphrase);
 // Disconnects, stores the profile (when `profileXml` is not empty) and asks
 // to connect with it, all on one interface: the connected one, else the

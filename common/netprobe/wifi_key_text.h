@@ -36,17 +36,22 @@ inline bool IsWifiKeyText(const std::u16string& key) {
   return true;
 }
 
+// A WPA/WPA2 key of 64 hexadecimal digits: the pre-shared key itself, not a
+// passphrase (which has 8 to 63 characters).
+inline bool IsWifiHexKey(const std::u16string& key) {
+  if (key.size() != 64) return false;
+  for (char16_t c : key)
+    if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) return false;
+  return true;
+}
+
 // The key's length for its mode, which the pages check as the key is typed:
 // WEP any key that is not empty; WPA/WPA2 a passphrase of 8 to 63
 // characters or a key of 64 hexadecimal digits; any other mode takes none.
 inline bool IsWifiKeyLengthValid(int mode, const std::u16string& key) {
   if (mode == kWifiModeWep) return !key.empty();
   if (!IsWifiWpaMode(mode)) return true;
-  if (key.size() >= 8 && key.size() <= 63) return true;
-  if (key.size() != 64) return false;
-  for (char16_t c : key)
-    if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) return false;
-  return true;
+  return (key.size() >= 8 && key.size() <= 63) || IsWifiHexKey(key);
 }
 
 // Whether the printer's record carries `key` for `mode` as it was typed. The

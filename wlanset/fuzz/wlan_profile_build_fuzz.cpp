@@ -67,5 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
   const std::string keyText = ToUtf8(key);
   const bool blank = keyText.find_first_not_of(" \t") == std::string::npos;
   if (IsWifiKeyText(key) && !blank && ElementText(doc, "keyMaterial") != keyText) __builtin_trap();
+  // 64 hexadecimal digits are a network key; every other key a passphrase.
+  if (ElementText(doc, "keyType") != (IsWifiHexKey(key) ? "networkKey" : "passPhrase")) __builtin_trap();
   return 0;
 }

@@ -169,6 +169,7 @@ TEST_F(Hotspot, RoutesAgainstThePrintersServer) {
     int outcome;
     int linkBodies;
     const char* base64;
+    const char* hotspotNetworkKey = "90817263";
   };
   const Case cases[] = {
       {"confirmed at the first poll", "200", "echo", u"90817263", u"passw0rd!", 0, 1, "cGFzc3cwcmQh"},
@@ -176,9 +177,16 @@ TEST_F(Hotspot, RoutesAgainstThePrintersServer) {
       {"a 4-character key", "200", "echo", u"90817263", u"abcd", 0, 1, "YWJjZA=="},
       {"another owner's status", "200", "other", u"90817263", u"passw0rd!", 6, 5, "cGFzc3cwcmQh"},
       {"the hotspot refuses the key", "200", "echo", u"00000000", u"passw0rd!", 5, 0, ""},
+      // The profile carries it as a network key: as a passphrase the
+      // computer would refuse the profile and never join.
+      {"a hotspot key of 64 hexadecimal digits", "200", "echo",
+       u"0123456789abcdef0123456789ABCDEF0123456789abcdef0123456789ABCDEF", u"passw0rd!", 0, 1, "cGFzc3cwcmQh",
+       "0123456789abcdef0123456789ABCDEF0123456789abcdef0123456789ABCDEF"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    plat::SetWlanNetworks(wltest::kAdapterA,
+                          {wltest::Network("Home", 90), wltest::Network("VX-direct", 80, c.hotspotNetworkKey)});
     HotspotPassword = c.hotspotKey;
     PcNetwork.key = c.key;
     std::vector<std::string> requests;

@@ -101,7 +101,11 @@ TEST_F(Profiles, BuiltProfilesKeepEveryCharacterOfNameAndKey) {
     std::string scanned;  // raw bytes of a scanned network shown under that name, or empty
     std::string hex;
     bool systemTakesIt;  // passphrases are printable ASCII for the system
+    const char* keyType = "passPhrase";
   };
+  const std::u16string hex64 = u"0123456789abcdef0123456789ABCDEF0123456789abcdef0123456789ABCDEF";
+  std::u16string notHex = hex64;
+  notHex[5] = u'g';
   const Case cases[] = {
       {"plain", u"AB", u"passw0rd!", "", "4142", true},
       {"markup characters", u"<a&b>\"'", u"k<&>\"'ey1", "", "3C6126623E2227", true},
@@ -110,6 +114,11 @@ TEST_F(Profiles, BuiltProfilesKeepEveryCharacterOfNameAndKey) {
       {"non-ASCII of a scanned network", u"Caf\u00E9", u"12345678", "Caf\xC3\xA9", "436166C3A9", true},
       {"a scanned network's bytes that are not UTF-8", u"Caf\u00E9", u"12345678", "Caf\xE9", "436166E9", true},
       {"low octets keep two digits", u"A\tB", u"12345678", "", "410942", true},
+      // A passphrase holds 8 to 63 characters; 64 hexadecimal digits are the
+      // network's key itself.
+      {"a passphrase of 63 characters", u"AB", std::u16string(63, u'~'), "", "4142", true},
+      {"a key of 64 hexadecimal digits", u"AB", hex64, "", "4142", true, "networkKey"},
+      {"64 characters that are not all hexadecimal", u"AB", notHex, "", "4142", false},
   };
   plat::SetWlanAdapters({Adapter(kAdapterA)});
   for (const Case& c : cases) {
@@ -124,6 +133,11 @@ TEST_F(Profiles, BuiltProfilesKeepEveryCharacterOfNameAndKey) {
     EXPECT_EQ(GetProfileSsid(xml), c.ssid);
     EXPECT_EQ(GetProfileKey(xml), c.key);
     EXPECT_EQ(HexOf(xml), c.hex);
+    pugi::xml_document doc;
+    const std::string utf8 = plat::Utf8(xml);
+    ASSERT_TRUE(doc.load_buffer(utf8.data(), utf8.size()));
+    EXPECT_STREQ(doc.child("WLANProfile").child("MSM").child("security").child("sharedKey").child_value("keyType"),
+                 c.keyType);
     ASSERT_EQ(plat::AddWlanProfile(kAdapterA, xml), c.systemTakesIt);
     if (!c.systemTakesIt) continue;
     std::u16string stored = GetProfileXml(c.ssid);
