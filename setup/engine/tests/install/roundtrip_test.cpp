@@ -405,6 +405,11 @@ TEST_F(PackageValues, ValuesTheRemovalCouldNotFindAgainAreRefusedBeforeAnythingI
   const std::string inf = "<Infinpackage ID=\"PRINTER\">Driver\\ZX5531B7.inf</Infinpackage>";
   const std::string help = "<sourcefolder2temp>\\Help</sourcefolder2temp>";
   const std::string catalog = "<catfile>Driver\\zx5531b7.cat</catfile>";
+  const std::string program = "<x64 ID=\"Wlan\">\\VX\\ZX5531B7 Series\\Wlan\\x64\\</x64>";
+  const std::string program32 = "<x32 ID=\"Wlan\">\\VX\\ZX5531B7 Series\\Wlan\\x32\\</x32>";
+  const std::string systemCopy = "<Common ID=\"Common\">\\VXShared\\Common</Common>";
+  const std::string archCopy = "<x64 ID=\"Arch\">\\VXShared\\%Systembit%</x64>";
+  const std::string icon = "<iconname>\\VX\\ZX5531B7 Series\\ZX5531B7Uninstall\\uninstall.ico</iconname>";
   const Change cases[] = {
       {"one folder level", dirs, "<Dir>VX</Dir>"},
       {"three folder levels", dirs, dirs + "<Dir>Extra</Dir>"},
@@ -442,6 +447,18 @@ TEST_F(PackageValues, ValuesTheRemovalCouldNotFindAgainAreRefusedBeforeAnythingI
       {"a catalog file on a drive", catalog, "<catfile>C:\\Windows\\zx5531b7.cat</catfile>"},
       {"a help file that climbs out", "<source_chm ID=\"English\">Help\\ZX5531B7enus.chm</source_chm>",
        "<source_chm ID=\"English\">..\\printer\\Help\\ZX5531B7enus.chm</source_chm>"},
+      // Destinations that lead out of the folders they are joined to.
+      {"a program folder that climbs out", program, "<x64 ID=\"Wlan\">\\VX\\ZX5531B7\\..\\..\\Evil\\</x64>"},
+      {"a program folder of the other word size that climbs out", program32,
+       "<x32 ID=\"Wlan\">\\VX\\ZX5531B7\\..\\..\\Evil\\</x32>"},
+      {"a program folder on a drive", program, "<x64 ID=\"Wlan\">D:\\Evil\\</x64>"},
+      {"a system copy folder that climbs out", systemCopy,
+       "<Common ID=\"Common\">\\Windows\\System32\\..\\..\\Evil</Common>"},
+      {"a copy folder of the word size that climbs out", archCopy,
+       "<x64 ID=\"Arch\">\\Windows\\System32\\VX\\..\\..\\Evil</x64>"},
+      {"an older-style copy folder that climbs out", "<Common ID=\"CommonXP\">\\VXShared\\XP</Common>",
+       "<Common ID=\"CommonXP\">\\VXShared\\..\\..\\Evil</Common>"},
+      {"an uninstall icon that climbs out", icon, "<iconname>\\VX\\..\\..\\Evil\\uninstall.ico</iconname>"},
   };
   ExpectRefusedBeforeAnythingIsPlaced(usb, std::vector<Change>(std::begin(cases), std::end(cases)));
 }
