@@ -349,6 +349,9 @@ class PackageValues : public RoundTrip {
     const char* name;
     std::string from, to;
     std::string printerInf = {};  // the package's printer INF instead of its own (empty: its own)
+    // The network target's address instead of its own (empty: its own); the
+    // box then names the address as a missing printer.
+    std::u16string address = {};
   };
   // Each change of `s`'s package on its own: the install ends with the
   // staging failure box and the machine is as it was. `prepare` runs on
@@ -371,7 +374,11 @@ class PackageValues : public RoundTrip {
       if (!c.printerInf.empty())
         std::ofstream(OnDriveC("Package/printer/Driver/ZX5531B7.inf"), std::ios::binary) << c.printerInf;
       ASSERT_TRUE(setup_test::RewriteConfig(s.package, c.from, c.to));
-      plat::ScriptMessageBox(IDOK, u"文件拷贝失败。");
+      if (!c.address.empty()) {
+        ASSERT_FALSE(frame_.m_NetInstallTargets.empty());
+        wcscpy_s(frame_.m_NetInstallTargets.front().address, 256, c.address.c_str());
+      }
+      plat::ScriptMessageBox(IDOK, c.address.empty() ? u"文件拷贝失败。" : c.address + u"不存在");
       int exitCode = -1;
       try {
         RunInstallSequence(&page_);
@@ -461,6 +468,28 @@ TEST_F(PackageValues, ValuesTheRemovalCouldNotFindAgainAreRefusedBeforeAnythingI
       {"an uninstall icon that climbs out", icon, "<iconname>\\VX\\..\\..\\Evil\\uninstall.ico</iconname>"},
   };
   ExpectRefusedBeforeAnythingIsPlaced(usb, std::vector<Change>(std::begin(cases), std::end(cases)));
+}
+
+// A network printer whose address no port carries (a number in another
+// form than four decimal parts, a label with a hyphen at either end, a
+// device name, a text too long for the port) would be passed over with no
+// port and no printer: the installation names the address and ends first.
+TEST_F(PackageValues, NetworkAddressesNoPortCarriesAreRefusedBeforeAnythingIsPlaced) {
+  const Scenario network{"PrinterOnlyWindows10NetworkType1", "printer", "10.0.19045", false, "1", IDCANCEL};
+  const std::string driver = kDriverName;
+  const std::vector<Change> cases = {
+      {"a hexadecimal number", driver, driver, {}, u"0xa"},
+      {"a whole address in hexadecimal", driver, driver, {}, u"0x7f000001"},
+      {"a hexadecimal prefix alone", driver, driver, {}, u"0x"},
+      {"a hyphen first", driver, driver, {}, u"-printer"},
+      {"a hyphen last", driver, driver, {}, u"printer-"},
+      {"a device name", driver, driver, {}, u"COM1"},
+      {"three decimal parts", driver, driver, {}, u"10.1.2"},
+      {"an empty label", driver, driver, {}, u"printer..lan"},
+      {"a port list", driver, driver, {}, u"a,b"},
+      {"an address longer than the port keeps", driver, driver, {}, std::u16string(49, u'a')},
+  };
+  ExpectRefusedBeforeAnythingIsPlaced(network, cases);
 }
 
 // The fax printer of a multifunction model is made by Plug and Play under
