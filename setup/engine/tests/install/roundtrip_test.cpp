@@ -466,6 +466,9 @@ TEST_F(PackageValues, ValuesTheRemovalCouldNotFindAgainAreRefusedBeforeAnythingI
       {"an older-style copy folder that climbs out", "<Common ID=\"CommonXP\">\\VXShared\\XP</Common>",
        "<Common ID=\"CommonXP\">\\VXShared\\..\\..\\Evil</Common>"},
       {"an uninstall icon that climbs out", icon, "<iconname>\\VX\\..\\..\\Evil\\uninstall.ico</iconname>"},
+      {"a TWAIN folder that climbs out", "<Program>",
+       "<TwainFile><sourcefile>Twain\\%Systembit%\\vxtwain.ds</sourcefile>"
+       "<DstName ID=\"64\">\\Windows\\twain_64\\..\\..\\Evil\\</DstName></TwainFile><Program>"},
   };
   ExpectRefusedBeforeAnythingIsPlaced(usb, std::vector<Change>(std::begin(cases), std::end(cases)));
 }
