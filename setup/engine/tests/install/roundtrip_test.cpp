@@ -66,6 +66,9 @@ struct Scenario {
   // The printer package's driver name as its configuration spells it
   // (nullptr: as its INF does).
   const char* driverName = nullptr;
+  // Network installs: a second target beside the first, whose ports the
+  // package's port monitor refuses, so that the first gets no printer.
+  bool firstTargetRefused = false;
 };
 
 const char kDriverName[] = "<PriModel ID=\"VX ZX5531B7 Series\">VX ZX5531B7 Series</PriModel>";
@@ -205,6 +208,13 @@ class RoundTrip : public ::testing::TestWithParam<Scenario> {
     } else {
       frame_.ConnectionKind = kConnectionNetwork;
       ASSERT_TRUE(setup_test::AddNetTarget(frame_, frame_.m_ModelKey, u"192.168.1.20"));
+      if (s.firstTargetRefused) {
+        ASSERT_TRUE(setup_test::AddNetTarget(frame_, frame_.m_ModelKey, u"192.168.1.21"));
+        plat::PackageMonitorModel model;
+        model.statusByPort = {{u"IPP_192.168.1.20_1", ERROR_INVALID_PARAMETER},
+                              {u"IPP_192.168.1.20_2", ERROR_INVALID_PARAMETER}};
+        plat::SetPackageMonitorModel(u"VX TCP Port Monitor", model);
+      }
     }
   }
 
@@ -274,11 +284,15 @@ TEST_P(RoundTrip, RemovalLeavesOnlyWhatNoStepTakes) {
   // The package in C:\Package is the disc; it is not part of the comparison.
   const std::vector<std::string> skip = {"C:\\Package", "C:\\Decoys"};
   const plat::testing::MachineSnapshot before = setup_test::GoldenSnapshot(skip);
+  // The user is told of the target left without its printer.
+  if (s.firstTargetRefused)
+    plat::ScriptMessageBox(IDOK, std::u16string(frame_.m_NetInstallTargets.front().printerName) + u"不存在");
   try {
     EXPECT_EQ(RunInstallSequence(&page_), 1);
   } catch (const plat::ProcessExit& e) {
     FAIL() << "installer ended with " << e.code;
   }
+  EXPECT_EQ(plat::PendingMessageBoxScript(), 0u);
   const plat::testing::MachineSnapshot installed = setup_test::GoldenSnapshot(skip);
   plat::testing::KeepSnapshot(installed, "installed");
   ASSERT_FALSE(plat::testing::DiffLines(plat::testing::SnapshotDiff(before, installed), "printer ").empty());
@@ -523,6 +537,7 @@ const Scenario kScenarios[] = {
     {"MultifunctionWindowsXpNetworkType1", "mfp", "5.1.2600", false, "1", IDCANCEL},
     {"PrinterOnlyWindows10UsbDriverNameInAnotherCase", "printer", "10.0.19045", true, nullptr, IDCANCEL,
      "vx zx5531b7 SERIES"},
+    {"MultifunctionWindows10NetworkType0OneTargetRefused", "mfp", "10.0.19045", false, "0", IDCANCEL, nullptr, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, RoundTrip, ::testing::ValuesIn(kScenarios),
