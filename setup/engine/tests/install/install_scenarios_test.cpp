@@ -302,7 +302,10 @@ TEST_F(WholeInstall, Windows10NetworkDriverRefusedKeepsTheOldDefault) {
   wcscpy_s(frame_.m_ModelKey, 260, u"VX ZX5531C4 Series");
   AddTarget(u"VX ZX5531C4 Series", u"192.168.1.21");
   plat::FailCallFrom("InstallPrinterDriverFromPackageW", ERROR_ACCESS_DENIED, 1);
+  // The spooler makes no printer without its driver, and the user is told.
+  plat::ScriptMessageBox(IDOK, u"VX ZX5531C4 Series 0001不存在");
   auto diff = Install();
+  EXPECT_EQ(plat::PendingMessageBoxScript(), 0u);
   EXPECT_TRUE(plat::testing::DiffLines(diff, "printer ").empty()) << ::testing::PrintToString(diff);
   EXPECT_TRUE(plat::testing::DiffLines(diff, "default ").empty());
   EXPECT_FALSE(Contains(plat::testing::DiffLines(diff, "driver "), "+ driver VX ZX5531C4 Series"));
