@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "acl_command.h"
+#include "field_text.h"
 #include "usb_device_path.h"
 
 namespace {
@@ -136,6 +137,13 @@ bool ReadHostNameReply(AclChannel& channel, char* host, size_t hostSize) {
   DWORD got = 0;
   if (!channel.Read(text, sizeof text, &got) || got == 0 || got > sizeof text) {
     TraceA("ReadFile: read printerHostName data error!\n");
+    return false;
+  }
+  // A name that fills the caller's field without its terminator would be
+  // kept cut short, and a cut name is another host's: it is not taken.
+  const size_t field = hostSize < sizeof text ? hostSize : sizeof text;
+  if (FieldTextLength(reinterpret_cast<const char*>(text), field) == field) {
+    TraceA("hostName: longer than its field, not taken\r\n");
     return false;
   }
   CopyText(host, hostSize, text, got);

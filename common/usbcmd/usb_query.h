@@ -40,7 +40,8 @@ constexpr DWORD kHostNameRead = 260;
 // IPv6 text (at most ipv6Size - 1) and returns true; otherwise the buffers
 // are left as they were.
 bool ReadIpInfoReply(AclChannel& channel, char* ipv4, size_t ipv4Size, char* ipv6, size_t ipv6Size);
-// The reply loop of a host-name query; the text is cut to hostSize - 1.
+// The reply loop of a host-name query. A name of more than hostSize - 1
+// characters is refused as a failed read is: false, `host` unchanged.
 bool ReadHostNameReply(AclChannel& channel, char* host, size_t hostSize);
 
 // Opens the printer device behind a USB port name ("USB001") for reading and
@@ -54,5 +55,6 @@ HANDLE OpenUsbPrinterPort(const WCHAR* port, DWORD flags = FILE_ATTRIBUTE_NORMAL
 // the installer passes 16 and 64 bytes). False, buffers unchanged, when the
 // printer could not be asked or gave no answer.
 bool GetPrinterIP(const WCHAR* port, char* ipv4, size_t ipv4Size, char* ipv6, size_t ipv6Size);
-// The printer's host name (the installer passes 32 bytes).
+// The printer's host name (the installer passes 32 bytes); false, buffer
+// unchanged, for a name that does not fit it.
 bool GetPrinterHostName(const WCHAR* port, char* host, size_t hostSize);

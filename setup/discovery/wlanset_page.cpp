@@ -11,6 +11,7 @@
 
 #include "address_check.h"
 #include "config.h"
+#include "field_text.h"
 #include "install_page.h"
 #include "main_manage.h"
 #include "post_config_search.h"
@@ -45,8 +46,7 @@ void TraceWith(const WCHAR* label, const WCHAR* value) {
 // The NUL-terminated text of a field of `max` bytes; a text that fills the
 // field without its terminator was cut short and is no text.
 std::u16string FromAnsi(const char* bytes, size_t max) {
-  size_t n = 0;
-  while (n < max && bytes[n]) ++n;
+  const size_t n = FieldTextLength(bytes, max);
   if (!n || n == max) return {};
   WCHAR out[256] = {};
   int got = MultiByteToWideChar(CP_ACP, 0, bytes, static_cast<int>(n), out, 255);

@@ -73,3 +73,6 @@ bool CheckPrinterInf();
 bool CheckScannerInf(LPCWSTR modelKey);
 bool IsPackagePrinterInstalled();
 int FindInstalledPrinterName(WCHAR* name /*260*/, LPCWSTR modelKey, LPCWSTR portName);
+// True when a local printer named `name` (as the spooler compares names,
+// without regard to case) prints with the driver of `modelKey`.
+bool IsInstalledPrinter(LPCWSTR name, LPCWSTR modelKey);

@@ -1,8 +1,11 @@
 // The install sequence: every step of the installation in its fixed order,
 // run on the install thread. Steps report no failure here; the installer
 // ends early only when the scanner service of a multifunction package is
-// missing, the printer INF is missing, or staging does not succeed.
+// missing, the printer INF is missing, a network printer's address is no
+// printer address, or staging does not succeed.
 #include <strsafe.h>
+
+#include <string>
 
 #include "config.h"
 #include "install_page.h"
@@ -59,6 +62,14 @@ void InstallPrinters(CDlg_Install* page, bool legacy, bool usb) {
 
 }  // namespace
 
+void ShowMissingBox(CDlg_Install* page, LPCWSTR what) {
+  WCHAR missing[kText] = {};
+  LoadUiText(201, missing);
+  const std::u16string text = std::u16string(what) + missing;
+  MessageBoxW(page->m_hWnd, text.c_str(), ProductHeadline,
+              MB_OK | MB_ICONEXCLAMATION | MessageBoxDirection(page->m_pFrame->m_UiLanguage));
+}
+
 DWORD WINAPI InstallThread(LPVOID param) {
   if (!param) return 1;
   RunInstallSequence(static_cast<CDlg_Install*>(param));
@@ -84,12 +95,20 @@ int RunInstallSequence(CDlg_Install* page) {
   }
 
   if (!CheckPrinterInf()) {
-    WCHAR missing[kText] = {}, text[2 * kText];
-    LoadUiText(201, missing);
-    StringCchPrintfW(text, std::size(text), u"%s%s", LastPathComponent(inf), missing);
-    MessageBoxW(page->m_hWnd, text, ProductHeadline, MB_OK | MB_ICONEXCLAMATION | direction);
+    ShowMissingBox(page, LastPathComponent(inf));
     ExitProcess(1);
   }
+
+  // A network printer whose address no port can carry would be passed over
+  // with nothing made for it: the installation ends before anything is
+  // placed, naming the address.
+  if (frame.ConnectionKind == kConnectionNetwork)
+    for (const NetInstallTarget& target : frame.m_NetInstallTargets)
+      if (!IsNetworkTargetAddress(target)) {
+        const std::u16string address(target.address, wcsnlen(target.address, std::size(target.address)));
+        ShowMissingBox(page, address.c_str());
+        ExitProcess(1);
+      }
 
   // Staging that did not end with its files in place leaves nothing for the
   // later steps to install from.

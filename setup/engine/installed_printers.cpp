@@ -62,3 +62,16 @@ int FindInstalledPrinterName(WCHAR* name, LPCWSTR modelKey, LPCWSTR portName) {
   });
   return 1;
 }
+
+bool IsInstalledPrinter(LPCWSTR name, LPCWSTR modelKey) {
+  WCHAR driver[1024] = {};
+  ReadConfigAttr("/SERTUP_INFO/PriName/PriModel", modelKey, driver, std::size(driver));
+  if (!name || !name[0] || !driver[0]) return false;
+  bool installed = false;
+  ForEachLocalPrinter([&](const PRINTER_INFO_2W& printer) {
+    installed = printer.pPrinterName && _wcsicmp(printer.pPrinterName, name) == 0 &&
+                IsSameDriverName(printer.pDriverName, driver);
+    return installed;
+  });
+  return installed;
+}

@@ -157,11 +157,19 @@ bool FolderChainHolds(const CDlg_MainManage& frame) {
 
 // The folders, catalog and help files staging copies from the package root
 // into the install folder (and the driver's help file into the driver
-// folder): each stays below both, or the removal, which looks only there,
-// would leave what it placed.
+// folder), and the folders the copy lists, the TWAIN files and the programs
+// go to below the system drive and the program files folder, and the
+// uninstall icon below the system folder: each stays below the folder it is
+// joined to, or the removal, which looks only there, would leave what it
+// placed.
 bool PackagePathsHold() {
   for (ConfigPath list : {ConfigPath("/SERTUP_INFO/FOLDER/sourcefolder2temp"), ConfigPath("/SERTUP_INFO/CAT/catfile"),
-                          ConfigPath("/SERTUP_INFO/PRTCHMFILE/source_chm")})
+                          ConfigPath("/SERTUP_INFO/PRTCHMFILE/source_chm"), ConfigPath("/SERTUP_INFO/Program/Dst/x32"),
+                          ConfigPath("/SERTUP_INFO/Program/Dst/x64"), ConfigPath("/SERTUP_INFO/COPYFILES/XPSTYLE/Common"),
+                          ConfigPath("/SERTUP_INFO/COPYFILES/XPSTYLE/x32"), ConfigPath("/SERTUP_INFO/COPYFILES/XPSTYLE/x64"),
+                          ConfigPath("/SERTUP_INFO/COPYFILES/W7STYLE/Common"), ConfigPath("/SERTUP_INFO/COPYFILES/W7STYLE/x32"),
+                          ConfigPath("/SERTUP_INFO/COPYFILES/W7STYLE/x64"), ConfigPath("/SERTUP_INFO/TwainFile/DstName"),
+                          ConfigPath("/SERTUP_INFO/CreateFolder/iconname")})
     for (const ConfigListEntry& entry : PackageEntries(list))
       if (entry.text[0] && !StaysInItsFolder(entry.text)) {
         Refuse(u"package path that leaves its folder", entry.text);

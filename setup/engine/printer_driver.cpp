@@ -21,10 +21,13 @@ namespace {
 
 constexpr DWORD kForce = DRIVER_PACKAGE_FORCE;
 
-// Creates a printer from `info`; the handle is closed at once.
-void AddAndClosePrinter(PRINTER_INFO_2W& info) {
+// Creates a printer from `info`; the handle is closed at once. False when
+// the spooler made none.
+bool AddAndClosePrinter(PRINTER_INFO_2W& info) {
   HANDLE printer = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-  if (printer) ClosePrinter(printer);
+  if (!printer) return false;
+  ClosePrinter(printer);
+  return true;
 }
 
 // The port a network target's printer prints on: made here for it. False
@@ -43,14 +46,15 @@ bool MakeTargetPort(const NetInstallTarget& target, LPCWSTR netType, WCHAR* port
 
 }  // namespace
 
-bool MakeNetworkTargetPort(const NetInstallTarget& target, LPCWSTR netType, WCHAR* port) {
-  if (wcsnlen(target.address, std::size(target.address)) > kMaxPortAddress) {
-    TraceText(u"Printer address too long, target skipped: ", target.printerName);
-    return false;
-  }
+bool IsNetworkTargetAddress(const NetInstallTarget& target) {
   // The address goes into the port's name ("IPP_<address>_n"), where a comma
   // would list other ports and a backslash name another registry key.
-  if (!IsPrinterAddressText(target.address)) {
+  return wcsnlen(target.address, std::size(target.address)) <= kMaxPortAddress &&
+         IsPrinterAddressText(target.address);
+}
+
+bool MakeNetworkTargetPort(const NetInstallTarget& target, LPCWSTR netType, WCHAR* port) {
+  if (!IsNetworkTargetAddress(target)) {
     TraceText(u"Printer address is no address or host name, target skipped: ", target.printerName);
     return false;
   }
@@ -117,16 +121,24 @@ void InstallPrinterBySpooler(CDlg_Install* page) {
         InstallPrinterFromStore(page, targetDriver);
       else if (pathsFit && listFits)
         AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&driver));
+      // A target left without its printer is named to the user, whose
+      // finished page then does not name it.
+      std::u16string name(target.printerName, wcsnlen(target.printerName, std::size(target.printerName)));
       WCHAR port[kPortNameWidth] = {};
-      if (!MakeNetworkTargetPort(target, netType, port)) continue;
+      if (!MakeNetworkTargetPort(target, netType, port)) {
+        ShowMissingBox(page, name.c_str());
+        continue;
+      }
       PRINTER_INFO_2W printer{};
-      std::u16string name(target.printerName);
       printer.pPrinterName = name.data();
       printer.pPortName = port;
       printer.pDriverName = targetDriver;
       printer.pPrintProcessor = processor;
       printer.pDatatype = raw;
-      AddAndClosePrinter(printer);
+      if (!AddAndClosePrinter(printer)) {
+        TraceText(u"The spooler made no printer: ", name.c_str());
+        ShowMissingBox(page, name.c_str());
+      }
     }
   }
 

@@ -32,6 +32,14 @@ void InstallPrinterFromStore(CDlg_Install* page, LPCWSTR driverName);
 // for network search type "1", else one of the package's monitor or a
 // standard "IPP_" port). False, traced, when the target gets no port.
 bool MakeNetworkTargetPort(const NetInstallTarget& target, LPCWSTR netType, WCHAR* port /*256*/);
+// True when a network target's address can become its port's: a printer
+// address text (IsPrinterAddressText) that ends within its field. The port
+// of any other target is not made.
+bool IsNetworkTargetAddress(const NetInstallTarget& target);
+// Tells the user that `what` (a package file, a printer) is not there:
+// `what` followed by UI text 201, titled with the product headline, owned
+// by the page; the install thread goes on when it is confirmed.
+void ShowMissingBox(CDlg_Install* page, LPCWSTR what);
 // Fax printers and the web-server interface driver.
 void InstallEwsInf(CDlg_Install* page);
 int InstallFaxLegacy(CDlg_Install* page);

@@ -106,7 +106,13 @@ void CDlg_InstallComplete::GetPrintNameArr() {
       if (!trimmed.empty()) m_PrinterNames.push_back(trimmed);
     }
   } else {
+    // Only the targets whose printer the install made: one it passed over
+    // or the spooler refused is no installed printer.
     for (const NetInstallTarget& target : m_pFrame->m_NetInstallTargets) {
+      if (!IsInstalledPrinter(target.printerName, target.modelKey)) {
+        Trace(u"No printer was installed for the target: " + std::u16string(target.printerName));
+        continue;
+      }
       std::u16string trimmed = WithoutLeadingSpace(target.printerName);
       if (!trimmed.empty()) m_PrinterNames.push_back(trimmed);
     }
@@ -126,7 +132,11 @@ void CDlg_InstallComplete::PrintTestPage() {
   UINT length = GetSystemDirectoryW(system, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return;
   std::u16string rundll = std::u16string(system) + u"\\rundll32.exe";
-  int sent = 0;
+  // The printer UI prints the test page and ends; it tells the user itself
+  // when the printer is gone or refuses the job, and ends with a failure
+  // then. The page says a test page was sent only for a printer whose job
+  // was taken.
+  const std::u16string* taken = nullptr;
   for (const std::u16string& name : m_PrinterNames) {
     std::u16string parameters;
     if (!TestPageParameters(name, &parameters)) {
@@ -134,19 +144,33 @@ void CDlg_InstallComplete::PrintTestPage() {
       continue;
     }
     Trace(parameters);
-    INT_PTR result = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(m_hWnd, u"open", rundll.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL));
-    if (result > 32) {
-      ++sent;
+    SHELLEXECUTEINFOW run{};
+    run.cbSize = sizeof run;
+    run.fMask = SEE_MASK_NOCLOSEPROCESS;
+    run.hwnd = m_hWnd;
+    run.lpVerb = u"open";
+    run.lpFile = rundll.c_str();
+    run.lpParameters = parameters.c_str();
+    run.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteExW(&run) || !run.hProcess) {
+      OutputDebugStringA("Send test page fail! nRet <= 32");
+      continue;
+    }
+    WaitForSingleObject(run.hProcess, INFINITE);
+    DWORD code = 1;
+    if (!GetExitCodeProcess(run.hProcess, &code)) code = 1;
+    CloseHandle(run.hProcess);
+    if (code == 0) {
+      taken = &name;
       OutputDebugStringA("Send test page success!");
     } else {
-      OutputDebugStringA("Send test page fail! nRet <= 32");
+      Trace(u"The printer took no test page: " + name);
     }
   }
-  if (!sent) return;
+  if (!taken) return;
   WCHAR text[kUiTextWidth] = {};
   LoadUiText(345, text);
-  MessageBoxW(m_hWnd, text, m_PrinterNames.back().c_str(), MB_OK | m_pFrame->BoxDirection());
+  MessageBoxW(m_hWnd, text, taken->c_str(), MB_OK | m_pFrame->BoxDirection());
 }
 
 void CDlg_InstallComplete::FinishInstallation() {

@@ -36,8 +36,11 @@ class CDlg_InstallComplete : public CWizardPage {
   void DoDataExchange(CDataExchange* dx) override;
   // The names of the installed printers: of the USB targets as the spooler
   // has them under the model's driver and the target's port, else of the
-  // network targets.
+  // network targets whose printer the spooler has under the model's driver.
   void GetPrintNameArr();
+  // A test page on each named printer through the system's printer UI, one
+  // after the other; string 345 titled with the last printer that took its
+  // job, none when no printer took one.
   void PrintTestPage();
   void FinishInstallation();
   HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT ctlColor);

@@ -50,7 +50,9 @@ const std::regex& DigitsPattern() {
 }  // namespace
 
 bool NetPrinterInputAccepted(const WCHAR* text) {
-  if (!text || !text[0]) return false;
+  // The install makes a port only for an address its rule takes; the
+  // page's shapes narrow that rule and never widen it.
+  if (!IsPrinterAddressText(text)) return false;
   // The three patterns are of ASCII only: a text with any other character
   // can only be an IPv6 address.
   std::string ascii;

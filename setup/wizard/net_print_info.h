@@ -34,7 +34,8 @@ constexpr int kNetAddressChars = 48;
 // Whether a typed text names a printer: an IPv4 address without leading
 // zeros whose first part is 1 to 255 (not 255.255.255.255), a host name of
 // 1 to 15 letters, digits and hyphens that is not only digits, or an IPv6
-// address.
+// address; and always one that the install takes as a printer's address
+// (IsPrinterAddressText), so that no typed target is passed over.
 bool NetPrinterInputAccepted(const WCHAR* text);
 
 class CDlg_MainManage;

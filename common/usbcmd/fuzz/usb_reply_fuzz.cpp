@@ -41,7 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
   if (data[0] & 1) {
     char host[32];
     memset(host, 'x', sizeof host);
-    if (ReadHostNameReply(channel, host, sizeof host) && strlen(host) > 31) __builtin_trap();
+    if (ReadHostNameReply(channel, host, sizeof host)) {
+      if (strlen(host) > 31) __builtin_trap();
+    } else {
+      // A refused answer, a long name included, leaves the field as it was.
+      for (char c : host)
+        if (c != 'x') __builtin_trap();
+    }
   } else {
     char ipv4[16], ipv6[64];
     memset(ipv4, 'x', sizeof ipv4);

@@ -111,20 +111,36 @@ TEST_F(UsbQuery, AddressQueryDrainsStaleAnswersAndGivesUpOnFailures) {
   }
 }
 
-TEST_F(UsbQuery, HostNameIsCutTo31CharactersAndStaleAddressAnswersAreDrained) {
-  plat::PrinterScript script;
-  script.hostName = std::string(40, 'N');
-  PlugPrinter(script);
-  std::vector<uint8_t> staleIp = Block(0x0F, 0);
-  staleIp.resize(16 + 240, 0);
-  plat::QueuePrinterAnswer(u"P1", staleIp);
-  char host[32] = "unchanged";
-  ASSERT_TRUE(GetPrinterHostName(u"USB001", host, sizeof host));
-  EXPECT_EQ(std::string(host), std::string(31, 'N'));
-  EXPECT_EQ(plat::ReadPrinterState(u"P1").queuedAnswers, 0u);
+// The caller's field holds 31 characters and the terminator: a longer name
+// is not cut to fit (a cut name is another host's) but refused as a failed
+// read is, with the buffer unchanged.
+TEST_F(UsbQuery, AHostNameLongerThanItsFieldIsRefusedAndStaleAddressAnswersAreDrained) {
+  const struct {
+    std::string reported;
+    bool taken;
+  } cases[] = {
+      {std::string(31, 'N'), true},
+      {std::string(32, 'N'), false},
+      {"printer-second-floor.office.example.com", false},
+      {std::string(40, 'N'), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reported);
+    DeviceTest::SetUp();
+    plat::PrinterScript script;
+    script.hostName = c.reported;
+    PlugPrinter(script);
+    std::vector<uint8_t> staleIp = Block(0x0F, 0);
+    staleIp.resize(16 + 240, 0);
+    plat::QueuePrinterAnswer(u"P1", staleIp);
+    char host[32] = "unchanged";
+    EXPECT_EQ(GetPrinterHostName(u"USB001", host, sizeof host), c.taken);
+    EXPECT_EQ(std::string(host), c.taken ? c.reported : "unchanged");
+    EXPECT_EQ(plat::ReadPrinterState(u"P1").queuedAnswers, 0u);
+  }
 
   plat::FailCallOnce("ReadFile", ERROR_GEN_FAILURE);
-  strcpy(host, "unchanged");
+  char host[32] = "unchanged";
   EXPECT_FALSE(GetPrinterHostName(u"USB001", host, sizeof host));
   EXPECT_STREQ(host, "unchanged");
 }

@@ -151,7 +151,8 @@ std::map<std::string, std::vector<std::string>> ControlsByDevice() {
 }
 
 // The host name a printer reports over USB may become a port's name: one
-// that is no host name is not kept, and the addresses still are.
+// that is no host name, or one too long for the record's 31 characters, is
+// not kept, and the addresses still are.
 TEST_F(UsbSearch, AReportedHostNameThatIsNoHostNameIsNotKept) {
   const struct {
     const char* reported;
@@ -161,6 +162,8 @@ TEST_F(UsbSearch, AReportedHostNameThatIsNoHostNameIsNotKept) {
       {"h,COM1:,x", ""},
       {"h\\Ports\\y", ""},
       {"two words", ""},
+      {"printer-second-floor.office.exa", "printer-second-floor.office.exa"},
+      {"printer-second-floor.office.example.com", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reported);

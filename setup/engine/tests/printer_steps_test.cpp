@@ -163,7 +163,11 @@ TEST_F(PrinterSteps, ATargetWithoutAPortGetsNoPrinter) {
   AddTarget(kC4, u"192.168.1.21");
   AddTarget(kC4, std::u16string(49, u'a').c_str());  // too long for a port record
   plat::FailCallOnce("XcvDataW", ERROR_INVALID_HANDLE);
+  // Each target left without its printer is named to the user.
+  plat::ScriptMessageBox(IDOK, u"VX ZX5531C7 Series 0001不存在");
+  plat::ScriptMessageBox(IDOK, u"VX ZX5531C4 Series 0003不存在");
   InstallPrinterBySpooler(&page_);
+  EXPECT_EQ(plat::PendingMessageBoxScript(), 0u);
   AddFaxPrinter(&page_);
   auto printers = Printers();
   EXPECT_EQ(printers.count(u"VX ZX5531C7 Series 0001"), 0u);
@@ -173,7 +177,7 @@ TEST_F(PrinterSteps, ATargetWithoutAPortGetsNoPrinter) {
   EXPECT_EQ(printers.count(u"VX ZX5531C7 Fax 0001"), 1u);
   EXPECT_EQ(printers.size(), 2u);
   EXPECT_TRUE(Traced("No port for the printer, not installed: VX ZX5531C7 Series 0001"));
-  EXPECT_TRUE(Traced("Printer address too long, target skipped: VX ZX5531C4 Series 0003"));
+  EXPECT_TRUE(Traced("Printer address is no address or host name, target skipped: VX ZX5531C4 Series 0003"));
 }
 
 TEST_F(PrinterSteps, UsbInstallPutsTheFramePortOnUsb) {

@@ -3,6 +3,7 @@
 // field, of at most the field's 48 characters and of any characters.
 #include <string>
 
+#include "address_check.h"
 #include "fuzz_support.h"
 #include "net_print_info.h"
 
@@ -13,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
   for (size_t i = 0; i + 1 < size; i += 2) text.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
   // The terminator ends the field's text, as it does in the edit control.
   text = text.c_str();
-  NetPrinterInputAccepted(text.c_str());
+  // A text the page takes is one the install makes a port for.
+  if (NetPrinterInputAccepted(text.c_str()) && !IsPrinterAddressText(text.c_str())) __builtin_trap();
   return 0;
 }

@@ -52,6 +52,10 @@ TEST_F(NetPrinterPageTest, TypedAddressesEnableNextByTheirForm) {
         {u"10", false},           {u"123456", false},       {u"printer-01", true},   {u"a-very-long-host-name", false},
         {u"255.255.255.255", false}, {u"0.1.2.3", false},   {u"192.168.1.200", true}, {u"fe80::1", true},
         {u"192.168.01.1", false}, {u"smm-s", true},
+        // Short host names by shape that the install takes for no address or
+        // host name: hexadecimal numbers, a hyphen at either end, a device.
+        {u"0xa", false},          {u"0x7f000001", false},   {u"0x", false},          {u"-printer", false},
+        {u"printer-", false},     {u"COM1", false},         {u"com9", false},        {u"COM0", true},
     };
     for (const auto& c : cases) {
       Retype(p, c.text);

@@ -209,8 +209,16 @@ TEST_F(Pages, FinishPageNamesHintsAndTestPageByCase) {
        u"English: connect the printer by USB", false, usb},
       {"no installed printer found", kConnectionUsb, {}, false, 0, 0, u"Congratulations,  is installed.", u"", false,
        usb},
+      // The install made no printer for a target it passed over or the
+      // spooler refused, nor one of another driver that has the name.
+      {"a network target without its printer", kConnectionNetwork, {u"A", u"Gone", u"Other"}, false, 0, 0,
+       u"Congratulations, A is installed.", u"", true, usb},
+      {"no network printer made", kConnectionNetwork, {u"Gone"}, false, 0, 0, u"Congratulations,  is installed.", u"",
+       false, usb},
   };
   ASSERT_TRUE(plat::CreateTestPrinter(u"USB Laser", u"VX ZX5531B7 Series", u"USB001"));
+  for (const char16_t* name : {u"A", u" B"}) ASSERT_TRUE(plat::CreateTestPrinter(name, u"VX ZX5531B7 Series", u"LPT1:"));
+  ASSERT_TRUE(plat::CreateTestPrinter(u"Other", u"Acme Office Driver", u"LPT1:"));
   int n = 0;
   for (const FinishCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -222,6 +230,7 @@ TEST_F(Pages, FinishPageNamesHintsAndTestPageByCase) {
     for (const std::u16string& name : c.netNames) {
       NetInstallTarget t;
       StringCchCopyW(t.printerName, 256, name.c_str());
+      StringCchCopyW(t.modelKey, 256, u"ZX5531B7");
       frame.m_NetInstallTargets.push_back(t);
     }
     if (c.usbTarget || c.connection == kConnectionUsb) {
@@ -255,47 +264,92 @@ TEST_F(Pages, FinishPageNamesHintsAndTestPageByCase) {
     });
     frame.DoModal();
     ++n;
-    EXPECT_EQ(Traced("strPrintName == NULL"), std::string(c.name) == "no installed printer found");
+    // No names at all: no test page, and not the installation without a printer.
+    EXPECT_EQ(Traced("strPrintName == NULL"), !c.testPage && !c.noPrinter);
     EXPECT_TRUE(Boxes().empty());
   }
 }
 
+// The page says a test page was sent only for a printer that took its job:
+// the system's printer UI tells the user itself of a printer that is gone.
 TEST_F(Pages, TestPagesGoToEveryPrinterThroughTheSystemsRundll32) {
-  ASSERT_TRUE(plat::CreateTestPrinter(u"A", u"VX ZX5531B7 Series", u"LPT1:"));
-  ASSERT_TRUE(plat::CreateTestPrinter(u"B", u"VX ZX5531B7 Series", u"LPT1:"));
-  PagesFrame frame(nullptr, u"English");
-  frame.ConnectionKind = kConnectionNetwork;
-  for (const char16_t* name : {u"A", u"Quote\"d", u"B"}) {
-    NetInstallTarget t;
-    StringCchCopyW(t.printerName, 256, name);
-    frame.m_NetInstallTargets.push_back(t);
-  }
-  plat::uitest::OnModalIdle([&](HWND dialog) {
-    frame.m_pAgreement->ShowWindow(SW_HIDE);
-    frame.WizardState = kStateFinished;
-    frame.ShowPage(kStateFinished);
-    plat::ScriptMessageBox(IDOK);
-    ASSERT_TRUE(plat::uitest::Click(GetDlgItem(frame.m_pInstallComplete->m_hWnd, IDC_DONE_TEST_PAGE)));
-    plat::uitest::PumpUntil([] { return plat::SpoolJobs().size() >= 2; }, 60000);
-    SendMessageW(dialog, WM_CLOSE, 0, 0);
-  });
-  frame.DoModal();
+  const struct {
+    const char* name;
+    std::vector<const char16_t*> targets;
+    std::vector<const char16_t*> goneBeforeTheClick;
+    std::vector<const char16_t*> started;  // the printers rundll32 was started for
+    std::string box;                       // the page's own box; empty: none
+  } cases[] = {
+      {"every printer takes its job", {u"A", u"Quote\"d", u"B"}, {}, {u"A", u"B"},
+       "B|English: the test page was sent|00000000"},
+      {"the last printer is gone", {u"A", u"B"}, {u"B"}, {u"A", u"B"}, "A|English: the test page was sent|00000000"},
+      {"no printer is left", {u"B"}, {u"B"}, {u"B"}, ""},
+  };
   WCHAR system[MAX_PATH];
   GetSystemDirectoryW(system, MAX_PATH);
   const std::string rundll = plat::Utf8(system) + "\\rundll32.exe";
-  std::vector<std::string> lines;
-  for (const auto& e : plat::JournalEntries("process"))
-    if (e.text.rfind(rundll + "|", 0) == 0) lines.push_back(e.text.substr(rundll.size() + 1));
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].rfind("\"" + rundll + "\" printui.dll,PrintUIEntry /n \"A\" /k|1|", 0), 0u) << lines[0];
-  EXPECT_EQ(lines[1].rfind("\"" + rundll + "\" printui.dll,PrintUIEntry /n \"B\" /k|1|", 0), 0u) << lines[1];
-  auto boxes = Boxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "B|English: the test page was sent|00000000");
-  std::vector<plat::SpoolJob> jobs = plat::SpoolJobs();
-  ASSERT_EQ(jobs.size(), 2u);
-  for (const auto& job : jobs) EXPECT_EQ(job.document, u"Test Page");
-  EXPECT_TRUE(Traced("No test page for a printer name with a quote: Quote\"d"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char16_t* name : c.targets) ASSERT_TRUE(plat::CreateTestPrinter(name, u"VX ZX5531B7 Series", u"LPT1:"));
+    plat::JournalClear();
+    PagesFrame frame(nullptr, u"English");
+    frame.ConnectionKind = kConnectionNetwork;
+    for (const char16_t* name : c.targets) {
+      NetInstallTarget t;
+      StringCchCopyW(t.printerName, 256, name);
+      StringCchCopyW(t.modelKey, 256, u"ZX5531B7");
+      frame.m_NetInstallTargets.push_back(t);
+    }
+    const size_t jobsBefore = plat::SpoolJobs().size();
+    plat::uitest::OnModalIdle([&](HWND dialog) {
+      frame.m_pAgreement->ShowWindow(SW_HIDE);
+      frame.WizardState = kStateFinished;
+      frame.ShowPage(kStateFinished);
+      for (const char16_t* name : c.goneBeforeTheClick) {
+        std::u16string printerName = name;
+        HANDLE printer = nullptr;
+        PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+        ASSERT_TRUE(OpenPrinterW(printerName.data(), &printer, &all));
+        EXPECT_TRUE(DeletePrinter(printer));
+        ClosePrinter(printer);
+        plat::ScriptMessageBox(IDOK, u"The printer \"" + printerName + u"\" could not be found. Check the printer name.",
+                               u"rundll32");
+      }
+      if (!c.box.empty()) plat::ScriptMessageBox(IDOK);
+      ASSERT_TRUE(plat::uitest::Click(GetDlgItem(frame.m_pInstallComplete->m_hWnd, IDC_DONE_TEST_PAGE)));
+      SendMessageW(dialog, WM_CLOSE, 0, 0);
+    });
+    frame.DoModal();
+    EXPECT_EQ(plat::PendingMessageBoxScript(), 0u);
+    std::vector<std::string> lines;
+    for (const auto& e : plat::JournalEntries("process"))
+      if (e.text.rfind(rundll + "|", 0) == 0) lines.push_back(e.text.substr(rundll.size() + 1));
+    ASSERT_EQ(lines.size(), c.started.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+      EXPECT_EQ(lines[i].rfind("\"" + rundll + "\" printui.dll,PrintUIEntry /n \"" + plat::Utf8(c.started[i]) + "\" /k|1|", 0),
+                0u)
+          << lines[i];
+    std::vector<std::string> pageBoxes;
+    for (const auto& box : Boxes())
+      if (box.text.find("the test page was sent") != std::string::npos) pageBoxes.push_back(box.text);
+    EXPECT_EQ(pageBoxes, c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.box});
+    std::vector<plat::SpoolJob> jobs = plat::SpoolJobs();
+    ASSERT_EQ(jobs.size() - jobsBefore, c.started.size() - c.goneBeforeTheClick.size());
+    for (size_t i = jobsBefore; i < jobs.size(); ++i) EXPECT_EQ(jobs[i].document, u"Test Page");
+    if (std::string(c.name) == "every printer takes its job") {
+      EXPECT_TRUE(Traced("No test page for a printer name with a quote: Quote\"d"));
+    }
+    // The next case's printers are made anew.
+    for (const char16_t* name : c.targets) {
+      std::u16string printerName = name;
+      HANDLE printer = nullptr;
+      PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+      if (OpenPrinterW(printerName.data(), &printer, &all)) {
+        DeletePrinter(printer);
+        ClosePrinter(printer);
+      }
+    }
+  }
 }
 
 std::u16string PackageVersion(const std::u16string& model) {
@@ -613,6 +667,7 @@ TEST_F(Pages, ArabicBoxesReadRightToLeft) {
     frame.ConnectionKind = kConnectionNetwork;
     NetInstallTarget t;
     StringCchCopyW(t.printerName, 256, u"A");
+    StringCchCopyW(t.modelKey, 256, u"ZX5531B7");
     frame.m_NetInstallTargets.push_back(t);
     ASSERT_TRUE(plat::CreateTestPrinter(u"A", u"VX ZX5531B7 Series", u"LPT1:"));
     frame.WizardState = kStateFinished;

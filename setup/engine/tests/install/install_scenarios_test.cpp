@@ -202,7 +202,12 @@ TEST_F(WholeInstall, MultifunctionWindowsXpNetworkWithOneTargetsPortRefused) {
   // The package monitor cannot be reached for the second target's printer
   // port (the fourth call to it) nor for its fax printer's port.
   plat::FailCall("XcvDataW", plat::CallFailure{ERROR_INVALID_HANDLE, 4, 2, -1});
+  // The user is told which printer the installation could not make.
+  plat::ScriptMessageBox(IDOK, u"VX ZX5531C7 Series 0002不存在");
   auto diff = Install();
+  EXPECT_EQ(plat::PendingMessageBoxScript(), 0u);
+  EXPECT_EQ(Journal("msgbox"),
+            std::vector<std::string>{"Veltrix K7120-K7150-K7160 Series|VX ZX5531C7 Series 0002不存在|00000030"});
   auto printers = plat::testing::DiffLines(diff, "printer ");
   ASSERT_EQ(printers.size(), 1u) << ::testing::PrintToString(diff);
   EXPECT_EQ(printers[0].rfind("+ printer VX ZX5531C4 Series 0001 port=IPP_192.168.1.21_1 driver=VX ZX5531C4 Series "
@@ -297,7 +302,10 @@ TEST_F(WholeInstall, Windows10NetworkDriverRefusedKeepsTheOldDefault) {
   wcscpy_s(frame_.m_ModelKey, 260, u"VX ZX5531C4 Series");
   AddTarget(u"VX ZX5531C4 Series", u"192.168.1.21");
   plat::FailCallFrom("InstallPrinterDriverFromPackageW", ERROR_ACCESS_DENIED, 1);
+  // The spooler makes no printer without its driver, and the user is told.
+  plat::ScriptMessageBox(IDOK, u"VX ZX5531C4 Series 0001不存在");
   auto diff = Install();
+  EXPECT_EQ(plat::PendingMessageBoxScript(), 0u);
   EXPECT_TRUE(plat::testing::DiffLines(diff, "printer ").empty()) << ::testing::PrintToString(diff);
   EXPECT_TRUE(plat::testing::DiffLines(diff, "default ").empty());
   EXPECT_FALSE(Contains(plat::testing::DiffLines(diff, "driver "), "+ driver VX ZX5531C4 Series"));
@@ -432,7 +440,12 @@ TEST_F(Windows10MultifunctionNetwork, OneTargetsPortRefusedByTheMonitor) {
   plat::PackageMonitorModel model;
   model.statusByPort = {{u"IPP_192.168.1.20_1", ERROR_INVALID_PARAMETER}, {u"IPP_192.168.1.20_2", ERROR_INVALID_PARAMETER}};
   plat::SetPackageMonitorModel(u"VX TCP Port Monitor", model);
+  // The user is told which printer the installation could not make.
+  plat::ScriptMessageBox(IDOK, u"VX ZX5531C7 Series 0001不存在");
   auto diff = Install();
+  EXPECT_EQ(plat::PendingMessageBoxScript(), 0u);
+  EXPECT_EQ(Journal("msgbox"),
+            std::vector<std::string>{"Veltrix K7120-K7150-K7160 Series|VX ZX5531C7 Series 0001不存在|00000030"});
   // Nothing for the first target, neither its printer nor its fax printer.
   auto printers = plat::testing::DiffLines(diff, "printer ");
   EXPECT_EQ(printers, (std::vector<std::string>{

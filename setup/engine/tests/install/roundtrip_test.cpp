@@ -66,6 +66,9 @@ struct Scenario {
   // The printer package's driver name as its configuration spells it
   // (nullptr: as its INF does).
   const char* driverName = nullptr;
+  // Network installs: a second target beside the first, whose ports the
+  // package's port monitor refuses, so that the first gets no printer.
+  bool firstTargetRefused = false;
 };
 
 const char kDriverName[] = "<PriModel ID=\"VX ZX5531B7 Series\">VX ZX5531B7 Series</PriModel>";
@@ -205,6 +208,13 @@ class RoundTrip : public ::testing::TestWithParam<Scenario> {
     } else {
       frame_.ConnectionKind = kConnectionNetwork;
       ASSERT_TRUE(setup_test::AddNetTarget(frame_, frame_.m_ModelKey, u"192.168.1.20"));
+      if (s.firstTargetRefused) {
+        ASSERT_TRUE(setup_test::AddNetTarget(frame_, frame_.m_ModelKey, u"192.168.1.21"));
+        plat::PackageMonitorModel model;
+        model.statusByPort = {{u"IPP_192.168.1.20_1", ERROR_INVALID_PARAMETER},
+                              {u"IPP_192.168.1.20_2", ERROR_INVALID_PARAMETER}};
+        plat::SetPackageMonitorModel(u"VX TCP Port Monitor", model);
+      }
     }
   }
 
@@ -274,11 +284,15 @@ TEST_P(RoundTrip, RemovalLeavesOnlyWhatNoStepTakes) {
   // The package in C:\Package is the disc; it is not part of the comparison.
   const std::vector<std::string> skip = {"C:\\Package", "C:\\Decoys"};
   const plat::testing::MachineSnapshot before = setup_test::GoldenSnapshot(skip);
+  // The user is told of the target left without its printer.
+  if (s.firstTargetRefused)
+    plat::ScriptMessageBox(IDOK, std::u16string(frame_.m_NetInstallTargets.front().printerName) + u"不存在");
   try {
     EXPECT_EQ(RunInstallSequence(&page_), 1);
   } catch (const plat::ProcessExit& e) {
     FAIL() << "installer ended with " << e.code;
   }
+  EXPECT_EQ(plat::PendingMessageBoxScript(), 0u);
   const plat::testing::MachineSnapshot installed = setup_test::GoldenSnapshot(skip);
   plat::testing::KeepSnapshot(installed, "installed");
   ASSERT_FALSE(plat::testing::DiffLines(plat::testing::SnapshotDiff(before, installed), "printer ").empty());
@@ -349,6 +363,9 @@ class PackageValues : public RoundTrip {
     const char* name;
     std::string from, to;
     std::string printerInf = {};  // the package's printer INF instead of its own (empty: its own)
+    // The network target's address instead of its own (empty: its own); the
+    // box then names the address as a missing printer.
+    std::u16string address = {};
   };
   // Each change of `s`'s package on its own: the install ends with the
   // staging failure box and the machine is as it was. `prepare` runs on
@@ -371,7 +388,11 @@ class PackageValues : public RoundTrip {
       if (!c.printerInf.empty())
         std::ofstream(OnDriveC("Package/printer/Driver/ZX5531B7.inf"), std::ios::binary) << c.printerInf;
       ASSERT_TRUE(setup_test::RewriteConfig(s.package, c.from, c.to));
-      plat::ScriptMessageBox(IDOK, u"文件拷贝失败。");
+      if (!c.address.empty()) {
+        ASSERT_FALSE(frame_.m_NetInstallTargets.empty());
+        wcscpy_s(frame_.m_NetInstallTargets.front().address, 256, c.address.c_str());
+      }
+      plat::ScriptMessageBox(IDOK, c.address.empty() ? u"文件拷贝失败。" : c.address + u"不存在");
       int exitCode = -1;
       try {
         RunInstallSequence(&page_);
@@ -405,6 +426,11 @@ TEST_F(PackageValues, ValuesTheRemovalCouldNotFindAgainAreRefusedBeforeAnythingI
   const std::string inf = "<Infinpackage ID=\"PRINTER\">Driver\\ZX5531B7.inf</Infinpackage>";
   const std::string help = "<sourcefolder2temp>\\Help</sourcefolder2temp>";
   const std::string catalog = "<catfile>Driver\\zx5531b7.cat</catfile>";
+  const std::string program = "<x64 ID=\"Wlan\">\\VX\\ZX5531B7 Series\\Wlan\\x64\\</x64>";
+  const std::string program32 = "<x32 ID=\"Wlan\">\\VX\\ZX5531B7 Series\\Wlan\\x32\\</x32>";
+  const std::string systemCopy = "<Common ID=\"Common\">\\VXShared\\Common</Common>";
+  const std::string archCopy = "<x64 ID=\"Arch\">\\VXShared\\%Systembit%</x64>";
+  const std::string icon = "<iconname>\\VX\\ZX5531B7 Series\\ZX5531B7Uninstall\\uninstall.ico</iconname>";
   const Change cases[] = {
       {"one folder level", dirs, "<Dir>VX</Dir>"},
       {"three folder levels", dirs, dirs + "<Dir>Extra</Dir>"},
@@ -442,8 +468,45 @@ TEST_F(PackageValues, ValuesTheRemovalCouldNotFindAgainAreRefusedBeforeAnythingI
       {"a catalog file on a drive", catalog, "<catfile>C:\\Windows\\zx5531b7.cat</catfile>"},
       {"a help file that climbs out", "<source_chm ID=\"English\">Help\\ZX5531B7enus.chm</source_chm>",
        "<source_chm ID=\"English\">..\\printer\\Help\\ZX5531B7enus.chm</source_chm>"},
+      // Destinations that lead out of the folders they are joined to.
+      {"a program folder that climbs out", program, "<x64 ID=\"Wlan\">\\VX\\ZX5531B7\\..\\..\\Evil\\</x64>"},
+      {"a program folder of the other word size that climbs out", program32,
+       "<x32 ID=\"Wlan\">\\VX\\ZX5531B7\\..\\..\\Evil\\</x32>"},
+      {"a program folder on a drive", program, "<x64 ID=\"Wlan\">D:\\Evil\\</x64>"},
+      {"a system copy folder that climbs out", systemCopy,
+       "<Common ID=\"Common\">\\Windows\\System32\\..\\..\\Evil</Common>"},
+      {"a copy folder of the word size that climbs out", archCopy,
+       "<x64 ID=\"Arch\">\\Windows\\System32\\VX\\..\\..\\Evil</x64>"},
+      {"an older-style copy folder that climbs out", "<Common ID=\"CommonXP\">\\VXShared\\XP</Common>",
+       "<Common ID=\"CommonXP\">\\VXShared\\..\\..\\Evil</Common>"},
+      {"an uninstall icon that climbs out", icon, "<iconname>\\VX\\..\\..\\Evil\\uninstall.ico</iconname>"},
+      {"a TWAIN folder that climbs out", "<Program>",
+       "<TwainFile><sourcefile>Twain\\%Systembit%\\vxtwain.ds</sourcefile>"
+       "<DstName ID=\"64\">\\Windows\\twain_64\\..\\..\\Evil\\</DstName></TwainFile><Program>"},
   };
   ExpectRefusedBeforeAnythingIsPlaced(usb, std::vector<Change>(std::begin(cases), std::end(cases)));
+}
+
+// A network printer whose address no port carries (a number in another
+// form than four decimal parts, a label with a hyphen at either end, a
+// device name, a text too long for the port) would be passed over with no
+// port and no printer: the installation names the address and ends first.
+TEST_F(PackageValues, NetworkAddressesNoPortCarriesAreRefusedBeforeAnythingIsPlaced) {
+  const Scenario network{"PrinterOnlyWindows10NetworkType1", "printer", "10.0.19045", false, "1", IDCANCEL};
+  const std::string driver = kDriverName;
+  const std::vector<Change> cases = {
+      {"a hexadecimal number", driver, driver, {}, u"0xa"},
+      {"a whole address in hexadecimal", driver, driver, {}, u"0x7f000001"},
+      {"a hexadecimal prefix alone", driver, driver, {}, u"0x"},
+      {"a hyphen first", driver, driver, {}, u"-printer"},
+      {"a hyphen last", driver, driver, {}, u"printer-"},
+      {"a device name", driver, driver, {}, u"COM1"},
+      {"three decimal parts", driver, driver, {}, u"10.1.2"},
+      {"an empty label", driver, driver, {}, u"printer..lan"},
+      {"a port list", driver, driver, {}, u"a,b"},
+      {"an address longer than the port keeps", driver, driver, {}, std::u16string(49, u'a')},
+  };
+  ExpectRefusedBeforeAnythingIsPlaced(network, cases);
 }
 
 // The fax printer of a multifunction model is made by Plug and Play under
@@ -474,6 +537,7 @@ const Scenario kScenarios[] = {
     {"MultifunctionWindowsXpNetworkType1", "mfp", "5.1.2600", false, "1", IDCANCEL},
     {"PrinterOnlyWindows10UsbDriverNameInAnotherCase", "printer", "10.0.19045", true, nullptr, IDCANCEL,
      "vx zx5531b7 SERIES"},
+    {"MultifunctionWindows10NetworkType0OneTargetRefused", "mfp", "10.0.19045", false, "0", IDCANCEL, nullptr, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, RoundTrip, ::testing::ValuesIn(kScenarios),
