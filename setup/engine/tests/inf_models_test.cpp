@@ -237,8 +237,9 @@ TEST(InfReaders, TheCheckAndPlugAndPlayReadOneInfAlike) {
        "[Manufacturer]\r\nVeltrix\r\n[Veltrix]\r\n\"  VX Spaced \" = Install, USBPRINT\\VXSPACED\r\n", "0409",
        "1252", u"USBPRINT\\VXSPACED", u"  VX Spaced "},
       {"the model line of the device's ID among two",
-       "[Manufacturer]\r\n%Mfg% = Veltrix, NTamd64\r\n[Veltrix.NTamd64]\r\n"
+       "[Manufacturer]\r\n%Mfg% = Veltrix, NTamd64, NTx86\r\n[Veltrix.NTamd64]\r\n"
        "VX ZX5531B7 Series=ZX5531B7_Install,USBPRINT\\VXZX5531B7-series016D\r\n"
+       "VX ZX5531B9 Series=ZX5531B7_Install,USBPRINT\\VXZX5531B9-series0170\r\n[Veltrix.NTx86]\r\n"
        "VX ZX5531B9 Series=ZX5531B7_Install,USBPRINT\\VXZX5531B9-series0170\r\n[Strings]\r\nMfg = Veltrix\r\n",
        "0409", "1252", u"usbprint\\vxzx5531b9-SERIES0170", u"VX ZX5531B9 Series"},
       {"a continued line, a doubled quote and percent sign",
