@@ -78,8 +78,9 @@ struct Scenario {
   // The printer package's driver name as its configuration spells it
   // (nullptr: as its INF does).
   const char* driverName = nullptr;
-  // The printer package's model lines in its INF's decorated models section
-  // (nullptr: the package's one model line).
+  // The printer package's model lines in each of its INF's models sections,
+  // before the removal's line in the undecorated one (nullptr: the package's
+  // one model line).
   const char* printerModels = nullptr;
 };
 
@@ -132,7 +133,9 @@ class RoundTrip : public ::testing::TestWithParam<Scenario> {
     std::ofstream(OnDriveC("Package/" + name + (name == "mfp" ? "/Driver/ZX5531C.inf" : "/Driver/ZX5531B7.inf")),
                   std::ios::binary)
         << PrinterInf(models, name == "mfp" ? "VX ZX5531C4 Series=GENERIC_INSTALL,USBPRINT\\VXZX5531C4-series5C04"
-                                            : "VX ZX5531B7 Series=GENERIC_INSTALL,USBPRINT\\VXZX5531B7-series016D");
+                                            : (s.printerModels ? s.printerModels : "") +
+                                                  std::string("VX ZX5531B7 Series=GENERIC_INSTALL,"
+                                                              "USBPRINT\\VXZX5531B7-series016D"));
     Touch(OnDriveC("Package/" + name + "/Driver/x64/prnui.dll"), "prnui");
     ConfigList list;
     ReadConfigList("/SERTUP_INFO/MODEL/Model_Info", "type", list);
