@@ -1,12 +1,16 @@
 // The install check's INF reader over INFs of about a megabyte made to cost
 // it time or memory: a manufacturer line of target decorations, names and
 // IDs of a long string many times over, one name of that string a few
-// hundred thousand times, and decorations and long names in one INF. The counter
-// "read" is 1 when the reader took the INF, 0 when it refused it.
+// hundred thousand times, decorations and long names in one INF, and manufacturer
+// lines that all name one models section. Each INF is read from its file on the
+// bench's machine, as the check reads the package's. The counter "read" is 1
+// when the reader took the INF, 0 when it refused it.
 #include <benchmark/benchmark.h>
 #include <plat/machine.h>
 #include <windows.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -37,12 +41,20 @@ std::string OneLongName(size_t bytes) {
   return inf + " = Install, USBPRINT\\VXMODEL\r\n";
 }
 
+std::string ManyManufacturers(size_t bytes) {
+  std::string inf = "[Models]\r\nVX Model = Install, USBPRINT\\VXMODEL\r\n[Manufacturer]\r\n";
+  while (inf.size() < bytes) inf += "Veltrix = Models\r\n";
+  return inf;
+}
+
 void Read(benchmark::State& state, const std::string& inf) {
   plat::SetMachineRoot(VX_BENCH_MACHINE);
+  std::filesystem::create_directories(std::string(VX_BENCH_MACHINE) + "/c");
+  std::ofstream(std::string(VX_BENCH_MACHINE) + "/c/bench.inf", std::ios::binary | std::ios::trunc) << inf;
   bool read = false;
   for (auto _ : state) {
     std::vector<InfModel> models;
-    read = InfModelsOfBytes(reinterpret_cast<const BYTE*>(inf.data()), inf.size(), 0x0409, &models);
+    read = InfModelsOfFile(u"C:\\bench.inf", &models);
     benchmark::DoNotOptimize(models.data());
   }
   state.counters["read"] = read ? 1 : 0;
@@ -53,6 +65,7 @@ void BM_Decorations(benchmark::State& state) { Read(state, Decorations(kMegabyte
 void BM_LongStrings(benchmark::State& state) { Read(state, LongStrings(kMegabyte)); }
 void BM_OneLongName(benchmark::State& state) { Read(state, OneLongName(kMegabyte)); }
 void BM_Both(benchmark::State& state) { Read(state, Decorations(kMegabyte / 2) + LongStrings(kMegabyte / 2)); }
+void BM_ManyManufacturers(benchmark::State& state) { Read(state, ManyManufacturers(kMegabyte)); }
 
 }  // namespace
 
@@ -60,3 +73,4 @@ BENCHMARK(BM_Decorations)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongStrings)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneLongName)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Both)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyManufacturers)->Unit(benchmark::kMillisecond);

@@ -233,3 +233,64 @@ VX_END_C
 #define SetupCopyOEMInf SetupCopyOEMInfW
 #define SetupUninstallOEMInf SetupUninstallOEMInfW
 // ---- end of the INF store ----------------------------------------------------
+
+// ---- INF files -----------------------------------------------------------------
+// An open INF file and a place in it: the section and line of a line that
+// SetupFindFirstLineW or SetupFindNextLine found.
+typedef PVOID HINF;
+typedef struct _INFCONTEXT {
+  PVOID Inf;
+  PVOID CurrentInf;
+  UINT Section;
+  UINT Line;
+} INFCONTEXT, *PINFCONTEXT;
+
+#define INF_STYLE_NONE 0x00000000u
+#define INF_STYLE_OLDNT 0x00000001u
+#define INF_STYLE_WIN4 0x00000002u
+
+#ifndef ERROR_SECTION_NOT_FOUND
+#define ERROR_SECTION_NOT_FOUND 0xE0000101u
+#endif
+#ifndef ERROR_LINE_NOT_FOUND
+#define ERROR_LINE_NOT_FOUND 0xE0000102u
+#endif
+
+VX_BEGIN_C
+// Reads an INF file as Windows reads it (its encodings, lines, comments,
+// continued lines, keys, quoted fields and the strings of the system's
+// language; section names without regard to letter case). INVALID_HANDLE_VALUE
+// with ERROR_FILE_NOT_FOUND (or ERROR_PATH_NOT_FOUND) for a missing file and
+// ERROR_NOT_ENOUGH_MEMORY for one whose fields with their strings put in
+// come to more than twice its text and 64 K characters. The class and style
+// are not checked.
+VX_EXPORT HINF WINAPI SetupOpenInfFileW(PCWSTR FileName, PCWSTR InfClass, DWORD InfStyle, PUINT ErrorLine);
+VX_EXPORT void WINAPI SetupCloseInfFile(HINF InfHandle);
+// The section's first line, or with a key its first line of that key (letter
+// case aside); ERROR_SECTION_NOT_FOUND or ERROR_LINE_NOT_FOUND.
+VX_EXPORT BOOL WINAPI SetupFindFirstLineW(HINF InfHandle, PCWSTR Section, PCWSTR Key, PINFCONTEXT Context);
+// The line after the context's in its section; ERROR_LINE_NOT_FOUND after the last.
+VX_EXPORT BOOL WINAPI SetupFindNextLine(PINFCONTEXT ContextIn, PINFCONTEXT ContextOut);
+// The fields of the context's line, its key not counted.
+VX_EXPORT DWORD WINAPI SetupGetFieldCount(PINFCONTEXT Context);
+// Field `FieldIndex` of the context's line (1 the first, 0 its key) with its
+// strings put in. ERROR_INVALID_PARAMETER for a field the line does not have
+// (the key of a line without one); the size protocol: *RequiredSize counts
+// characters with the terminator, ERROR_INSUFFICIENT_BUFFER when it does not
+// fit.
+VX_EXPORT BOOL WINAPI SetupGetStringFieldW(PINFCONTEXT Context, DWORD FieldIndex, PWSTR ReturnBuffer,
+                                           DWORD ReturnBufferSize, PDWORD RequiredSize);
+// The models section to install from for a line of an INF's [Manufacturer]
+// section: the models section name with the TargetOSVersion decoration of
+// the line that best matches the machine's own architecture and Windows
+// version, or undecorated when none matches. Only the machine's own platform
+// (AlternatePlatformInfo null); the size protocol as above.
+VX_EXPORT BOOL WINAPI SetupDiGetActualModelsSectionW(PINFCONTEXT Context, PVOID AlternatePlatformInfo,
+                                                     PWSTR InfSectionWithExt, DWORD InfSectionWithExtSize,
+                                                     PDWORD RequiredSize, PVOID Reserved);
+VX_END_C
+
+#define SetupOpenInfFile SetupOpenInfFileW
+#define SetupFindFirstLine SetupFindFirstLineW
+#define SetupGetStringField SetupGetStringFieldW
+#define SetupDiGetActualModelsSection SetupDiGetActualModelsSectionW

@@ -16,27 +16,21 @@ struct InfModel {
   std::vector<std::u16string> hardwareIds;  // the line's fields after its install section
 };
 
-// The file sizes and text lengths the reader takes. A name longer than the
+// The file sizes and text lengths the check takes. A name longer than the
 // check's names (kPackageModelChars) is given cut one character beyond them,
 // so that it equals no name the check accepts; a hardware ID longer than any
-// device's is cut likewise. The names, IDs and models section names of one
-// INF with their strings put in may come to twice the INF's own length and
-// kInfExpansionChars more: a package's INF names its models in far less.
+// device's is cut likewise.
 inline constexpr DWORD kInfFileLimit = 16u << 20;
 inline constexpr size_t kInfHardwareIdChars = 200;
-inline constexpr size_t kInfExpansionChars = 64u << 10;
 
-// The models of an INF as the bytes of its file (UTF-16LE after its
-// byte-order mark, UTF-8 after its mark, else the ANSI code page), read as
-// Windows reads it: lines end at CR LF, LF or CR; a line's key is the text
-// before its first "=" when no "," comes first; fields are split at commas
-// outside quotes, trimmed outside quotes and unquoted; the %strings% come
-// from [Strings.<language>], else [Strings.<primary language>], else
-// [Strings], a string's value cut to 511 characters. Models in file order.
-// False, with `models` empty, for an INF beyond the reader's bounds.
-bool InfModelsOfBytes(const BYTE* bytes, size_t size, LANGID language, std::vector<InfModel>* models);
-
-// The models of the INF file at `path` in the system's language; true and
-// none when there is no such file, false for a file larger than any INF
-// (kInfFileLimit bytes), one that cannot be read, or one beyond the bounds.
+// The models of the INF file at `path`, read by the Setup API as Plug and
+// Play reads it (its encodings, comments and continued lines, keys, quoted
+// fields, the strings of the system's language, section names without
+// regard to letter case): for each [Manufacturer] line the models section
+// Windows installs from on this machine (SetupDiGetActualModelsSection: the
+// best-matching target decoration, the undecorated section when none
+// matches), each section once, its lines with a key in file order. True and
+// none when there is no such file; false, with `models` empty, for a file
+// larger than any INF (kInfFileLimit bytes), one that cannot be read, or one
+// the Setup API refuses (its strings expand beyond its bounds).
 bool InfModelsOfFile(LPCWSTR path, std::vector<InfModel>* models);

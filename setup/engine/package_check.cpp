@@ -203,23 +203,25 @@ void AddDeviceIds(ConfigPath path, LPCWSTR modelKey, std::u16string_view suffix,
 
 // True when the INF's models install the model's devices, whose IDs are
 // `ids`, under `name`: Plug and Play names a device's driver after the model
-// line that lists its ID, so every line listing one of them carries the
-// name; and the spooler, given the name, finds a model of it. An INF that
-// names no models installs none under a name of its own.
+// line that lists its ID, so the INF lists one of them, and every line
+// listing one of them carries the name; a model without device IDs needs a
+// model of the name, which the spooler finds. An INF that names no models
+// at all installs none under a name of its own.
 bool InstalledUnder(const std::vector<InfModel>& models, const std::u16string& name,
                     const std::vector<std::u16string>& ids) {
-  bool found = models.empty();
+  bool named = false, listed = false;
   for (const InfModel& model : models) {
-    if (IsSameDriverName(model.name.c_str(), name.c_str())) {
-      found = true;
-      continue;
-    }
+    const bool same = IsSameDriverName(model.name.c_str(), name.c_str());
+    named = named || same;
     // Plug and Play matches hardware IDs without regard to case.
-    for (const std::u16string& listed : model.hardwareIds)
-      for (const std::u16string& id : ids)
-        if (_wcsicmp(listed.c_str(), id.c_str()) == 0) return false;
+    for (const std::u16string& id : model.hardwareIds)
+      for (const std::u16string& wanted : ids)
+        if (_wcsicmp(id.c_str(), wanted.c_str()) == 0) {
+          if (!same) return false;
+          listed = true;
+        }
   }
-  return found;
+  return models.empty() || (ids.empty() ? named : listed);
 }
 
 bool ModelNamesHold(const CDlg_MainManage& frame) {

@@ -27,10 +27,11 @@ inline constexpr size_t kPackageInfPathChars = 129;
 //   removal's model records hold whole, and so is every model key; each
 //   model the install sets up has a driver name, and that name and its fax
 //   name are, letter case aside, the names under which the package's
-//   printer and fax INFs install the model's devices (every model line that
-//   lists one of their IDs has it) and among those INFs' models (an INF
-//   that names no models installs none under a name of its own); an INF
-//   the INF reader refuses holds none;
+//   printer and fax INFs install the model's devices, read as Plug and Play
+//   reads them (the INF lists a model line for one of their IDs, and every
+//   model line that lists one of them has the name; a model without device
+//   IDs is among those INFs' models; an INF that names no models installs
+//   none under a name of its own); an INF the INF reader refuses holds none;
 // - every device entry (reinstall flags, scanner devices) is a full device
 //   path, never a bare bus.
 // False at the first value that does not, which is traced.

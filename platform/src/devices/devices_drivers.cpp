@@ -19,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <unordered_set>
 
 namespace plat::dev {
 namespace {
@@ -132,21 +133,22 @@ std::u16string InfFolder() {
 std::vector<InfModel> ReadInfModels(const std::u16string& winPath) {
   std::vector<InfModel> out;
   InfFile inf = InfFile::Parse(FileBytes(winPath));
+  // Each manufacturer's models section for this machine, read once however
+  // many manufacturer lines name it.
+  std::unordered_set<int> read;
   for (const InfLine& l : inf.Section(u"Manufacturer")) {
-    if (l.fields.empty()) continue;
-    std::vector<std::u16string> sections{l.fields[0]};
-    for (size_t d = 1; d < l.fields.size(); ++d) sections.push_back(l.fields[0] + u"." + l.fields[d]);
-    for (const std::u16string& sec : sections)
-      for (const InfLine& m : inf.Section(sec)) {
-        if (m.key.empty() || m.fields.size() < 2) continue;
-        InfModel model;
-        model.name = m.key;
-        model.ids.assign(m.fields.begin() + 1, m.fields.end());
-        model.driverFile = inf.Value(m.fields[0], u"DriverFile");
-        model.dataFile = inf.Value(m.fields[0], u"DataFile");
-        model.configFile = inf.Value(m.fields[0], u"ConfigFile");
-        out.push_back(std::move(model));
-      }
+    const int section = inf.SectionIndex(inf.ModelsSection(l));
+    if (section < 0 || !read.insert(section).second) continue;
+    for (const InfLine& m : inf.SectionAt(static_cast<size_t>(section))) {
+      if (m.key.empty() || m.fields.size() < 2) continue;
+      InfModel model;
+      model.name = m.key;
+      model.ids.assign(m.fields.begin() + 1, m.fields.end());
+      model.driverFile = inf.Value(m.fields[0], u"DriverFile");
+      model.dataFile = inf.Value(m.fields[0], u"DataFile");
+      model.configFile = inf.Value(m.fields[0], u"ConfigFile");
+      out.push_back(std::move(model));
+    }
   }
   return out;
 }

@@ -154,15 +154,9 @@ std::vector<std::pair<std::u16string, std::u16string>> SourceFiles(const InfFile
 
 // The install section of a model in the INF's models sections, empty when none.
 std::u16string InstallSectionOf(const InfFile& inf, const std::u16string& driverName) {
-  for (const InfLine& m : inf.Section(u"Manufacturer")) {
-    if (m.fields.empty()) continue;
-    std::vector<std::u16string> models;
-    for (size_t i = 1; i < m.fields.size(); ++i) models.push_back(m.fields[0] + u"." + m.fields[i]);
-    models.push_back(m.fields[0]);
-    for (const auto& sec : models)
-      for (const InfLine& l : inf.Section(sec))
-        if (NameEquals(l.key, driverName) && !l.fields.empty()) return l.fields[0];
-  }
+  for (const InfLine& m : inf.Section(u"Manufacturer"))
+    for (const InfLine& l : inf.Section(inf.ModelsSection(m)))
+      if (NameEquals(l.key, driverName) && !l.fields.empty()) return l.fields[0];
   return {};
 }
 

@@ -67,7 +67,7 @@ ParsedText Parse(const std::u16string& text) {
   ParsedText parsed;
   size_t section = 0;
   ForEachSectionLine(
-      text, false,
+      text,
       [&](const std::u16string& name) {
         section = parsed.sections.size();
         parsed.sections.push_back(name);

@@ -1,4 +1,4 @@
-// The line loop of initialisation and INF texts.
+// The line loop of initialisation texts.
 #include "ini_lines.h"
 
 namespace plat {
@@ -10,24 +10,15 @@ std::u16string TrimBlanks(std::u16string_view s) {
   return std::u16string(s.substr(b, e - b));
 }
 
-void ForEachSectionLine(std::u16string_view text, bool joinContinued,
+void ForEachSectionLine(std::u16string_view text,
                         const std::function<void(const std::u16string&)>& section,
                         const std::function<void(const std::u16string&)>& line) {
-  std::u16string pending;
   size_t at = 0;
   while (at <= text.size()) {
     size_t end = text.find(u'\n', at);
     if (end == std::u16string_view::npos) end = text.size();
     std::u16string l = TrimBlanks(text.substr(at, end - at));
     at = end + 1;
-    if (joinContinued) {
-      if (!l.empty() && l.back() == u'\\') {
-        pending += l.substr(0, l.size() - 1);
-        continue;
-      }
-      l = TrimBlanks(pending + l);
-      pending.clear();
-    }
     if (l.empty() || l[0] == u';') continue;
     if (l[0] == u'[') {
       size_t close = l.find(u']');

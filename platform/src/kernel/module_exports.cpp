@@ -127,11 +127,13 @@ const char* const ksensapi_dll[] = {
     "IsNetworkAlive",
 };
 const char* const ksetupapi_dll[] = {
-    "CM_Get_Device_IDW", "CM_Get_Device_ID_ExW", "CM_Locate_DevNodeW", "CM_Reenumerate_DevNode", "SetupCopyOEMInfW",
-    "SetupDiCallClassInstaller", "SetupDiDestroyDeviceInfoList", "SetupDiEnumDeviceInfo",
-    "SetupDiEnumDeviceInterfaces", "SetupDiGetClassDevsW", "SetupDiGetDeviceInfoListDetailW",
-    "SetupDiGetDeviceInstallParamsW", "SetupDiGetDeviceInstanceIdW", "SetupDiGetDeviceInterfaceDetailW",
-    "SetupDiGetDeviceRegistryPropertyW", "SetupDiSetDeviceRegistryPropertyW", "SetupUninstallOEMInfW",
+    "CM_Get_Device_IDW", "CM_Get_Device_ID_ExW", "CM_Locate_DevNodeW", "CM_Reenumerate_DevNode", "SetupCloseInfFile",
+    "SetupCopyOEMInfW", "SetupDiCallClassInstaller", "SetupDiDestroyDeviceInfoList", "SetupDiEnumDeviceInfo",
+    "SetupDiEnumDeviceInterfaces", "SetupDiGetActualModelsSectionW", "SetupDiGetClassDevsW",
+    "SetupDiGetDeviceInfoListDetailW", "SetupDiGetDeviceInstallParamsW", "SetupDiGetDeviceInstanceIdW",
+    "SetupDiGetDeviceInterfaceDetailW", "SetupDiGetDeviceRegistryPropertyW", "SetupDiSetDeviceRegistryPropertyW",
+    "SetupFindFirstLineW", "SetupFindNextLine", "SetupGetFieldCount", "SetupGetStringFieldW", "SetupOpenInfFileW",
+    "SetupUninstallOEMInfW",
 };
 const char* const kshell32_dll[] = {
     "CommandLineToArgvW", "SHCreateDirectory", "SHCreateDirectoryExW", "SHGetFolderPathA", "SHGetFolderPathW",

@@ -1,7 +1,7 @@
 // Fuzz target of the INF model reader: any bytes as the package's printer
-// INF, read from memory and from its file alike: every model has a name,
-// names and IDs are cut to the reader's bounds, a refused INF gives no
-// models, and the file gives what its bytes give.
+// INF file: every model has a name, names and IDs are cut to the reader's
+// bounds, a refused INF gives no models, and a second read of the file gives
+// what the first gave.
 #include <windows.h>
 
 #include <cstdint>
@@ -24,8 +24,9 @@ bool SameModels(const std::vector<InfModel>& a, const std::vector<InfModel>& b) 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  vxfuzz::WriteMachineFile(u"C:\\fuzz\\printer.inf", data, size);
   std::vector<InfModel> models;
-  const bool read = InfModelsOfBytes(data, size, GetSystemDefaultLangID(), &models);
+  const bool read = InfModelsOfFile(u"C:\\fuzz\\printer.inf", &models);
   vxfuzz::Check(read || models.empty(), "a refused INF gave models");
   for (const InfModel& m : models) {
     vxfuzz::Check(!m.name.empty(), "empty model name");
@@ -33,9 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::u16string& id : m.hardwareIds)
       vxfuzz::Check(id.size() <= kInfHardwareIdChars + 1, "an ID beyond the reader's bound");
   }
-  vxfuzz::WriteMachineFile(u"C:\\fuzz\\printer.inf", data, size);
-  std::vector<InfModel> fromFile;
-  vxfuzz::Check(InfModelsOfFile(u"C:\\fuzz\\printer.inf", &fromFile) == read && SameModels(fromFile, models),
-                "the file and its bytes give other models");
+  std::vector<InfModel> again;
+  vxfuzz::Check(InfModelsOfFile(u"C:\\fuzz\\printer.inf", &again) == read && SameModels(again, models),
+                "a second read of the file gives other models");
   return 0;
 }

@@ -28,9 +28,12 @@ std::string Utf16Le(const std::u16string& text) {
   return out;
 }
 
-std::vector<InfModel> ModelsOf(const std::string& bytes, bool* read = nullptr, LANGID language = 0x0409) {
+// The models the check reads from an INF of `bytes` on the machine.
+std::vector<InfModel> ModelsOf(const std::string& bytes, bool* read = nullptr) {
+  std::filesystem::create_directories(plat::MachineRoot() + "/c");
+  std::ofstream(plat::MachineRoot() + "/c/read.inf", std::ios::binary | std::ios::trunc) << bytes;
   std::vector<InfModel> models;
-  const bool ok = InfModelsOfBytes(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), language, &models);
+  const bool ok = InfModelsOfFile(u"C:\\read.inf", &models);
   if (read) *read = ok;
   return models;
 }
@@ -57,8 +60,11 @@ const char kModelsInf[] =
     "[Strings]\r\nMfg = \"Veltrix\"\r\nModel=\"VX ZX5531B7 Series\"\r\n[Strings.0407]\r\nModel=\"Deutsch\"\r\n";
 
 TEST(InfModels, ModelsAreTheModelLinesOfTheSectionsTheManufacturersName) {
+  // An x64 machine: the first manufacturer's models are those of its
+  // NTamd64 section, not of its NTx86.6.0 one.
+  plat::SetMachineSetting("NativeArchitecture", "x64");
   const std::vector<std::u16string> all = {u"VX ZX5531B7 Series", u"VX \"Quoted\" Series", u"%Missing% Series",
-                                           u"100% Series", u" VX Spaced ", u"Other Laser"};
+                                           u"100% Series", u"Other Laser"};
   const struct {
     const char* what;
     std::string bytes;
@@ -81,7 +87,7 @@ TEST(InfModels, ModelsAreTheModelLinesOfTheSectionsTheManufacturersName) {
   const std::vector<InfModel> models = ModelsOf(kModelsInf);
   ASSERT_EQ(models.size(), all.size());
   EXPECT_EQ(models[1].hardwareIds, (std::vector<std::u16string>{u"USBPRINT\\VXQUOTED", u"VX_QUOTED"}));
-  EXPECT_TRUE(models[5].hardwareIds.empty());
+  EXPECT_TRUE(models[4].hardwareIds.empty());
 }
 
 // INFs no package carries, made to cost the reader time or memory: a
@@ -146,20 +152,23 @@ TEST(InfModels, AFileGivesTheModelsOfItsBytesAndAMissingFileNone) {
   EXPECT_TRUE(models.empty());
 }
 
+// What a reader gives when no model line lists the device's ID: the check
+// finds no model, and Plug and Play installs no driver at all.
+const char16_t kNoDriver[] = u"(no driver)";
+
 // The name the check's reader gives the model that a device of `hardwareId`
-// installs: the first model line listing it; "" when none does or the INF is
-// refused.
-std::u16string CheckedName(const std::string& bytes, LANGID language, const std::u16string& hardwareId) {
-  std::vector<InfModel> models;
-  if (!InfModelsOfBytes(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), language, &models)) return u"";
-  for (const InfModel& m : models)
+// installs: the first model line listing it; kNoDriver when none does or the
+// INF is refused.
+std::u16string CheckedName(const std::string& bytes, const std::u16string& hardwareId) {
+  for (const InfModel& m : ModelsOf(bytes))
     for (const std::u16string& id : m.hardwareIds)
       if (_wcsicmp(id.c_str(), hardwareId.c_str()) == 0) return m.name;
-  return u"";
+  return kNoDriver;
 }
 
 // The driver description Plug and Play installs on a new device of
-// `hardwareId` from the INF `bytes`; "" when it installs none.
+// `hardwareId` from the INF `bytes`; kNoDriver when it finds no model and
+// the device has no driver.
 std::u16string PlugAndPlayName(const std::string& bytes, const std::u16string& hardwareId, int row) {
   const std::string file = "readers/row" + std::to_string(row) + ".inf";
   std::filesystem::create_directories(plat::MachineRoot() + "/c/readers");
@@ -171,7 +180,9 @@ std::u16string PlugAndPlayName(const std::string& bytes, const std::u16string& h
   if (!plat::PlugDevice(node)) return u"(not plugged)";
   const std::u16string inf = u"C:\\readers\\row" + plat::Utf16(std::to_string(row)) + u".inf";
   if (!UpdateDriverForPlugAndPlayDevicesW(nullptr, hardwareId.c_str(), inf.c_str(), INSTALLFLAG_FORCE, nullptr))
-    return GetLastError() == ERROR_NO_COMPAT_DRIVERS ? u"" : u"(update failed)";
+    return GetLastError() == ERROR_NO_COMPAT_DRIVERS && plat::DeviceDriverKey(node.instanceId).empty()
+               ? kNoDriver
+               : u"(update failed)";
   const std::u16string key = plat::DeviceDriverKey(node.instanceId);
   WCHAR desc[1024] = {};
   DWORD size = sizeof desc;
@@ -217,7 +228,7 @@ TEST(InfReaders, TheCheckAndPlugAndPlayReadOneInfAlike) {
        "0409", "1252", u"USBPRINT\\VXQKEY", u"VX Quoted Key"},
       {"a comma before the equals sign leaves a line without a key",
        "[Manufacturer]\r\nVeltrix\r\n[Veltrix]\r\nVX ZX5531B9, Series = Install, USBPRINT\\VXCOMMA\r\n", "0409",
-       "1252", u"USBPRINT\\VXCOMMA", u""},
+       "1252", u"USBPRINT\\VXCOMMA", kNoDriver},
       {"CR CR LF line ends",
        "[Manufacturer]\r\r\nVeltrix\r\r\n[Veltrix]\r\r\n%Model% = Install, USBPRINT\\VXCRCR\r\r\n"
        "[Strings]\r\r\nModel = VX CR Series\r\r\n",
@@ -226,8 +237,9 @@ TEST(InfReaders, TheCheckAndPlugAndPlayReadOneInfAlike) {
        "[Manufacturer]\r\nVeltrix\r\n[Veltrix]\r\n\"  VX Spaced \" = Install, USBPRINT\\VXSPACED\r\n", "0409",
        "1252", u"USBPRINT\\VXSPACED", u"  VX Spaced "},
       {"the model line of the device's ID among two",
-       "[Manufacturer]\r\n%Mfg% = Veltrix, NTamd64\r\n[Veltrix.NTamd64]\r\n"
+       "[Manufacturer]\r\n%Mfg% = Veltrix, NTamd64, NTx86\r\n[Veltrix.NTamd64]\r\n"
        "VX ZX5531B7 Series=ZX5531B7_Install,USBPRINT\\VXZX5531B7-series016D\r\n"
+       "VX ZX5531B9 Series=ZX5531B7_Install,USBPRINT\\VXZX5531B9-series0170\r\n[Veltrix.NTx86]\r\n"
        "VX ZX5531B9 Series=ZX5531B7_Install,USBPRINT\\VXZX5531B9-series0170\r\n[Strings]\r\nMfg = Veltrix\r\n",
        "0409", "1252", u"usbprint\\vxzx5531b9-SERIES0170", u"VX ZX5531B9 Series"},
       {"a continued line, a doubled quote and percent sign",
@@ -238,15 +250,55 @@ TEST(InfReaders, TheCheckAndPlugAndPlayReadOneInfAlike) {
        "1252", u"USBPRINT\\VXMISSING", u"%Missing% Series"},
       {"a section no manufacturer names",
        "[Manufacturer]\r\nVeltrix\r\n[Other]\r\nVX Other = Install, USBPRINT\\VXOTHER\r\n", "0409", "1252",
-       u"USBPRINT\\VXOTHER", u""},
+       u"USBPRINT\\VXOTHER", kNoDriver},
+      {"line ends of a CR alone",
+       "[Manufacturer]\r%Mfg% = Veltrix\r[Veltrix]\r%Model% = Install, USBPRINT\\VXCRONLY\r"
+       "[Strings]\rMfg = Veltrix\rModel = \"VX CR Only\"\r",
+       "0409", "1252", u"USBPRINT\\VXCRONLY", u"VX CR Only"},
+      {"a comment after the backslash that continues a line",
+       "[Manufacturer]\r\nVeltrix\r\n[Veltrix]\r\n\"VX Cont\" = Install, \\ ; the ID follows\r\n    USBPRINT\\VXCONTC\r\n",
+       "0409", "1252", u"USBPRINT\\VXCONTC", u"VX Cont"},
+      {"a comment ending in a backslash continues nothing",
+       "[Manufacturer]\r\nVeltrix\r\n[Veltrix]\r\n\"VX Comment\" = Install, USBPRINT\\VXCBS ; see C:\\\r\n"
+       "\"VX Next\" = Install, USBPRINT\\VXNEXT\r\n",
+       "0409", "1252", u"USBPRINT\\VXNEXT", u"VX Next"},
+      {"a last line continued to the file's end",
+       "[Manufacturer]\r\nVeltrix\r\n[Veltrix]\r\n\"VX Last\" = Install, USBPRINT\\VXLAST, \\", "0409", "1252",
+       u"USBPRINT\\VXLAST", u"VX Last"},
+      {"a section name in another letter case beyond ASCII",
+       "[Manufacturer]\r\n%Mfg% = V\xE9ltrix, NTamd64, NTx86\r\n"
+       "[V\xC9LTRIX.NTamd64]\r\n\"VX Accent\" = Install, USBPRINT\\VXACCENT\r\n"
+       "[V\xC9LTRIX.NTx86]\r\n\"VX Accent\" = Install, USBPRINT\\VXACCENT\r\n[Strings]\r\nMfg = Veltrix\r\n",
+       "0409", "1252", u"USBPRINT\\VXACCENT", u"VX Accent"},
+      {"a string token in another letter case beyond ASCII",
+       "\xEF\xBB\xBF[Manufacturer]\r\nVeltrix\r\n[Veltrix]\r\n"
+       "%\xD0\x9C\xD0\xBE\xD0\xB4\xD0\xB5\xD0\xBB\xD1\x8C% = Install, USBPRINT\\VXCYR\r\n"
+       "[Strings]\r\n\xD0\x9C\xD0\x9E\xD0\x94\xD0\x95\xD0\x9B\xD0\xAC = \"VX Cyrillic\"\r\n",
+       "0409", "1252", u"USBPRINT\\VXCYR", u"VX Cyrillic"},
+      {"the decorated section of the machine's platform and highest version not above its own",
+       "[Manufacturer]\r\n%Mfg% = Veltrix, NTx86, NTamd64.6.0, NTamd64.99.0, NTx86.6.1\r\n"
+       "[Veltrix]\r\n\"VX Legacy\" = Install, USBPRINT\\VXDECO\r\n"
+       "[Veltrix.NTx86]\r\n\"VX Deco x86\" = Install, USBPRINT\\VXDECO\r\n"
+       "[Veltrix.NTx86.6.1]\r\n\"VX Deco x86 7\" = Install, USBPRINT\\VXDECO\r\n"
+       "[Veltrix.NTamd64.6.0]\r\n\"VX Deco\" = Install, USBPRINT\\VXDECO\r\n"
+       "[Veltrix.NTamd64.99.0]\r\n\"VX Future\" = Install, USBPRINT\\VXDECO\r\n[Strings]\r\nMfg = Veltrix\r\n",
+       "0409", "1252", u"USBPRINT\\VXDECO", sizeof(void*) == 8 ? u"VX Deco" : u"VX Deco x86 7"},
+      {"the undecorated section when no decoration matches",
+       "[Manufacturer]\r\nVeltrix, NTarm64, NTamd64.99.0, NTx86.99.0\r\n"
+       "[Veltrix]\r\n\"VX Legacy\" = Install, USBPRINT\\VXUNDECO\r\n"
+       "[Veltrix.NTarm64]\r\n\"VX Arm\" = Install, USBPRINT\\VXUNDECO\r\n",
+       "0409", "1252", u"USBPRINT\\VXUNDECO", u"VX Legacy"},
+      {"an unquoted string with a comma",
+       "[Manufacturer]\r\nVeltrix\r\n[Veltrix]\r\n%Model% = Install, USBPRINT\\VXCOMMASTR\r\n"
+       "[Strings]\r\nModel = VX Series, PCL6\r\n",
+       "0409", "1252", u"USBPRINT\\VXCOMMASTR", u"VX Series, PCL6"},
   };
   int row = 0;
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
     plat::SetMachineSetting("SystemLocale", r.locale);
     plat::SetMachineSetting("AnsiCodePage", r.codePage);
-    EXPECT_EQ(plat::Utf8(CheckedName(r.bytes, static_cast<LANGID>(std::stoul(r.locale, nullptr, 16)), r.hardwareId)),
-              plat::Utf8(r.name));
+    EXPECT_EQ(plat::Utf8(CheckedName(r.bytes, r.hardwareId)), plat::Utf8(r.name));
     EXPECT_EQ(plat::Utf8(PlugAndPlayName(r.bytes, r.hardwareId, row++)), plat::Utf8(r.name));
   }
 }

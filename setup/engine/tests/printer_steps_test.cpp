@@ -212,7 +212,9 @@ TEST_F(PrinterSteps, UsbInstallStopsAtTheFirstHardwareIdThatTakesTheDriver) {
   std::ofstream(OnDriveC("Program Files/VX/ZX5531C Series/Driver/ZX5531C.inf"), std::ios::binary)
       << "[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=Printer\r\n"
          "ClassGuid={4D36E979-E325-11CE-BFC1-08002BE10318}\r\n\r\n"
-         "[Manufacturer]\r\n%Mfg% = Models, NTamd64\r\n\r\n[Models.NTamd64]\r\n"
+         "[Manufacturer]\r\n%Mfg% = Models, NTamd64, NTx86\r\n\r\n[Models.NTamd64]\r\n"
+         "\"VX ZX5531C4 Series\" = Model.Install, USBPRINT\\VXZX5531C4-series5C04, USB\\VID_2F41&PID_5C04&MI_00\r\n"
+         "[Models.NTx86]\r\n"
          "\"VX ZX5531C4 Series\" = Model.Install, USBPRINT\\VXZX5531C4-series5C04, USB\\VID_2F41&PID_5C04&MI_00\r\n"
          "\r\n[Model.Install]\r\nDriverFile=ZX5531B7dr.dll\r\n\r\n[Strings]\r\nMfg=\"Veltrix\"\r\n";
   const std::u16string first = u"USBPRINT\\VXZX5531C4-series5C04\\7&1&0&USB001";
@@ -362,8 +364,9 @@ class PackageSteps : public PrinterSteps {
     std::ofstream(OnDriveC("Program Files/VX/ZX5531C Series/Driver/ZX5531C.inf"), std::ios::binary)
         << "[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=Printer\r\n"
            "ClassGuid={4D36E979-E325-11CE-BFC1-08002BE10318}\r\n\r\n"
-           "[Manufacturer]\r\n%Mfg% = Models, NTamd64\r\n\r\n"
+           "[Manufacturer]\r\n%Mfg% = Models, NTamd64, NTx86\r\n\r\n"
            "[Models.NTamd64]\r\n\"VX ZX5531C7 Series\" = ZX5531C7.Install, USBPRINT\\VXZX5531C7-series5C07\r\n\r\n"
+           "[Models.NTx86]\r\n\"VX ZX5531C7 Series\" = ZX5531C7.Install, USBPRINT\\VXZX5531C7-series5C07\r\n\r\n"
            "[ZX5531C7.Install]\r\nDriverFile=ZX5531B7dr.dll\r\nConfigFile=prnui.dll\r\nDataFile=ZX5531C.gpd\r\n\r\n"
            "[Strings]\r\nMfg=\"Veltrix\"\r\n";
   }

@@ -31,7 +31,8 @@ namespace wizard_test {
 inline std::string WholeWizardInf() {
   return "[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=Printer\r\n"
          "ClassGuid={4D36E979-E325-11CE-BFC1-08002BE10318}\r\n\r\n"
-         "[Manufacturer]\r\n%Mfg% = Models, NTamd64\r\n\r\n[Models.NTamd64]\r\n"
+         "[Manufacturer]\r\n%Mfg% = Models, NTamd64, NTx86\r\n\r\n[Models.NTamd64]\r\n"
+         "\"VX ZX5531B7 Series\" = Model.Install, USBPRINT\\VXZX5531B7-series016D\r\n[Models.NTx86]\r\n"
          "\"VX ZX5531B7 Series\" = Model.Install, USBPRINT\\VXZX5531B7-series016D\r\n"
          "\r\n[Model.Install]\r\nDriverFile=ZX5531B7dr.dll\r\nConfigFile=prnui.dll\r\n\r\n"
          "[SourceDisksNames]\r\n1 = %Disk%\r\n\r\n[SourceDisksFiles]\r\nZX5531B7dr.dll = 1,x64\r\nprnui.dll = 1,x64\r\n\r\n"

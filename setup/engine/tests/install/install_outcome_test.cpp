@@ -288,7 +288,8 @@ TEST_F(InstallOutcome, FullDiskLeavesNoEntryNamingAMissingProgram) {
 std::string ScannerInf(const std::string& model, const std::string& hardwareId) {
   return "[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=Image\r\n"
          "ClassGuid={6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\r\n\r\n"
-         "[Manufacturer]\r\n%Mfg% = Models, NTamd64\r\n\r\n[Models.NTamd64]\r\n\"" + model + " Scanner\" = Scan.Install, " +
+         "[Manufacturer]\r\n%Mfg% = Models, NTamd64, NTx86\r\n\r\n[Models.NTamd64]\r\n\"" + model +
+         " Scanner\" = Scan.Install, " + hardwareId + "\r\n[Models.NTx86]\r\n\"" + model + " Scanner\" = Scan.Install, " +
          hardwareId + "\r\n\r\n[Scan.Install]\r\n\r\n[Strings]\r\nMfg=\"Veltrix\"\r\n";
 }
 

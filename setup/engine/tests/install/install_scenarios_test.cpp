@@ -41,14 +41,15 @@ namespace {
 using setup_test::OnDriveC;
 using setup_test::RecordingPage;
 
-// A printer INF that lists the models' hardware ids and driver files;
+// A printer INF that lists the models' hardware ids for x64 and x86
+// machines alike and driver files;
 // `sourceFiles`, lines of its [SourceDisksFiles], are the files the driver
 // store keeps with it.
 std::string PrinterInf(const std::string& models, const std::string& sourceFiles = {}) {
   return "[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=Printer\r\n"
          "ClassGuid={4D36E979-E325-11CE-BFC1-08002BE10318}\r\n\r\n"
-         "[Manufacturer]\r\n%Mfg% = Models, NTamd64\r\n\r\n[Models.NTamd64]\r\n" +
-         models +
+         "[Manufacturer]\r\n%Mfg% = Models, NTamd64, NTx86\r\n\r\n[Models.NTamd64]\r\n" + models +
+         "\r\n[Models.NTx86]\r\n" + models +
          "\r\n[Model.Install]\r\nDriverFile=ZX5531B7dr.dll\r\nConfigFile=prnui.dll\r\n\r\n" +
          (sourceFiles.empty() ? std::string() : "[SourceDisksNames]\r\n1 = %Disk%\r\n\r\n[SourceDisksFiles]\r\n" + sourceFiles + "\r\n") +
          "[Strings]\r\nMfg=\"Veltrix\"\r\nDisk=\"Driver disc\"\r\n";

@@ -44,13 +44,25 @@ void Touch(const fs::path& p, const std::string& text = "decoy") {
   std::ofstream(p, std::ios::binary) << text;
 }
 
-// The package's printer INF: its models for the driver install, and the
-// manufacturer section line by which the removal knows its INF copy.
+// The package's printer INF: its models for the driver install on x64 and
+// x86 machines alike, and the manufacturer section line by which the
+// removal knows its INF copy.
 std::string PrinterInf(const std::string& models, const std::string& marker) {
   return "[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=Printer\r\n"
          "ClassGuid={4D36E979-E325-11CE-BFC1-08002BE10318}\r\n\r\n"
-         "[Manufacturer]\r\n%Mfg% = Veltrix, NTamd64\r\n\r\n[Veltrix]\r\n" + marker +
-         "\r\n\r\n[Veltrix.NTamd64]\r\n" + models +
+         "[Manufacturer]\r\n%Mfg% = Veltrix, NTamd64, NTx86\r\n\r\n[Veltrix]\r\n" + marker +
+         "\r\n\r\n[Veltrix.NTamd64]\r\n" + models + "\r\n[Veltrix.NTx86]\r\n" + models +
+         "\r\n[Model.Install]\r\nDriverFile=ZX5531B7dr.dll\r\nConfigFile=prnui.dll\r\n\r\n"
+         "[SourceDisksNames]\r\n1 = %Disk%\r\n\r\n[SourceDisksFiles]\r\nZX5531B7dr.dll = 1,x64\r\nprnui.dll = 1,x64\r\n"
+         "[Strings]\r\nMfg=\"Veltrix\"\r\nDisk=\"Driver disc\"\r\n";
+}
+
+// A printer INF of the package's install section and files with its own
+// [Manufacturer] line and models sections, UTF-8 after its mark.
+std::string ShapedPrinterInf(const std::string& manufacturer, const std::string& models) {
+  return "\xEF\xBB\xBF[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=Printer\r\n"
+         "ClassGuid={4D36E979-E325-11CE-BFC1-08002BE10318}\r\n\r\n[Manufacturer]\r\n" +
+         manufacturer + "\r\n\r\n" + models +
          "\r\n[Model.Install]\r\nDriverFile=ZX5531B7dr.dll\r\nConfigFile=prnui.dll\r\n\r\n"
          "[SourceDisksNames]\r\n1 = %Disk%\r\n\r\n[SourceDisksFiles]\r\nZX5531B7dr.dll = 1,x64\r\nprnui.dll = 1,x64\r\n"
          "[Strings]\r\nMfg=\"Veltrix\"\r\nDisk=\"Driver disc\"\r\n";
@@ -69,6 +81,10 @@ struct Scenario {
   // Network installs: a second target beside the first, whose ports the
   // package's port monitor refuses, so that the first gets no printer.
   bool firstTargetRefused = false;
+  // The printer package's model lines in each of its INF's models sections,
+  // before the removal's line in the undecorated one (nullptr: the package's
+  // one model line).
+  const char* printerModels = nullptr;
 };
 
 const char kDriverName[] = "<PriModel ID=\"VX ZX5531B7 Series\">VX ZX5531B7 Series</PriModel>";
@@ -114,11 +130,15 @@ class RoundTrip : public ::testing::TestWithParam<Scenario> {
     const std::string models = name == "mfp"
                                    ? "\"VX ZX5531C4 Series\" = Model.Install, USBPRINT\\VXZX5531C4-series5C04\r\n"
                                      "\"VX ZX5531C7 Series\" = Model.Install, USBPRINT\\VXZX5531C7-series5C07\r\n"
+                                   : s.printerModels
+                                   ? s.printerModels
                                    : "\"VX ZX5531B7 Series\" = Model.Install, USBPRINT\\VXZX5531B7-series016D\r\n";
     std::ofstream(OnDriveC("Package/" + name + (name == "mfp" ? "/Driver/ZX5531C.inf" : "/Driver/ZX5531B7.inf")),
                   std::ios::binary)
         << PrinterInf(models, name == "mfp" ? "VX ZX5531C4 Series=GENERIC_INSTALL,USBPRINT\\VXZX5531C4-series5C04"
-                                            : "VX ZX5531B7 Series=GENERIC_INSTALL,USBPRINT\\VXZX5531B7-series016D");
+                                            : (s.printerModels ? s.printerModels : "") +
+                                                  std::string("VX ZX5531B7 Series=GENERIC_INSTALL,"
+                                                              "USBPRINT\\VXZX5531B7-series016D"));
     Touch(OnDriveC("Package/" + name + "/Driver/x64/prnui.dll"), "prnui");
     ConfigList list;
     ReadConfigList("/SERTUP_INFO/MODEL/Model_Info", "type", list);
@@ -459,6 +479,18 @@ TEST_F(PackageValues, ValuesTheRemovalCouldNotFindAgainAreRefusedBeforeAnythingI
       {"a driver name of the two-model INF's other model", driver,
        "<PriModel ID=\"VX ZX5531B7 Series\">VX ZX5531B9 Series</PriModel>", twoModels},
       {"a printer INF its reader refuses", driver, driver, crafted},
+      // Plug and Play reads these INFs' models section under another letter
+      // case beyond ASCII, and makes the printer of the device's line under
+      // the INF's name for it.
+      {"a models section named in another letter case beyond ASCII", driver, driver,
+       ShapedPrinterInf("%Mfg% = V\xC3\xA9ltrix, NTamd64, NTx86",
+                        "[V\xC3\x89LTRIX.NTamd64]\r\n\"Other Name\" = Model.Install, USBPRINT\\VXZX5531B7-series016D\r\n"
+                        "[V\xC3\x89LTRIX.NTx86]\r\n\"Other Name\" = Model.Install, USBPRINT\\VXZX5531B7-series016D\r\n")},
+      {"a models section named by a string token in another letter case beyond ASCII", driver, driver,
+       ShapedPrinterInf("%Mfg% = %S\xC3\x89" "CTION%, NTamd64, NTx86",
+                        "[Veltrix.NTamd64]\r\n\"Other Name\" = Model.Install, USBPRINT\\VXZX5531B7-series016D\r\n"
+                        "[Veltrix.NTx86]\r\n\"Other Name\" = Model.Install, USBPRINT\\VXZX5531B7-series016D\r\n"
+                        "[Strings]\r\ns\xC3\xa9" "ction = Veltrix\r\n")},
       // Values that lead out of the folders the removal looks in.
       {"a printer INF value that climbs out", inf,
        "<Infinpackage ID=\"PRINTER\">..\\printer\\Driver\\ZX5531B7.inf</Infinpackage>"},
@@ -538,6 +570,14 @@ const Scenario kScenarios[] = {
     {"PrinterOnlyWindows10UsbDriverNameInAnotherCase", "printer", "10.0.19045", true, nullptr, IDCANCEL,
      "vx zx5531b7 SERIES"},
     {"MultifunctionWindows10NetworkType0OneTargetRefused", "mfp", "10.0.19045", false, "0", IDCANCEL, nullptr, true},
+    // The package's model line goes on past its comment onto the next line,
+    // so that the device's ID is the package's model's and the other line is
+    // no model: Plug and Play installs the package's model, which the
+    // removal takes back.
+    {"PrinterOnlyWindows10UsbModelLineContinuedPastItsComment", "printer", "10.0.19045", true, nullptr, IDCANCEL,
+     nullptr, false,
+     "\"VX ZX5531B7 Series\" = Model.Install, \\ ; the IDs follow\r\n"
+     "\"Other Name\" = Model.Install, USBPRINT\\VXZX5531B7-series016D\r\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, RoundTrip, ::testing::ValuesIn(kScenarios),
