@@ -50,7 +50,8 @@ class KObject : public std::enable_shared_from_this<KObject> {
   virtual bool IsSignaled(ThreadKey) const { return false; }
   virtual void OnAcquired(ThreadKey) {}
   // True when the state can change without the scheduler seeing it (another
-  // process): such waits poll.
+  // process's end, a named object that another process has open or may open
+  // at any moment): such waits poll.
   virtual bool IsExternal() const { return false; }
   // Called under the scheduler lock when a thread starts and ends a wait
   // that includes this object (PulseEvent needs to know who is waiting).

@@ -7,8 +7,10 @@
 // them, so a three-minute watchdog runs in no wall time and always in the
 // same order. Each process publishes in its place of the clock file how many
 // of its counted threads run and its earliest deadline; a place whose process
-// has ended is freed by whoever looks next. A thread that waits on another
-// process's objects, or blocks reading a pipe, counts as waiting and polls;
+// has ended is freed by whoever looks next. A thread that waits on a named
+// object or another process, or blocks reading a pipe, counts as waiting and
+// polls (a named object from the start of its wait, whether or not another
+// process has opened the name yet: one may open it and change it at once);
 // with more than one process (or such a wait) on the machine, the clock moves
 // only once nothing has changed for a short grace period, so that a process
 // that another has just woken is seen running before the clock jumps past it.
@@ -677,8 +679,6 @@ DWORD WaitObjects(const KRef* objects, DWORD count, bool waitAll, DWORD timeoutM
     uint64_t wakeAt = deadline;
     if (extra) wakeAt = std::min(wakeAt, extra->NextDeadline());
     if (wakeAt <= now) continue;  // a timer fell due: re-check at once
-    // Named objects turn external while waiting when another process opens
-    // them, so this is asked again on every pass.
     const bool external = AnyExternal(objects, count);
 
     if (!sh->isVirtual.load()) {
@@ -743,8 +743,6 @@ DWORD WaitObjects(const KRef* objects, DWORD count, bool waitAll, DWORD timeoutM
         }
         break;
       }
-      // A named object another process opened meanwhile makes the wait poll.
-      w.external = w.external || AnyExternal(objects, count);
       MaybeAdvanceLocked();
     }
   }

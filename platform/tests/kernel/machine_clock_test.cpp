@@ -197,4 +197,58 @@ TEST_F(MachineClock, AWaitersProcessEndSeenLateStillComesBeforeAJump) {
   sigaction(SIGUSR2, &before, nullptr);
 }
 
+// The usual handshake of a program and the one it starts: the starter makes
+// two named events, starts the program and waits for its "ready"; the program
+// opens both, sets "ready" and waits ten seconds for "go", which the starter
+// sets as soon as its own wait ends. The starter's wait began while nobody
+// else had the name open: it must still be woken by the program's "ready"
+// before any process moves the clock. Nothing on the machine sleeps less than
+// the program's ten seconds, so no wait may run out, however long the
+// starter's own time-out and whether or not another program sleeps meanwhile.
+TEST_F(MachineClock, AWaitBegunBeforeAnotherProcessOpenedTheEventEndsWithItsSignal) {
+  struct Case {
+    DWORD timeout;
+    bool sleeper;
+  } cases[] = {
+      {20000, false},
+      {7200000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sleeper ? "another program sleeps meanwhile" : "no other program");
+    PROCESS_INFORMATION other{};
+    if (c.sleeper) {
+      std::u16string line = u"\"" + exe_ + u"\" sleep 3600000 exit 0";
+      STARTUPINFOW si{};
+      si.cb = sizeof si;
+      ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &other));
+    }
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, u"ChildReady");
+    HANDLE go = CreateEventW(nullptr, FALSE, FALSE, u"ChildGo");
+    ASSERT_TRUE(ready && go);
+    std::u16string line = u"\"" + exe_ + u"\" ready ChildReady ChildGo 10000";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(WaitForSingleObject(ready, c.timeout), WAIT_OBJECT_0);
+    EXPECT_LT(GetTickCount64() - start, 10000u) << "the clock moved past the program's ready";
+    EXPECT_TRUE(SetEvent(go));
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, INFINITE), WAIT_OBJECT_0);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+    EXPECT_EQ(code, 0u) << "the program's wait for go ran out";
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    CloseHandle(go);
+    CloseHandle(ready);
+    if (c.sleeper) {
+      TerminateProcess(other.hProcess, 0);
+      WaitForSingleObject(other.hProcess, INFINITE);
+      CloseHandle(other.hProcess);
+      CloseHandle(other.hThread);
+    }
+  }
+}
+
 }  // namespace
