@@ -161,12 +161,21 @@ TEST_F(MachineClock, AWaitersProcessEndSeenLateStillComesBeforeAJump) {
       // It is asleep by now: its hour is the machine's next deadline.
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
-    // The child runs for 100 ms of real time and ends by itself.
-    std::u16string line = u"\"" + exe_ + u"\" wait 100 exit 3";
+    // The child reads its standard input to the end and then ends by itself:
+    // it cannot end before the watcher is held.
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE inRead = nullptr, inWrite = nullptr;
+    ASSERT_TRUE(CreatePipe(&inRead, &inWrite, &sa, 0));
+    SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
+    std::u16string line = u"\"" + exe_ + u"\" echo exit 3";
     STARTUPINFOW si{};
     si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = inRead;
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi));
+    CloseHandle(inRead);
     Watcher w{pi.hProcess, CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     HANDLE watcher = CreateThread(nullptr, 0, WatchForTheEnd, &w, 0, nullptr);
     ASSERT_TRUE(watcher);
@@ -176,6 +185,7 @@ TEST_F(MachineClock, AWaitersProcessEndSeenLateStillComesBeforeAJump) {
     g_held.store(false);
     ASSERT_EQ(syscall(SYS_tgkill, getpid(), w.tid.load(), SIGUSR2), 0);
     while (!g_held.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    CloseHandle(inWrite);  // the child's input ends: it ends while the watcher is held
     const ULONGLONG start = GetTickCount64();
     EXPECT_EQ(WaitForSingleObject(w.seen, 60000), WAIT_OBJECT_0);
     EXPECT_LT(GetTickCount64() - start, 60000u);
