@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "painted_pixels.h"
+#include "real_time.h"
 
 namespace {
 
@@ -288,6 +289,9 @@ TEST(SplashProgram, AStartWhileASplashShowsEndsAtOnceAndAloneStartsTheInstaller)
 // the first began its fade-in (this thread polls without waiting, so the
 // machine clock cannot carry the first past its fade-in meanwhile).
 TEST_F(Splash, AStartDuringAnotherProcesssFadeInRaisesItsSplash) {
+  plat::test::WaitsInRealTime("the second start's ShowWindow of the first splash waits for the first's thread, "
+                              "which is in its fade-in, and a thread waiting for another process's window to answer "
+                              "holds the machine clock");
   CopyInto(VX_AUTORUN_PROGRAM, OnDrive('d', "autorun.exe"));
   CopyInto(VX_AUTORUN_RESOURCES, OnDrive('d', "autorun.exe.vxres"));
   plat::SetMachineSetting("NativeArchitecture", "x64");
