@@ -26,6 +26,24 @@ class MachineClock : public testing::Test {
     plat::JournalClear();
   }
   void TearDown() override { plat::SetVirtualClock(false); }
+  // Starts the helper with `steps`; its handles are zero when it did not start.
+  PROCESS_INFORMATION StartChild(const std::u16string& steps) {
+    std::u16string line = u"\"" + exe_ + u"\" " + steps;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    EXPECT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    return pi;
+  }
+  // Ends a started helper that may still run and closes its handles.
+  static void EndChild(PROCESS_INFORMATION& pi) {
+    if (!pi.hProcess) return;
+    TerminateProcess(pi.hProcess, 1);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    pi = {};
+  }
   std::u16string exe_;
 };
 
@@ -75,11 +93,8 @@ TEST_F(MachineClock, AWaitOnAnotherProcessEndsWithItOrTimesOutOnTheMachineClock)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.timeout);
-    std::u16string line = u"\"" + exe_ + u"\" sleep " + plat::Utf16(std::to_string(c.childSleep));
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    PROCESS_INFORMATION pi = StartChild(u"sleep " + plat::Utf16(std::to_string(c.childSleep)));
+    ASSERT_TRUE(pi.hProcess);
     const ULONGLONG before = GetTickCount64();
     EXPECT_EQ(WaitForSingleObject(pi.hProcess, c.timeout), c.result);
     const ULONGLONG elapsed = GetTickCount64() - before;
@@ -89,22 +104,16 @@ TEST_F(MachineClock, AWaitOnAnotherProcessEndsWithItOrTimesOutOnTheMachineClock)
       EXPECT_LT(elapsed, c.timeout);
     } else {
       EXPECT_EQ(elapsed, c.elapsed);
-      TerminateProcess(pi.hProcess, 1);
-      WaitForSingleObject(pi.hProcess, INFINITE);
     }
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
+    EndChild(pi);
   }
 }
 
 // A process whose first thread ended runs on while another thread does: its
 // waiters wait for its last thread, on the machine clock.
 TEST_F(MachineClock, AProcessWhoseFirstThreadEndedRunsUntilItsLastThreadEnds) {
-  std::u16string line = u"\"" + exe_ + u"\" last 5000 7";
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  PROCESS_INFORMATION pi = StartChild(u"last 5000 7");
+  ASSERT_TRUE(pi.hProcess);
   const ULONGLONG before = GetTickCount64();
   EXPECT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
   const ULONGLONG elapsed = GetTickCount64() - before;
@@ -113,8 +122,7 @@ TEST_F(MachineClock, AProcessWhoseFirstThreadEndedRunsUntilItsLastThreadEnds) {
   DWORD code = 0;
   EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
   EXPECT_EQ(code, 7u);
-  CloseHandle(pi.hProcess);
-  CloseHandle(pi.hThread);
+  EndChild(pi);
 }
 
 // Holds the thread it is sent to for 600 ms of real time, as a loaded machine
@@ -154,10 +162,8 @@ TEST_F(MachineClock, AWaitersProcessEndSeenLateStillComesBeforeAJump) {
     SCOPED_TRACE(sleeper ? "another program sleeps meanwhile" : "no other program");
     PROCESS_INFORMATION other{};
     if (sleeper) {
-      std::u16string line = u"\"" + exe_ + u"\" sleep 3600000 exit 0";
-      STARTUPINFOW si{};
-      si.cb = sizeof si;
-      ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &other));
+      other = StartChild(u"sleep 3600000 exit 0");
+      ASSERT_TRUE(other.hProcess);
       // It is asleep by now: its hour is the machine's next deadline.
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
@@ -193,16 +199,10 @@ TEST_F(MachineClock, AWaitersProcessEndSeenLateStillComesBeforeAJump) {
     DWORD code = 0;
     EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
     EXPECT_EQ(code, 3u);
-    if (sleeper) {
-      TerminateProcess(other.hProcess, 0);
-      WaitForSingleObject(other.hProcess, INFINITE);
-      CloseHandle(other.hProcess);
-      CloseHandle(other.hThread);
-    }
+    EndChild(other);
     CloseHandle(watcher);
     CloseHandle(w.seen);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
+    EndChild(pi);
   }
   sigaction(SIGUSR2, &before, nullptr);
 }
@@ -227,19 +227,14 @@ TEST_F(MachineClock, AWaitBegunBeforeAnotherProcessOpenedTheEventEndsWithItsSign
     SCOPED_TRACE(c.sleeper ? "another program sleeps meanwhile" : "no other program");
     PROCESS_INFORMATION other{};
     if (c.sleeper) {
-      std::u16string line = u"\"" + exe_ + u"\" sleep 3600000 exit 0";
-      STARTUPINFOW si{};
-      si.cb = sizeof si;
-      ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &other));
+      other = StartChild(u"sleep 3600000 exit 0");
+      ASSERT_TRUE(other.hProcess);
     }
     HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, u"ChildReady");
     HANDLE go = CreateEventW(nullptr, FALSE, FALSE, u"ChildGo");
     ASSERT_TRUE(ready && go);
-    std::u16string line = u"\"" + exe_ + u"\" ready ChildReady ChildGo 10000";
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    PROCESS_INFORMATION pi = StartChild(u"ready ChildReady ChildGo 10000");
+    ASSERT_TRUE(pi.hProcess);
     const ULONGLONG start = GetTickCount64();
     EXPECT_EQ(WaitForSingleObject(ready, c.timeout), WAIT_OBJECT_0);
     EXPECT_LT(GetTickCount64() - start, 10000u) << "the clock moved past the program's ready";
@@ -248,16 +243,10 @@ TEST_F(MachineClock, AWaitBegunBeforeAnotherProcessOpenedTheEventEndsWithItsSign
     DWORD code = 0;
     EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
     EXPECT_EQ(code, 0u) << "the program's wait for go ran out";
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
+    EndChild(pi);
     CloseHandle(go);
     CloseHandle(ready);
-    if (c.sleeper) {
-      TerminateProcess(other.hProcess, 0);
-      WaitForSingleObject(other.hProcess, INFINITE);
-      CloseHandle(other.hProcess);
-      CloseHandle(other.hThread);
-    }
+    EndChild(other);
   }
 }
 
