@@ -33,7 +33,8 @@ class MachinePerTest : public testing::EmptyTestEventListener {
   void OnTestSuiteEnd(const testing::TestSuite&) override { EndLeftPrograms(); }
   void OnTestIterationStart(const testing::UnitTest&, int) override { realTimeTests_ = realTimeSaid_ = 0; }
   void OnTestIterationEnd(const testing::UnitTest&, int) override {
-    printf("[ real time] %d tests of this run fell back to real time: %d for the reasons they give, %d without one\n",
+    printf("[ real time] tests of this run that fell back to real time: %d (%d for the reasons they give, %d without "
+           "one)\n",
            realTimeTests_, realTimeSaid_, realTimeTests_ - realTimeSaid_);
   }
   void OnTestSuiteStart(const testing::TestSuite& suite) override {
