@@ -4,6 +4,7 @@
 //   whoami        writes its command line, image path and current folder, one a line
 //   echo          copies its standard input to its standard output until the end
 //   wait <ms>     sleeps
+//   await <file>  runs, without waiting on the machine clock, until <file> exists
 //   exit <code>   ends with ExitProcess(<code>)
 //   debug <text>  writes <text> to the debugger output
 //   box <text>    shows a message box (OK and Cancel) and writes "answer=<n>"
@@ -78,6 +79,9 @@ int main() {
         Put(std::string(buf, got));
     } else if (step == "wait") {
       usleep(static_cast<useconds_t>(atoi(arg.c_str())) * 1000);
+      ++i;
+    } else if (step == "await") {
+      while (GetFileAttributesW(argv[i + 1]) == INVALID_FILE_ATTRIBUTES) usleep(1000);
       ++i;
     } else if (step == "debug") {
       OutputDebugStringA(arg.c_str());

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "proc_child_fixture.h"
@@ -167,21 +169,12 @@ TEST_F(MachineClock, AWaitersProcessEndSeenLateStillComesBeforeAJump) {
       // It is asleep by now: its hour is the machine's next deadline.
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
-    // The child reads its standard input to the end and then ends by itself:
-    // it cannot end before the watcher is held.
-    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    HANDLE inRead = nullptr, inWrite = nullptr;
-    ASSERT_TRUE(CreatePipe(&inRead, &inWrite, &sa, 0));
-    SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
-    std::u16string line = u"\"" + exe_ + u"\" echo exit 3";
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = inRead;
-    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi));
-    CloseHandle(inRead);
+    // The child runs until a file appears and then ends by itself: it cannot
+    // end before the watcher is held, nor move the clock before it ends.
+    const std::string endFile = plat::MachineRoot() + "/c/Tools/end";
+    std::filesystem::remove(endFile);
+    PROCESS_INFORMATION pi = StartChild(u"await C:\\Tools\\end exit 3");
+    ASSERT_TRUE(pi.hProcess);
     Watcher w{pi.hProcess, CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     HANDLE watcher = CreateThread(nullptr, 0, WatchForTheEnd, &w, 0, nullptr);
     ASSERT_TRUE(watcher);
@@ -191,7 +184,7 @@ TEST_F(MachineClock, AWaitersProcessEndSeenLateStillComesBeforeAJump) {
     g_held.store(false);
     ASSERT_EQ(syscall(SYS_tgkill, getpid(), w.tid.load(), SIGUSR2), 0);
     while (!g_held.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    CloseHandle(inWrite);  // the child's input ends: it ends while the watcher is held
+    std::ofstream(endFile).put('\n');  // the child ends while the watcher is held
     const ULONGLONG start = GetTickCount64();
     EXPECT_EQ(WaitForSingleObject(w.seen, 60000), WAIT_OBJECT_0);
     EXPECT_LT(GetTickCount64() - start, 60000u);
@@ -205,6 +198,55 @@ TEST_F(MachineClock, AWaitersProcessEndSeenLateStillComesBeforeAJump) {
     EndChild(pi);
   }
   sigaction(SIGUSR2, &before, nullptr);
+}
+
+// Stops a process and waits until it is stopped.
+void Stop(DWORD pid) {
+  ASSERT_EQ(kill(static_cast<pid_t>(pid), SIGSTOP), 0);
+  const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+  for (;;) {
+    std::string line;
+    std::getline(std::ifstream(stat), line);
+    const size_t name = line.rfind(')');
+    if (name == std::string::npos || name + 2 >= line.size() || line[name + 2] == 'T') return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// A program blocked reading its input, whose input ends while it cannot run
+// (a loaded machine may leave it unscheduled; here it is stopped): the end is
+// on its way to it, so no process may move the clock past it, and the wait
+// for the program's end ends with it, not at its time-out.
+TEST_F(MachineClock, AReaderWhoseInputEndedWhileItCouldNotRunIsNotJumpedPast) {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE inRead = nullptr, inWrite = nullptr;
+  ASSERT_TRUE(CreatePipe(&inRead, &inWrite, &sa, 0));
+  SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
+  std::u16string line = u"\"" + exe_ + u"\" echo exit 3";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = inRead;
+  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi));
+  CloseHandle(inRead);
+  // It reads by now; stopped, its input ends.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Stop(pi.dwProcessId);
+  CloseHandle(inWrite);
+  std::thread resume([pid = pi.dwProcessId] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    kill(static_cast<pid_t>(pid), SIGCONT);
+  });
+  const ULONGLONG start = GetTickCount64();
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
+  EXPECT_LT(GetTickCount64() - start, 60000u);
+  resume.join();
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+  EXPECT_EQ(code, 3u);
+  EndChild(pi);
 }
 
 // The usual handshake of a program and the one it starts: the starter makes
