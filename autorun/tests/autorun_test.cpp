@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "painted_pixels.h"
+#include "real_time.h"
 
 namespace {
 
@@ -38,6 +39,12 @@ std::vector<std::string> Started() {
 }
 
 std::vector<plat::JournalEntry> Animations() { return plat::JournalEntries("window"); }
+
+// Why a start that raises another process's splash during its fade-in waits
+// in real time.
+constexpr const char* kRaisedDuringItsFadeIn =
+    "the second start's ShowWindow of the first splash waits for the first's thread, which is in its fade-in, and a "
+    "thread waiting for another process's window to answer holds the machine clock";
 
 // The disc: the splash at D:\autorun.exe, both installer builds in
 // D:\SETUP, and a Setup.exe in the current folder and on PATH as well.
@@ -288,6 +295,7 @@ TEST(SplashProgram, AStartWhileASplashShowsEndsAtOnceAndAloneStartsTheInstaller)
 // the first began its fade-in (this thread polls without waiting, so the
 // machine clock cannot carry the first past its fade-in meanwhile).
 TEST_F(Splash, AStartDuringAnotherProcesssFadeInRaisesItsSplash) {
+  plat::test::WaitsInRealTime(kRaisedDuringItsFadeIn);
   CopyInto(VX_AUTORUN_PROGRAM, OnDrive('d', "autorun.exe"));
   CopyInto(VX_AUTORUN_RESOURCES, OnDrive('d', "autorun.exe.vxres"));
   plat::SetMachineSetting("NativeArchitecture", "x64");
@@ -323,6 +331,8 @@ TEST_F(Splash, AStartDuringAnotherProcesssFadeInRaisesItsSplash) {
 // it looks before the first has made its window. Many rounds, since which
 // start comes first, and how far, differs from round to round.
 TEST_F(Splash, TwoStartsAtOnceStartTheInstallerOnce) {
+  plat::test::WaitsInRealTime(std::string("in the rounds where the second start finds the first splash: ") +
+                              kRaisedDuringItsFadeIn);
   CopyInto(VX_AUTORUN_PROGRAM, OnDrive('d', "autorun.exe"));
   CopyInto(VX_AUTORUN_RESOURCES, OnDrive('d', "autorun.exe.vxres"));
   plat::SetMachineSetting("NativeArchitecture", "x64");

@@ -14,6 +14,7 @@
 #include "net_probe_bytes.h"
 #include "net_search_fixture.h"
 #include "printer_use.h"
+#include "real_time.h"
 #include "road_fixture.h"
 
 namespace {
@@ -84,6 +85,9 @@ TEST_F(NetworkRoad, TheDiscInstallsTheNetworkPrinterItFindsWhoseDriverPrintsAndT
   if (HasFatalFailure()) return;
   EnterPc();
   if (HasFatalFailure()) return;
+  plat::test::WaitsInRealTime("the network search goes on while the printer is installed, and its receives from the "
+                              "printer's SNMP agent hold the machine clock for a second of real quiet, longer than "
+                              "the installer's pauses of 200 ms");
   plat::SetVirtualClock(true);
   plat::SetExitProcessHook(plat::ThrowProcessExit);
   const plat::testing::MachineSnapshot before = plat::testing::TakeSnapshot(skip_);

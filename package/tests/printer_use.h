@@ -22,6 +22,7 @@
 #include "job_stream.h"
 #include "page_draw.h"
 #include "print_harness.h"
+#include "real_time.h"
 #include "road_fixture.h"
 
 namespace road {
@@ -159,6 +160,8 @@ inline void ExpectChosenDevmode(const std::vector<BYTE>& chosen) {
 // ("<pngs>prompt.png").
 inline void PrintThreePages(const std::u16string& printer, std::vector<BYTE> devmode, const std::string& pngs,
                             bool paintPrompt) {
+  plat::test::WaitsInRealTime("the prompt the document's events start runs its animation timer while this process "
+                              "renders and decodes the job, and a process at work holds the machine clock");
   vxharness::PrintHarness harness;
   ASSERT_TRUE(harness.UseInstalledPrinter(printer));
   vxprint::DrawCalls calls;

@@ -8,12 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "own_network.h"
+#include "real_time.h"
 #include "run_output.h"
 
 namespace {
@@ -29,6 +31,12 @@ class MachinePerTest : public testing::EmptyTestEventListener {
   explicit MachinePerTest(std::string base) : base_(std::move(base)) {}
 
   void OnTestSuiteEnd(const testing::TestSuite&) override { EndLeftPrograms(); }
+  void OnTestIterationStart(const testing::UnitTest&, int) override { realTimeTests_ = realTimeSaid_ = 0; }
+  void OnTestIterationEnd(const testing::UnitTest&, int) override {
+    printf("[ real time] tests of this run that fell back to real time: %d (%d for the reasons they give, %d without "
+           "one)\n",
+           realTimeTests_, realTimeSaid_, realTimeTests_ - realTimeSaid_);
+  }
   void OnTestSuiteStart(const testing::TestSuite& suite) override {
     suiteRoot_ = Fresh(Folder(suite.name()));
     plat::SetMachineRoot(suiteRoot_);
@@ -40,13 +48,22 @@ class MachinePerTest : public testing::EmptyTestEventListener {
     std::error_code ec;
     std::filesystem::copy(suiteRoot_, root, std::filesystem::copy_options::recursive, ec);
     plat::SetMachineRoot(root);
+    // The copy carries its suite's clock, with the count of the suite's own
+    // waits that ran out in real time.
+    realTimeEndsBefore_ = plat::ClockRealTimeEnds();
   }
   void OnTestEnd(const testing::TestInfo& test) override {
     // A test on the virtual clock whose waits ran out in real time took
-    // their time for real: said, so that a slow test shows why.
-    if (const uint64_t ends = plat::ClockRealTimeEnds())
-      printf("[ real time] %s.%s: %llu waits on the virtual clock ran out in real time\n", test.test_suite_name(),
-             test.name(), static_cast<unsigned long long>(ends));
+    // their time for real: said, so that a slow test shows why, with the
+    // reason the test gave when it gave one.
+    const uint64_t now = plat::ClockRealTimeEnds();
+    if (const uint64_t ends = now - std::min(now, realTimeEndsBefore_)) {
+      const char* why = plat::test::RealTimeReason(*test.result());
+      printf("[ real time] %s.%s: %llu waits on the virtual clock ran out in real time%s%s\n", test.test_suite_name(),
+             test.name(), static_cast<unsigned long long>(ends), why ? ", as it says it may: " : "", why ? why : "");
+      ++realTimeTests_;
+      if (why) ++realTimeSaid_;
+    }
     EndLeftPrograms();
     plat::uitest::ClearModalScript();
     plat::SetMachineRoot(suiteRoot_);
@@ -79,6 +96,9 @@ class MachinePerTest : public testing::EmptyTestEventListener {
   }
   std::string base_;
   std::string suiteRoot_;
+  uint64_t realTimeEndsBefore_ = 0;
+  int realTimeTests_ = 0;  // of this run, and of them those that said why
+  int realTimeSaid_ = 0;
 };
 
 }  // namespace

@@ -50,7 +50,8 @@ class KObject : public std::enable_shared_from_this<KObject> {
   virtual bool IsSignaled(ThreadKey) const { return false; }
   virtual void OnAcquired(ThreadKey) {}
   // True when the state can change without the scheduler seeing it (another
-  // process): such waits poll.
+  // process's end, a named object that another process has open or may open
+  // at any moment): such waits poll.
   virtual bool IsExternal() const { return false; }
   // Called under the scheduler lock when a thread starts and ends a wait
   // that includes this object (PulseEvent needs to know who is waiting).
@@ -171,8 +172,14 @@ void SchedReleaseChild(int place);
 void SchedProcessEnding();
 
 // A counted thread about to block outside the scheduler on another process
-// (a pipe read) counts as waiting between these two calls.
-void SchedBlockedBegin();
+// (a pipe read of `fd`) counts as waiting between SchedBlockedBegin and
+// SchedBlockedEnd. It waits for `fd` in short slices and calls
+// SchedBlockedLook after each: like a waiter on another process's object it
+// shows that it looked, and once `fd` is readable it counts as running until
+// its thread has read, so that no process moves the clock past the data or the
+// end that another process gave it.
+void SchedBlockedBegin(int fd);
+void SchedBlockedLook();
 void SchedBlockedEnd();
 
 // Counts SetMachineRoot calls, so that state kept per root follows a switch.

@@ -44,8 +44,11 @@ BOOL FdStream::Read(void* buffer, DWORD bytes, DWORD* done) {
     // Waiting for another process to write counts as waiting on the clock.
     struct pollfd pfd{fd_, POLLIN, 0};
     if (poll(&pfd, 1, 0) == 0) {
-      SchedBlockedBegin();
-      while (poll(&pfd, 1, -1) < 0 && errno == EINTR) {
+      SchedBlockedBegin(fd_);
+      for (;;) {
+        const int ready = poll(&pfd, 1, 1);
+        if (ready > 0 || (ready < 0 && errno != EINTR)) break;
+        SchedBlockedLook();
       }
       SchedBlockedEnd();
     }

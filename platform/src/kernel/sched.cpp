@@ -7,8 +7,10 @@
 // them, so a three-minute watchdog runs in no wall time and always in the
 // same order. Each process publishes in its place of the clock file how many
 // of its counted threads run and its earliest deadline; a place whose process
-// has ended is freed by whoever looks next. A thread that waits on another
-// process's objects, or blocks reading a pipe, counts as waiting and polls;
+// has ended is freed by whoever looks next. A thread that waits on a named
+// object or another process, or blocks reading a pipe, counts as waiting and
+// polls (a named object from the start of its wait, whether or not another
+// process has opened the name yet: one may open it and change it at once);
 // with more than one process (or such a wait) on the machine, the clock moves
 // only once nothing has changed for a short grace period, so that a process
 // that another has just woken is seen running before the clock jumps past it.
@@ -19,8 +21,10 @@
 // A process that has begun to end counts as running until it is gone, so
 // that a wait on its end is not timed out by a jump while it stops its threads.
 // A waiter on another process's object that has turned signalled counts as
-// running in its place until its thread has looked, and a process whose
-// waiters another process can end shows each look it makes at them: a jump
+// running in its place until its thread has looked (so does a pipe read whose
+// pipe another process wrote to or closed, until its thread has read), and a
+// process whose waiters another process can end shows each look it makes at
+// them (a blocked pipe read looks every millisecond): a jump
 // of any process waits until every such process has looked twice since the
 // machine last changed, so a thread left unscheduled on a loaded machine is
 // not jumped past.
@@ -113,11 +117,19 @@ struct Waiter {
   bool due = false;
 };
 
+// A counted thread blocked reading a pipe (SchedBlockedBegin).
+struct BlockedRead {
+  int fd = -1;
+  // Seen readable: it counts as running until its thread reads.
+  bool due = false;
+};
+
 struct Sched {
   std::mutex lock;
   std::condition_variable cv;
   int running = 1;  // the main thread
   int blocked = 0;  // counted threads blocked outside the scheduler (pipe reads)
+  std::vector<BlockedRead*> reads;  // those pipe reads
   std::list<Waiter*> idle;
   struct Hold {
     uint64_t quietMs;
@@ -142,6 +154,7 @@ Sched& S() {
 
 thread_local bool t_counted = (syscall(SYS_gettid) == getpid());
 thread_local bool t_abandoned = false;
+thread_local BlockedRead t_read;
 
 // ---- The clock file ------------------------------------------------------------
 
@@ -275,8 +288,12 @@ void PublishLocked() {
   Place* p = g_place.load();
   if (!p) return;
   uint64_t next = UINT64_MAX;
-  int32_t wakeable = s.blocked > 0 ? kWakeableOther : 0;
+  // A blocked pipe read is woken by another process, and looks as a waiter
+  // on another process's objects does.
+  int32_t wakeable = s.blocked > 0 ? kWakeableOther | kWakeableObjects : 0;
   int running = s.running;
+  for (const BlockedRead* r : s.reads)
+    if (r->due) ++running;
   for (Waiter* w : s.idle) {
     next = std::min(next, w->deadline);
     if (w->external) wakeable |= kWakeableObjects;
@@ -396,6 +413,18 @@ void MaybeAdvanceLocked() {
     }
     next = std::min(next, w->deadline);
     shared = shared || w->external;
+  }
+  // Likewise a pipe read whose pipe holds data or has been closed.
+  for (BlockedRead* r : s.reads) {
+    pollfd p{r->fd, POLLIN, 0};
+    if (r->due || poll(&p, 1, 0) > 0) {
+      if (!r->due) {
+        r->due = true;
+        PublishLocked();
+      }
+      s.pending = false;
+      return;
+    }
   }
   // This look found nothing on its way from another process.
   if (mine) mine->looks.fetch_add(1);
@@ -617,13 +646,20 @@ void SchedProcessEnding() {
   PublishLocked();
 }
 
-void SchedBlockedBegin() {
+void SchedBlockedBegin(int fd) {
   std::lock_guard<std::mutex> g(S().lock);
   if (!t_counted) return;
   Sched& s = S();
   ++s.blocked;
   --s.running;
+  t_read = BlockedRead{fd, false};
+  s.reads.push_back(&t_read);
   PublishLocked();
+}
+
+void SchedBlockedLook() {
+  std::lock_guard<std::mutex> g(S().lock);
+  if (t_counted) MaybeAdvanceLocked();
 }
 
 void SchedBlockedEnd() {
@@ -632,6 +668,7 @@ void SchedBlockedEnd() {
   Sched& s = S();
   --s.blocked;
   ++s.running;
+  s.reads.erase(std::remove(s.reads.begin(), s.reads.end(), &t_read), s.reads.end());
   s.pending = false;
   PublishLocked();
 }
@@ -677,8 +714,6 @@ DWORD WaitObjects(const KRef* objects, DWORD count, bool waitAll, DWORD timeoutM
     uint64_t wakeAt = deadline;
     if (extra) wakeAt = std::min(wakeAt, extra->NextDeadline());
     if (wakeAt <= now) continue;  // a timer fell due: re-check at once
-    // Named objects turn external while waiting when another process opens
-    // them, so this is asked again on every pass.
     const bool external = AnyExternal(objects, count);
 
     if (!sh->isVirtual.load()) {
@@ -743,8 +778,6 @@ DWORD WaitObjects(const KRef* objects, DWORD count, bool waitAll, DWORD timeoutM
         }
         break;
       }
-      // A named object another process opened meanwhile makes the wait poll.
-      w.external = w.external || AnyExternal(objects, count);
       MaybeAdvanceLocked();
     }
   }

@@ -47,9 +47,9 @@ std::string EscapeName(std::u16string_view name) {
 
 bool ProcessAlive(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
 
-// Presence files of other live processes; stale ones are removed when
-// `removeStale` (only under the guard lock).
-bool ScanOthers(const std::string& folder, bool removeStale, std::string* otherKind) {
+// Presence files of other live processes; stale ones are removed (under the
+// guard lock).
+bool ScanOthers(const std::string& folder, std::string* otherKind) {
   bool found = false;
   DIR* d = opendir(folder.c_str());
   if (!d) return false;
@@ -62,7 +62,7 @@ bool ScanOthers(const std::string& folder, bool removeStale, std::string* otherK
     if (pid == getpid()) continue;
     std::string path = folder + "/" + n;
     if (!ProcessAlive(static_cast<pid_t>(pid))) {
-      if (removeStale) unlink(path.c_str());
+      unlink(path.c_str());
       continue;
     }
     if (otherKind && !found) {
@@ -127,7 +127,7 @@ std::unique_ptr<NamedFiles> NamedFiles::Attach(const std::u16string& name, const
   std::filesystem::create_directories(files->folder_, ec);
   GuardLock guard(files->folder_);
   std::string otherKind;
-  *existedElsewhere = ScanOthers(files->folder_, true, &otherKind);
+  *existedElsewhere = ScanOthers(files->folder_, &otherKind);
   if (*existedElsewhere && otherKind != kind) {
     *error = ERROR_INVALID_HANDLE;
     return nullptr;
@@ -157,15 +157,6 @@ NamedFiles::~NamedFiles() {
   if (presence_.empty()) return;
   GuardLock guard(folder_);
   unlink(presence_.c_str());
-}
-
-bool NamedFiles::OthersPresent() const {
-  auto now = std::chrono::steady_clock::now();
-  if (now - checkedAt_ >= std::chrono::milliseconds(20)) {
-    othersCached_ = ScanOthers(folder_, false, nullptr);
-    checkedAt_ = now;
-  }
-  return othersCached_;
 }
 
 int NamedFiles::OpenFile(const char* leaf, DWORD* error) const {

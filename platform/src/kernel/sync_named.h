@@ -12,7 +12,6 @@
 
 #include "kobject.h"
 
-#include <chrono>
 #include <functional>
 #include <string>
 
@@ -31,9 +30,6 @@ class NamedFiles {
   static std::unique_ptr<NamedFiles> Attach(const std::u16string& name, const char* kind, bool openOnly,
                                             bool* existedElsewhere, const std::function<void(NamedFiles&)>& init,
                                             DWORD* error);
-  // Whether a live process other than this one has the name open. Cached
-  // briefly: the scheduler asks on every pass of a wait.
-  bool OthersPresent() const;
   // Opens (creating) a file of the folder with O_CLOEXEC; -1 with
   // ERROR_ACCESS_DENIED in `*error` (when given) on failure.
   int OpenFile(const char* leaf, DWORD* error = nullptr) const;
@@ -42,8 +38,6 @@ class NamedFiles {
  private:
   std::string folder_;
   std::string presence_;
-  mutable std::chrono::steady_clock::time_point checkedAt_{};
-  mutable bool othersCached_ = false;
 };
 
 // In-process namespace. Finds the live object of that name, or else makes one

@@ -17,7 +17,8 @@ class EventObject : public KObject {
   bool IsWaitable() const override { return true; }
   bool IsSignaled(ThreadKey me) const override;
   void OnAcquired(ThreadKey me) override;
-  bool IsExternal() const override { return files_ && files_->OthersPresent(); }
+  // A named one: any process may open the name and change it at any moment.
+  bool IsExternal() const override { return files_ != nullptr; }
   void WaitBegin(ThreadKey me) override { waiting_.push_back(me); }
   void WaitEnd(ThreadKey me) override;
 
@@ -52,7 +53,8 @@ class MutexObject : public KObject {
   bool IsWaitable() const override { return true; }
   bool IsSignaled(ThreadKey me) const override;
   void OnAcquired(ThreadKey me) override;
-  bool IsExternal() const override { return files_ && files_->OthersPresent(); }
+  // A named one: any process may open the name and change it at any moment.
+  bool IsExternal() const override { return files_ != nullptr; }
 
   // False when `me` does not own the mutex.
   bool ReleaseLocked(ThreadKey me);

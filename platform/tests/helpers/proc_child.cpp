@@ -4,6 +4,7 @@
 //   whoami        writes its command line, image path and current folder, one a line
 //   echo          copies its standard input to its standard output until the end
 //   wait <ms>     sleeps
+//   await <file>  runs, without waiting on the machine clock, until <file> exists
 //   exit <code>   ends with ExitProcess(<code>)
 //   debug <text>  writes <text> to the debugger output
 //   box <text>    shows a message box (OK and Cancel) and writes "answer=<n>"
@@ -18,6 +19,9 @@
 //   set <key> <value>  sets a machine setting
 //   start <line>  starts the program of <line>, keeps its handles without
 //                 waiting on them, and writes "pid=<its process id>"
+//   ready <event> <go> <ms>  opens the named events <event> and <go>, sets
+//                 <event> and waits <ms> on <go> on the machine clock; the
+//                 program's result is then 0 if <go> ended the wait, else 1
 // Without an exit step it returns 0 from main.
 #include <plat/machine.h>
 #include <windows.h>
@@ -76,6 +80,9 @@ int main() {
     } else if (step == "wait") {
       usleep(static_cast<useconds_t>(atoi(arg.c_str())) * 1000);
       ++i;
+    } else if (step == "await") {
+      while (GetFileAttributesW(argv[i + 1]) == INVALID_FILE_ATTRIBUTES) usleep(1000);
+      ++i;
     } else if (step == "debug") {
       OutputDebugStringA(arg.c_str());
       ++i;
@@ -123,6 +130,15 @@ int main() {
       if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 103;
       Put("pid=" + std::to_string(pi.dwProcessId) + "\n");
       ++i;
+    } else if (step == "ready") {
+      if (i + 3 >= argc) return 104;
+      HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[i + 1]);
+      HANDLE go = OpenEventW(SYNCHRONIZE, FALSE, argv[i + 2]);
+      if (!ready || !go || !SetEvent(ready)) return 105;
+      rc = WaitForSingleObject(go, static_cast<DWORD>(atoi(plat::Utf8(argv[i + 3]).c_str()))) == WAIT_OBJECT_0 ? 0 : 1;
+      CloseHandle(ready);
+      CloseHandle(go);
+      i += 3;
     } else if (step == "exit") {
       LocalFree(argv);
       ExitProcess(static_cast<UINT>(atoi(arg.c_str())));

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "proc_child_fixture.h"
@@ -26,6 +28,24 @@ class MachineClock : public testing::Test {
     plat::JournalClear();
   }
   void TearDown() override { plat::SetVirtualClock(false); }
+  // Starts the helper with `steps`; its handles are zero when it did not start.
+  PROCESS_INFORMATION StartChild(const std::u16string& steps) {
+    std::u16string line = u"\"" + exe_ + u"\" " + steps;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    EXPECT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    return pi;
+  }
+  // Ends a started helper that may still run and closes its handles.
+  static void EndChild(PROCESS_INFORMATION& pi) {
+    if (!pi.hProcess) return;
+    TerminateProcess(pi.hProcess, 1);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    pi = {};
+  }
   std::u16string exe_;
 };
 
@@ -75,11 +95,8 @@ TEST_F(MachineClock, AWaitOnAnotherProcessEndsWithItOrTimesOutOnTheMachineClock)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.timeout);
-    std::u16string line = u"\"" + exe_ + u"\" sleep " + plat::Utf16(std::to_string(c.childSleep));
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    PROCESS_INFORMATION pi = StartChild(u"sleep " + plat::Utf16(std::to_string(c.childSleep)));
+    ASSERT_TRUE(pi.hProcess);
     const ULONGLONG before = GetTickCount64();
     EXPECT_EQ(WaitForSingleObject(pi.hProcess, c.timeout), c.result);
     const ULONGLONG elapsed = GetTickCount64() - before;
@@ -89,22 +106,16 @@ TEST_F(MachineClock, AWaitOnAnotherProcessEndsWithItOrTimesOutOnTheMachineClock)
       EXPECT_LT(elapsed, c.timeout);
     } else {
       EXPECT_EQ(elapsed, c.elapsed);
-      TerminateProcess(pi.hProcess, 1);
-      WaitForSingleObject(pi.hProcess, INFINITE);
     }
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
+    EndChild(pi);
   }
 }
 
 // A process whose first thread ended runs on while another thread does: its
 // waiters wait for its last thread, on the machine clock.
 TEST_F(MachineClock, AProcessWhoseFirstThreadEndedRunsUntilItsLastThreadEnds) {
-  std::u16string line = u"\"" + exe_ + u"\" last 5000 7";
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  PROCESS_INFORMATION pi = StartChild(u"last 5000 7");
+  ASSERT_TRUE(pi.hProcess);
   const ULONGLONG before = GetTickCount64();
   EXPECT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
   const ULONGLONG elapsed = GetTickCount64() - before;
@@ -113,8 +124,7 @@ TEST_F(MachineClock, AProcessWhoseFirstThreadEndedRunsUntilItsLastThreadEnds) {
   DWORD code = 0;
   EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
   EXPECT_EQ(code, 7u);
-  CloseHandle(pi.hProcess);
-  CloseHandle(pi.hThread);
+  EndChild(pi);
 }
 
 // Holds the thread it is sent to for 600 ms of real time, as a loaded machine
@@ -154,19 +164,17 @@ TEST_F(MachineClock, AWaitersProcessEndSeenLateStillComesBeforeAJump) {
     SCOPED_TRACE(sleeper ? "another program sleeps meanwhile" : "no other program");
     PROCESS_INFORMATION other{};
     if (sleeper) {
-      std::u16string line = u"\"" + exe_ + u"\" sleep 3600000 exit 0";
-      STARTUPINFOW si{};
-      si.cb = sizeof si;
-      ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &other));
+      other = StartChild(u"sleep 3600000 exit 0");
+      ASSERT_TRUE(other.hProcess);
       // It is asleep by now: its hour is the machine's next deadline.
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
-    // The child runs for 100 ms of real time and ends by itself.
-    std::u16string line = u"\"" + exe_ + u"\" wait 100 exit 3";
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    // The child runs until a file appears and then ends by itself: it cannot
+    // end before the watcher is held, nor move the clock before it ends.
+    const std::string endFile = plat::MachineRoot() + "/c/Tools/end";
+    std::filesystem::remove(endFile);
+    PROCESS_INFORMATION pi = StartChild(u"await C:\\Tools\\end exit 3");
+    ASSERT_TRUE(pi.hProcess);
     Watcher w{pi.hProcess, CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     HANDLE watcher = CreateThread(nullptr, 0, WatchForTheEnd, &w, 0, nullptr);
     ASSERT_TRUE(watcher);
@@ -176,6 +184,7 @@ TEST_F(MachineClock, AWaitersProcessEndSeenLateStillComesBeforeAJump) {
     g_held.store(false);
     ASSERT_EQ(syscall(SYS_tgkill, getpid(), w.tid.load(), SIGUSR2), 0);
     while (!g_held.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::ofstream(endFile).put('\n');  // the child ends while the watcher is held
     const ULONGLONG start = GetTickCount64();
     EXPECT_EQ(WaitForSingleObject(w.seen, 60000), WAIT_OBJECT_0);
     EXPECT_LT(GetTickCount64() - start, 60000u);
@@ -183,18 +192,104 @@ TEST_F(MachineClock, AWaitersProcessEndSeenLateStillComesBeforeAJump) {
     DWORD code = 0;
     EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
     EXPECT_EQ(code, 3u);
-    if (sleeper) {
-      TerminateProcess(other.hProcess, 0);
-      WaitForSingleObject(other.hProcess, INFINITE);
-      CloseHandle(other.hProcess);
-      CloseHandle(other.hThread);
-    }
+    EndChild(other);
     CloseHandle(watcher);
     CloseHandle(w.seen);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
+    EndChild(pi);
   }
   sigaction(SIGUSR2, &before, nullptr);
+}
+
+// Stops a process and waits until it is stopped.
+void Stop(DWORD pid) {
+  ASSERT_EQ(kill(static_cast<pid_t>(pid), SIGSTOP), 0);
+  const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+  for (;;) {
+    std::string line;
+    std::getline(std::ifstream(stat), line);
+    const size_t name = line.rfind(')');
+    if (name == std::string::npos || name + 2 >= line.size() || line[name + 2] == 'T') return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// A program blocked reading its input, whose input ends while it cannot run
+// (a loaded machine may leave it unscheduled; here it is stopped): the end is
+// on its way to it, so no process may move the clock past it, and the wait
+// for the program's end ends with it, not at its time-out.
+TEST_F(MachineClock, AReaderWhoseInputEndedWhileItCouldNotRunIsNotJumpedPast) {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE inRead = nullptr, inWrite = nullptr;
+  ASSERT_TRUE(CreatePipe(&inRead, &inWrite, &sa, 0));
+  SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
+  std::u16string line = u"\"" + exe_ + u"\" echo exit 3";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = inRead;
+  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi));
+  CloseHandle(inRead);
+  // It reads by now; stopped, its input ends.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Stop(pi.dwProcessId);
+  CloseHandle(inWrite);
+  std::thread resume([pid = pi.dwProcessId] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    kill(static_cast<pid_t>(pid), SIGCONT);
+  });
+  const ULONGLONG start = GetTickCount64();
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
+  EXPECT_LT(GetTickCount64() - start, 60000u);
+  resume.join();
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+  EXPECT_EQ(code, 3u);
+  EndChild(pi);
+}
+
+// The usual handshake of a program and the one it starts: the starter makes
+// two named events, starts the program and waits for its "ready"; the program
+// opens both, sets "ready" and waits ten seconds for "go", which the starter
+// sets as soon as its own wait ends. The starter's wait began while nobody
+// else had the name open: it must still be woken by the program's "ready"
+// before any process moves the clock. Nothing on the machine sleeps less than
+// the program's ten seconds, so no wait may run out, however long the
+// starter's own time-out and whether or not another program sleeps meanwhile.
+TEST_F(MachineClock, AWaitBegunBeforeAnotherProcessOpenedTheEventEndsWithItsSignal) {
+  struct Case {
+    DWORD timeout;
+    bool sleeper;
+  } cases[] = {
+      {20000, false},
+      {7200000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sleeper ? "another program sleeps meanwhile" : "no other program");
+    PROCESS_INFORMATION other{};
+    if (c.sleeper) {
+      other = StartChild(u"sleep 3600000 exit 0");
+      ASSERT_TRUE(other.hProcess);
+    }
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, u"ChildReady");
+    HANDLE go = CreateEventW(nullptr, FALSE, FALSE, u"ChildGo");
+    ASSERT_TRUE(ready && go);
+    PROCESS_INFORMATION pi = StartChild(u"ready ChildReady ChildGo 10000");
+    ASSERT_TRUE(pi.hProcess);
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(WaitForSingleObject(ready, c.timeout), WAIT_OBJECT_0);
+    EXPECT_LT(GetTickCount64() - start, 10000u) << "the clock moved past the program's ready";
+    EXPECT_TRUE(SetEvent(go));
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, INFINITE), WAIT_OBJECT_0);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+    EXPECT_EQ(code, 0u) << "the program's wait for go ran out";
+    EndChild(pi);
+    CloseHandle(go);
+    CloseHandle(ready);
+    EndChild(other);
+  }
 }
 
 }  // namespace

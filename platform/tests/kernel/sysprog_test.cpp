@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "proc_child_fixture.h"
+#include "real_time.h"
 
 namespace {
 
@@ -239,6 +240,8 @@ TEST_F(Batches, ALineItDoesNotKnowStopsTheBatchAndIsJournalled) {
 TEST_F(Batches, SelfDeleteBatchWaitsForItsProgramThenRemovesItAndItself) {
   // The uninstaller's program runs, starts its batch hidden and ends a while
   // later; the batch outlives it.
+  plat::test::WaitsInRealTime("the batch loops without waiting while the program sleeps, and a running process "
+                              "holds the machine clock");
   const std::u16string program = proc_child::Install("Remover", "remover.exe");
   const std::u16string batch = temp_ + u"DelSelf.bat";
   const std::string p = plat::Utf8(program), b = plat::Utf8(batch);

@@ -15,6 +15,7 @@
 #include "devices_fixture.h"
 #include "net_search.h"
 #include "net_search_fixture.h"
+#include "real_time.h"
 #include "tcp_ports.h"
 #include "whole_wizard_fixture.h"
 
@@ -33,6 +34,8 @@ size_t CountFrom(const std::vector<plat::JournalEntry>& traces, const std::strin
 constexpr char kStartPass[] = "Start IPV4 Search.....\r\n";
 
 TEST_F(WholeWizardTest, UsbPrinterPluggedInIsInstalledThroughTheInstallPage) {
+  plat::test::WaitsInRealTime("the network search's pauses of 100 ms go on while the install thread works, and on a "
+                              "loaded machine its work, which holds the machine clock, can outlast a pause");
   EnterPc();
   plat::SetPrinterScript(u"P1", {});
   plat::JournalClear();
