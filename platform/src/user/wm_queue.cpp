@@ -427,7 +427,7 @@ bool WaitServingSends(const std::function<bool()>& ready, int fd, uint64_t holdM
   auto mine = MyQueue();
   // A wait on a descriptor polls it instead of waiting for a notification: a
   // message sent to this thread meanwhile is told by the thread's eventfd.
-  const int wake = ThreadWakeFd();
+  const int wake = fd >= 0 ? ThreadWakeFd() : -1;
   struct Watch {
     QueueState* q;
     int previous;
@@ -467,7 +467,7 @@ bool WaitServingSends(const std::function<bool()>& ready, int fd, uint64_t holdM
   extra.hold = holdMs;
   const uint64_t start = ClockNowMs();
   for (;;) {
-    if (fd >= 0) {
+    if (wake >= 0) {
       uint64_t count;
       ssize_t n = read(wake, &count, sizeof count);
       (void)n;  // nothing to read: nothing happened
