@@ -194,8 +194,25 @@ bool WriteBytes(int fd, const void* data, size_t size) {
 // the caller closes the connection (it gave up or ended), so that a window
 // whose thread never takes it holds no thread here for longer than its caller.
 void ServeConnection(int fd) {
+  // While it carries out a call, the serving thread counts on the machine's
+  // clock as a thread of the program does, so that the clock moves past
+  // neither the call nor its answer on its way back.
+  struct Counted {
+    bool on;
+    explicit Counted(bool counted) : on(counted) {
+      if (!on) return;
+      SchedThreadStarted();
+      SchedAdoptThread(true);
+    }
+    ~Counted() {
+      if (!on) return;
+      SchedAdoptThread(false);
+      SchedThreadEnded();
+    }
+  };
   Frame f;
   while (ReadFrame(fd, &f)) {
+    Counted counted(Answered(f.kind));
     HWND hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(f.hwnd));
     WindowRef w = Get(hwnd);
     int64_t result = 0;
