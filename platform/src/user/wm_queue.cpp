@@ -253,14 +253,14 @@ LRESULT SendToThread(ThreadKey thread, const SentRef& s, DWORD timeoutMs, bool* 
 
 // Sends a message to a window of another thread of this process.
 LRESULT SendAcrossThreads(const WindowRef& w, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeoutMs,
-                          bool* timedOut, bool noReply) {
+                          bool* timedOut, bool noReply, int caller = -1) {
   auto s = std::make_shared<Sent>();
   s->hwnd = w->hwnd;
   s->msg = msg;
   s->wParam = wParam;
   s->lParam = lParam;
   s->noReply = noReply;
-  return SendToThread(w->thread, s, timeoutMs, timedOut);
+  return SendToThread(w->thread, s, timeoutMs, timedOut, caller);
 }
 
 // Finds the next message for GetMessage / PeekMessage. Returns false when
@@ -415,12 +415,7 @@ LRESULT SendAction(ThreadKey thread, std::function<LRESULT()> action, int caller
 }
 
 LRESULT SendForCaller(const WindowRef& w, UINT msg, WPARAM wParam, LPARAM lParam, int caller) {
-  auto s = std::make_shared<Sent>();
-  s->hwnd = w->hwnd;
-  s->msg = msg;
-  s->wParam = wParam;
-  s->lParam = lParam;
-  return SendToThread(w->thread, s, INFINITE, nullptr, caller);
+  return SendAcrossThreads(w, msg, wParam, lParam, INFINITE, nullptr, false, caller);
 }
 
 bool WaitServingSends(const std::function<bool()>& ready, int fd, uint64_t holdMs, DWORD timeoutMs) {
