@@ -5,6 +5,10 @@
 // Queue state is guarded by the scheduler lock, so that the wait primitive
 // can test a queue for readiness; the window lock may be taken before the
 // scheduler lock, never after it.
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <deque>
 #include <unordered_map>
@@ -28,6 +32,7 @@ struct Sent {
   LRESULT result = 0;
   bool done = false;
   bool noReply = false;
+  int senderWake = -1;  // the sender's eventfd while it waits on a descriptor: written when done
 };
 using SentRef = std::shared_ptr<Sent>;
 
@@ -53,6 +58,9 @@ struct QueueState {
   HWND focus = nullptr;
   HWND active = nullptr;
   HWND capture = nullptr;
+  // While the thread waits on a descriptor (an answer from another process):
+  // an eventfd written when a message is sent to it, which ends that wait.
+  int sendWakeFd = -1;
 };
 
 namespace {
@@ -60,6 +68,26 @@ namespace {
 std::unordered_map<ThreadKey, std::shared_ptr<QueueState>>& Queues() {
   static auto* m = new std::unordered_map<ThreadKey, std::shared_ptr<QueueState>>;
   return *m;
+}
+
+// The calling thread's eventfd, which ends its waits on a descriptor early
+// (a message sent to it, a message it sent done).
+int ThreadWakeFd() {
+  struct WakeFd {
+    int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    ~WakeFd() {
+      if (fd >= 0) close(fd);
+    }
+  };
+  thread_local WakeFd wake;
+  return wake.fd;
+}
+
+void WakeLocked(int fd) {
+  if (fd < 0) return;
+  const uint64_t one = 1;
+  ssize_t n = write(fd, &one, sizeof one);
+  (void)n;  // a counter already set stays set: the wake is not lost
 }
 
 // Ends the calling thread's queue when the thread ends: pending senders are
@@ -72,7 +100,10 @@ struct QueueReaper {
     auto it = Queues().find(key);
     if (it == Queues().end()) return;
     it->second->alive = false;
-    for (auto& s : it->second->sent) s->done = true;
+    for (auto& s : it->second->sent) {
+      s->done = true;
+      WakeLocked(s->senderWake);
+    }
     it->second->sent.clear();
     Queues().erase(it);
     NotifyLocked();
@@ -196,55 +227,40 @@ bool IsSyncOnly(UINT msg) {
 }
 
 // Hands `s` to another thread of this process and, unless it wants no reply,
-// waits for its result, serving messages sent to this thread meanwhile.
-LRESULT SendToThread(ThreadKey thread, const SentRef& s, DWORD timeoutMs, bool* timedOut) {
+// waits for its result, serving messages sent to this thread meanwhile. A
+// `caller` descriptor that turns readable (the connection of another process's
+// caller, closed when it gave up or ended) ends the wait early: the message
+// stays queued and is still carried out.
+LRESULT SendToThread(ThreadKey thread, const SentRef& s, DWORD timeoutMs, bool* timedOut, int caller = -1) {
   auto target = QueueOf(thread, false);
   if (!target) return 0;
   {
     std::lock_guard<std::mutex> g(SchedLock());
     if (!target->alive) return 0;
+    if (caller >= 0) s->senderWake = ThreadWakeFd();
     target->sent.push_back(s);
+    WakeLocked(target->sendWakeFd);
     NotifyLocked();
   }
   if (s->noReply) return 0;
-  auto mine = MyQueue();
-  const uint64_t start = ClockNowMs();
-  for (;;) {
-    ProcessIncomingSends();
-    {
-      std::lock_guard<std::mutex> g(SchedLock());
-      if (s->done) return s->result;
-    }
-    DWORD wait = INFINITE;
-    if (timeoutMs != INFINITE) {
-      uint64_t now = ClockNowMs();
-      if (now - start >= timeoutMs) {
-        if (timedOut) *timedOut = true;
-        return 0;
-      }
-      wait = static_cast<DWORD>(timeoutMs - (now - start));
-    }
-    struct SendWait : WaitExtra {
-      Sent* s;
-      QueueState* q;
-      bool Ready() override { return s->done || !q->sent.empty(); }
-    } extra;
-    extra.s = s.get();
-    extra.q = mine.get();
-    WaitObjects(nullptr, 0, false, wait, &extra);
-  }
+  const bool answered = WaitServingSends([&s] { return s->done; }, caller, 0, timeoutMs);
+  std::lock_guard<std::mutex> g(SchedLock());
+  s->senderWake = -1;  // a message still queued wakes nobody when it is done
+  if (s->done) return s->result;
+  if (!answered && timedOut) *timedOut = true;
+  return 0;
 }
 
 // Sends a message to a window of another thread of this process.
 LRESULT SendAcrossThreads(const WindowRef& w, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeoutMs,
-                          bool* timedOut, bool noReply) {
+                          bool* timedOut, bool noReply, int caller = -1) {
   auto s = std::make_shared<Sent>();
   s->hwnd = w->hwnd;
   s->msg = msg;
   s->wParam = wParam;
   s->lParam = lParam;
   s->noReply = noReply;
-  return SendToThread(w->thread, s, timeoutMs, timedOut);
+  return SendToThread(w->thread, s, timeoutMs, timedOut, caller);
 }
 
 // Finds the next message for GetMessage / PeekMessage. Returns false when
@@ -392,10 +408,79 @@ bool PostAction(ThreadKey thread, std::function<void()> action) {
   return true;
 }
 
-LRESULT SendAction(ThreadKey thread, std::function<LRESULT()> action) {
+LRESULT SendAction(ThreadKey thread, std::function<LRESULT()> action, int caller) {
   auto s = std::make_shared<Sent>();
   s->action = std::move(action);
-  return SendToThread(thread, s, INFINITE, nullptr);
+  return SendToThread(thread, s, INFINITE, nullptr, caller);
+}
+
+LRESULT SendForCaller(const WindowRef& w, UINT msg, WPARAM wParam, LPARAM lParam, int caller) {
+  return SendAcrossThreads(w, msg, wParam, lParam, INFINITE, nullptr, false, caller);
+}
+
+bool WaitServingSends(const std::function<bool()>& ready, int fd, uint64_t holdMs, DWORD timeoutMs) {
+  auto mine = MyQueue();
+  // A wait on a descriptor polls it instead of waiting for a notification: a
+  // message sent to this thread meanwhile is told by the thread's eventfd.
+  const int wake = fd >= 0 ? ThreadWakeFd() : -1;
+  struct Watch {
+    QueueState* q;
+    int previous;
+    Watch(QueueState* queue, int fd, int wake) : q(queue) {
+      std::lock_guard<std::mutex> g(SchedLock());
+      previous = q->sendWakeFd;
+      if (fd >= 0) q->sendWakeFd = wake;
+    }
+    ~Watch() {
+      std::lock_guard<std::mutex> g(SchedLock());
+      q->sendWakeFd = previous;
+    }
+  } watch(mine.get(), fd, wake);
+  struct SendWait : WaitExtra {
+    const std::function<bool()>* ready = nullptr;
+    QueueState* q = nullptr;
+    int fd = -1;
+    int wake = -1;
+    uint64_t hold = 0;
+    bool Readable() const {
+      pollfd p{fd, POLLIN, 0};
+      return fd >= 0 && poll(&p, 1, 0) > 0;
+    }
+    bool Ready() override { return (*ready)() || !q->sent.empty() || Readable(); }
+    int PollFds(int* fds) override {
+      if (fd < 0) return 0;
+      fds[0] = fd;
+      fds[1] = wake;
+      return wake >= 0 ? 2 : 1;
+    }
+    uint64_t ClockHoldMs() override { return hold; }
+  } extra;
+  extra.ready = &ready;
+  extra.q = mine.get();
+  extra.fd = fd;
+  extra.wake = wake;
+  extra.hold = holdMs;
+  const uint64_t start = ClockNowMs();
+  for (;;) {
+    if (wake >= 0) {
+      uint64_t count;
+      ssize_t n = read(wake, &count, sizeof count);
+      (void)n;  // nothing to read: nothing happened
+    }
+    ProcessIncomingSends();
+    {
+      std::lock_guard<std::mutex> g(SchedLock());
+      if (ready()) return true;
+    }
+    if (extra.Readable()) return true;
+    DWORD wait = INFINITE;
+    if (timeoutMs != INFINITE) {
+      uint64_t now = ClockNowMs();
+      if (now - start >= timeoutMs) return false;
+      wait = static_cast<DWORD>(timeoutMs - (now - start));
+    }
+    WaitObjects(nullptr, 0, false, wait, &extra);
+  }
 }
 
 void PurgeWindowMessages(ThreadKey thread, HWND hwnd) {
@@ -490,6 +575,7 @@ bool ProcessIncomingSends() {
     if (!s->done) {
       s->result = r;
       s->done = true;
+      WakeLocked(s->senderWake);
     }
     NotifyLocked();
   }
@@ -532,9 +618,10 @@ LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   WindowRef w = Get(hwnd);
   if (!w) {
     RemoteWindow r;
-    if (hwnd && RemoteLookup(hwnd, &r)) return RemoteSend(hwnd, msg, wParam, lParam);
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
+    LRESULT v = 0;
+    if (hwnd && RemoteLookup(hwnd, &r)) RemoteSend(hwnd, msg, wParam, lParam, INFINITE, &v);
+    else SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return v;
   }
   if (IsOwnThread(w)) return CallProc(w, msg, wParam, lParam);
   return SendAcrossThreads(w, msg, wParam, lParam, INFINITE, nullptr, false);
@@ -566,7 +653,8 @@ LRESULT WINAPI SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
   if (!w) {
     RemoteWindow r;
     if (hwnd && RemoteLookup(hwnd, &r)) {
-      LRESULT v = RemoteSend(hwnd, msg, wParam, lParam);
+      LRESULT v = 0;
+      if (!RemoteSend(hwnd, msg, wParam, lParam, timeout, &v)) return 0;
       if (result) *result = static_cast<DWORD_PTR>(v);
       return 1;
     }

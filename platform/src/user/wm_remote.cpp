@@ -14,8 +14,12 @@
 // Sending works for messages whose parameters are plain numbers. Sent
 // messages and ShowWindow are carried out by the window's thread before the
 // caller goes on: a program that shows another one's window and ends has had
-// its way before anybody else acts on the window.
+// its way before anybody else acts on the window. The caller waits as long
+// as the window takes (SendMessageTimeout bounds it), serving what is sent to
+// its own windows meanwhile, and no lock of this layer is held while it
+// waits; a post never waits.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -72,7 +76,12 @@ struct Listener {
   int fd = -1;
 };
 std::map<std::string, Listener> g_listeners;  // windows folder -> listener
-std::map<DWORD, int> g_connections;  // pid -> connected socket
+// Connections to other processes' sockets, by socket file: the one that
+// carries posts, and those of calls that wait for an answer, kept between
+// calls. Their lock is held for no wait on another process.
+std::mutex g_connectionLock;
+std::map<std::string, int> g_postConnections;
+std::multimap<std::string, int> g_idleCalls;
 bool g_atexit = false;
 // Handle values come in blocks taken from the machine's counter; a block is
 // taken again when the machine changes, since processes of the new machine
@@ -180,9 +189,30 @@ bool WriteBytes(int fd, const void* data, size_t size) {
   return true;
 }
 
+// Carries out the frames of one connection in turn. A sent message or
+// ShowWindow is done by the window's thread; the wait for it ends early when
+// the caller closes the connection (it gave up or ended), so that a window
+// whose thread never takes it holds no thread here for longer than its caller.
 void ServeConnection(int fd) {
+  // While it carries out a call, the serving thread counts on the machine's
+  // clock as a thread of the program does, so that the clock moves past
+  // neither the call nor its answer on its way back.
+  struct Counted {
+    bool on;
+    explicit Counted(bool counted) : on(counted) {
+      if (!on) return;
+      SchedThreadStarted();
+      SchedAdoptThread(true);
+    }
+    ~Counted() {
+      if (!on) return;
+      SchedAdoptThread(false);
+      SchedThreadEnded();
+    }
+  };
   Frame f;
   while (ReadFrame(fd, &f)) {
+    Counted counted(Answered(f.kind));
     HWND hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(f.hwnd));
     WindowRef w = Get(hwnd);
     int64_t result = 0;
@@ -191,12 +221,12 @@ void ServeConnection(int fd) {
         case kPost: PostToThread(w->thread, hwnd, f.msg, static_cast<WPARAM>(f.wParam), static_cast<LPARAM>(f.lParam)); break;
         case kShow: {
           int cmd = static_cast<int>(f.wParam);
-          result = SendAction(w->thread, [hwnd, cmd] { return static_cast<LRESULT>(ShowWindow(hwnd, cmd)); });
+          result = SendAction(w->thread, [hwnd, cmd] { return static_cast<LRESULT>(ShowWindow(hwnd, cmd)); }, fd);
           break;
         }
         case kForeground: PostAction(w->thread, [hwnd] { ActivateBroughtForward(hwnd); }); break;
         case kSend:
-          result = SendMessageW(hwnd, f.msg, static_cast<WPARAM>(f.wParam), static_cast<LPARAM>(f.lParam));
+          result = SendForCaller(w, f.msg, static_cast<WPARAM>(f.wParam), static_cast<LPARAM>(f.lParam), fd);
           break;
         default: break;
       }
@@ -221,7 +251,7 @@ void StartListenerLocked() {
   sockaddr_un addr;
   socklen_t len = SocketAddress(static_cast<DWORD>(getpid()), &addr);
   unlink(file.c_str());  // left by a dead process of this pid
-  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(fd, 16) != 0 || stat(file.c_str(), &st) != 0) {
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(fd, SOMAXCONN) != 0 || stat(file.c_str(), &st) != 0) {
     close(fd);
     return;
   }
@@ -280,9 +310,8 @@ std::string OneLine(const std::u16string& s) {
   return u;
 }
 
-int ConnectTo(DWORD pid) {
-  auto it = g_connections.find(pid);
-  if (it != g_connections.end()) return it->second;
+// A new connection to the socket of process `pid`, or -1.
+int Connect(DWORD pid) {
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   sockaddr_un addr;
@@ -291,13 +320,130 @@ int ConnectTo(DWORD pid) {
     close(fd);
     return -1;
   }
-  timeval tv{10, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  g_connections[pid] = fd;
   return fd;
 }
 
-bool Deliver(HWND hwnd, FrameKind kind, UINT msg, WPARAM wParam, LPARAM lParam, int64_t* result) {
+// Posts and bring-forwards to a process travel over one connection, which
+// keeps them in the order they were made; each is written without waiting.
+bool PostFrame(DWORD pid, const Frame& f) {
+  const std::string key = SocketFile(pid);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    bool have;
+    {
+      std::lock_guard<std::mutex> g(g_connectionLock);
+      have = g_postConnections.count(key) != 0;
+    }
+    // A connection is made before the lock is taken: no post waits on it.
+    const int fresh = have ? -1 : Connect(pid);
+    if (!have && fresh < 0) break;
+    std::lock_guard<std::mutex> g(g_connectionLock);
+    auto it = g_postConnections.find(key);
+    if (it == g_postConnections.end()) {
+      if (fresh < 0) continue;  // closed by another thread meanwhile: connect again
+      it = g_postConnections.emplace(key, fresh).first;
+    } else if (fresh >= 0) {
+      close(fresh);  // another thread connected first
+    }
+    const int fd = it->second;
+    // A stream socket takes a frame this small whole or not at all.
+    ssize_t n = send(fd, &f, sizeof f, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n == static_cast<ssize_t>(sizeof f)) return true;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // The other process takes none of its posts: its queue is full.
+      SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+      return false;
+    }
+    if (n > 0 && WriteBytes(fd, reinterpret_cast<const char*>(&f) + n, sizeof f - static_cast<size_t>(n))) return true;
+    close(fd);  // a connection to a process gone, or to a socket file made again: connect anew once
+    g_postConnections.erase(it);
+  }
+  SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return false;
+}
+
+// A connection for one call that waits for its answer: one kept from an
+// earlier call, else a new one. A call holds its connection to itself until
+// the answer is read, so that no call waits behind another, and a call made
+// while serving a message sent back from that process has its own.
+int TakeCallConnection(const std::string& key, DWORD pid, bool* kept) {
+  {
+    std::lock_guard<std::mutex> g(g_connectionLock);
+    for (auto it = g_idleCalls.find(key); it != g_idleCalls.end() && it->first == key; it = g_idleCalls.erase(it)) {
+      // A kept connection carries nothing between calls: one that can be
+      // read has been closed by its process.
+      pollfd p{it->second, POLLIN, 0};
+      if (poll(&p, 1, 0) == 0) {
+        const int fd = it->second;
+        g_idleCalls.erase(it);
+        *kept = true;
+        return fd;
+      }
+      close(it->second);
+    }
+  }
+  *kept = false;
+  return Connect(pid);
+}
+
+void KeepCallConnection(const std::string& key, int fd) {
+  std::lock_guard<std::mutex> g(g_connectionLock);
+  g_idleCalls.emplace(key, fd);
+}
+
+// Writes `f` for a call and waits for its answer, on the machine clock, for
+// as long as the window takes or `timeoutMs`, serving what is sent to this
+// thread meanwhile. A frame is written again only on a kept connection that
+// took nothing (its process or socket file is gone); once written, it is
+// never written again, so that no message is carried out twice.
+bool Call(DWORD pid, const Frame& f, DWORD timeoutMs, int64_t* result) {
+  const std::string key = SocketFile(pid);
+  bool kept = false;
+  int fd = TakeCallConnection(key, pid, &kept);
+  if (fd >= 0 && !WriteBytes(fd, &f, sizeof f)) {
+    // A frame not written whole is read by nobody.
+    close(fd);
+    fd = -1;
+    if (kept) {
+      fd = Connect(pid);
+      if (fd >= 0 && !WriteBytes(fd, &f, sizeof f)) {
+        close(fd);
+        fd = -1;
+      }
+    }
+  }
+  if (fd < 0) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  // The answer's wait keeps the clock as a socket receive does, so that an
+  // answer on its way is not overtaken by a jump.
+  if (!WaitServingSends([] { return false; }, fd, SocketQuietMs(), timeoutMs)) {
+    close(fd);  // the answer, when it comes, goes nowhere
+    SetLastError(ERROR_TIMEOUT);
+    return false;
+  }
+  int64_t v = 0;
+  size_t got = 0;
+  auto* p = reinterpret_cast<char*>(&v);
+  while (got < sizeof v) {
+    ssize_t n = recv(fd, p + got, sizeof v - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  if (got != sizeof v) {
+    // The process ended, and its window with it, before it answered.
+    close(fd);
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  KeepCallConnection(key, fd);
+  if (result) *result = v;
+  return true;
+}
+
+bool Deliver(HWND hwnd, FrameKind kind, UINT msg, WPARAM wParam, LPARAM lParam, int64_t* result,
+             DWORD timeoutMs = INFINITE) {
   RemoteWindow r;
   if (!RemoteLookup(hwnd, &r)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -305,30 +451,8 @@ bool Deliver(HWND hwnd, FrameKind kind, UINT msg, WPARAM wParam, LPARAM lParam, 
   }
   Frame f{kind, msg, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(hwnd)), static_cast<uint64_t>(wParam),
           static_cast<int64_t>(lParam)};
-  std::lock_guard<std::mutex> g(g_lock);
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    int fd = ConnectTo(r.pid);
-    if (fd < 0) break;
-    if (WriteBytes(fd, &f, sizeof f)) {
-      if (!Answered(kind)) return true;
-      int64_t v = 0;
-      size_t got = 0;
-      auto* p = reinterpret_cast<char*>(&v);
-      while (got < sizeof v) {
-        ssize_t n = read(fd, p + got, sizeof v - got);
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-      }
-      if (got == sizeof v) {
-        if (result) *result = v;
-        return true;
-      }
-    }
-    close(fd);  // the connection broke: reconnect once
-    g_connections.erase(r.pid);
-  }
-  SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-  return false;
+  if (!Answered(kind)) return PostFrame(r.pid, f);
+  return Call(r.pid, f, timeoutMs, result);
 }
 
 }  // namespace
@@ -454,15 +578,17 @@ BOOL RemotePost(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return Deliver(hwnd, kPost, msg, wParam, lParam, nullptr) ? TRUE : FALSE;
 }
 
-LRESULT RemoteSend(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+bool RemoteSend(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeoutMs, LRESULT* result) {
+  *result = 0;
   // Parameters that point into this process mean nothing in another one.
   if (msg == WM_SETTEXT || msg == WM_GETTEXT || msg == WM_NOTIFY || msg == 0x004A /* WM_COPYDATA */ || msg == WM_HELP) {
     SetLastError(ERROR_ACCESS_DENIED);
-    return 0;
+    return false;
   }
   int64_t v = 0;
-  Deliver(hwnd, kSend, msg, wParam, lParam, &v);
-  return static_cast<LRESULT>(v);
+  if (!Deliver(hwnd, kSend, msg, wParam, lParam, &v, timeoutMs)) return false;
+  *result = static_cast<LRESULT>(v);
+  return true;
 }
 
 BOOL RemoteShow(HWND hwnd, int cmd) {

@@ -571,21 +571,28 @@ HWND WINAPI SetParent(HWND child, HWND newParent) {
     p = GetOrFail(newParent);
     if (!p) return nullptr;
   }
-  WmGuard g(WmLock());
-  HWND old = w->parent;
-  bool wasTop = !w->parent;
-  RemoveFrom(SiblingList(w), child);
-  w->parent = newParent;
-  if (p) {
-    p->children.insert(p->children.begin(), child);
-    w->style |= WS_CHILD;
-    w->style &= ~WS_POPUP;
-  } else {
-    InsertTopLevel(child, (w->exStyle & WS_EX_TOPMOST) != 0);
-    w->style &= ~WS_CHILD;
+  HWND old;
+  bool wasTop;
+  {
+    WmGuard g(WmLock());
+    old = w->parent;
+    wasTop = !w->parent;
+    RemoveFrom(SiblingList(w), child);
+    w->parent = newParent;
+    if (p) {
+      p->children.insert(p->children.begin(), child);
+      w->style |= WS_CHILD;
+      w->style &= ~WS_POPUP;
+    } else {
+      InsertTopLevel(child, (w->exStyle & WS_EX_TOPMOST) != 0);
+      w->style &= ~WS_CHILD;
+    }
+    if (wasTop && p) RemoteUnregister(child);
+    if (!p) RemoteRegister(child);
   }
-  if (wasTop && p) RemoteUnregister(child);
-  if (!p) RemoteRegister(child);
+  // A window that is no longer a root draws into its new root's buffer: its
+  // own is given back.
+  if (wasTop && p) plat::gdi::DropWindowSurface(child);
   return old;
 }
 

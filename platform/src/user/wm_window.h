@@ -175,8 +175,21 @@ bool PostToThread(ThreadKey thread, HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
 bool PostAction(ThreadKey thread, std::function<void()> action);
 // Runs `action` on another thread of this process as a sent message is run,
 // and waits for its result, serving messages sent to the caller meanwhile;
-// 0 when the thread has no queue or ends first.
-LRESULT SendAction(ThreadKey thread, std::function<LRESULT()> action);
+// 0 when the thread has no queue or ends first. A `caller` descriptor (the
+// connection a call of another process came on) that turns readable, the
+// caller having given up or ended, ends the wait with 0; the action is still
+// carried out.
+LRESULT SendAction(ThreadKey thread, std::function<LRESULT()> action, int caller = -1);
+// Sends a message that came from another process on the connection `caller`
+// to a window of this process, as SendAction carries out an action.
+LRESULT SendForCaller(const WindowRef& w, UINT msg, WPARAM wParam, LPARAM lParam, int caller);
+// Waits until `ready` holds (asked with the scheduler lock held) or `fd`
+// (unless -1) can be read, serving the messages sent to this thread
+// meanwhile, as a thread waiting in SendMessage does; posted messages wait.
+// The wait keeps the virtual clock for `holdMs` real milliseconds first (an
+// answer on its way from another process; 0: none). False when `timeoutMs`
+// of the machine clock ran out first.
+bool WaitServingSends(const std::function<bool()>& ready, int fd, uint64_t holdMs, DWORD timeoutMs);
 void PurgeWindowMessages(ThreadKey thread, HWND hwnd);
 void KillWindowTimers(ThreadKey thread, HWND hwnd);
 void PaintStateChanged(ThreadKey thread, int delta);
@@ -245,7 +258,11 @@ struct RemoteWindow {
 bool RemoteLookup(HWND hwnd, RemoteWindow* out);
 std::vector<RemoteWindow> RemoteWindows();  // windows of other live processes
 BOOL RemotePost(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-LRESULT RemoteSend(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Sends to a window of another process and waits for its answer for up to
+// `timeoutMs` of the machine clock (INFINITE: as long as the window takes);
+// false with the thread's last error set when it could not be had.
+// (ERROR_TIMEOUT when the time ran out).
+bool RemoteSend(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeoutMs, LRESULT* result);
 BOOL RemoteShow(HWND hwnd, int cmd);
 BOOL RemoteForeground(HWND hwnd);
 // The foreground window of the machine's desktop, shared by its processes.

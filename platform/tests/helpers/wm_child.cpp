@@ -2,19 +2,52 @@
 // top-level window of class "VxWmChild" with the property "Duplex" = 100,
 // posts WM_APP+1..3 to the window of class "VxWmParent", answers a posted
 // WM_APP+11 by posting WM_APP+12 to the window in its wParam, holds its
-// thread on a posted WM_APP+13 until the event "VxWmChildGo" is set, and ends
-// when its window is closed.
+// thread on WM_APP+13 (posted or sent) until the event "VxWmChildGo" is set,
+// posting WM_APP+19 to the "VxWmParent" window first, and ends when its
+// window is closed.
+// Sent to it: WM_APP+14 sleeps wParam ms of the machine's clock and answers 7;
+// WM_APP+15 answers how many WM_APP+14 (wParam 0) or WM_SHOWWINDOW (wParam 1)
+// it had; WM_APP+16 sends WM_APP+50 with its wParam to the "VxWmParent" window
+// and answers what that gave; WM_APP+17 has each later WM_SHOWWINDOW sleep
+// wParam ms and, when lParam is not 0, send WM_APP+50 with lParam likewise.
 #include <windows.h>
 
 namespace {
+LRESULT g_sleeps = 0, g_shows = 0;
+DWORD g_showSleep = 0;
+LPARAM g_showTell = 0;
+
+LRESULT TellParent(WPARAM value) {
+  HWND parent = FindWindowW(u"VxWmParent", nullptr);
+  return parent ? SendMessageW(parent, WM_APP + 50, value, 0) : -1;
+}
+
 LRESULT CALLBACK ChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_DESTROY) PostQuitMessage(0);
   if (msg == WM_APP + 10) return static_cast<LRESULT>(wParam * 2);
   if (msg == WM_APP + 11) PostMessageW(reinterpret_cast<HWND>(wParam), WM_APP + 12, 0, 0);
   if (msg == WM_APP + 13) {
+    if (HWND parent = FindWindowW(u"VxWmParent", nullptr)) PostMessageW(parent, WM_APP + 19, 0, 0);
     HANDLE go = CreateEventW(nullptr, TRUE, FALSE, u"VxWmChildGo");
     WaitForSingleObject(go, INFINITE);
     CloseHandle(go);
+  }
+  if (msg == WM_APP + 14) {
+    ++g_sleeps;
+    Sleep(static_cast<DWORD>(wParam));
+    return 7;
+  }
+  if (msg == WM_APP + 15) return wParam ? g_shows : g_sleeps;
+  if (msg == WM_APP + 16) return TellParent(wParam);
+  if (msg == WM_APP + 17) {
+    g_showSleep = static_cast<DWORD>(wParam);
+    g_showTell = lParam;
+    return 0;
+  }
+  if (msg == WM_SHOWWINDOW) {
+    ++g_shows;
+    if (g_showSleep) Sleep(g_showSleep);
+    if (g_showTell) TellParent(static_cast<WPARAM>(g_showTell));
   }
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }

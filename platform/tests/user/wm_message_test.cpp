@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -341,6 +342,225 @@ TEST(CrossProcess, ANewMachineAtTheSameRootReachesUsToo) {
   ExchangeWithChild();
   EXPECT_TRUE(IsWindow(before));
   DestroyWindow(before);
+}
+
+// Calls to a window of another process on the machine's virtual clock: the
+// other process, wm_child, is started as a program of the machine, so that
+// the clock counts it from its start.
+class CrossProcessCalls : public testing::Test {
+ protected:
+  void SetUp() override {
+    plat::SetVirtualClock(true);
+    realTimeEnds_ = plat::ClockRealTimeEnds();
+    ASSERT_TRUE(parent_.window = MakeWindow(u"VxWmParent"));
+    const std::string dir = plat::MachineRoot() + "/c/Tools";
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(VX_TEST_HELPER_DIR "/wm_child", dir + "/wm_child.exe",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::u16string line = u"C:\\Tools\\wm_child.exe";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &child_));
+    CloseHandle(child_.hThread);
+    ASSERT_TRUE(plat::uitest::PumpUntil([&] { return (window_ = FindWindowW(u"VxWmChild", nullptr)) != nullptr; },
+                                        60000));
+    g_got.clear();
+  }
+  void TearDown() override {
+    if (child_.hProcess) {
+      if (WaitForSingleObject(child_.hProcess, 0) != WAIT_OBJECT_0) {
+        PostMessageW(window_, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(child_.hProcess, 60000) != WAIT_OBJECT_0) TerminateProcess(child_.hProcess, 1);
+      }
+      CloseHandle(child_.hProcess);
+    }
+    // Nothing here waited on the virtual clock's time-outs in real time.
+    EXPECT_EQ(plat::ClockRealTimeEnds(), realTimeEnds_);
+    plat::SetVirtualClock(false);
+  }
+  // How many WM_APP+14 (what 0) or WM_SHOWWINDOW (what 1) the window had.
+  LRESULT Had(WPARAM what) { return SendMessageW(window_, WM_APP + 15, what, 0); }
+  // Until the window's thread is held in WM_APP+13, which it tells us by a
+  // post. Nothing here waits with a time-out meanwhile, so the clock stays.
+  bool Held() {
+    return plat::uitest::PumpUntil(
+        [] { return std::any_of(g_got.begin(), g_got.end(), [](const auto& m) { return m.first == WM_APP + 19; }); },
+        INFINITE);
+  }
+  ParentClass parent_;
+  PROCESS_INFORMATION child_{};
+  HWND window_ = nullptr;
+  uint64_t realTimeEnds_ = 0;
+};
+
+// A window that takes longer than any time-out of the layer is waited for as
+// long as it takes; its answer comes back and it is carried out once.
+TEST_F(CrossProcessCalls, ACallThatTakesLongIsWaitedForAndCarriedOutOnce) {
+  const struct {
+    const char* call;
+    std::function<LRESULT(HWND)> make;
+    LRESULT answer;
+    WPARAM counted;  // what Had counts
+  } rows[] = {
+      {"SendMessage", [](HWND w) { return SendMessageW(w, WM_APP + 14, 40000, 0); }, 7, 0},
+      {"SendMessageTimeout with time to spare",
+       [](HWND w) {
+         DWORD_PTR v = 0;
+         return SendMessageTimeoutW(w, WM_APP + 14, 40000, 0, SMTO_NORMAL, 60000, &v) ? static_cast<LRESULT>(v) : -1;
+       },
+       7, 0},
+      {"ShowWindow",
+       [](HWND w) {
+         SendMessageW(w, WM_APP + 17, 40000, 0);
+         const BOOL was = ShowWindow(w, SW_HIDE);
+         SendMessageW(w, WM_APP + 17, 0, 0);
+         return static_cast<LRESULT>(was);
+       },
+       TRUE, 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.call);
+    const LRESULT before = Had(row.counted);
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(row.make(window_), row.answer);
+    EXPECT_GE(GetTickCount64() - start, 40000u);
+    EXPECT_EQ(Had(row.counted), before + 1);
+  }
+  EXPECT_FALSE(IsWindowVisible(window_));
+}
+
+// SendMessageTimeout gives up when its time runs out (ERROR_TIMEOUT), and
+// the window still has the message once.
+TEST_F(CrossProcessCalls, ASendMessageTimeoutEndsAtItsTimeAndTheMessageIsStillCarriedOutOnce) {
+  DWORD_PTR v = 99;
+  const ULONGLONG start = GetTickCount64();
+  SetLastError(0);
+  EXPECT_EQ(SendMessageTimeoutW(window_, WM_APP + 14, 30000, 0, SMTO_NORMAL, 5000, &v), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+  const ULONGLONG ended = GetTickCount64() - start;
+  EXPECT_GE(ended, 5000u);
+  EXPECT_LT(ended, 30000u);
+  EXPECT_EQ(Had(0), 1);  // answered once the window is done with the first
+  EXPECT_GE(GetTickCount64() - start, 30000u);
+}
+
+// The other program's window procedure sends to a window of ours while it
+// handles our call, as a window tells its owner: the waiting thread serves
+// it, and the call returns with the window's answer.
+TEST_F(CrossProcessCalls, AWindowThatSendsBackToTheCallerIsServedWhileTheCallWaits) {
+  const struct {
+    const char* call;
+    std::function<LRESULT(HWND)> make;
+    LRESULT answer;
+  } rows[] = {
+      {"SendMessage", [](HWND w) { return SendMessageW(w, WM_APP + 16, 5, 0); }, 6},
+      {"SendMessageTimeout",
+       [](HWND w) {
+         DWORD_PTR v = 0;
+         return SendMessageTimeoutW(w, WM_APP + 16, 5, 0, SMTO_NORMAL, 60000, &v) ? static_cast<LRESULT>(v) : -1;
+       },
+       6},
+      {"ShowWindow",
+       [](HWND w) {
+         SendMessageW(w, WM_APP + 17, 0, 5);
+         const BOOL was = ShowWindow(w, IsWindowVisible(w) ? SW_HIDE : SW_SHOWNOACTIVATE);
+         SendMessageW(w, WM_APP + 17, 0, 0);
+         return static_cast<LRESULT>(was != FALSE);
+       },
+       1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.call);
+    g_got.clear();
+    EXPECT_EQ(row.make(window_), row.answer);
+    EXPECT_EQ(g_got, (std::vector<std::pair<UINT, WPARAM>>{{WM_APP + 50, 5}}));
+  }
+}
+
+// While one thread waits for the other program's window, this process's
+// other threads make, move and ask about windows of their own and post to
+// the other program: none of them waits for that window.
+TEST_F(CrossProcessCalls, AWaitingCallHoldsUpNoOtherThread) {
+  HANDLE go = CreateEventW(nullptr, TRUE, FALSE, u"VxWmChildGo");
+  ASSERT_TRUE(go);
+  HWND host = CreateWindowExW(0, u"VxWmParent", u"", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
+  HWND moved = CreateWindowExW(0, u"VxWmParent", u"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(host && moved);
+  std::atomic<bool> answered{false};
+  std::thread caller([&] {
+    SendMessageW(window_, WM_APP + 13, 0, 0);  // held until "go"
+    answered = true;
+  });
+  ASSERT_TRUE(Held());
+  const struct {
+    const char* call;
+    std::function<bool()> make;
+  } rows[] = {
+      {"CreateWindowEx",
+       [] {
+         HWND h = CreateWindowExW(0, u"VxWmParent", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+         return h && DestroyWindow(h);
+       }},
+      {"SetParent", [&] { return SetParent(moved, host) == nullptr && GetParent(moved) == host; }},
+      {"GetWindowRect",
+       [&] {
+         RECT r{};
+         return GetWindowRect(host, &r) && r.right - r.left == 200;
+       }},
+      {"PostMessage", [&] { return PostMessageW(window_, WM_APP + 20, 0, 0) != FALSE; }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.call);
+    bool done = false;
+    std::thread other([&] { done = row.make(); });
+    other.join();
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(answered) << "done only once the waiting call had ended";
+  }
+  SetEvent(go);
+  caller.join();
+  EXPECT_TRUE(answered);
+  DestroyWindow(host);
+  CloseHandle(go);
+}
+
+// Calls to a window whose process has ended fail at once as calls to a
+// window that is gone, and so does a call whose window's process ends while
+// the call waits.
+TEST_F(CrossProcessCalls, CallsToAWindowWhoseProcessEndedFailAsToAWindowThatIsGone) {
+  LRESULT during = -1;
+  DWORD duringError = 0;
+  std::thread caller([&] {
+    SetLastError(0);
+    during = SendMessageW(window_, WM_APP + 13, 0, 0);  // held until the process ends
+    duringError = GetLastError();
+  });
+  ASSERT_TRUE(Held());
+  ASSERT_TRUE(TerminateProcess(child_.hProcess, 9));
+  ASSERT_EQ(WaitForSingleObject(child_.hProcess, INFINITE), WAIT_OBJECT_0);
+  caller.join();
+  EXPECT_EQ(during, 0);
+  EXPECT_EQ(duringError, static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  const struct {
+    const char* call;
+    std::function<LRESULT(HWND)> make;
+  } rows[] = {
+      {"SendMessage", [](HWND w) { return SendMessageW(w, WM_APP + 10, 1, 0); }},
+      {"SendMessageTimeout",
+       [](HWND w) {
+         DWORD_PTR v = 0;
+         return SendMessageTimeoutW(w, WM_APP + 10, 1, 0, SMTO_NORMAL, 1000, &v);
+       }},
+      {"ShowWindow", [](HWND w) { return static_cast<LRESULT>(ShowWindow(w, SW_SHOW)); }},
+      {"PostMessage", [](HWND w) { return static_cast<LRESULT>(PostMessageW(w, WM_APP + 20, 0, 0)); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.call);
+    SetLastError(0);
+    EXPECT_EQ(row.make(window_), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  }
+  EXPECT_FALSE(IsWindow(window_));
 }
 
 }  // namespace

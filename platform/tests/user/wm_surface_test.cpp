@@ -130,4 +130,24 @@ TEST(WindowSurface, ADestroyedWindowsBufferIsGivenBack) {
   ReleaseDC(h, dc);
 }
 
+// A painted top-level window made a child of another (SetParent) draws into
+// its new root's buffer from then on: its own is given back at once, and
+// nothing is left when the two are destroyed.
+TEST(WindowSurface, AWindowThatStopsBeingARootGivesItsBufferBack) {
+  const size_t before = plat::gdi::WindowBufferCount();
+  HWND host = MakePopup(200, 150);
+  HWND h = MakePopup(100, 80);
+  ASSERT_TRUE(host && h);
+  FillBlack(host);
+  FillBlack(h);
+  EXPECT_EQ(plat::gdi::WindowBufferCount(), before + 2);
+  ASSERT_EQ(SetParent(h, host), nullptr);
+  EXPECT_EQ(plat::gdi::WindowBufferCount(), before + 1);
+  FillBlack(h);  // into the host's buffer
+  EXPECT_EQ(plat::gdi::WindowBufferCount(), before + 1);
+  DestroyWindow(host);
+  EXPECT_FALSE(IsWindow(h));
+  EXPECT_EQ(plat::gdi::WindowBufferCount(), before);
+}
+
 }  // namespace
