@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "file_identity.h"
 #include "text_internal.h"
 
 namespace plat::reg {
@@ -114,19 +115,29 @@ Store& Store::Instance() {
 Store::Session::Session() : store_(&Instance()) {
   lock_ = std::unique_lock<std::mutex>(store_->lock_);
   std::string file = MachineRoot() + "/registry.db";
-  if (store_->db_ && store_->file_ == file) return;
-  store_->Close();
+  // The open database serves while the file there is still the one it has
+  // open: a machine removed and made afresh at the same root has a new one.
+  if (store_->db_ && store_->file_ == file && store_->identity_.StillAt(file)) return;
+  store_->Close(store_->db_ && store_->file_ == file);
   store_->OpenFor(file);
 }
 
 Store::Session::~Session() = default;
 
-void Store::Close() {
+void Store::Close(bool replaced) {
   for (auto& s : stmts_) sqlite3_finalize(s.second);
   stmts_.clear();
+  if (db_ && replaced) {
+    // The last connection to a database removes its write-ahead log and
+    // index by their names as it closes; the names are the new file's now,
+    // which other processes may be using.
+    int keep = 1;
+    sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+  }
   if (db_) sqlite3_close(db_);
   db_ = nullptr;
   file_.clear();
+  identity_ = {};
 }
 
 void Store::Exec(const char* sql) {
@@ -181,6 +192,7 @@ void Store::OpenFor(const std::string& file) {
     Close();
     throw;
   }
+  identity_ = FileIdentity::At(file);
   file_ = file;
 }
 
