@@ -444,8 +444,9 @@ HMODULE WINAPI GetModuleHandleW(LPCWSTR name) {
   DWORD error;
   if (byPath && !plat::FullWindowsPath(wanted, &full, &error)) full = wanted;
   for (plat::Module* m : t.modules) {
-    if (m->kind != plat::ModuleKind::Code || !m->StillAtItsPath()) continue;
-    if (byPath ? plat::SameName(m->windowsPath, full) : plat::SameName(plat::PathBaseName(m->windowsPath), wanted))
+    if (m->kind != plat::ModuleKind::Code) continue;
+    if ((byPath ? plat::SameName(m->windowsPath, full) : plat::SameName(plat::PathBaseName(m->windowsPath), wanted)) &&
+        m->StillAtItsPath())
       return plat::HandleOf(m);
   }
   // The program itself, by its file name.
