@@ -118,22 +118,15 @@ Store::Session::Session() : store_(&Instance()) {
   // The open database serves while the file there is still the one it has
   // open: a machine removed and made afresh at the same root has a new one.
   if (store_->db_ && store_->file_ == file && store_->identity_.StillAt(file)) return;
-  store_->Close(store_->db_ && store_->file_ == file);
+  store_->Close();
   store_->OpenFor(file);
 }
 
 Store::Session::~Session() = default;
 
-void Store::Close(bool replaced) {
+void Store::Close() {
   for (auto& s : stmts_) sqlite3_finalize(s.second);
   stmts_.clear();
-  if (db_ && replaced) {
-    // The last connection to a database removes its write-ahead log and
-    // index by their names as it closes; the names are the new file's now,
-    // which other processes may be using.
-    int keep = 1;
-    sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
-  }
   if (db_) sqlite3_close(db_);
   db_ = nullptr;
   file_.clear();

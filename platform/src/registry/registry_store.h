@@ -95,8 +95,7 @@ class Store {
   Store() = default;
   static Store& Instance();
   void OpenFor(const std::string& file);
-  // `replaced`: the file was removed or replaced under the open database.
-  void Close(bool replaced = false);
+  void Close();
   void Exec(const char* sql);
   sqlite3_stmt* Prepare(const char* sql);
   void Touch(KeyId id);
