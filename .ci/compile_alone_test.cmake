@@ -1,10 +1,12 @@
-# The checks of .ci/compile-alone, on small trees in WORK reached through a
+# The checks of .ci/compile-alone, on small trees in a folder of this run's own
+# under WORK (see cmake/run_folder.cmake), reached through a
 # symbolic link, whose compile commands name the files by the link as a
 # build configured from there does: a file that does not compile alone, a
 # file of the tree the commands lack and commands with no test file fail
 # the check; a whole tree passes. SCRIPT is .ci/compile-alone, PYTHON the
 # interpreter, CXX the compiler the commands call.
-file(REMOVE_RECURSE "${WORK}")
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/run_folder.cmake")
+vx_run_folder(WORK "${WORK}")
 set(failures "")
 
 # A tree with the files given ("path|text", text "ok" for a file that
@@ -62,6 +64,7 @@ check(none lib/d.cpp "compiles no test, fuzz or benchmark file" "lib/d.cpp|ok")
 check(build_and_corpus_skipped "${all}" passes ${whole} "build/gen/tests/g_test.cpp|ok"
       "lib/fuzz/corpus/b/seed.cpp|ok")
 
+file(REMOVE_RECURSE "${WORK}")
 if(failures)
   message(FATAL_ERROR "compile-alone:${failures}")
 endif()

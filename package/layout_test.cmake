@@ -1,11 +1,11 @@
-# The layout's checks, on small discs in WORK: a whole list is laid out; a
+# The layout's checks, on small discs in a folder of this run's own under WORK: a whole list is laid out; a
 # list with a file the build has not made, with a program of the other word
 # size or with a data file where a program goes is refused and leaves the
 # disc laid out before as it was. LAYOUT is the layout script, PROGRAM64 a
 # 64-bit program of this build; the 32-bit program is an ELF header alone,
 # all the layout reads of it.
-file(REMOVE_RECURSE "${WORK}")
-file(MAKE_DIRECTORY "${WORK}")
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/run_folder.cmake")
+vx_run_folder(WORK "${WORK}")
 string(ASCII 127 del)
 string(ASCII 1 one)
 file(WRITE "${WORK}/program32" "${del}ELF${one}${one}${one}")
@@ -88,6 +88,7 @@ foreach(case
   expect_first_disc(${name})
 endforeach()
 
+file(REMOVE_RECURSE "${WORK}")
 if(failures)
   message(FATAL_ERROR "The layout's checks failed:${failures}")
 endif()

@@ -1,12 +1,13 @@
 # How a build configures the 32-bit build whose programs its disc takes,
-# on builds of the tree configured in WORK (nothing is built): an optimised
+# on builds of the tree configured in a folder of this run's own under WORK (nothing is built): an optimised
 # build's 32-bit programs are optimised as its own and each file is compiled
 # on its own; a test build's are built as `scripts/test --x32` builds its
 # tree, so that both share one folder; a 32-bit folder configured for
 # another build type is refused. SOURCE is the tree, GENERATOR the
 # generator to configure with.
 cmake_policy(VERSION 3.25)
-file(REMOVE_RECURSE "${WORK}")
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/run_folder.cmake")
+vx_run_folder(WORK "${WORK}")
 set(failures "")
 
 # Configures a build of `type` whose 32-bit folder is WORK/<name>-x32,
@@ -62,6 +63,7 @@ configure(test_build Debug Debug flags -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_
           -DVX_BUILD_32=ON -DVX_UNITY=ON -DVX_BENCH=OFF)
 configure(optimised_over_test Release Debug "a build of type \"Debug\"; the disc of this build of type \"Release\"")
 
+file(REMOVE_RECURSE "${WORK}")
 if(failures)
   message(FATAL_ERROR "32-bit build of the disc:${failures}")
 endif()

@@ -10,8 +10,9 @@
 #include <plat/process.h>
 #include <windows.h>
 
+#include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "file_identity.h"
 #include "files_internal.h"
 #include "gdi_image.h"
 #include "files_share.h"
@@ -46,11 +48,23 @@ struct Module {
   std::shared_ptr<void> resources;
   // The module's file is in use while it is loaded: it cannot be deleted.
   ShareLock image;
+  // The file it was loaded from, held open so that its inode stays its own.
+  int file = -1;
+  FileIdentity identity;
 
-  void LockImage() {
-    struct stat st;
-    if (!linuxPath.empty() && stat(linuxPath.c_str(), &st) == 0) image.AcquireImage(st.st_dev, st.st_ino);
+  ~Module() {
+    if (file >= 0) close(file);
   }
+  void LockImage() {
+    if (linuxPath.empty()) return;
+    file = open(linuxPath.c_str(), O_RDONLY | O_CLOEXEC);
+    identity = FileIdentity::Of(file);
+    if (identity.known) image.AcquireImage(identity.device, identity.inode);
+  }
+  // Whether its path still names the file it was loaded from. A machine
+  // removed and made afresh at the same root in this process has new files
+  // under the same names: those are other modules.
+  bool StillAtItsPath() const { return identity.StillAt(linuxPath); }
 };
 
 constexpr const char16_t* kSystemModules[] = {
@@ -232,7 +246,7 @@ HMODULE LoadModule(const std::u16string& requested, DWORD flags) {
   if (!asData && !IsSharedLibrary(linuxPath)) asData = true;  // a resource file of our own format
   ModuleKind kind = asData ? ModuleKind::Data : ModuleKind::Code;
   for (Module* m : t.modules) {
-    if (m->kind == kind && m->linuxPath == linuxPath) {
+    if (m->kind == kind && m->linuxPath == linuxPath && m->StillAtItsPath()) {
       ++m->refs;
       return HandleOf(m);
     }
@@ -249,6 +263,9 @@ HMODULE LoadModule(const std::u16string& requested, DWORD flags) {
     Added(m);
     return HandleOf(m);
   }
+  // A library whose file was replaced under its name while it stayed
+  // mapped is given again by the dynamic loader, which knows libraries by
+  // their names: the module is then one more load of it.
   m->dl = dlopen(linuxPath.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!m->dl) {
     if (getenv(kDebugToStderrVariable)) fprintf(stderr, "LoadLibrary: %s\n", dlerror());
@@ -428,7 +445,8 @@ HMODULE WINAPI GetModuleHandleW(LPCWSTR name) {
   if (byPath && !plat::FullWindowsPath(wanted, &full, &error)) full = wanted;
   for (plat::Module* m : t.modules) {
     if (m->kind != plat::ModuleKind::Code) continue;
-    if (byPath ? plat::SameName(m->windowsPath, full) : plat::SameName(plat::PathBaseName(m->windowsPath), wanted))
+    if ((byPath ? plat::SameName(m->windowsPath, full) : plat::SameName(plat::PathBaseName(m->windowsPath), wanted)) &&
+        m->StillAtItsPath())
       return plat::HandleOf(m);
   }
   // The program itself, by its file name.

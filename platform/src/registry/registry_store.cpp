@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "file_identity.h"
 #include "text_internal.h"
 
 namespace plat::reg {
@@ -114,7 +115,9 @@ Store& Store::Instance() {
 Store::Session::Session() : store_(&Instance()) {
   lock_ = std::unique_lock<std::mutex>(store_->lock_);
   std::string file = MachineRoot() + "/registry.db";
-  if (store_->db_ && store_->file_ == file) return;
+  // The open database serves while the file there is still the one it has
+  // open: a machine removed and made afresh at the same root has a new one.
+  if (store_->db_ && store_->file_ == file && store_->identity_.StillAt(file)) return;
   store_->Close();
   store_->OpenFor(file);
 }
@@ -127,6 +130,7 @@ void Store::Close() {
   if (db_) sqlite3_close(db_);
   db_ = nullptr;
   file_.clear();
+  identity_ = {};
 }
 
 void Store::Exec(const char* sql) {
@@ -181,6 +185,7 @@ void Store::OpenFor(const std::string& file) {
     Close();
     throw;
   }
+  identity_ = FileIdentity::At(file);
   file_ = file;
 }
 

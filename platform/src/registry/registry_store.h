@@ -1,6 +1,7 @@
 // The registry database: a tree of keys with values, in <root>/registry.db.
 //
-// One SQLite connection per process, used under one lock; several processes
+// One SQLite connection per process, used under one lock, kept for as long
+// as the machine root names the file it has open; several processes
 // share the file through SQLite's write-ahead log and its busy wait. Every
 // operation runs inside a transaction (Txn) so that a change made of several
 // rows (a key with its missing parents, a tree deletion) is seen whole.
@@ -15,6 +16,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "file_identity.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -99,6 +102,7 @@ class Store {
 
   std::mutex lock_;
   std::string file_;
+  FileIdentity identity_;  // of file_, which the connection holds open
   sqlite3* db_ = nullptr;
   std::vector<std::pair<const char*, sqlite3_stmt*>> stmts_;
   friend class Session;

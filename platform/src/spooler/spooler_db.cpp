@@ -2,10 +2,11 @@
 #include "spooler_db.h"
 
 #include <plat/machine.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <unordered_map>
+
+#include "file_identity.h"
 
 namespace plat {
 namespace {
@@ -56,8 +57,7 @@ struct CachedStatement {
 struct SpoolConnection {
   sqlite3* db = nullptr;
   std::string path;
-  dev_t device = 0;
-  ino_t inode = 0;
+  FileIdentity file;  // held open by the connection, so that its inode stays its own
   pid_t process = 0;
   std::unordered_map<std::string, CachedStatement> statements;
 };
@@ -70,9 +70,7 @@ void CloseConnection(SpoolConnection& c) {
 }
 
 bool StillOpenFor(const SpoolConnection& c, const std::string& path) {
-  struct stat st;
-  return c.db && c.process == getpid() && c.path == path && stat(path.c_str(), &st) == 0 && st.st_dev == c.device &&
-         st.st_ino == c.inode;
+  return c.db && c.process == getpid() && c.path == path && c.file.StillAt(path);
 }
 
 sqlite3* ConnectionFor(const std::string& path) {
@@ -86,12 +84,12 @@ sqlite3* ConnectionFor(const std::string& path) {
     return nullptr;
   }
   sqlite3_busy_timeout(db, 5000);
-  struct stat st;
-  if (sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK || stat(path.c_str(), &st) != 0) {
+  FileIdentity file;
+  if (sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK || !(file = FileIdentity::At(path)).known) {
     sqlite3_close(db);
     return nullptr;
   }
-  g_connection = SpoolConnection{db, path, st.st_dev, st.st_ino, getpid(), {}};
+  g_connection = SpoolConnection{db, path, file, getpid(), {}};
   return db;
 }
 

@@ -2,6 +2,8 @@
 // HKEY_LOCAL_MACHINE:
 //   registry_child set <key> <name> <text>      writes a REG_SZ with its terminator
 //   registry_child fill <key> <prefix> <count>  writes REG_DWORD values prefix0..prefixN-1
+//   registry_child hold <key> <name> <text>     as set, then prints "set" and keeps the
+//                                               registry open until its input ends
 // Exits 0 when every write succeeded.
 #include <plat/machine.h>
 #include <windows.h>
@@ -26,11 +28,17 @@ int main(int argc, char** argv) {
   LSTATUS rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr);
   if (rc != ERROR_SUCCESS) return Fail("create", rc);
   int result = 0;
-  if (command == "set") {
+  if (command == "set" || command == "hold") {
     std::u16string name = plat::Utf16(argv[3]), text = plat::Utf16(argv[4]);
     rc = RegSetValueExW(h, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                         static_cast<DWORD>((text.size() + 1) * sizeof(WCHAR)));
     if (rc != ERROR_SUCCESS) result = Fail("set", rc);
+    if (result == 0 && command == "hold") {
+      printf("set\n");
+      fflush(stdout);
+      while (getchar() != EOF) {
+      }
+    }
   } else if (command == "fill") {
     int count = atoi(argv[4]);
     for (int i = 0; i < count && result == 0; ++i) {

@@ -226,3 +226,52 @@ TEST(LoadLibrary, AFreedModuleLeavesNothingInTheModuleTable) {
   ASSERT_EQ(journal.size(), 1u);
   EXPECT_EQ(journal[0].text, "FreeLibrary through a freed module");
 }
+
+// A process keeps a module of a machine that is removed and made afresh at
+// the same root (a program keeps its language DLL for its life): the new
+// machine's file under the same name is another module, loaded from that
+// file and held as loaded, and found by its name.
+TEST(LoadLibrary, AModuleKeptFromARemovedMachineIsNotTheNewMachinesFileOfTheSameName) {
+  const std::string home = plat::MachineRoot();
+  const std::string root = home + "/remade";
+  const struct {
+    const char* what;
+    bool code;
+  } cases[] = {{"data file", false}, {"code module", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const char16_t* path = u"C:\\Lang\\ZXKept.dll";
+    HMODULE kept = nullptr;
+    for (const char* contents : {"FIRST", "SECOND"}) {
+      std::error_code ec;
+      std::filesystem::remove_all(root, ec);
+      std::filesystem::create_directories(root + "/c/Lang", ec);
+      plat::SetMachineRoot(root);
+      if (c.code)
+        InstallModule("c/Lang/ZXKept.dll");
+      else
+        std::ofstream(root + "/c/Lang/ZXKept.dll", std::ios::binary) << contents;
+      HMODULE m = LoadLibraryExW(path, nullptr, c.code ? 0 : LOAD_LIBRARY_AS_DATAFILE);
+      ASSERT_NE(m, nullptr) << GetLastError();
+      if (!kept) {
+        kept = m;
+        continue;
+      }
+      EXPECT_NE(m, kept);
+      if (c.code) {
+        EXPECT_EQ(GetModuleHandleW(path), m);
+      } else {
+        const void* data = nullptr;
+        size_t size = 0;
+        ASSERT_TRUE(plat::ModuleImage(m, &data, &size));
+        EXPECT_EQ(std::string(static_cast<const char*>(data), size), contents);
+      }
+      SetLastError(0);
+      EXPECT_FALSE(DeleteFileW(path)) << "the new file is loaded";
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+      EXPECT_TRUE(FreeLibrary(m));
+    }
+    EXPECT_TRUE(FreeLibrary(kept));
+  }
+  plat::SetMachineRoot(home);
+}

@@ -3,6 +3,7 @@
 #include <plat/machine.h>
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -93,3 +94,28 @@ TEST(FreshRegistry, KeysInstallersOpenExistAndTheCurrentControlSetIsTheFirst) {
 }
 
 }  // namespace
+
+// A machine removed and made afresh where another was, in the same process,
+// starts from a fresh registry of its own, kept in its own root: nothing the
+// removed machine held is read, and nothing written goes to its database.
+TEST(FreshRegistry, AMachineMadeAfreshAtTheSameRootHasNothingOfTheRemovedOne) {
+  const std::string home = plat::MachineRoot();
+  const std::string root = home + "/remade";
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+    ASSERT_TRUE(std::filesystem::create_directories(root, ec)) << ec.message();
+    plat::SetMachineRoot(root);
+    EXPECT_EQ(Subkeys(HKEY_LOCAL_MACHINE, u"Software\\Remade"), std::vector<std::u16string>{});
+    EXPECT_EQ(Subkeys(HKEY_LOCAL_MACHINE, kProfileList).size(), 4u);
+    const std::u16string key = u"Software\\Remade\\Round" + plat::Utf16(std::to_string(round));
+    HKEY h = nullptr;
+    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
+              ERROR_SUCCESS);
+    if (h) RegCloseKey(h);
+    EXPECT_EQ(Subkeys(HKEY_LOCAL_MACHINE, u"Software\\Remade").size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(root + "/registry.db"));
+  }
+  plat::SetMachineRoot(home);
+}
