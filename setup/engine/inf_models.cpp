@@ -71,3 +71,25 @@ bool InfModelsOfFile(LPCWSTR path, std::vector<InfModel>* models) {
   SetupCloseInfFile(inf);
   return true;
 }
+
+bool InfModelsOfBytes(const BYTE* bytes, size_t size, LANGID language, std::vector<InfModel>* models) {
+  models->clear();
+  if (language != GetSystemDefaultLangID() || size > kInfFileLimit) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  WCHAR folder[MAX_PATH], path[MAX_PATH];
+  if (!GetTempPathW(MAX_PATH, folder) || !GetTempFileNameW(folder, u"inf", 0, path)) return false;
+  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  bool written = file != INVALID_HANDLE_VALUE;
+  if (written) {
+    DWORD done = 0;
+    written = WriteFile(file, bytes, static_cast<DWORD>(size), &done, nullptr) && done == size;
+    CloseHandle(file);
+  }
+  const bool read = written && InfModelsOfFile(path, models);
+  const DWORD error = GetLastError();
+  DeleteFileW(path);
+  SetLastError(error);
+  return read;
+}

@@ -34,3 +34,11 @@ inline constexpr size_t kInfHardwareIdChars = 200;
 // larger than any INF (kInfFileLimit bytes), one that cannot be read, or one
 // the Setup API refuses (its strings expand beyond its bounds).
 bool InfModelsOfFile(LPCWSTR path, std::vector<InfModel>* models);
+
+// The models of an INF of `size` bytes, read as InfModelsOfFile reads a file
+// of them (the bytes go into a file of the system's temporary folder, which
+// is removed again). The Setup API puts in the strings of the system's
+// language only: false, with ERROR_INVALID_PARAMETER and `models` empty, for
+// another `language`, and false as InfModelsOfFile is for bytes it refuses
+// or a temporary file that cannot be written.
+bool InfModelsOfBytes(const BYTE* bytes, size_t size, LANGID language, std::vector<InfModel>* models);

@@ -28,12 +28,12 @@ std::string Utf16Le(const std::u16string& text) {
   return out;
 }
 
-// The models the check reads from an INF of `bytes` on the machine.
+// The models the check reads from an INF of `bytes` in the system's
+// language.
 std::vector<InfModel> ModelsOf(const std::string& bytes, bool* read = nullptr) {
-  std::filesystem::create_directories(plat::MachineRoot() + "/c");
-  std::ofstream(plat::MachineRoot() + "/c/read.inf", std::ios::binary | std::ios::trunc) << bytes;
   std::vector<InfModel> models;
-  const bool ok = InfModelsOfFile(u"C:\\read.inf", &models);
+  const bool ok = InfModelsOfBytes(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(),
+                                   GetSystemDefaultLangID(), &models);
   if (read) *read = ok;
   return models;
 }
@@ -150,6 +150,18 @@ TEST(InfModels, AFileGivesTheModelsOfItsBytesAndAMissingFileNone) {
   std::filesystem::resize_file(plat::MachineRoot() + "/c/huge.inf", kInfFileLimit + 1);
   EXPECT_FALSE(InfModelsOfFile(u"C:\\huge.inf", &models));
   EXPECT_TRUE(models.empty());
+  // Bytes are read in the system's language only, and leave no file behind.
+  const LANGID other = GetSystemDefaultLangID() == 0x0407 ? 0x0409 : 0x0407;
+  models = {{u"stale", {}}};
+  EXPECT_FALSE(InfModelsOfBytes(reinterpret_cast<const BYTE*>(kModelsInf), sizeof kModelsInf - 1, other, &models));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_TRUE(models.empty());
+  WCHAR temp[MAX_PATH];
+  ASSERT_TRUE(GetTempPathW(MAX_PATH, temp));
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW((std::u16string(temp) + u"inf*.tmp").c_str(), &found);
+  EXPECT_EQ(find, INVALID_HANDLE_VALUE);
+  if (find != INVALID_HANDLE_VALUE) FindClose(find);
 }
 
 // What a reader gives when no model line lists the device's ID: the check
