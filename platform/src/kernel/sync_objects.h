@@ -107,6 +107,8 @@ class SemaphoreObject : public KObject {
   };
   bool ReadShared(Shared* state) const;
   void WriteShared(const Shared& state) const;
+  // The count `me` took for its wait is acquired, or given back.
+  void EndGrant(ThreadKey me, bool giveBack);
 
   LONG count_;  // unnamed semaphores only; named ones keep it in the state file
   LONG max_;

@@ -40,31 +40,27 @@ bool SemaphoreObject::IsSignaled(ThreadKey me) const {
 }
 
 void SemaphoreObject::OnAcquired(ThreadKey me) {
-  if (stateFd_ < 0) {
+  if (stateFd_ < 0)
     --count_;
-    return;
-  }
-  auto g = std::find(granted_.begin(), granted_.end(), me);
-  if (g == granted_.end()) return;
-  granted_.erase(g);
-  StateFileLock lock(stateFd_);
-  Shared s;
-  if (!ReadShared(&s)) return;
-  --s.taken;
-  WriteShared(s);
+  else
+    EndGrant(me, false);
 }
 
 void SemaphoreObject::WaitEnd(ThreadKey me) {
+  // Taken by a wait that did not complete (a wait for several objects, or
+  // one that another object ended): given back.
+  EndGrant(me, true);
+}
+
+void SemaphoreObject::EndGrant(ThreadKey me, bool giveBack) {
   auto g = std::find(granted_.begin(), granted_.end(), me);
   if (g == granted_.end()) return;
-  // Taken by a wait that did not complete (a wait for several objects, or
-  // one that another object ended): give it back.
   granted_.erase(g);
   StateFileLock lock(stateFd_);
   Shared s;
   if (!ReadShared(&s)) return;
   --s.taken;
-  ++s.count;
+  if (giveBack) ++s.count;
   WriteShared(s);
 }
 

@@ -199,6 +199,16 @@ TEST(Semaphores, CountAndMaximum) {
   CloseHandle(s);
 }
 
+// Once every handle of every process is closed, the name makes a new
+// semaphore with the counts it is given.
+void ExpectANewSemaphoreOfTheName(const char16_t* name) {
+  SetLastError(99);
+  HANDLE again = CreateSemaphoreW(nullptr, 0, 1, name);
+  EXPECT_EQ(GetLastError(), 0u);
+  EXPECT_EQ(WaitForSingleObject(again, 0), WAIT_TIMEOUT);
+  CloseHandle(again);
+}
+
 // The program's CreateSemaphoreW of the name finds this process's semaphore
 // (its own count and maximum are ignored), its release reports this one's
 // count and is refused past this one's maximum, and OpenSemaphoreW of the
@@ -224,12 +234,8 @@ TEST(Semaphores, NamedSemaphoreIsSharedWithAnotherProcess) {
   CloseHandle(s);
   CloseHandle(e);
 
-  // The other process is gone and this one closed its handle: the name is new again.
-  SetLastError(99);
-  HANDLE again = CreateSemaphoreW(nullptr, 0, 1, u"VxTestSemaphoreShared");
-  EXPECT_EQ(GetLastError(), 0u);
-  EXPECT_EQ(WaitForSingleObject(again, 0), WAIT_TIMEOUT);
-  CloseHandle(again);
+  // The other process is gone and this one closed its handle.
+  ExpectANewSemaphoreOfTheName(u"VxTestSemaphoreShared");
 }
 
 TEST(Semaphores, NamedSemaphoreInOneProcess) {
@@ -291,12 +297,7 @@ TEST(Semaphores, NamedSemaphoreInOneProcess) {
   CloseHandle(a);
   CloseHandle(b);
   CloseHandle(c);
-  // Once every handle is closed the name is free again, with the new counts.
-  SetLastError(99);
-  HANDLE again = CreateSemaphoreW(nullptr, 0, 1, u"VxTestSemaphoreLocal");
-  EXPECT_EQ(GetLastError(), 0u);
-  EXPECT_EQ(WaitForSingleObject(again, 0), WAIT_TIMEOUT);
-  CloseHandle(again);
+  ExpectANewSemaphoreOfTheName(u"VxTestSemaphoreLocal");
 }
 
 }  // namespace
