@@ -178,20 +178,27 @@ TEST(Events, NamedEventSetByAnotherProcess) {
   CloseHandle(e);
 }
 
+// A semaphore with a count of one: one wait takes it, the next finds none,
+// a release to its maximum reports the count of 0 it found, and one more is
+// refused.
+void ExpectOneTakenThenReleasedToItsMaximum(HANDLE s, LONG maximum) {
+  EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_TIMEOUT);
+  LONG previous = -1;
+  EXPECT_TRUE(ReleaseSemaphore(s, maximum, &previous));
+  EXPECT_EQ(previous, 0);
+  SetLastError(0);
+  EXPECT_FALSE(ReleaseSemaphore(s, 1, &previous));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TOO_MANY_POSTS));
+}
+
 TEST(Semaphores, CountAndMaximum) {
   SetLastError(0);
   EXPECT_EQ(CreateSemaphoreW(nullptr, 3, 2, nullptr), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   HANDLE s = CreateSemaphoreW(nullptr, 1, 2, nullptr);
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_OBJECT_0);
-  EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_TIMEOUT);
-  LONG previous = -1;
-  EXPECT_TRUE(ReleaseSemaphore(s, 2, &previous));
-  EXPECT_EQ(previous, 0);
-  SetLastError(0);
-  EXPECT_FALSE(ReleaseSemaphore(s, 1, &previous));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TOO_MANY_POSTS));
+  ExpectOneTakenThenReleasedToItsMaximum(s, 2);
   HANDLE two[2] = {s, s};
   EXPECT_EQ(WaitForMultipleObjects(2, two, FALSE, 0), WAIT_OBJECT_0);
   EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_OBJECT_0);
@@ -222,14 +229,8 @@ TEST(Semaphores, NamedSemaphoreIsSharedWithAnotherProcess) {
   Child child;
   ASSERT_TRUE(child.Start("semaphore", "VxTestSemaphoreShared"));
   EXPECT_EQ(child.ReadLine(), "create 183 release 1 over 298 take 0 kind 6 missing 2");
-  EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_OBJECT_0);  // 1, released to 2, one taken by the program
-  EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_TIMEOUT);
-  LONG previous = -1;
-  EXPECT_TRUE(ReleaseSemaphore(s, 3, &previous));
-  EXPECT_EQ(previous, 0);
-  SetLastError(0);
-  EXPECT_FALSE(ReleaseSemaphore(s, 1, &previous));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TOO_MANY_POSTS));
+  // 1, released to 2, one taken by the program: one left of the maximum of 3.
+  ExpectOneTakenThenReleasedToItsMaximum(s, 3);
   EXPECT_EQ(child.Finish(), 0);
   CloseHandle(s);
   CloseHandle(e);
