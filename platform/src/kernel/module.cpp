@@ -51,20 +51,33 @@ struct Module {
   // The file it was loaded from, held open so that its inode stays its own.
   int file = -1;
   FileIdentity identity;
+  // The root folder of the machine it was loaded on, held open likewise.
+  std::string machinePath;
+  int machine = -1;
+  FileIdentity machineIdentity;
 
   ~Module() {
     if (file >= 0) close(file);
+    if (machine >= 0) close(machine);
   }
   void LockImage() {
     if (linuxPath.empty()) return;
     file = open(linuxPath.c_str(), O_RDONLY | O_CLOEXEC);
     identity = FileIdentity::Of(file);
     if (identity.known) image.AcquireImage(identity.device, identity.inode);
+    machinePath = MachineRoot();
+    machine = open(machinePath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    machineIdentity = FileIdentity::Of(machine);
   }
   // Whether its path still names the file it was loaded from. A machine
   // removed and made afresh at the same root in this process has new files
   // under the same names: those are other modules.
   bool StillAtItsPath() const { return identity.StillAt(linuxPath); }
+  // Whether the machine it was loaded on is still there. Its file may have
+  // been renamed, and another file put at its path, while it stayed loaded:
+  // it keeps the name and path it was loaded by, as long as its machine was
+  // not removed (its root is gone, or is a new machine's).
+  bool MachineStillThere() const { return machineIdentity.StillAt(machinePath); }
 };
 
 constexpr const char16_t* kSystemModules[] = {
@@ -443,12 +456,19 @@ HMODULE WINAPI GetModuleHandleW(LPCWSTR name) {
   std::u16string full;
   DWORD error;
   if (byPath && !plat::FullWindowsPath(wanted, &full, &error)) full = wanted;
+  // A loaded module is found under the name and path it was loaded by. One
+  // whose file is still there comes first: after a loaded module's file was
+  // renamed away and a new file put at its path and loaded, the path names
+  // the new one.
+  plat::Module* renamed = nullptr;
   for (plat::Module* m : t.modules) {
     if (m->kind != plat::ModuleKind::Code) continue;
-    if ((byPath ? plat::SameName(m->windowsPath, full) : plat::SameName(plat::PathBaseName(m->windowsPath), wanted)) &&
-        m->StillAtItsPath())
-      return plat::HandleOf(m);
+    if (!(byPath ? plat::SameName(m->windowsPath, full) : plat::SameName(plat::PathBaseName(m->windowsPath), wanted)))
+      continue;
+    if (m->StillAtItsPath()) return plat::HandleOf(m);
+    if (!renamed && m->MachineStillThere()) renamed = m;
   }
+  if (renamed) return plat::HandleOf(renamed);
   // The program itself, by its file name.
   std::u16string image = plat::ProgramImagePath();
   if (byPath ? plat::SameName(image, full) : plat::SameName(plat::PathBaseName(image), wanted))

@@ -2,7 +2,6 @@
 // a two-byte state file ("1"/"0" signalled, "m"/"a" manual or auto reset).
 #include <fcntl.h>
 #include <plat/machine.h>
-#include <sys/file.h>
 #include <unistd.h>
 #include <windows.h>
 
@@ -27,11 +26,9 @@ void EventObject::WriteShared(char state) const {
 }
 
 bool EventObject::TakeShared() const {
-  while (flock(stateFd_, LOCK_EX) != 0 && errno == EINTR) {
-  }
+  StateFileLock lock(stateFd_);
   bool was = SharedSignaled();
   if (was) WriteShared('0');
-  flock(stateFd_, LOCK_UN);
   return was;
 }
 
@@ -104,13 +101,7 @@ bool EventObject::AttachName(const std::u16string& name, bool openOnly, bool* ex
   const char initial[2] = {signaled_ ? '1' : '0', manual_ ? 'm' : 'a'};
   files_ = NamedFiles::Attach(
       name, "event", openOnly, existedElsewhere,
-      [&](NamedFiles& f) {
-        int fd = f.OpenFile("event");
-        if (fd < 0) return;
-        (void)!ftruncate(fd, 0);
-        (void)!pwrite(fd, initial, 2, 0);
-        close(fd);
-      },
+      [&](NamedFiles& f) { f.ResetFile("event", initial, sizeof initial); },
       error);
   if (!files_ || (stateFd_ = files_->OpenFile("event", error)) < 0) return false;
   char kind = 0;
@@ -123,11 +114,8 @@ namespace {
 std::shared_ptr<EventObject> LookupEvent(HANDLE h) { return LookupAs<EventObject>(h, KType::Event); }
 
 HANDLE CreateOrOpenEvent(LPCWSTR name, bool openOnly, bool manual, bool initial, bool inherit) {
-  return CreateOrOpenObject(name, KType::Event, openOnly, inherit, [&](bool* elsewhere, DWORD* error) -> KRef {
-    auto e = std::make_shared<EventObject>(manual, initial);
-    if (name && *name && !e->AttachName(name, openOnly, elsewhere, error)) return nullptr;
-    return e;
-  });
+  return CreateOrOpenObject(name, KType::Event, openOnly, inherit,
+                            NamedObjectMaker<EventObject>(name, openOnly, manual, initial));
 }
 
 template <class F>

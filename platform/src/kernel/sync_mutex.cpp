@@ -133,14 +133,8 @@ namespace {
 
 HANDLE CreateOrOpenMutex(LPCWSTR name, bool openOnly, bool initialOwner, bool inherit) {
   bool existed = false;
-  HANDLE h = CreateOrOpenObject(
-      name, KType::Mutex, openOnly, inherit,
-      [&](bool* elsewhere, DWORD* error) -> KRef {
-        auto m = std::make_shared<MutexObject>();
-        if (name && *name && !m->AttachName(name, openOnly, elsewhere, error)) return nullptr;
-        return m;
-      },
-      &existed);
+  HANDLE h = CreateOrOpenObject(name, KType::Mutex, openOnly, inherit, NamedObjectMaker<MutexObject>(name, openOnly),
+                                &existed);
   if (h && initialOwner && !openOnly && !existed) {
     DWORD error = GetLastError();
     auto m = LookupAs<MutexObject>(h, KType::Mutex);

@@ -165,6 +165,21 @@ int NamedFiles::OpenFile(const char* leaf, DWORD* error) const {
   return fd;
 }
 
+void NamedFiles::ResetFile(const char* leaf, const void* bytes, size_t size) const {
+  int fd = OpenFile(leaf);
+  if (fd < 0) return;
+  (void)!ftruncate(fd, 0);
+  (void)!pwrite(fd, bytes, size, 0);
+  close(fd);
+}
+
+StateFileLock::StateFileLock(int fd) : fd_(fd) {
+  while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+StateFileLock::~StateFileLock() { flock(fd_, LOCK_UN); }
+
 KRef FindOrCreateNamed(const std::u16string& name, KType type, const NamedMaker& make, bool* existed, DWORD* error) {
   Namespace& n = N();
   const std::u16string key(WithoutLocalPrefix(name));

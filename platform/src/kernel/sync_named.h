@@ -6,8 +6,8 @@
 // object names are case-sensitive). Every process that has the object open
 // keeps a presence file "<pid>-<serial>" there holding the object's kind; the
 // object's shared state lives in further files of that folder (an event's
-// state byte, a mutex's lock file). Presence files of processes that died are
-// ignored and removed.
+// state byte, a mutex's lock file, a semaphore's counts). Presence files of
+// processes that died are ignored and removed.
 #pragma once
 
 #include "kobject.h"
@@ -33,11 +33,30 @@ class NamedFiles {
   // Opens (creating) a file of the folder with O_CLOEXEC; -1 with
   // ERROR_ACCESS_DENIED in `*error` (when given) on failure.
   int OpenFile(const char* leaf, DWORD* error = nullptr) const;
+  // Replaces the contents of a file of the folder with `size` bytes: an
+  // object's first state, written by `init` while nobody else has the name
+  // open.
+  void ResetFile(const char* leaf, const void* bytes, size_t size) const;
   const std::string& Folder() const { return folder_; }
 
  private:
   std::string folder_;
   std::string presence_;
+};
+
+// Holds an exclusive flock() on an open state file for as long as it lives,
+// so that a read and the write that follows it are one step for every
+// process of the machine (the threads of this process are kept apart by the
+// scheduler lock).
+class StateFileLock {
+ public:
+  explicit StateFileLock(int fd);
+  ~StateFileLock();
+  StateFileLock(const StateFileLock&) = delete;
+  StateFileLock& operator=(const StateFileLock&) = delete;
+
+ private:
+  int fd_;
 };
 
 // In-process namespace. Finds the live object of that name, or else makes one

@@ -19,9 +19,11 @@
 //   set <key> <value>  sets a machine setting
 //   start <line>  starts the program of <line>, keeps its handles without
 //                 waiting on them, and writes "pid=<its process id>"
-//   ready <event> <go> <ms>  opens the named events <event> and <go>, sets
-//                 <event> and waits <ms> on <go> on the machine clock; the
-//                 program's result is then 0 if <go> ended the wait, else 1
+//   ready <kind> <ready> <go> <ms>  opens the named objects <ready> and <go>
+//                 of <kind> ("event" or "semaphore"), signals <ready> (sets
+//                 it, or releases it once) and waits <ms> on <go> on the
+//                 machine clock; the program's result is then 0 if <go>
+//                 ended the wait, else 1
 // Without an exit step it returns 0 from main.
 #include <plat/machine.h>
 #include <windows.h>
@@ -131,14 +133,17 @@ int main() {
       Put("pid=" + std::to_string(pi.dwProcessId) + "\n");
       ++i;
     } else if (step == "ready") {
-      if (i + 3 >= argc) return 104;
-      HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[i + 1]);
-      HANDLE go = OpenEventW(SYNCHRONIZE, FALSE, argv[i + 2]);
-      if (!ready || !go || !SetEvent(ready)) return 105;
-      rc = WaitForSingleObject(go, static_cast<DWORD>(atoi(plat::Utf8(argv[i + 3]).c_str()))) == WAIT_OBJECT_0 ? 0 : 1;
+      if (i + 4 >= argc) return 104;
+      const bool semaphore = arg == "semaphore";
+      HANDLE ready = semaphore ? OpenSemaphoreW(SEMAPHORE_MODIFY_STATE, FALSE, argv[i + 2])
+                               : OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[i + 2]);
+      HANDLE go =
+          semaphore ? OpenSemaphoreW(SYNCHRONIZE, FALSE, argv[i + 3]) : OpenEventW(SYNCHRONIZE, FALSE, argv[i + 3]);
+      if (!ready || !go || !(semaphore ? ReleaseSemaphore(ready, 1, nullptr) : SetEvent(ready))) return 105;
+      rc = WaitForSingleObject(go, static_cast<DWORD>(atoi(plat::Utf8(argv[i + 4]).c_str()))) == WAIT_OBJECT_0 ? 0 : 1;
       CloseHandle(ready);
       CloseHandle(go);
-      i += 3;
+      i += 4;
     } else if (step == "exit") {
       LocalFree(argv);
       ExitProcess(static_cast<UINT>(atoi(arg.c_str())));

@@ -250,37 +250,45 @@ TEST_F(MachineClock, AReaderWhoseInputEndedWhileItCouldNotRunIsNotJumpedPast) {
 }
 
 // The usual handshake of a program and the one it starts: the starter makes
-// two named events, starts the program and waits for its "ready"; the program
-// opens both, sets "ready" and waits ten seconds for "go", which the starter
-// sets as soon as its own wait ends. The starter's wait began while nobody
-// else had the name open: it must still be woken by the program's "ready"
-// before any process moves the clock. Nothing on the machine sleeps less than
-// the program's ten seconds, so no wait may run out, however long the
-// starter's own time-out and whether or not another program sleeps meanwhile.
-TEST_F(MachineClock, AWaitBegunBeforeAnotherProcessOpenedTheEventEndsWithItsSignal) {
+// two named events (or semaphores), starts the program and waits for its
+// "ready"; the program opens both, signals "ready" and waits ten seconds for
+// "go", which the starter signals as soon as its own wait ends. The starter's
+// wait began while nobody else had the name open: it must still be woken by
+// the program's "ready" before any process moves the clock. Nothing on the
+// machine sleeps less than the program's ten seconds, so no wait may run out,
+// however long the starter's own time-out and whether or not another program
+// sleeps meanwhile.
+TEST_F(MachineClock, AWaitBegunBeforeAnotherProcessOpenedItsObjectEndsWithItsSignal) {
   struct Case {
+    bool semaphore;
     DWORD timeout;
     bool sleeper;
   } cases[] = {
-      {20000, false},
-      {7200000, true},
+      {false, 20000, false},
+      {false, 7200000, true},
+      {true, 20000, false},
+      {true, 7200000, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.sleeper ? "another program sleeps meanwhile" : "no other program");
+    SCOPED_TRACE(std::string(c.semaphore ? "semaphores, " : "events, ") +
+                 (c.sleeper ? "another program sleeps meanwhile" : "no other program"));
     PROCESS_INFORMATION other{};
     if (c.sleeper) {
       other = StartChild(u"sleep 3600000 exit 0");
       ASSERT_TRUE(other.hProcess);
     }
-    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, u"ChildReady");
-    HANDLE go = CreateEventW(nullptr, FALSE, FALSE, u"ChildGo");
+    HANDLE ready = c.semaphore ? CreateSemaphoreW(nullptr, 0, 1, u"ChildReady")
+                               : CreateEventW(nullptr, TRUE, FALSE, u"ChildReady");
+    HANDLE go =
+        c.semaphore ? CreateSemaphoreW(nullptr, 0, 1, u"ChildGo") : CreateEventW(nullptr, FALSE, FALSE, u"ChildGo");
     ASSERT_TRUE(ready && go);
-    PROCESS_INFORMATION pi = StartChild(u"ready ChildReady ChildGo 10000");
+    PROCESS_INFORMATION pi =
+        StartChild(u"ready " + std::u16string(c.semaphore ? u"semaphore" : u"event") + u" ChildReady ChildGo 10000");
     ASSERT_TRUE(pi.hProcess);
     const ULONGLONG start = GetTickCount64();
     EXPECT_EQ(WaitForSingleObject(ready, c.timeout), WAIT_OBJECT_0);
     EXPECT_LT(GetTickCount64() - start, 10000u) << "the clock moved past the program's ready";
-    EXPECT_TRUE(SetEvent(go));
+    EXPECT_TRUE(c.semaphore ? ReleaseSemaphore(go, 1, nullptr) : SetEvent(go));
     EXPECT_EQ(WaitForSingleObject(pi.hProcess, INFINITE), WAIT_OBJECT_0);
     DWORD code = 0;
     EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));

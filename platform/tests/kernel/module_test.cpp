@@ -230,7 +230,8 @@ TEST(LoadLibrary, AFreedModuleLeavesNothingInTheModuleTable) {
 // A process keeps a module of a machine that is removed and made afresh at
 // the same root (a program keeps its language DLL for its life): the new
 // machine's file under the same name is another module, loaded from that
-// file and held as loaded, and found by its name.
+// file and held as loaded, and found by its name; the kept module is not
+// found on the new machine.
 TEST(LoadLibrary, AModuleKeptFromARemovedMachineIsNotTheNewMachinesFileOfTheSameName) {
   const std::string home = plat::MachineRoot();
   const std::string root = home + "/remade";
@@ -247,10 +248,19 @@ TEST(LoadLibrary, AModuleKeptFromARemovedMachineIsNotTheNewMachinesFileOfTheSame
       std::filesystem::remove_all(root, ec);
       std::filesystem::create_directories(root + "/c/Lang", ec);
       plat::SetMachineRoot(root);
-      if (c.code)
+      if (c.code) {
+        // The kept module is not of this machine, whether the machine has
+        // no file at its path or another file that nobody loaded yet.
+        if (kept) {
+          EXPECT_EQ(GetModuleHandleW(u"ZXKept.dll"), nullptr);
+        }
         InstallModule("c/Lang/ZXKept.dll");
-      else
+        if (kept) {
+          EXPECT_EQ(GetModuleHandleW(path), nullptr);
+        }
+      } else {
         std::ofstream(root + "/c/Lang/ZXKept.dll", std::ios::binary) << contents;
+      }
       HMODULE m = LoadLibraryExW(path, nullptr, c.code ? 0 : LOAD_LIBRARY_AS_DATAFILE);
       ASSERT_NE(m, nullptr) << GetLastError();
       if (!kept) {
@@ -274,4 +284,42 @@ TEST(LoadLibrary, AModuleKeptFromARemovedMachineIsNotTheNewMachinesFileOfTheSame
     EXPECT_TRUE(FreeLibrary(kept));
   }
   plat::SetMachineRoot(home);
+}
+
+// Windows lets a loaded module's file be renamed, and keeps the module under
+// the name and path it was loaded by. A file put at the path afterwards is
+// another file: loading it makes another module, which the path then names.
+TEST(LoadLibrary, ALoadedModuleIsFoundByTheNameAndPathItWasLoadedByAfterItsFileIsRenamed) {
+  const struct {
+    const char* what;
+    bool newFile;
+    bool loadNewFile;
+  } cases[] = {
+      {"renamed away", false, false},
+      {"renamed away, another file put at its path", true, false},
+      {"renamed away, another file put at its path and loaded", true, true},
+  };
+  const char16_t* path = u"C:\\Renamed\\ZXMoved.dll";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    InstallModule("c/Renamed/ZXMoved.dll");
+    HMODULE m = LoadLibraryW(path);
+    ASSERT_NE(m, nullptr) << GetLastError();
+    ASSERT_TRUE(MoveFileW(path, u"C:\\Renamed\\ZXMoved.old")) << GetLastError();
+    if (c.newFile) InstallModule("c/Renamed/ZXMoved.dll");
+    HMODULE found = m;
+    if (c.loadNewFile) {
+      found = LoadLibraryW(path);
+      ASSERT_NE(found, nullptr) << GetLastError();
+      EXPECT_NE(found, m);
+    }
+    EXPECT_EQ(GetModuleHandleW(u"ZXMoved.dll"), found);
+    EXPECT_EQ(GetModuleHandleW(path), found);
+    if (found != m) {
+      EXPECT_TRUE(FreeLibrary(found));
+    }
+    EXPECT_TRUE(FreeLibrary(m));
+    EXPECT_TRUE(DeleteFileW(u"C:\\Renamed\\ZXMoved.old")) << GetLastError();
+    DeleteFileW(path);
+  }
 }

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -177,25 +178,127 @@ TEST(Events, NamedEventSetByAnotherProcess) {
   CloseHandle(e);
 }
 
+// A semaphore with a count of one: one wait takes it, the next finds none,
+// a release to its maximum reports the count of 0 it found, and one more is
+// refused.
+void ExpectOneTakenThenReleasedToItsMaximum(HANDLE s, LONG maximum) {
+  EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_TIMEOUT);
+  LONG previous = -1;
+  EXPECT_TRUE(ReleaseSemaphore(s, maximum, &previous));
+  EXPECT_EQ(previous, 0);
+  SetLastError(0);
+  EXPECT_FALSE(ReleaseSemaphore(s, 1, &previous));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TOO_MANY_POSTS));
+}
+
 TEST(Semaphores, CountAndMaximum) {
   SetLastError(0);
   EXPECT_EQ(CreateSemaphoreW(nullptr, 3, 2, nullptr), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   HANDLE s = CreateSemaphoreW(nullptr, 1, 2, nullptr);
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_OBJECT_0);
-  EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_TIMEOUT);
-  LONG previous = -1;
-  EXPECT_TRUE(ReleaseSemaphore(s, 2, &previous));
-  EXPECT_EQ(previous, 0);
-  SetLastError(0);
-  EXPECT_FALSE(ReleaseSemaphore(s, 1, &previous));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TOO_MANY_POSTS));
+  ExpectOneTakenThenReleasedToItsMaximum(s, 2);
   HANDLE two[2] = {s, s};
   EXPECT_EQ(WaitForMultipleObjects(2, two, FALSE, 0), WAIT_OBJECT_0);
   EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_OBJECT_0);
   EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_TIMEOUT);
   CloseHandle(s);
+}
+
+// Once every handle of every process is closed, the name makes a new
+// semaphore with the counts it is given.
+void ExpectANewSemaphoreOfTheName(const char16_t* name) {
+  SetLastError(99);
+  HANDLE again = CreateSemaphoreW(nullptr, 0, 1, name);
+  EXPECT_EQ(GetLastError(), 0u);
+  EXPECT_EQ(WaitForSingleObject(again, 0), WAIT_TIMEOUT);
+  CloseHandle(again);
+}
+
+// The program's CreateSemaphoreW of the name finds this process's semaphore
+// (its own count and maximum are ignored), its release reports this one's
+// count and is refused past this one's maximum, and OpenSemaphoreW of the
+// name takes from the same count; the name of an event is refused as a
+// semaphore's and a name nobody has open is not found in the other process
+// either.
+TEST(Semaphores, NamedSemaphoreIsSharedWithAnotherProcess) {
+  HANDLE s = CreateSemaphoreW(nullptr, 1, 3, u"VxTestSemaphoreShared");
+  HANDLE e = CreateEventW(nullptr, TRUE, FALSE, u"VxTestSemaphoreSharedEvent");
+  ASSERT_TRUE(s && e);
+  Child child;
+  ASSERT_TRUE(child.Start("semaphore", "VxTestSemaphoreShared"));
+  EXPECT_EQ(child.ReadLine(), "create 183 release 1 over 298 take 0 kind 6 missing 2");
+  // 1, released to 2, one taken by the program: one left of the maximum of 3.
+  ExpectOneTakenThenReleasedToItsMaximum(s, 3);
+  EXPECT_EQ(child.Finish(), 0);
+  CloseHandle(s);
+  CloseHandle(e);
+
+  // The other process is gone and this one closed its handle.
+  ExpectANewSemaphoreOfTheName(u"VxTestSemaphoreShared");
+}
+
+TEST(Semaphores, NamedSemaphoreInOneProcess) {
+  SetLastError(99);
+  HANDLE a = CreateSemaphoreW(nullptr, 1, 2, u"VxTestSemaphoreLocal");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(GetLastError(), 0u);
+  HANDLE b = CreateSemaphoreW(nullptr, 0, 10, u"VxTestSemaphoreLocal");  // the counts are ignored: it exists
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  HANDLE c = OpenSemaphoreW(SEMAPHORE_ALL_ACCESS, FALSE, u"VxTestSemaphoreLocal");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(WaitForSingleObject(c, 0), WAIT_OBJECT_0);  // the one count a was made with
+  EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_TIMEOUT);
+  LONG previous = -1;
+  EXPECT_TRUE(ReleaseSemaphore(b, 2, &previous));
+  EXPECT_EQ(previous, 0);
+  SetLastError(0);
+  EXPECT_FALSE(ReleaseSemaphore(a, 1, &previous));  // the maximum of 2 a was made with
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TOO_MANY_POSTS));
+
+  // A wait for all that does not complete leaves the count as it was; one
+  // that completes takes one.
+  HANDLE e = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE both[2] = {b, e};
+  EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 0), WAIT_TIMEOUT);
+  SetEvent(e);
+  EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(a, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(c, 0), WAIT_TIMEOUT);
+
+  // Semaphores share the one namespace of events and mutexes.
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, u"VxTestSemaphoreEvent");
+  ASSERT_NE(event, nullptr);
+  const struct {
+    const char* what;
+    std::function<HANDLE()> call;
+    DWORD error;
+  } refused[] = {
+      {"an event of a semaphore's name", [] { return CreateEventW(nullptr, TRUE, FALSE, u"VxTestSemaphoreLocal"); },
+       ERROR_INVALID_HANDLE},
+      {"a semaphore of an event's name", [] { return CreateSemaphoreW(nullptr, 0, 1, u"VxTestSemaphoreEvent"); },
+       ERROR_INVALID_HANDLE},
+      {"an event's name opened as a semaphore",
+       [] { return OpenSemaphoreW(SYNCHRONIZE, FALSE, u"VxTestSemaphoreEvent"); }, ERROR_INVALID_HANDLE},
+      {"a name nobody made", [] { return OpenSemaphoreW(SYNCHRONIZE, FALSE, u"VxTestNoSuchSemaphore"); },
+       ERROR_FILE_NOT_FOUND},
+      {"another letter case", [] { return OpenSemaphoreW(SYNCHRONIZE, FALSE, u"vxtestsemaphorelocal"); },
+       ERROR_FILE_NOT_FOUND},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.what);
+    SetLastError(0);
+    EXPECT_EQ(r.call(), nullptr);
+    EXPECT_EQ(GetLastError(), r.error);
+  }
+  CloseHandle(event);
+  CloseHandle(e);
+  CloseHandle(a);
+  CloseHandle(b);
+  CloseHandle(c);
+  ExpectANewSemaphoreOfTheName(u"VxTestSemaphoreLocal");
 }
 
 }  // namespace
