@@ -414,10 +414,11 @@ class CrossProcessCalls : public testing::Test {
   // (what 2) the window had.
   LRESULT Had(WPARAM what) { return SendMessageW(window_, WM_APP + 15, what, 0); }
   // Until the window has had `posts` of WM_APP+20; false when it has had
-  // more or stops short.
+  // more or stops short. The wait is in real time: a wait on the clock could
+  // let it move past a post on its way.
   bool HadPosts(LRESULT posts) {
     LRESULT had = 0;
-    plat::uitest::PumpUntil([&] { return (had = Had(2)) >= posts; }, 60000);
+    RealTimeUntil([&] { return (had = Had(2)) >= posts; }, 60000);
     return had == posts;
   }
   // Until the window's thread is held in WM_APP+13, which it tells us by a
