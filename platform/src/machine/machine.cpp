@@ -70,6 +70,8 @@ void SetMachineRoot(const std::string& linuxPath) {
   // Window handles are unique on a machine: the new one's counter starts
   // after the handles this process already has.
   wm::ReserveOwnHandleBlocks();
+  // What was kept for machines removed since is given back.
+  wm::ForgetRemovedMachines();
 }
 
 }  // namespace plat

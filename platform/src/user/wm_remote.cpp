@@ -17,7 +17,14 @@
 // its way before anybody else acts on the window. The caller waits as long
 // as the window takes (SendMessageTimeout bounds it), serving what is sent to
 // its own windows meanwhile, and no lock of this layer is held while it
-// waits; a post never waits.
+// waits. A post waits only for room on its connection, which the other
+// process empties into the window's queue whatever its windows do, and for
+// a bounded time: a process that is stopped has its posts refused.
+//
+// What is kept for other processes and machines goes with them: connections
+// whose other end was closed are dropped whenever a new one is made, and the
+// listening socket of a machine whose windows folder is gone when the
+// process moves to another machine or listens in one.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -27,6 +34,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -76,12 +84,27 @@ struct Listener {
   int fd = -1;
 };
 std::map<std::string, Listener> g_listeners;  // windows folder -> listener
+// The connection that carries posts to one process. Frames are written whole
+// one at a time under `writing`, which no other lock waits on.
+struct PostConnection {
+  explicit PostConnection(int socket) : fd(socket) {}
+  ~PostConnection() { close(fd); }
+  PostConnection(const PostConnection&) = delete;
+  PostConnection& operator=(const PostConnection&) = delete;
+  const int fd;
+  std::mutex writing;
+  bool full = false;  // the last post found no room in its time (under `writing`)
+};
 // Connections to other processes' sockets, by socket file: the one that
 // carries posts, and those of calls that wait for an answer, kept between
 // calls. Their lock is held for no wait on another process.
 std::mutex g_connectionLock;
-std::map<std::string, int> g_postConnections;
+std::map<std::string, std::shared_ptr<PostConnection>> g_postConnections;
 std::multimap<std::string, int> g_idleCalls;
+// The windows folders of machine roots too deep for a socket address, opened
+// once each (see SocketAddress).
+std::mutex g_folderLock;
+std::map<std::string, int> g_folderFds;
 bool g_atexit = false;
 // Handle values come in blocks taken from the machine's counter; a block is
 // taken again when the machine changes, since processes of the new machine
@@ -105,6 +128,13 @@ std::string EntryPath(HWND hwnd) {
   return Dir() + name;
 }
 
+// Whether the folder opened as `fd` is still the one at `path`.
+bool SameFolder(const std::string& path, int fd) {
+  struct stat now, opened;
+  return stat(path.c_str(), &now) == 0 && fstat(fd, &opened) == 0 && now.st_dev == opened.st_dev &&
+         now.st_ino == opened.st_ino;
+}
+
 // The socket file of a process. sun_path holds 107 characters; a deeper
 // machine root is reached through the windows folder opened once and named
 // by its /proc/self/fd link.
@@ -114,15 +144,11 @@ socklen_t SocketAddress(DWORD pid, sockaddr_un* addr) {
   std::string dir = Dir();
   std::string name = "/s" + std::to_string(pid);
   if (dir.size() + name.size() >= sizeof addr->sun_path) {
-    static std::mutex dirLock;
-    static std::map<std::string, int> dirFds;
-    std::lock_guard<std::mutex> g(dirLock);
-    int& fd = dirFds[dir];
+    std::lock_guard<std::mutex> g(g_folderLock);
+    int& fd = g_folderFds[dir];
     // A folder of that name made again (a new machine at the same root) is
     // another folder: the one opened before is gone.
-    struct stat now, opened;
-    if (fd > 0 && (stat(dir.c_str(), &now) != 0 || fstat(fd, &opened) != 0 || now.st_dev != opened.st_dev ||
-                   now.st_ino != opened.st_ino)) {
+    if (fd > 0 && !SameFolder(dir, fd)) {
       close(fd);
       fd = 0;
     }
@@ -236,16 +262,42 @@ void ServeConnection(int fd) {
   close(fd);
 }
 
+// Stops listening where our socket file is gone: its machine was removed, or
+// its folder made again (then StartListenerLocked listens anew). Nobody can
+// reach us there any more. Shutting the socket down ends its accepting
+// thread, which closes it.
+void DropGoneListenersLocked() {
+  for (auto it = g_listeners.begin(); it != g_listeners.end();) {
+    struct stat st;
+    const Listener& l = it->second;
+    if (stat(l.path.c_str(), &st) == 0 && st.st_dev == l.dev && st.st_ino == l.ino) {
+      ++it;
+      continue;
+    }
+    shutdown(l.fd, SHUT_RDWR);
+    it = g_listeners.erase(it);
+  }
+}
+
+// Closes the windows folders opened for socket addresses that are gone.
+void DropGoneFolders() {
+  std::lock_guard<std::mutex> g(g_folderLock);
+  for (auto it = g_folderFds.begin(); it != g_folderFds.end();) {
+    if (it->second > 0 && SameFolder(it->first, it->second)) {
+      ++it;
+      continue;
+    }
+    if (it->second > 0) close(it->second);
+    it = g_folderFds.erase(it);
+  }
+}
+
 void StartListenerLocked() {
+  DropGoneListenersLocked();
   const std::string dir = Dir();
+  if (g_listeners.count(dir)) return;
   const std::string file = SocketFile(static_cast<DWORD>(getpid()));
   struct stat st;
-  if (auto it = g_listeners.find(dir); it != g_listeners.end()) {
-    if (stat(file.c_str(), &st) == 0 && st.st_dev == it->second.dev && st.st_ino == it->second.ino) return;
-    // The folder was removed with our socket file in it: listen anew.
-    shutdown(it->second.fd, SHUT_RDWR);
-    g_listeners.erase(it);
-  }
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return;
   sockaddr_un addr;
@@ -310,8 +362,42 @@ std::string OneLine(const std::u16string& s) {
   return u;
 }
 
+// Whether the other end of a kept connection has closed it. Nothing comes on
+// a post connection, nor on a call connection between calls: one that can be
+// read has been closed by its process (it ended, or its socket file was made
+// again).
+bool Closed(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 0) != 0;
+}
+
+// Drops the kept connections that their processes closed, so that a process
+// that talks to one short-lived program after another keeps descriptors for
+// none of those that ended.
+void DropClosedConnections() {
+  std::vector<std::shared_ptr<PostConnection>> dropped;  // closed once no post writes on them
+  std::lock_guard<std::mutex> g(g_connectionLock);
+  for (auto it = g_postConnections.begin(); it != g_postConnections.end();) {
+    if (!Closed(it->second->fd)) {
+      ++it;
+      continue;
+    }
+    dropped.push_back(std::move(it->second));
+    it = g_postConnections.erase(it);
+  }
+  for (auto it = g_idleCalls.begin(); it != g_idleCalls.end();) {
+    if (!Closed(it->second)) {
+      ++it;
+      continue;
+    }
+    close(it->second);
+    it = g_idleCalls.erase(it);
+  }
+}
+
 // A new connection to the socket of process `pid`, or -1.
 int Connect(DWORD pid) {
+  DropClosedConnections();
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   sockaddr_un addr;
@@ -323,39 +409,72 @@ int Connect(DWORD pid) {
   return fd;
 }
 
+// How long a post waits for room on its connection, in real time. The other
+// process reads its posts off the connection into the window's queue as they
+// come, whatever its windows do, so that several threads posting at once
+// find room within moments; a process that is stopped or never runs takes
+// none, and its posts are refused as posts to a full queue.
+constexpr int kPostRoomMs = 1000;
+
+enum class Written { kWhole, kNoRoom, kBroken };
+
+// Writes one post frame whole, waiting for room up to kPostRoomMs, and not at
+// all while the last post to this connection found none.
+Written WritePost(PostConnection& c, const Frame& f) {
+  std::lock_guard<std::mutex> g(c.writing);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(c.full ? 0 : kPostRoomMs);
+  const auto* p = reinterpret_cast<const char*>(&f);
+  size_t off = 0;
+  while (off < sizeof f) {
+    const ssize_t n = send(c.fd, p + off, sizeof f - off, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      off += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return Written::kBroken;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      // A frame begun and not ended spoils the connection: its reader drops
+      // the part when the connection closes.
+      if (off > 0) return Written::kBroken;
+      c.full = true;
+      return Written::kNoRoom;
+    }
+    pollfd room{c.fd, POLLOUT, 0};
+    poll(&room, 1, static_cast<int>(left.count()));
+  }
+  c.full = false;
+  return Written::kWhole;
+}
+
 // Posts and bring-forwards to a process travel over one connection, which
-// keeps them in the order they were made; each is written without waiting.
+// keeps each thread's posts in the order it made them.
 bool PostFrame(DWORD pid, const Frame& f) {
   const std::string key = SocketFile(pid);
   for (int attempt = 0; attempt < 2; ++attempt) {
-    bool have;
+    std::shared_ptr<PostConnection> c;
     {
       std::lock_guard<std::mutex> g(g_connectionLock);
-      have = g_postConnections.count(key) != 0;
+      if (auto it = g_postConnections.find(key); it != g_postConnections.end()) c = it->second;
     }
-    // A connection is made before the lock is taken: no post waits on it.
-    const int fresh = have ? -1 : Connect(pid);
-    if (!have && fresh < 0) break;
+    if (!c) {
+      // Made before the lock is taken: no post waits on it.
+      const int fd = Connect(pid);
+      if (fd < 0) break;
+      auto fresh = std::make_shared<PostConnection>(fd);
+      std::lock_guard<std::mutex> g(g_connectionLock);
+      c = g_postConnections.try_emplace(key, std::move(fresh)).first->second;  // or another thread's, made first
+    }
+    switch (WritePost(*c, f)) {
+      case Written::kWhole: return true;
+      case Written::kNoRoom: SetLastError(ERROR_NOT_ENOUGH_QUOTA); return false;
+      case Written::kBroken: break;
+    }
+    // A connection to a process gone, or to a socket file made again: connect anew once.
     std::lock_guard<std::mutex> g(g_connectionLock);
-    auto it = g_postConnections.find(key);
-    if (it == g_postConnections.end()) {
-      if (fresh < 0) continue;  // closed by another thread meanwhile: connect again
-      it = g_postConnections.emplace(key, fresh).first;
-    } else if (fresh >= 0) {
-      close(fresh);  // another thread connected first
-    }
-    const int fd = it->second;
-    // A stream socket takes a frame this small whole or not at all.
-    ssize_t n = send(fd, &f, sizeof f, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n == static_cast<ssize_t>(sizeof f)) return true;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // The other process takes none of its posts: its queue is full.
-      SetLastError(ERROR_NOT_ENOUGH_QUOTA);
-      return false;
-    }
-    if (n > 0 && WriteBytes(fd, reinterpret_cast<const char*>(&f) + n, sizeof f - static_cast<size_t>(n))) return true;
-    close(fd);  // a connection to a process gone, or to a socket file made again: connect anew once
-    g_postConnections.erase(it);
+    if (auto it = g_postConnections.find(key); it != g_postConnections.end() && it->second == c)
+      g_postConnections.erase(it);
   }
   SetLastError(ERROR_INVALID_WINDOW_HANDLE);
   return false;
@@ -369,10 +488,7 @@ int TakeCallConnection(const std::string& key, DWORD pid, bool* kept) {
   {
     std::lock_guard<std::mutex> g(g_connectionLock);
     for (auto it = g_idleCalls.find(key); it != g_idleCalls.end() && it->first == key; it = g_idleCalls.erase(it)) {
-      // A kept connection carries nothing between calls: one that can be
-      // read has been closed by its process.
-      pollfd p{it->second, POLLIN, 0};
-      if (poll(&p, 1, 0) == 0) {
+      if (!Closed(it->second)) {
         const int fd = it->second;
         g_idleCalls.erase(it);
         *kept = true;
@@ -456,6 +572,15 @@ bool Deliver(HWND hwnd, FrameKind kind, UINT msg, WPARAM wParam, LPARAM lParam, 
 }
 
 }  // namespace
+
+void ForgetRemovedMachines() {
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    DropGoneListenersLocked();
+  }
+  DropGoneFolders();
+  DropClosedConnections();
+}
 
 void ReserveOwnHandleBlocks() {
   std::lock_guard<std::mutex> g(g_lock);

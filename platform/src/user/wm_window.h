@@ -243,6 +243,10 @@ bool MenuItemDisabled(HMENU menu, UINT id);
 HWND AllocateHwnd();
 // Called when the process moves to another machine (SetMachineRoot).
 void ReserveOwnHandleBlocks();
+// Gives back what was kept for machines whose windows folder is gone (a
+// listening socket and its thread) and for processes that ended (their
+// connections). Called when the process moves to another machine.
+void ForgetRemovedMachines();
 void RemoteRegister(HWND hwnd);    // a top-level window appeared or changed
 void RemoteUnregister(HWND hwnd);
 struct RemoteWindow {

@@ -5,15 +5,16 @@
 // thread on WM_APP+13 (posted or sent) until the event "VxWmChildGo" is set,
 // posting WM_APP+19 to the "VxWmParent" window first, and ends when its
 // window is closed.
+// It counts the WM_APP+20 posted to it.
 // Sent to it: WM_APP+14 sleeps wParam ms of the machine's clock and answers 7;
-// WM_APP+15 answers how many WM_APP+14 (wParam 0) or WM_SHOWWINDOW (wParam 1)
-// it had; WM_APP+16 sends WM_APP+50 with its wParam to the "VxWmParent" window
+// WM_APP+15 answers how many WM_APP+14 (wParam 0), WM_SHOWWINDOW (wParam 1) or
+// WM_APP+20 (wParam 2) it had; WM_APP+16 sends WM_APP+50 with its wParam to the "VxWmParent" window
 // and answers what that gave; WM_APP+17 has each later WM_SHOWWINDOW sleep
 // wParam ms and, when lParam is not 0, send WM_APP+50 with lParam likewise.
 #include <windows.h>
 
 namespace {
-LRESULT g_sleeps = 0, g_shows = 0;
+LRESULT g_sleeps = 0, g_shows = 0, g_posts = 0;
 DWORD g_showSleep = 0;
 LPARAM g_showTell = 0;
 
@@ -37,7 +38,8 @@ LRESULT CALLBACK ChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Sleep(static_cast<DWORD>(wParam));
     return 7;
   }
-  if (msg == WM_APP + 15) return wParam ? g_shows : g_sleeps;
+  if (msg == WM_APP + 15) return wParam == 2 ? g_posts : wParam ? g_shows : g_sleeps;
+  if (msg == WM_APP + 20) ++g_posts;
   if (msg == WM_APP + 16) return TellParent(wParam);
   if (msg == WM_APP + 17) {
     g_showSleep = static_cast<DWORD>(wParam);

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <plat/machine.h>
 #include <plat/uitest.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -166,6 +168,30 @@ TEST(Messages, RegisteredMessagesAreSharedByName) {
   EXPECT_GE(a, 0xC000u);
   EXPECT_EQ(RegisterWindowMessageW(u"vxtestmessage"), a);
   EXPECT_NE(RegisterWindowMessageW(u"VxOther"), a);
+}
+
+// How many entries a folder of /proc lists: the descriptors or threads of a
+// process.
+int ProcEntries(const std::string& dir) {
+  int n = 0;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') ++n;
+    closedir(d);
+  }
+  return n;
+}
+int OwnDescriptors() { return ProcEntries("/proc/self/fd") - 1; }  // less the one that lists them
+int Threads(pid_t pid) { return ProcEntries("/proc/" + std::to_string(pid) + "/task"); }
+
+// Waits, in real time, until `done` holds.
+bool RealTimeUntil(const std::function<bool()>& done, int ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 // The child ends with the test that started it, whichever way the test ends.
@@ -357,6 +383,15 @@ class CrossProcessCalls : public testing::Test {
     std::filesystem::create_directories(dir);
     std::filesystem::copy_file(VX_TEST_HELPER_DIR "/wm_child", dir + "/wm_child.exe",
                                std::filesystem::copy_options::overwrite_existing);
+    StartChild();
+  }
+  void TearDown() override {
+    EndChild();
+    // Nothing here waited on the virtual clock's time-outs in real time.
+    EXPECT_EQ(plat::ClockRealTimeEnds(), realTimeEnds_);
+    plat::SetVirtualClock(false);
+  }
+  void StartChild() {
     std::u16string line = u"C:\\Tools\\wm_child.exe";
     STARTUPINFOW si{};
     si.cb = sizeof si;
@@ -366,20 +401,26 @@ class CrossProcessCalls : public testing::Test {
                                         60000));
     g_got.clear();
   }
-  void TearDown() override {
-    if (child_.hProcess) {
-      if (WaitForSingleObject(child_.hProcess, 0) != WAIT_OBJECT_0) {
-        PostMessageW(window_, WM_CLOSE, 0, 0);
-        if (WaitForSingleObject(child_.hProcess, 60000) != WAIT_OBJECT_0) TerminateProcess(child_.hProcess, 1);
-      }
-      CloseHandle(child_.hProcess);
+  void EndChild() {
+    if (!child_.hProcess) return;
+    if (WaitForSingleObject(child_.hProcess, 0) != WAIT_OBJECT_0) {
+      PostMessageW(window_, WM_CLOSE, 0, 0);
+      if (WaitForSingleObject(child_.hProcess, 60000) != WAIT_OBJECT_0) TerminateProcess(child_.hProcess, 1);
     }
-    // Nothing here waited on the virtual clock's time-outs in real time.
-    EXPECT_EQ(plat::ClockRealTimeEnds(), realTimeEnds_);
-    plat::SetVirtualClock(false);
+    CloseHandle(child_.hProcess);
+    child_ = {};
   }
-  // How many WM_APP+14 (what 0) or WM_SHOWWINDOW (what 1) the window had.
+  // How many WM_APP+14 (what 0), WM_SHOWWINDOW (what 1) or posted WM_APP+20
+  // (what 2) the window had.
   LRESULT Had(WPARAM what) { return SendMessageW(window_, WM_APP + 15, what, 0); }
+  // Until the window has had `posts` of WM_APP+20; false when it has had
+  // more or stops short. The wait is in real time: a wait on the clock could
+  // let it move past a post on its way.
+  bool HadPosts(LRESULT posts) {
+    LRESULT had = 0;
+    RealTimeUntil([&] { return (had = Had(2)) >= posts; }, 60000);
+    return had == posts;
+  }
   // Until the window's thread is held in WM_APP+13, which it tells us by a
   // post. Nothing here waits with a time-out meanwhile, so the clock stays.
   bool Held() {
@@ -561,6 +602,137 @@ TEST_F(CrossProcessCalls, CallsToAWindowWhoseProcessEndedFailAsToAWindowThatIsGo
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
   }
   EXPECT_FALSE(IsWindow(window_));
+}
+
+// Several threads post to the other program at once, as fast as they can:
+// the program runs and takes its posts, so that none is refused, and the
+// window has each once. Windows keeps up to 10,000 posts in a queue; each row
+// posts that many.
+TEST_F(CrossProcessCalls, PostsOfSeveralThreadsAtOnceAreAllTakenAndEachArrivesOnce) {
+  const struct {
+    int threads, posts;  // posts of each thread
+  } rows[] = {{4, 2500}, {8, 1250}, {16, 625}};
+  LRESULT expected = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.threads) + " threads");
+    std::atomic<int> refused{0};
+    std::atomic<DWORD> error{0};
+    std::vector<std::thread> posters;
+    for (int t = 0; t < row.threads; ++t)
+      posters.emplace_back([&] {
+        for (int i = 0; i < row.posts; ++i)
+          if (!PostMessageW(window_, WM_APP + 20, static_cast<WPARAM>(i), 0)) {
+            ++refused;
+            error = GetLastError();
+          }
+      });
+    for (std::thread& t : posters) t.join();
+    EXPECT_EQ(refused.load(), 0) << "last error " << error.load();
+    expected += row.threads * row.posts - refused.load();
+    EXPECT_TRUE(HadPosts(expected));
+  }
+}
+
+// A program that is stopped takes none of its posts: once the room its
+// connection has is used, posts to it are refused as to a full queue
+// (ERROR_NOT_ENOUGH_QUOTA) instead of waiting for it to run. Run again, it
+// has each post that was taken once and takes posts again.
+TEST_F(CrossProcessCalls, PostsToAStoppedProgramAreRefusedOnceItsRoomIsUsedAndNoneWaitsForIt) {
+  const pid_t pid = static_cast<pid_t>(child_.dwProcessId);
+  ASSERT_EQ(kill(pid, SIGSTOP), 0);
+  std::atomic<LRESULT> taken{0};
+  std::atomic<DWORD> error{0};
+  std::thread poster([&] {
+    for (int i = 0; i < 20000; ++i) {
+      if (!PostMessageW(window_, WM_APP + 20, static_cast<WPARAM>(i), 0)) {
+        error = GetLastError();
+        return;
+      }
+      ++taken;
+    }
+  });
+  // The program is kept stopped for long enough to see a post that waits for it.
+  const bool refused = RealTimeUntil([&] { return error.load() != 0; }, 30000);
+  kill(pid, SIGCONT);
+  poster.join();
+  EXPECT_TRUE(refused) << "a post waited for the stopped program; " << taken.load() << " taken";
+  EXPECT_EQ(error.load(), static_cast<DWORD>(ERROR_NOT_ENOUGH_QUOTA));
+  EXPECT_TRUE(HadPosts(taken.load()));
+  EXPECT_TRUE(PostMessageW(window_, WM_APP + 20, 0, 0));
+  EXPECT_TRUE(HadPosts(taken.load() + 1));
+}
+
+// A call that gives up while the window's thread is held leaves no thread of
+// the other program waiting for that window on its behalf: each call's
+// serving thread ends with the call's connection, and the messages are
+// still carried out once the window's thread is free.
+TEST_F(CrossProcessCalls, ACallThatGaveUpLeavesNoThreadOfTheOtherProgramWaiting) {
+  HANDLE go = CreateEventW(nullptr, TRUE, FALSE, u"VxWmChildGo");
+  ASSERT_TRUE(go);
+  ASSERT_TRUE(PostMessageW(window_, WM_APP + 13, 0, 0));
+  ASSERT_TRUE(Held());
+  const pid_t pid = static_cast<pid_t>(child_.dwProcessId);
+  const int threads = Threads(pid);
+  constexpr int kCalls = 4;
+  for (int i = 0; i < kCalls; ++i) {
+    DWORD_PTR v = 0;
+    SetLastError(0);
+    EXPECT_EQ(SendMessageTimeoutW(window_, WM_APP + 14, 0, 0, SMTO_NORMAL, 1000, &v), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+  }
+  EXPECT_TRUE(RealTimeUntil([&] { return Threads(pid) <= threads; }, 20000))
+      << "the other program has " << Threads(pid) - threads << " threads more";
+  SetEvent(go);
+  CloseHandle(go);
+  EXPECT_EQ(Had(0), kCalls);
+}
+
+// Programs called and posted to that end in turn leave no connection open
+// here: what was kept for each goes when the next connection is made.
+TEST_F(CrossProcessCalls, ProgramsThatEndedLeaveNoConnectionsBehind) {
+  auto talk = [&] {
+    EXPECT_EQ(Had(0), 0);
+    EXPECT_TRUE(PostMessageW(window_, WM_APP + 20, 0, 0));
+    EXPECT_TRUE(HadPosts(1));
+  };
+  talk();
+  const int descriptors = OwnDescriptors();
+  for (int i = 0; i < 5 && !HasFatalFailure(); ++i) {
+    EndChild();
+    StartChild();
+    talk();
+  }
+  EXPECT_LE(OwnDescriptors(), descriptors + 1);
+}
+
+// Machines made and removed in turn, each with a top-level window of ours in
+// it, leave no listening socket, thread or folder behind: what was kept for
+// a removed machine goes when the process moves to the next one.
+TEST(CrossProcess, RemovedMachinesLeaveNoSocketOrThreadBehind) {
+  const std::string home = plat::MachineRoot();
+  // The roots are deep, as the tests' are, so that their socket files are
+  // reached through their folders.
+  const std::string base = home + "/removed-machines-" + std::string(80, 'm');
+  int descriptors = 0, threads = 0;
+  std::error_code ec;
+  for (int i = 0; i < 20; ++i) {
+    const std::string root = base + "/" + std::to_string(i);
+    std::filesystem::create_directories(root, ec);
+    plat::SetMachineRoot(root);
+    HWND h = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(h);
+    DestroyWindow(h);
+    plat::SetMachineRoot(home);
+    std::filesystem::remove_all(root, ec);
+    if (i == 1) {
+      descriptors = OwnDescriptors();
+      threads = Threads(getpid());
+    }
+  }
+  std::filesystem::remove_all(base, ec);
+  EXPECT_LE(OwnDescriptors(), descriptors + 2);
+  EXPECT_TRUE(RealTimeUntil([&] { return Threads(getpid()) <= threads + 1; }, 10000))
+      << Threads(getpid()) - threads << " threads more";
 }
 
 }  // namespace
