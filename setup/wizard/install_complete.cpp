@@ -71,10 +71,15 @@ BOOL CDlg_InstallComplete::OnInitDialog() {
   } else {
     for (size_t i = 0; i < m_PrinterNames.size(); ++i) names += (i ? u" | " : u"") + m_PrinterNames[i];
   }
-  std::u16string congratulation = PlainText(351);
+  // A network install whose every printer the system refused made none:
+  // the page says so in place of the congratulation.
+  const bool noPrinterMade = !m_pFrame->m_bNoPrinterInstall && m_pFrame->ConnectionKind != kConnectionUsb &&
+                             !m_pFrame->m_NetInstallTargets.empty() && m_PrinterNames.empty();
+  std::u16string congratulation = PlainText(noPrinterMade ? IDS_DONE_NO_PRINTER : 351);
   for (size_t at = congratulation.find(u"%Text%"); at != std::u16string::npos;
        at = congratulation.find(u"%Text%", at + names.size()))
     congratulation.replace(at, 6, names);
+  if (noPrinterMade) Trace(u"No printer was installed");
   m_stcCongratulation.SetWindowText(congratulation.c_str());
 
   bool cableHint = false, testPage = true;

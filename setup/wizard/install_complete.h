@@ -23,6 +23,9 @@ constexpr UINT IDB_DONE_USB = 12033;
 constexpr UINT IDB_DONE_WIFI = 12034;
 // The cable hint's red.
 constexpr COLORREF kCableHintColour = RGB(200, 0, 0);
+// The line that stands in place of the congratulation when the install
+// made none of the network printers it was to make.
+constexpr UINT IDS_DONE_NO_PRINTER = 371;
 
 // The parameters that make the system's printer UI print a test page on
 // `printer`; false (nothing built) for a name the quoted switch cannot carry.

@@ -213,8 +213,12 @@ TEST_F(Pages, FinishPageNamesHintsAndTestPageByCase) {
       // spooler refused, nor one of another driver that has the name.
       {"a network target without its printer", kConnectionNetwork, {u"A", u"Gone", u"Other"}, false, 0, 0,
        u"Congratulations, A is installed.", u"", true, usb},
-      {"no network printer made", kConnectionNetwork, {u"Gone"}, false, 0, 0, u"Congratulations,  is installed.", u"",
+      // An install whose every network printer the system refused made no
+      // printer: no congratulation and no test page.
+      {"no network printer made", kConnectionNetwork, {u"Gone"}, false, 0, 0, u"English: no printer was installed", u"",
        false, usb},
+      {"no network printer made after the wireless set-up", kConnectionNetwork, {u"Gone"}, false, 0, 1,
+       u"English: no printer was installed", u"", false, wifi},
   };
   ASSERT_TRUE(plat::CreateTestPrinter(u"USB Laser", u"VX ZX5531B7 Series", u"USB001"));
   for (const char16_t* name : {u"A", u" B"}) ASSERT_TRUE(plat::CreateTestPrinter(name, u"VX ZX5531B7 Series", u"LPT1:"));
@@ -259,6 +263,7 @@ TEST_F(Pages, FinishPageNamesHintsAndTestPageByCase) {
       SendMessageW(page, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(cable));
       EXPECT_EQ(GetTextColor(dc), kCableHintColour);
       ReleaseDC(cable, dc);
+      plat::uitest::PumpUntilIdle();
       SavePng(dialog, "finish" + std::to_string(n));
       SendMessageW(dialog, WM_CLOSE, 0, 0);
     });
