@@ -33,6 +33,37 @@ std::u16string WithoutLeadingSpace(const WCHAR* text) {
 
 void Trace(const std::u16string& line) { OutputDebugStringW(line.c_str()); }
 
+enum class PrinterUiWait { kEnded, kNotEnded, kWizardEnded };
+
+// Waits for the printer UI `process` to end, at most `ms` on the machine
+// clock, serving this thread's messages meanwhile as the frame's modal loop
+// does, so that the wizard paints and answers and its Finish and close work.
+// Gives up at once when the frame's modal run has ended or the thread is to
+// quit (the quit is left for the loop outside).
+PrinterUiWait WaitServingMessages(HANDLE process, DWORD ms, CWnd* frame) {
+  const ULONGLONG deadline = GetTickCount64() + ms;
+  for (;;) {
+    if (!frame->ContinueModal()) return PrinterUiWait::kWizardEnded;
+    const ULONGLONG now = GetTickCount64();
+    const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
+    const DWORD woken = MsgWaitForMultipleObjects(1, &process, FALSE, left, QS_ALLINPUT);
+    if (woken == WAIT_OBJECT_0) return PrinterUiWait::kEnded;
+    if (woken != WAIT_OBJECT_0 + 1) return PrinterUiWait::kNotEnded;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        return PrinterUiWait::kWizardEnded;
+      }
+      if (!AfxPreTranslateMessage(&msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+      if (!frame->ContinueModal()) return PrinterUiWait::kWizardEnded;
+    }
+  }
+}
+
 }  // namespace
 
 bool TestPageParameters(const std::u16string& printer, std::u16string* parameters) {
@@ -71,10 +102,15 @@ BOOL CDlg_InstallComplete::OnInitDialog() {
   } else {
     for (size_t i = 0; i < m_PrinterNames.size(); ++i) names += (i ? u" | " : u"") + m_PrinterNames[i];
   }
-  std::u16string congratulation = PlainText(351);
+  // A network install whose every printer the system refused made none:
+  // the page says so in place of the congratulation.
+  const bool noPrinterMade = !m_pFrame->m_bNoPrinterInstall && m_pFrame->ConnectionKind != kConnectionUsb &&
+                             !m_pFrame->m_NetInstallTargets.empty() && m_PrinterNames.empty();
+  std::u16string congratulation = PlainText(noPrinterMade ? IDS_DONE_NO_PRINTER : 351);
   for (size_t at = congratulation.find(u"%Text%"); at != std::u16string::npos;
        at = congratulation.find(u"%Text%", at + names.size()))
     congratulation.replace(at, 6, names);
+  if (noPrinterMade) Trace(u"No printer was installed");
   m_stcCongratulation.SetWindowText(congratulation.c_str());
 
   bool cableHint = false, testPage = true;
@@ -125,18 +161,22 @@ void CDlg_InstallComplete::GetPrintNameArr() {
 }
 
 void CDlg_InstallComplete::PrintTestPage() {
-  if (m_PrinterNames.empty()) return;
+  // One round at a time: the button is greyed while a round goes out.
+  if (m_bPrintingTestPage || m_PrinterNames.empty()) return;
   // The printer UI's host from the system folder, never one that the
   // program's or the current folder may hold.
   WCHAR system[MAX_PATH] = {};
   UINT length = GetSystemDirectoryW(system, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return;
   std::u16string rundll = std::u16string(system) + u"\\rundll32.exe";
+  m_bPrintingTestPage = true;
+  m_btnTestPage.EnableWindow(FALSE);
   // The printer UI prints the test page and ends; it tells the user itself
   // when the printer is gone or refuses the job, and ends with a failure
   // then. The page says a test page was sent only for a printer whose job
-  // was taken.
+  // was taken: of a printer UI that has not ended in time nothing is known.
   const std::u16string* taken = nullptr;
+  bool wizardEnded = false;
   for (const std::u16string& name : m_PrinterNames) {
     std::u16string parameters;
     if (!TestPageParameters(name, &parameters)) {
@@ -156,17 +196,27 @@ void CDlg_InstallComplete::PrintTestPage() {
       OutputDebugStringA("Send test page fail! nRet <= 32");
       continue;
     }
-    WaitForSingleObject(run.hProcess, INFINITE);
+    const PrinterUiWait waited = WaitServingMessages(run.hProcess, kTestPageWaitMs, m_pFrame);
     DWORD code = 1;
-    if (!GetExitCodeProcess(run.hProcess, &code)) code = 1;
+    if (waited == PrinterUiWait::kEnded && !GetExitCodeProcess(run.hProcess, &code)) code = 1;
     CloseHandle(run.hProcess);
-    if (code == 0) {
+    if (waited == PrinterUiWait::kWizardEnded) {
+      wizardEnded = true;
+      break;
+    }
+    if (waited == PrinterUiWait::kNotEnded) {
+      Trace(u"The printer UI has not ended in time; the test page is not known to be sent: " + name);
+    } else if (code == 0) {
       taken = &name;
       OutputDebugStringA("Send test page success!");
     } else {
       Trace(u"The printer took no test page: " + name);
     }
   }
+  m_bPrintingTestPage = false;
+  // The wizard ends: no word of the test pages.
+  if (wizardEnded) return;
+  m_btnTestPage.EnableWindow(TRUE);
   if (!taken) return;
   WCHAR text[kUiTextWidth] = {};
   LoadUiText(345, text);

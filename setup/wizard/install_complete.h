@@ -23,6 +23,15 @@ constexpr UINT IDB_DONE_USB = 12033;
 constexpr UINT IDB_DONE_WIFI = 12034;
 // The cable hint's red.
 constexpr COLORREF kCableHintColour = RGB(200, 0, 0);
+// The line that stands in place of the congratulation when the install
+// made none of the network printers it was to make.
+constexpr UINT IDS_DONE_NO_PRINTER = 371;
+// How long the page waits, on the machine clock, for the printer UI it
+// started for one printer's test page. The printer UI ends within seconds
+// once the spooler has the job; one still running after a minute waits for
+// its user on a box of its own or for a spooler that does not answer, and
+// what it will do is not known.
+constexpr DWORD kTestPageWaitMs = 60000;
 
 // The parameters that make the system's printer UI print a test page on
 // `printer`; false (nothing built) for a name the quoted switch cannot carry.
@@ -40,7 +49,9 @@ class CDlg_InstallComplete : public CWizardPage {
   void GetPrintNameArr();
   // A test page on each named printer through the system's printer UI, one
   // after the other; string 345 titled with the last printer that took its
-  // job, none when no printer took one.
+  // job, none when no printer took one. The page goes on painting and
+  // answering while a printer UI runs, waits at most kTestPageWaitMs for
+  // each, starts no second round meanwhile and stops when the wizard ends.
   void PrintTestPage();
   void FinishInstallation();
   HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT ctlColor);
@@ -55,6 +66,8 @@ class CDlg_InstallComplete : public CWizardPage {
   CButton m_btnFinish;
   CButton m_btnTestPage;
   CBrush m_WhiteBrush;
+  // A round of test pages is going out.
+  bool m_bPrintingTestPage = false;
 
   DECLARE_MESSAGE_MAP()
 };

@@ -87,7 +87,7 @@ const PageTexts kPageTexts[] = {
     {"select printer", "SetupEN.dll", {156, 191, 194, 195, 235, 237, 238, 245, 246, 324, 335, 347, 348, 349, 355}},
     {"install page and steps", "SetupEN.dll",
      {156, 173, 182, 201, 203, 206, 207, 209, 210, 211, 212, 240, 241, 242, 243, 248}},
-    {"finished", "SetupEN.dll", {215, 220, 343, 345, 351, 352, 353, 362}},
+    {"finished", "SetupEN.dll", {215, 220, 343, 345, 351, 352, 353, 362, 371}},
     {"wait page and guide", "SetupEN.dll", {156, 328, 329, 330, 336, 342}},
     {"uninstall frame", "UnsetupEN.dll", {156, 168, 222, 301, 308, 309, 346}},
     {"uninstall list", "UnsetupEN.dll", {156, 160, 176, 177, 194, 235, 239, 244, 302}},
@@ -536,7 +536,20 @@ TEST_F(BuiltModulesWizardTest, ThePagesBesideTheRouteAndTheGuidesShowWhole) {
     Look(Page(frame.m_pWlanset), dialog, "wifi_progress");
     ASSERT_TRUE(plat::uitest::PumpUntil([&] { return frame.WizardState == kStateOneClick; }, 600000));
     EXPECT_EQ(plat::uitest::PendingModalScript(), 0u);
+    frame.m_pWlanset->ShowWindow(SW_HIDE);
+
+    // The finished page after a network install whose printer the system refused.
+    frame.ConnectionKind = kConnectionNetwork;
+    NetInstallTarget refused;
+    StringCchCopyW(refused.printerName, 256, u"VX ZX5531B7 Series 0001");
+    StringCchCopyW(refused.modelKey, 256, u"VX ZX5531B7 Series");
+    frame.m_NetInstallTargets = {refused};
     frame.WizardState = kStateFinished;
+    frame.ShowPage(kStateFinished);
+    ASSERT_TRUE(frame.m_pInstallComplete);
+    EXPECT_EQ(TextOf(GetDlgItem(frame.m_pInstallComplete->m_hWnd, IDC_DONE_CONGRATULATION)),
+              u"No printer was installed. Please check the printer's connection and install again.");
+    Look(Page(frame.m_pInstallComplete), dialog, "finished_no_printer");
     SendMessageW(dialog, WM_CLOSE, 0, 0);
   });
 }

@@ -213,8 +213,12 @@ TEST_F(Pages, FinishPageNamesHintsAndTestPageByCase) {
       // spooler refused, nor one of another driver that has the name.
       {"a network target without its printer", kConnectionNetwork, {u"A", u"Gone", u"Other"}, false, 0, 0,
        u"Congratulations, A is installed.", u"", true, usb},
-      {"no network printer made", kConnectionNetwork, {u"Gone"}, false, 0, 0, u"Congratulations,  is installed.", u"",
+      // An install whose every network printer the system refused made no
+      // printer: no congratulation and no test page.
+      {"no network printer made", kConnectionNetwork, {u"Gone"}, false, 0, 0, u"English: no printer was installed", u"",
        false, usb},
+      {"no network printer made after the wireless set-up", kConnectionNetwork, {u"Gone"}, false, 0, 1,
+       u"English: no printer was installed", u"", false, wifi},
   };
   ASSERT_TRUE(plat::CreateTestPrinter(u"USB Laser", u"VX ZX5531B7 Series", u"USB001"));
   for (const char16_t* name : {u"A", u" B"}) ASSERT_TRUE(plat::CreateTestPrinter(name, u"VX ZX5531B7 Series", u"LPT1:"));
@@ -259,6 +263,7 @@ TEST_F(Pages, FinishPageNamesHintsAndTestPageByCase) {
       SendMessageW(page, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(cable));
       EXPECT_EQ(GetTextColor(dc), kCableHintColour);
       ReleaseDC(cable, dc);
+      plat::uitest::PumpUntilIdle();
       SavePng(dialog, "finish" + std::to_string(n));
       SendMessageW(dialog, WM_CLOSE, 0, 0);
     });
@@ -388,6 +393,161 @@ TEST_F(Pages, FinishRecordsThePackageVersionClosingDoesNot) {
     EXPECT_EQ(frame.DoModal(), c.finish ? IDOK : IDCANCEL);
     EXPECT_EQ(PackageVersion(u"ZX5531B7"), c.expect);
     EXPECT_TRUE(Boxes().empty());
+  }
+}
+
+// Puts in the machine's printer UI (the start script "rundll32.exe" of its
+// system folders) a program that sets the named event `runs` once it runs,
+// waits on the machine clock until the named event `mayEnd` is set or `ms`
+// pass, writes "the printer UI ends" to the debugger output and ends with
+// `code`, or with a failure when `ms` passed and 0 when let go if `code` is
+// negative. The layer hands a program the Windows command line it was
+// started with in VX_COMMAND_LINE; without it the program takes its own
+// arguments.
+void PutPrinterUi(const std::string& runs, const std::string& mayEnd, DWORD ms, int code) {
+  for (const char* folder : {"Windows/System32", "Windows/SysWOW64"}) {
+    const fs::path script = OnDrive('c', std::string(folder) + "/rundll32.exe");
+    if (!fs::exists(script)) continue;
+    WriteBytes(script, "#!/bin/sh\nexec env -u VX_COMMAND_LINE '" + std::string(VX_PROCESS_HELPER) + "' ready " + runs +
+                           " " + mayEnd + " " + std::to_string(ms) + " debug 'the printer UI ends'" +
+                           (code < 0 ? std::string() : " exit " + std::to_string(code)) + "\n");
+  }
+}
+
+// What another thread of the program sees of the finished page while the
+// printer UI that its Print test page started runs: whether the page
+// answers a message, whether its button is greyed and its looks painted,
+// and what a second click does. It then clicks Finish, closes the frame or
+// leaves the page alone.
+struct WhileThePrinterUiRuns {
+  HWND frame, page;
+  HANDLE runs;
+  int then;  // 0: nothing, 1: Finish, 2: close the frame
+  std::string png;
+  bool started = false, answered = false, buttonGreyed = false, painted = false;
+};
+
+DWORD WINAPI LookAtThePage(LPVOID param) {
+  auto& look = *static_cast<WhileThePrinterUiRuns*>(param);
+  look.started = WaitForSingleObject(look.runs, 60000) == WAIT_OBJECT_0;
+  if (!look.started) return 0;
+  DWORD_PTR result = 0;
+  look.answered = SendMessageTimeoutW(look.page, WM_NULL, 0, 0, SMTO_NORMAL, 3000, &result) != 0;
+  HWND button = GetDlgItem(look.page, IDC_DONE_TEST_PAGE);
+  look.buttonGreyed = !IsWindowEnabled(button);
+  for (int i = 0; i < 500 && !look.painted; ++i) {
+    look.painted = !GetUpdateRect(look.frame, nullptr, FALSE) && !GetUpdateRect(look.page, nullptr, FALSE) &&
+                   !GetUpdateRect(button, nullptr, FALSE);
+    if (!look.painted) Sleep(10);
+  }
+  if (!look.png.empty()) plat::gdi::SaveWindowPng(look.frame, look.png);
+  // A click that reaches the page while the round goes out starts nothing.
+  SendMessageTimeoutW(look.page, WM_COMMAND, MAKEWPARAM(IDC_DONE_TEST_PAGE, BN_CLICKED),
+                      reinterpret_cast<LPARAM>(button), SMTO_NORMAL, 3000, &result);
+  if (look.then == 1)
+    SendMessageTimeoutW(look.page, WM_COMMAND, MAKEWPARAM(IDC_DONE_FINISH, BN_CLICKED),
+                        reinterpret_cast<LPARAM>(GetDlgItem(look.page, IDC_DONE_FINISH)), SMTO_NORMAL, 3000, &result);
+  if (look.then == 2) SendMessageTimeoutW(look.frame, WM_CLOSE, 0, 0, SMTO_NORMAL, 3000, &result);
+  return 0;
+}
+
+// The page keeps painting and answering while the printer UI runs, greys
+// its button, waits for the printer UI at most kTestPageWaitMs on the
+// machine clock, and says the test page was sent only when the printer UI
+// ended having printed it; Finish and closing the frame end the wizard at
+// once.
+TEST_F(Pages, TestPagesGoOutWhileThePageAnswersForAtMostTheirWait) {
+  const struct {
+    const char* name;
+    DWORD printerUiMs;  // how long the printer UI runs unless let go
+    int printerUiCode;  // and how it ends then (negative: with a failure)
+    int then;
+    std::string box;  // the page's own box; empty: none
+    DWORD roundFromMs, roundToMs;  // how long the click lasted, on the machine clock
+    INT_PTR result;
+  } cases[] = {
+      {"a printer UI of 15 s prints the test page", 15000, 0, 0, "A|English: the test page was sent|00000000", 15000,
+       kTestPageWaitMs, IDCANCEL},
+      {"a printer UI that does not end", 86400000, -1, 0, "", kTestPageWaitMs, kTestPageWaitMs + 5000, IDCANCEL},
+      {"Finish while the printer UI runs", 86400000, -1, 1, "", 0, 5000, IDOK},
+      {"closing the frame while the printer UI runs", 86400000, -1, 2, "", 0, 5000, IDCANCEL},
+  };
+  ASSERT_TRUE(plat::CreateTestPrinter(u"A", u"VX ZX5531B7 Series", u"LPT1:"));
+  // A box no case expects is answered and counted among the page's boxes.
+  struct AnswerEveryBox {
+    AnswerEveryBox() { plat::SetUnscriptedBoxHandler([](const std::u16string&, const std::u16string&, UINT) { return IDOK; }); }
+    ~AnswerEveryBox() { plat::SetUnscriptedBoxHandler(nullptr); }
+  } answerEveryBox;
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RegDeleteKeyW(HKEY_CURRENT_USER, u"Software\\Noviqo\\ZX5531B7");
+    const std::string runs = "PrinterUiRuns" + std::to_string(n), mayEnd = "PrinterUiMayEnd" + std::to_string(n);
+    HANDLE runsEvent = CreateEventW(nullptr, TRUE, FALSE, plat::Utf16(runs).c_str());
+    HANDLE mayEndEvent = CreateEventW(nullptr, TRUE, FALSE, plat::Utf16(mayEnd).c_str());
+    ASSERT_TRUE(runsEvent && mayEndEvent);
+    PutPrinterUi(runs, mayEnd, c.printerUiMs, c.printerUiCode);
+    plat::JournalClear();
+    PagesFrame frame(nullptr, u"English");
+    frame.ConnectionKind = kConnectionNetwork;
+    StringCchCopyW(frame.m_ModelKey, 260, u"ZX5531B7");
+    NetInstallTarget t;
+    StringCchCopyW(t.printerName, 256, u"A");
+    StringCchCopyW(t.modelKey, 256, u"ZX5531B7");
+    frame.m_NetInstallTargets.push_back(t);
+    WhileThePrinterUiRuns look{};
+    look.runs = runsEvent;
+    look.then = c.then;
+    if (n == 0) look.png = plat::MachineRoot() + "/finish_test_page_going_out.png";
+    ULONGLONG roundMs = 0;
+    bool greyedAfter = true;
+    plat::uitest::OnModalIdle([&](HWND dialog) {
+      frame.m_pAgreement->ShowWindow(SW_HIDE);
+      frame.WizardState = kStateFinished;
+      frame.ShowPage(kStateFinished);
+      plat::uitest::PumpUntilIdle();
+      look.frame = dialog;
+      look.page = frame.m_pInstallComplete->m_hWnd;
+      HANDLE watcher = CreateThread(nullptr, 0, LookAtThePage, &look, 0, nullptr);
+      ASSERT_TRUE(watcher);
+      if (!c.box.empty()) plat::ScriptMessageBox(IDOK);
+      const ULONGLONG before = GetTickCount64();
+      EXPECT_TRUE(plat::uitest::Click(GetDlgItem(look.page, IDC_DONE_TEST_PAGE)));
+      roundMs = GetTickCount64() - before;
+      EXPECT_TRUE(plat::uitest::PumpUntil([&] { return WaitForSingleObject(watcher, 0) == WAIT_OBJECT_0; }, 60000));
+      CloseHandle(watcher);
+      if (IsWindow(dialog) && frame.ContinueModal()) {
+        greyedAfter = !IsWindowEnabled(GetDlgItem(look.page, IDC_DONE_TEST_PAGE));
+        SavePng(dialog, "finish_test_page_round" + std::to_string(n));
+        SendMessageW(dialog, WM_CLOSE, 0, 0);
+      }
+    });
+    EXPECT_EQ(frame.DoModal(), c.result);
+    // The printer UI is let go; it ends before the next case.
+    SetEvent(mayEndEvent);
+    EXPECT_TRUE(plat::uitest::PumpUntil([] { return Traced("the printer UI ends"); }, 600000));
+    CloseHandle(runsEvent);
+    CloseHandle(mayEndEvent);
+    EXPECT_TRUE(look.started);
+    EXPECT_TRUE(look.answered);
+    EXPECT_TRUE(look.buttonGreyed);
+    EXPECT_TRUE(look.painted);
+    EXPECT_GE(roundMs, c.roundFromMs);
+    EXPECT_LT(roundMs, c.roundToMs);
+    if (c.then == 0) {
+      EXPECT_FALSE(greyedAfter);
+    }
+    size_t printerUis = 0;
+    for (const auto& e : plat::JournalEntries("process")) printerUis += e.text.find("PrintUIEntry") != std::string::npos;
+    EXPECT_EQ(printerUis, 1u);
+    std::vector<std::string> pageBoxes;
+    for (const auto& box : Boxes()) pageBoxes.push_back(box.text);
+    EXPECT_EQ(pageBoxes, c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.box});
+    EXPECT_EQ(plat::PendingMessageBoxScript(), 0u);
+    EXPECT_EQ(Traced("The printer UI has not ended in time; the test page is not known to be sent: A"),
+              c.printerUiMs > kTestPageWaitMs && c.then == 0);
+    EXPECT_EQ(PackageVersion(u"ZX5531B7"), c.then == 1 ? u"1.0.2.5" : u"<no key>");
+    ++n;
   }
 }
 

@@ -183,6 +183,43 @@ TEST_P(NetworkRoute, PrinterFoundBySlpIsInstalledAtItsHostName) {
   agent.Stop();
 }
 
+// The package's own TCP port monitor refuses the found printer's port: the
+// install tells the user that the printer does not exist and makes no
+// printer, and the finished page says that no printer was installed and
+// offers no test page, where it would congratulate with no name.
+TEST_F(NetworkWizardTest, AnInstallWhosePortIsRefusedEndsSayingNoPrinterWasInstalled) {
+  Peer agent = StartPrinter("02:a0:c6:11:22:33");
+  EnterPc();
+  plat::PackageMonitorModel monitor;
+  monitor.statusByPort = {{u"IPP_VXP-0042_1", ERROR_INVALID_PARAMETER}};
+  plat::SetPackageMonitorModel(u"VX TCP Port Monitor", monitor);
+  plat::JournalClear();
+  plat::ScriptMessageBox(IDOK);  // the install's word that the printer does not exist
+  CDlg_MainManage frame(nullptr, u"English");
+  RunFrame(frame, [&](HWND dialog) {
+    Agree(frame);
+    CDlg_InstallOneKey& page = *frame.m_pInstallOneKey;
+    ASSERT_TRUE(plat::uitest::PumpUntil([&] { return !frame.m_NetIPInfo.empty() && page.m_bNetPassDone; }, 600000));
+    plat::uitest::PumpUntilIdle();
+    ASSERT_TRUE(plat::uitest::Click(page.m_btnNet.m_hWnd));
+    WaitForFinishedPage(frame);
+    EXPECT_TRUE(devtest::Queues().empty());
+    HWND done = frame.m_pInstallComplete->m_hWnd;
+    EXPECT_EQ(TextOf(GetDlgItem(done, IDC_DONE_CONGRATULATION)), u"English: no printer was installed");
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(done, IDC_DONE_CABLE_HINT)));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(done, IDC_DONE_TEST_HINT)));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(done, IDC_DONE_TEST_PAGE)));
+    EXPECT_TRUE(plat::gdi::SaveWindowPng(dialog, Png("whole_net_finished_no_printer")));
+    ASSERT_TRUE(plat::uitest::Click(GetDlgItem(done, IDC_DONE_FINISH)));
+  });
+  agent.Stop();
+  const auto boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Veltrix K7120-K7150-K7160 Series|VX ZX5531B7 Series 0001English:  is missing|00000030");
+  EXPECT_EQ(plat::PendingMessageBoxScript(), 0u);
+  EXPECT_TRUE(Traced("No printer was installed"));
+}
+
 // The 32-bit installer started on a 64-bit Windows with its printer plugged
 // in: the start checks refuse it with their one message, no page shows, and
 // the machine is as it was. The 64-bit build plays the 32-bit one here.
