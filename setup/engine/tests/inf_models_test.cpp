@@ -91,7 +91,8 @@ TEST(InfModels, ModelsAreTheModelLinesOfTheSectionsTheManufacturersName) {
 }
 
 // INFs no package carries, made to cost the reader time or memory: a
-// manufacturer line of 80,000 target decorations, names and IDs of long
+// manufacturer line of 80,000 target decorations, a models section that
+// a thousand manufacturer lines name (read once), names and IDs of long
 // strings many times over. The reader takes names and IDs cut one character
 // beyond any the check accepts, and refuses an INF whose names and IDs with
 // their strings put in come to more than twice its own length and 64 K
@@ -105,6 +106,9 @@ TEST(InfModels, CraftedInfsAreReadWithinBoundsOrRefused) {
   for (int i = 0; i < 20000; ++i) longNames += "%Long% = Install, USBPRINT\\VX" + std::to_string(i) + "\r\n";
   std::string longIds = "[Manufacturer]\r\nVeltrix\r\n[Veltrix]\r\n%Model% = Install";
   for (int i = 0; i < 10000; ++i) longIds += ",%Long%";
+  std::string named = "[Manufacturer]\r\n";
+  for (int i = 0; i < 1000; ++i) named += i % 2 ? "Veltrix = Models\r\n" : "Veltrix = MODELS\r\n";
+  named += "[Models]\r\nM1 = Install, USBPRINT\\VX1\r\nM2 = Install, USBPRINT\\VX2\r\n";
   const std::u16string cutName(kPackageModelChars + 1, u'L'), cutId(kInfHardwareIdChars + 1, u'L');
   const struct {
     const char* what;
@@ -119,6 +123,7 @@ TEST(InfModels, CraftedInfsAreReadWithinBoundsOrRefused) {
       {"a name of the longest length the check accepts",
        "[Manufacturer]\r\nVeltrix\r\n[Veltrix]\r\n" + std::string(kPackageModelChars, 'N') + " = Install, X\r\n",
        true, {std::u16string(kPackageModelChars, u'N')}, 1},
+      {"a models section named by 1,000 manufacturer lines in two letter cases", named, true, {u"M1", u"M2"}, 1},
       {"20,000 long names", longNames + strings, false, {}, 0},
       {"10,000 long IDs", longIds + "\r\n" + strings, false, {}, 0},
   };
@@ -213,6 +218,15 @@ TEST(InfReaders, TheCheckAndPlugAndPlayReadOneInfAlike) {
       "[Manufacturer]\r\nVeltrix\r\n[Veltrix]\r\n%Model% = Install, USBPRINT\\VXLOCALE\r\n"
       "[StringsOther]\r\nModel = \"VX Other\"\r\n[Strings.0407]\r\nModel = \"VX Deutsch\"\r\n"
       "[Strings.0007]\r\nModel = \"VX Deutsch neutral\"\r\n[Strings]\r\nModel = \"VX Base\"\r\n";
+  // A manufacturer line whose models-section name is empty beside a
+  // section header without a name, both before the package's own: the
+  // line names no section and no name reaches the header's lines.
+  const std::string arch = sizeof(void*) == 8 ? "NTamd64" : "NTx86";
+  auto emptyName = [&](const std::string& line, const std::string& header) {
+    return "[Manufacturer]\r\n" + line + "\r\n%Mfg% = Veltrix, " + arch + "\r\n" + header +
+           "\r\nOther Name = Install, USBPRINT\\VXEMPTY\r\n[Veltrix." + arch +
+           "]\r\n\"VX Own\" = Install, USBPRINT\\VXEMPTY\r\n[Strings]\r\nMfg = Veltrix\r\n";
+  };
   const struct {
     const char* what;
     std::string bytes;
@@ -220,6 +234,12 @@ TEST(InfReaders, TheCheckAndPlugAndPlayReadOneInfAlike) {
     const char* codePage;  // the system's ANSI code page
     std::u16string hardwareId, name;
   } rows[] = {
+      {"an empty models-section name and a header of empty brackets", emptyName("%Empty% =", "[]"), "0409", "1252",
+       u"USBPRINT\\VXEMPTY", u"VX Own"},
+      {"a lone quote and a header of an open bracket", emptyName("\"", "["), "0409", "1252", u"USBPRINT\\VXEMPTY",
+       u"VX Own"},
+      {"a decoration alone and a header of the decoration alone", emptyName("," + arch, "[." + arch + "]"), "0409",
+       "1252", u"USBPRINT\\VXEMPTY", u"VX Own"},
       {"an INF without a mark is in the ANSI code page",
        "[Manufacturer]\r\nVeltrix\r\n[Veltrix]\r\n\"VX Z\xDCrich\" = Install, USBPRINT\\VXANSI\r\n", "0409", "1252",
        u"USBPRINT\\VXANSI", u"VX Z\u00DCrich"},
