@@ -178,16 +178,18 @@ bool PackagePathsHold() {
   return true;
 }
 
-// The models of the package INF keyed `infKey`: true and none when the
-// package has no such INF (staging reports a printer INF missing from the
-// package), false for one the INF reader refuses.
-bool ReadPackageInfModels(LPCWSTR infKey, std::vector<InfModel>* models) {
+// The models of the package INF keyed `infKey` for this Windows, and whether
+// it lists models at all (for this Windows or another): true and none when
+// the package has no such INF (staging reports a printer INF missing from
+// the package), false for one the INF reader refuses.
+bool ReadPackageInfModels(LPCWSTR infKey, std::vector<InfModel>* models, bool* listsModels) {
   models->clear();
+  *listsModels = false;
   WCHAR inf[1024] = {}, path[1024];
   ReadConfigAttr("SERTUP_INFO/INF/Infinpackage", infKey, inf, std::size(inf));
   ReplaceSystembit(inf, std::size(inf));
   if (!inf[0] || !BuildPath(path, std::size(path), {PackageRoot, u"\\", inf})) return true;
-  if (InfModelsOfFile(path, models)) return true;
+  if (InfModelsOfFile(path, models, listsModels)) return true;
   Refuse(u"package INF beyond what the INF reader takes", inf);
   return false;
 }
@@ -201,14 +203,16 @@ void AddDeviceIds(ConfigPath path, LPCWSTR modelKey, std::u16string_view suffix,
     if (e.text[0]) ids->push_back(e.text + std::u16string(suffix));
 }
 
-// True when the INF's models install the model's devices, whose IDs are
-// `ids`, under `name`: Plug and Play names a device's driver after the model
-// line that lists its ID, so the INF lists one of them, and every line
-// listing one of them carries the name; a model without device IDs needs a
-// model of the name, which the spooler finds. An INF that names no models
-// at all installs none under a name of its own.
-bool InstalledUnder(const std::vector<InfModel>& models, const std::u16string& name,
+// True when the INF's models for this Windows install the model's devices,
+// whose IDs are `ids`, under `name`: Plug and Play names a device's driver
+// after the model line that lists its ID, so the INF lists one of them, and
+// every line listing one of them carries the name; a model without device
+// IDs needs a model of the name, which the spooler finds. An INF that names
+// no models at all (`listsModels` false) installs none under a name of its
+// own; one whose models are all for another Windows installs nothing here.
+bool InstalledUnder(const std::vector<InfModel>& models, bool listsModels, const std::u16string& name,
                     const std::vector<std::u16string>& ids) {
+  if (models.empty()) return !listsModels;
   bool named = false, listed = false;
   for (const InfModel& model : models) {
     const bool same = IsSameDriverName(model.name.c_str(), name.c_str());
@@ -221,7 +225,7 @@ bool InstalledUnder(const std::vector<InfModel>& models, const std::u16string& n
           listed = true;
         }
   }
-  return models.empty() || (ids.empty() ? named : listed);
+  return ids.empty() ? named : listed;
 }
 
 bool ModelNamesHold(const CDlg_MainManage& frame) {
@@ -242,7 +246,10 @@ bool ModelNamesHold(const CDlg_MainManage& frame) {
   // for the configured names, would leave the printer, its driver and the
   // product keys.
   std::vector<InfModel> printerModels, faxModels;
-  if (!ReadPackageInfModels(u"PRINTER", &printerModels) || !ReadPackageInfModels(u"FAX", &faxModels)) return false;
+  bool printerListsModels = false, faxListsModels = false;
+  if (!ReadPackageInfModels(u"PRINTER", &printerModels, &printerListsModels) ||
+      !ReadPackageInfModels(u"FAX", &faxModels, &faxListsModels))
+    return false;
   auto namesHold = [&](LPCWSTR modelKey) {
     if (!modelKey[0]) return true;
     WCHAR driver[1024] = {}, fax[1024] = {};
@@ -259,11 +266,11 @@ bool ModelNamesHold(const CDlg_MainManage& frame) {
     AddDeviceIds("/SERTUP_INFO/DEVICEFLAG/Flag", modelKey, u"", &printerIds);
     AddDeviceIds("/SERTUP_INFO/FaxHID/FaxInfo", modelKey, u"", &faxIds);
     AddDeviceIds("/SERTUP_INFO/DEVICEFLAG/Flag", modelKey, u"_Fax", &faxIds);
-    if (!InstalledUnder(printerModels, driver, printerIds)) {
+    if (!InstalledUnder(printerModels, printerListsModels, driver, printerIds)) {
       Refuse(u"driver name that the printer INF does not install for the model", driver);
       return false;
     }
-    if (fax[0] && !InstalledUnder(faxModels, fax, faxIds)) {
+    if (fax[0] && !InstalledUnder(faxModels, faxListsModels, fax, faxIds)) {
       Refuse(u"fax name that the fax INF does not install for the model", fax);
       return false;
     }

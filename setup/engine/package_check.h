@@ -31,7 +31,9 @@ inline constexpr size_t kPackageInfPathChars = 129;
 //   reads them (the INF lists a model line for one of their IDs, and every
 //   model line that lists one of them has the name; a model without device
 //   IDs is among those INFs' models; an INF that names no models installs
-//   none under a name of its own); an INF the INF reader refuses holds none;
+//   none under a name of its own, while one whose models are all for
+//   another Windows installs nothing here); an INF the INF reader refuses
+//   holds none;
 // - every device entry (reinstall flags, scanner devices) is a full device
 //   path, never a bare bus.
 // False at the first value that does not, which is traced.

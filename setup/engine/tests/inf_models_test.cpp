@@ -169,6 +169,47 @@ TEST(InfModels, AFileGivesTheModelsOfItsBytesAndAMissingFileNone) {
   if (find != INVALID_HANDLE_VALUE) FindClose(find);
 }
 
+// Whether an INF lists models at all, for this Windows or another: one
+// whose models sections are all for a later Windows or another platform
+// gives no models, but lists them; a stand-in text, an INF without
+// manufacturers and one whose only manufacturer line names no section list
+// none.
+TEST(InfModels, AnInfListsModelsForThisWindowsOrAnother) {
+  plat::SetMachineSetting("NativeArchitecture", "x64");
+  plat::SetMachineSetting("OsVersion", "10.0.19045");
+  const std::string own = "\"VX Own\" = Install, USBPRINT\\VXOWN\r\n";
+  const struct {
+    const char* what;
+    std::string bytes;
+    size_t models;
+    bool lists;
+  } cases[] = {
+      {"models for this Windows", "[Manufacturer]\r\nVeltrix, NTamd64\r\n[Veltrix.NTamd64]\r\n" + own, 1, true},
+      {"models for a later Windows only",
+       "[Manufacturer]\r\nVeltrix, NTamd64.11.0\r\n[Veltrix.NTamd64.11.0]\r\n" + own, 0, true},
+      {"models for another platform only", "[Manufacturer]\r\nVeltrix, NTarm64\r\n[veltrix.ntarm64]\r\n" + own, 0,
+       true},
+      {"an empty section for this Windows, models in the undecorated one",
+       "[Manufacturer]\r\nVeltrix, NTamd64\r\n[Veltrix.NTamd64]\r\n[Veltrix]\r\n" + own, 0, true},
+      {"sections without model lines",
+       "[Manufacturer]\r\nVeltrix, NTamd64.11.0\r\n[Veltrix.NTamd64.11.0]\r\nno model\r\n= Install\r\n", 0, false},
+      {"an empty models-section name beside a header without a name",
+       "[Manufacturer]\r\n%Empty% =\r\n,NTamd64\r\n[]\r\n" + own + "[.NTamd64]\r\n" + own, 0, false},
+      {"a section no manufacturer names", "[Manufacturer]\r\nVeltrix\r\n[Other]\r\n" + own, 0, false},
+      {"no manufacturers", "[Veltrix]\r\n" + own, 0, false},
+      {"a stand-in text", "ZX5531B7.inf stand-in", 0, false},
+  };
+  std::filesystem::create_directories(plat::MachineRoot() + "/c");
+  for (const auto& c : cases) {
+    std::ofstream(plat::MachineRoot() + "/c/lists.inf", std::ios::binary | std::ios::trunc) << c.bytes;
+    std::vector<InfModel> models;
+    bool lists = !c.lists;
+    EXPECT_TRUE(InfModelsOfFile(u"C:\\lists.inf", &models, &lists)) << c.what;
+    EXPECT_EQ(models.size(), c.models) << c.what;
+    EXPECT_EQ(lists, c.lists) << c.what;
+  }
+}
+
 // What a reader gives when no model line lists the device's ID: the check
 // finds no model, and Plug and Play installs no driver at all.
 const char16_t kNoDriver[] = u"(no driver)";

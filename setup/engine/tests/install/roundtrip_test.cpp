@@ -495,6 +495,13 @@ TEST_F(PackageValues, ValuesTheRemovalCouldNotFindAgainAreRefusedBeforeAnythingI
       {"a driver name of the two-model INF's other model", driver,
        "<PriModel ID=\"VX ZX5531B7 Series\">VX ZX5531B9 Series</PriModel>", twoModels},
       {"a printer INF its reader refuses", driver, driver, crafted},
+      // Plug and Play installs nothing on the device from these INFs: no
+      // model line for this Windows lists its ID.
+      {"a printer INF whose models are all for a later Windows", driver, driver,
+       ShapedPrinterInf("%Mfg% = Veltrix, NTamd64.11.0, NTx86.11.0",
+                        "[Veltrix.NTamd64.11.0]\r\n" + ownModel + "[Veltrix.NTx86.11.0]\r\n" + ownModel)},
+      {"a printer INF whose model of the driver name lists another device", driver, driver,
+       PrinterInf("\"VX ZX5531B7 Series\" = Model.Install, USBPRINT\\VXZX5531B9-series0170\r\n", marker)},
       // Plug and Play reads these INFs' models section under another letter
       // case beyond ASCII, and makes the printer of the device's line under
       // the INF's name for it.
