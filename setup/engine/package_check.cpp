@@ -54,12 +54,22 @@ bool IsFolderName(std::u16string_view text) {
   return !IsDeviceName(text);
 }
 
+// How a value is joined to the folder before it and to what comes after it.
+enum class Join {
+  kSeparated,              // with a backslash between: the value may bring one more on either side
+  kAsItStands,             // directly after its folder: the value begins with its backslash
+  kAsItStandsToFileNames,  // also directly before its files' names: it ends with one too
+};
+
 // A path below the folder it is joined to: folder names between single
 // backslashes, as the install folder chain is, with at most one backslash
-// before and after it (the joins add theirs or not). No ".." component,
-// drive, device or rooted path leads out of the folder.
-bool StaysInItsFolder(std::u16string_view text) {
-  if (!text.empty() && text.front() == u'\\') text.remove_prefix(1);
+// before and after it, and those that the join needs to put each name
+// inside its folder. No ".." component, drive, device or rooted path leads
+// out of the folder.
+bool StaysInItsFolder(std::u16string_view text, Join join = Join::kSeparated) {
+  const bool lead = !text.empty() && text.front() == u'\\', trail = text.size() > 1 && text.back() == u'\\';
+  if ((join != Join::kSeparated && !lead) || (join == Join::kAsItStandsToFileNames && !trail)) return false;
+  if (lead) text.remove_prefix(1);
   if (!text.empty() && text.back() == u'\\') text.remove_suffix(1);
   for (;;) {
     const size_t cut = text.find(u'\\');
@@ -161,20 +171,42 @@ bool FolderChainHolds(const CDlg_MainManage& frame) {
 // go to below the system drive and the program files folder, and the
 // uninstall icon below the system folder: each stays below the folder it is
 // joined to, or the removal, which looks only there, would leave what it
-// placed.
+// placed. The folder copies, the copy lists' folders and the icon are
+// joined to their folder as they stand, the TWAIN and program folders to
+// their folder and to their files' names as well.
 bool PackagePathsHold() {
-  for (ConfigPath list : {ConfigPath("/SERTUP_INFO/FOLDER/sourcefolder2temp"), ConfigPath("/SERTUP_INFO/CAT/catfile"),
-                          ConfigPath("/SERTUP_INFO/PRTCHMFILE/source_chm"), ConfigPath("/SERTUP_INFO/Program/Dst/x32"),
-                          ConfigPath("/SERTUP_INFO/Program/Dst/x64"), ConfigPath("/SERTUP_INFO/COPYFILES/XPSTYLE/Common"),
-                          ConfigPath("/SERTUP_INFO/COPYFILES/XPSTYLE/x32"), ConfigPath("/SERTUP_INFO/COPYFILES/XPSTYLE/x64"),
-                          ConfigPath("/SERTUP_INFO/COPYFILES/W7STYLE/Common"), ConfigPath("/SERTUP_INFO/COPYFILES/W7STYLE/x32"),
-                          ConfigPath("/SERTUP_INFO/COPYFILES/W7STYLE/x64"), ConfigPath("/SERTUP_INFO/TwainFile/DstName"),
-                          ConfigPath("/SERTUP_INFO/CreateFolder/iconname")})
+  const struct {
+    ConfigPath list;
+    Join join;
+  } values[] = {
+      {"/SERTUP_INFO/FOLDER/sourcefolder2temp", Join::kAsItStands},
+      {"/SERTUP_INFO/CAT/catfile", Join::kSeparated},
+      {"/SERTUP_INFO/PRTCHMFILE/source_chm", Join::kSeparated},
+      {"/SERTUP_INFO/Program/Dst/x32", Join::kAsItStandsToFileNames},
+      {"/SERTUP_INFO/Program/Dst/x64", Join::kAsItStandsToFileNames},
+      {"/SERTUP_INFO/COPYFILES/XPSTYLE/Common", Join::kAsItStands},
+      {"/SERTUP_INFO/COPYFILES/XPSTYLE/x32", Join::kAsItStands},
+      {"/SERTUP_INFO/COPYFILES/XPSTYLE/x64", Join::kAsItStands},
+      {"/SERTUP_INFO/COPYFILES/W7STYLE/Common", Join::kAsItStands},
+      {"/SERTUP_INFO/COPYFILES/W7STYLE/x32", Join::kAsItStands},
+      {"/SERTUP_INFO/COPYFILES/W7STYLE/x64", Join::kAsItStands},
+      {"/SERTUP_INFO/TwainFile/DstName", Join::kAsItStandsToFileNames},
+      // What follows the icon's element is no icon: its own join is below.
+      {"/SERTUP_INFO/CreateFolder/iconname", Join::kSeparated},
+  };
+  for (const auto& [list, join] : values)
     for (const ConfigListEntry& entry : PackageEntries(list))
-      if (entry.text[0] && !StaysInItsFolder(entry.text)) {
+      if (entry.text[0] && !StaysInItsFolder(entry.text, join)) {
         Refuse(u"package path that leaves its folder", entry.text);
         return false;
       }
+  // The uninstall entry's icon: the system folder followed by the value.
+  WCHAR icon[1024] = {};
+  ReadConfigText("SERTUP_INFO/CreateFolder/iconname", icon, std::size(icon));
+  if (icon[0] && !StaysInItsFolder(icon, Join::kAsItStands)) {
+    Refuse(u"uninstall icon that leaves its folder", icon);
+    return false;
+  }
   return true;
 }
 

@@ -19,8 +19,11 @@ inline constexpr size_t kPackageInfPathChars = 129;
 //   folder name one more, which gives the installed uninstaller the place
 //   its start-up accepts; that program's path fits a program path;
 // - every package INF's path in the install folder fits the install steps;
-// - every package INF, copied folder, catalog and help file value stays in
-//   the folder it is joined to, as the folder names do;
+// - every package INF, copied folder, catalog and help file value, every
+//   destination folder and the uninstall icon stays in the folder it is
+//   joined to, as the folder names do; a value joined to its folder as it
+//   stands brings the backslash before it, and a destination folder joined
+//   so to its files' names the one after it too;
 // - no folder text, driver or fax name or model key is one that Windows
 //   takes for another ("." and "..", leading or trailing blanks and dots);
 // - every driver and fax name is a key name below its parent that the

@@ -538,6 +538,30 @@ TEST_F(PackageValues, ValuesTheRemovalCouldNotFindAgainAreRefusedBeforeAnythingI
       {"a TWAIN folder that climbs out", "<Program>",
        "<TwainFile><sourcefile>Twain\\%Systembit%\\vxtwain.ds</sourcefile>"
        "<DstName ID=\"64\">\\Windows\\twain_64\\..\\..\\Evil\\</DstName></TwainFile><Program>"},
+      // Values joined to their folder as they stand that lack the backslash
+      // between: their files would land beside the folder.
+      {"a program folder without its leading backslash", program,
+       "<x64 ID=\"Wlan\">VX\\ZX5531B7 Series\\Wlan\\x64\\</x64>"},
+      {"a program folder of another name without its leading backslash", program, "<x64 ID=\"Wlan\">Evil\\</x64>"},
+      {"a program folder of the other word size without its leading backslash", program32,
+       "<x32 ID=\"Wlan\">VX\\ZX5531B7 Series\\Wlan\\x32\\</x32>"},
+      {"a program folder without its trailing backslash", program,
+       "<x64 ID=\"Wlan\">\\VX\\ZX5531B7 Series\\Wlan\\x64</x64>"},
+      {"a TWAIN folder without its leading backslash", "<Program>",
+       "<TwainFile><sourcefile>Twain\\%Systembit%\\vxtwain.ds</sourcefile>"
+       "<DstName ID=\"64\">Evil\\</DstName></TwainFile><Program>"},
+      {"a TWAIN folder without its trailing backslash", "<Program>",
+       "<TwainFile><sourcefile>Twain\\%Systembit%\\vxtwain.ds</sourcefile>"
+       "<DstName ID=\"64\">\\Windows\\twain_64\\VX</DstName></TwainFile><Program>"},
+      {"a system copy folder without its leading backslash", systemCopy,
+       "<Common ID=\"Common\">VXShared\\Common</Common>"},
+      {"a copy folder of the word size without its leading backslash", archCopy,
+       "<x64 ID=\"Arch\">VXShared\\%Systembit%</x64>"},
+      {"an older-style copy folder without its leading backslash", "<Common ID=\"CommonXP\">\\VXShared\\XP</Common>",
+       "<Common ID=\"CommonXP\">VXShared\\XP</Common>"},
+      {"an uninstall icon without its leading backslash", icon,
+       "<iconname>VX\\ZX5531B7 Series\\ZX5531B7Uninstall\\uninstall.ico</iconname>"},
+      {"a folder copy without its leading backslash", help, "<sourcefolder2temp>Help</sourcefolder2temp>"},
   };
   ExpectRefusedBeforeAnythingIsPlaced(usb, std::vector<Change>(std::begin(cases), std::end(cases)));
 }
