@@ -4,6 +4,7 @@
 #include <setupapi.h>
 
 #include <set>
+#include <unordered_set>
 
 #include "package_check.h"
 
@@ -61,36 +62,37 @@ void AddModels(HINF inf, const std::u16string& section, std::vector<InfModel>* m
   }
 }
 
-// True when the section has a model line.
-bool HasModelLine(HINF inf, const std::u16string& section) {
-  INFCONTEXT line;
+// True when the section whose first line is at `line` has a model line.
+bool HasModelLine(INFCONTEXT line) {
   std::u16string name;
-  for (bool more = SetupFindFirstLineW(inf, section.c_str(), nullptr, &line); more;
-       more = SetupFindNextLine(&line, &line))
+  do {
     if (ModelName(&line, 1, &name)) return true;
+  } while (SetupFindNextLine(&line, &line));
   return false;
 }
 
 // True when a models section that a [Manufacturer] line names, undecorated
 // or under any of its decorations, for this Windows or another, has a model
-// line; each section looked at once.
+// line; each section looked at once, however many names reach it.
 bool ListsModelLines(HINF inf) {
-  std::set<std::u16string> seen;
-  INFCONTEXT manufacturer;
-  std::u16string chosen, name, decoration;
+  std::unordered_set<UINT> seen;
+  INFCONTEXT manufacturer, line;
+  std::u16string chosen, name, decoration, section;
   for (bool more = SetupFindFirstLineW(inf, u"Manufacturer", nullptr, &manufacturer); more;
        more = SetupFindNextLine(&manufacturer, &manufacturer)) {
     // A line that names no models section on this machine names none on another.
     if (!ModelsSectionOf(&manufacturer, &chosen) || !FieldText(&manufacturer, 1, std::u16string::npos, &name)) continue;
     const DWORD fields = SetupGetFieldCount(&manufacturer);
     for (DWORD i = 1; i <= fields; ++i) {
-      std::u16string section = name;
+      section = name;
       if (i > 1) {
         if (!FieldText(&manufacturer, i, std::u16string::npos, &decoration)) continue;
         section += u'.';
         section += decoration;
       }
-      if (seen.insert(SectionKey(section)).second && HasModelLine(inf, section)) return true;
+      if (SetupFindFirstLineW(inf, section.c_str(), nullptr, &line) && seen.insert(line.Section).second &&
+          HasModelLine(line))
+        return true;
     }
   }
   return false;
