@@ -39,14 +39,6 @@ bool ModelName(INFCONTEXT* context, size_t limit, std::u16string* name) {
   return FieldText(context, 0, limit, name) && !name->empty();
 }
 
-// `section` upper-cased, as the Setup API finds a section by its name in
-// any letter case.
-std::u16string SectionKey(const std::u16string& section) {
-  std::u16string upper = section;
-  CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
-  return upper;
-}
-
 // The models of one models section, appended.
 void AddModels(HINF inf, const std::u16string& section, std::vector<InfModel>* models) {
   INFCONTEXT line;
@@ -117,7 +109,9 @@ bool InfModelsOfFile(LPCWSTR path, std::vector<InfModel>* models, bool* listsMod
   for (bool more = SetupFindFirstLineW(inf, u"Manufacturer", nullptr, &manufacturer); more;
        more = SetupFindNextLine(&manufacturer, &manufacturer)) {
     if (!ModelsSectionOf(&manufacturer, &section)) continue;
-    if (read.insert(SectionKey(section)).second) AddModels(inf, section, models);
+    std::u16string upper = section;
+    CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
+    if (read.insert(upper).second) AddModels(inf, section, models);
   }
   // Sections for other Windows are looked at only when this one has no models.
   if (listsModels) *listsModels = !models->empty() || ListsModelLines(inf);
