@@ -1,7 +1,9 @@
 // Fuzz target of the driver store's INF reader: any bytes as an INF. Every
 // line it gives stays within its line (no line end in a key or field), every
-// field and key with its strings put in within Windows' 4095 characters, and
-// a section's lines are found under its name in any letter case.
+// field and key with its strings put in within Windows' 4095 characters, a
+// section's lines are found under its name in any letter case, and neither
+// an empty name nor a manufacturer line with an empty models-section name
+// reaches a section.
 #include <windows.h>
 
 #include <cstdint>
@@ -17,6 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   vxfuzz::Check(&inf.Section(u"manufacturer") == &inf.Section(u"MANUFACTURER"),
                 "a section is another under another letter case");
+  vxfuzz::Check(!inf.HasSection(u""), "a section reached by an empty name");
+  for (const plat::InfLine& line : inf.Section(u"Manufacturer"))
+    if (line.fields.empty() || line.fields[0].empty())
+      vxfuzz::Check(inf.ModelsSection(line).empty(), "an empty models-section name names a section");
   for (const char16_t* name : {u"Manufacturer", u"Version", u"Strings"})
     for (const plat::InfLine& line : inf.Section(name)) {
       vxfuzz::Check(within(line.key), "a key beyond its line or bound");

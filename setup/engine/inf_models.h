@@ -29,11 +29,17 @@ inline constexpr size_t kInfHardwareIdChars = 200;
 // regard to letter case): for each [Manufacturer] line the models section
 // Windows installs from on this machine (SetupDiGetActualModelsSection: the
 // best-matching target decoration, the undecorated section when none
-// matches), each section once, its lines with a key in file order. True and
+// matches; a line whose models-section name is empty names none), each
+// section once, its lines with a key in file order. True and
 // none when there is no such file; false, with `models` empty, for a file
 // larger than any INF (kInfFileLimit bytes), one that cannot be read, or one
 // the Setup API refuses (its strings expand beyond its bounds).
-bool InfModelsOfFile(LPCWSTR path, std::vector<InfModel>* models);
+// `listsModels`, when given, is true when the INF lists a model line at
+// all: in a models section that a [Manufacturer] line names for this Windows
+// or for another (undecorated, or under any of the line's decorations). An
+// INF whose models are all for another Windows gives no models and true; one
+// that names no models, none and false.
+bool InfModelsOfFile(LPCWSTR path, std::vector<InfModel>* models, bool* listsModels = nullptr);
 
 // The models of an INF of `size` bytes, read as InfModelsOfFile reads a file
 // of them (the bytes go into a file of the system's temporary folder, which

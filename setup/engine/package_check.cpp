@@ -54,12 +54,22 @@ bool IsFolderName(std::u16string_view text) {
   return !IsDeviceName(text);
 }
 
+// How a value is joined to the folder before it and to what comes after it.
+enum class Join {
+  kSeparated,              // with a backslash between: the value may bring one more on either side
+  kAsItStands,             // directly after its folder: the value begins with its backslash
+  kAsItStandsToFileNames,  // also directly before its files' names: it ends with one too
+};
+
 // A path below the folder it is joined to: folder names between single
 // backslashes, as the install folder chain is, with at most one backslash
-// before and after it (the joins add theirs or not). No ".." component,
-// drive, device or rooted path leads out of the folder.
-bool StaysInItsFolder(std::u16string_view text) {
-  if (!text.empty() && text.front() == u'\\') text.remove_prefix(1);
+// before and after it, and those that the join needs to put each name
+// inside its folder. No ".." component, drive, device or rooted path leads
+// out of the folder.
+bool StaysInItsFolder(std::u16string_view text, Join join = Join::kSeparated) {
+  const bool lead = !text.empty() && text.front() == u'\\', trail = text.size() > 1 && text.back() == u'\\';
+  if ((join != Join::kSeparated && !lead) || (join == Join::kAsItStandsToFileNames && !trail)) return false;
+  if (lead) text.remove_prefix(1);
   if (!text.empty() && text.back() == u'\\') text.remove_suffix(1);
   for (;;) {
     const size_t cut = text.find(u'\\');
@@ -161,33 +171,57 @@ bool FolderChainHolds(const CDlg_MainManage& frame) {
 // go to below the system drive and the program files folder, and the
 // uninstall icon below the system folder: each stays below the folder it is
 // joined to, or the removal, which looks only there, would leave what it
-// placed.
+// placed. The folder copies, the copy lists' folders and the icon are
+// joined to their folder as they stand, the TWAIN and program folders to
+// their folder and to their files' names as well.
 bool PackagePathsHold() {
-  for (ConfigPath list : {ConfigPath("/SERTUP_INFO/FOLDER/sourcefolder2temp"), ConfigPath("/SERTUP_INFO/CAT/catfile"),
-                          ConfigPath("/SERTUP_INFO/PRTCHMFILE/source_chm"), ConfigPath("/SERTUP_INFO/Program/Dst/x32"),
-                          ConfigPath("/SERTUP_INFO/Program/Dst/x64"), ConfigPath("/SERTUP_INFO/COPYFILES/XPSTYLE/Common"),
-                          ConfigPath("/SERTUP_INFO/COPYFILES/XPSTYLE/x32"), ConfigPath("/SERTUP_INFO/COPYFILES/XPSTYLE/x64"),
-                          ConfigPath("/SERTUP_INFO/COPYFILES/W7STYLE/Common"), ConfigPath("/SERTUP_INFO/COPYFILES/W7STYLE/x32"),
-                          ConfigPath("/SERTUP_INFO/COPYFILES/W7STYLE/x64"), ConfigPath("/SERTUP_INFO/TwainFile/DstName"),
-                          ConfigPath("/SERTUP_INFO/CreateFolder/iconname")})
+  const struct {
+    ConfigPath list;
+    Join join;
+  } values[] = {
+      {"/SERTUP_INFO/FOLDER/sourcefolder2temp", Join::kAsItStands},
+      {"/SERTUP_INFO/CAT/catfile", Join::kSeparated},
+      {"/SERTUP_INFO/PRTCHMFILE/source_chm", Join::kSeparated},
+      {"/SERTUP_INFO/Program/Dst/x32", Join::kAsItStandsToFileNames},
+      {"/SERTUP_INFO/Program/Dst/x64", Join::kAsItStandsToFileNames},
+      {"/SERTUP_INFO/COPYFILES/XPSTYLE/Common", Join::kAsItStands},
+      {"/SERTUP_INFO/COPYFILES/XPSTYLE/x32", Join::kAsItStands},
+      {"/SERTUP_INFO/COPYFILES/XPSTYLE/x64", Join::kAsItStands},
+      {"/SERTUP_INFO/COPYFILES/W7STYLE/Common", Join::kAsItStands},
+      {"/SERTUP_INFO/COPYFILES/W7STYLE/x32", Join::kAsItStands},
+      {"/SERTUP_INFO/COPYFILES/W7STYLE/x64", Join::kAsItStands},
+      {"/SERTUP_INFO/TwainFile/DstName", Join::kAsItStandsToFileNames},
+      // What follows the icon's element is no icon: its own join is below.
+      {"/SERTUP_INFO/CreateFolder/iconname", Join::kSeparated},
+  };
+  for (const auto& [list, join] : values)
     for (const ConfigListEntry& entry : PackageEntries(list))
-      if (entry.text[0] && !StaysInItsFolder(entry.text)) {
+      if (entry.text[0] && !StaysInItsFolder(entry.text, join)) {
         Refuse(u"package path that leaves its folder", entry.text);
         return false;
       }
+  // The uninstall entry's icon: the system folder followed by the value.
+  WCHAR icon[1024] = {};
+  ReadConfigText("SERTUP_INFO/CreateFolder/iconname", icon, std::size(icon));
+  if (icon[0] && !StaysInItsFolder(icon, Join::kAsItStands)) {
+    Refuse(u"uninstall icon that leaves its folder", icon);
+    return false;
+  }
   return true;
 }
 
-// The models of the package INF keyed `infKey`: true and none when the
-// package has no such INF (staging reports a printer INF missing from the
-// package), false for one the INF reader refuses.
-bool ReadPackageInfModels(LPCWSTR infKey, std::vector<InfModel>* models) {
+// The models of the package INF keyed `infKey` for this Windows, and whether
+// it lists models at all (for this Windows or another): true and none when
+// the package has no such INF (staging reports a printer INF missing from
+// the package), false for one the INF reader refuses.
+bool ReadPackageInfModels(LPCWSTR infKey, std::vector<InfModel>* models, bool* listsModels) {
   models->clear();
+  *listsModels = false;
   WCHAR inf[1024] = {}, path[1024];
   ReadConfigAttr("SERTUP_INFO/INF/Infinpackage", infKey, inf, std::size(inf));
   ReplaceSystembit(inf, std::size(inf));
   if (!inf[0] || !BuildPath(path, std::size(path), {PackageRoot, u"\\", inf})) return true;
-  if (InfModelsOfFile(path, models)) return true;
+  if (InfModelsOfFile(path, models, listsModels)) return true;
   Refuse(u"package INF beyond what the INF reader takes", inf);
   return false;
 }
@@ -201,14 +235,16 @@ void AddDeviceIds(ConfigPath path, LPCWSTR modelKey, std::u16string_view suffix,
     if (e.text[0]) ids->push_back(e.text + std::u16string(suffix));
 }
 
-// True when the INF's models install the model's devices, whose IDs are
-// `ids`, under `name`: Plug and Play names a device's driver after the model
-// line that lists its ID, so the INF lists one of them, and every line
-// listing one of them carries the name; a model without device IDs needs a
-// model of the name, which the spooler finds. An INF that names no models
-// at all installs none under a name of its own.
-bool InstalledUnder(const std::vector<InfModel>& models, const std::u16string& name,
+// True when the INF's models for this Windows install the model's devices,
+// whose IDs are `ids`, under `name`: Plug and Play names a device's driver
+// after the model line that lists its ID, so the INF lists one of them, and
+// every line listing one of them carries the name; a model without device
+// IDs needs a model of the name, which the spooler finds. An INF that names
+// no models at all (`listsModels` false) installs none under a name of its
+// own; one whose models are all for another Windows installs nothing here.
+bool InstalledUnder(const std::vector<InfModel>& models, bool listsModels, const std::u16string& name,
                     const std::vector<std::u16string>& ids) {
+  if (models.empty()) return !listsModels;
   bool named = false, listed = false;
   for (const InfModel& model : models) {
     const bool same = IsSameDriverName(model.name.c_str(), name.c_str());
@@ -221,7 +257,7 @@ bool InstalledUnder(const std::vector<InfModel>& models, const std::u16string& n
           listed = true;
         }
   }
-  return models.empty() || (ids.empty() ? named : listed);
+  return ids.empty() ? named : listed;
 }
 
 bool ModelNamesHold(const CDlg_MainManage& frame) {
@@ -242,7 +278,10 @@ bool ModelNamesHold(const CDlg_MainManage& frame) {
   // for the configured names, would leave the printer, its driver and the
   // product keys.
   std::vector<InfModel> printerModels, faxModels;
-  if (!ReadPackageInfModels(u"PRINTER", &printerModels) || !ReadPackageInfModels(u"FAX", &faxModels)) return false;
+  bool printerListsModels = false, faxListsModels = false;
+  if (!ReadPackageInfModels(u"PRINTER", &printerModels, &printerListsModels) ||
+      !ReadPackageInfModels(u"FAX", &faxModels, &faxListsModels))
+    return false;
   auto namesHold = [&](LPCWSTR modelKey) {
     if (!modelKey[0]) return true;
     WCHAR driver[1024] = {}, fax[1024] = {};
@@ -259,11 +298,11 @@ bool ModelNamesHold(const CDlg_MainManage& frame) {
     AddDeviceIds("/SERTUP_INFO/DEVICEFLAG/Flag", modelKey, u"", &printerIds);
     AddDeviceIds("/SERTUP_INFO/FaxHID/FaxInfo", modelKey, u"", &faxIds);
     AddDeviceIds("/SERTUP_INFO/DEVICEFLAG/Flag", modelKey, u"_Fax", &faxIds);
-    if (!InstalledUnder(printerModels, driver, printerIds)) {
+    if (!InstalledUnder(printerModels, printerListsModels, driver, printerIds)) {
       Refuse(u"driver name that the printer INF does not install for the model", driver);
       return false;
     }
-    if (fax[0] && !InstalledUnder(faxModels, fax, faxIds)) {
+    if (fax[0] && !InstalledUnder(faxModels, faxListsModels, fax, faxIds)) {
       Refuse(u"fax name that the fax INF does not install for the model", fax);
       return false;
     }

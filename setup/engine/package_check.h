@@ -19,8 +19,11 @@ inline constexpr size_t kPackageInfPathChars = 129;
 //   folder name one more, which gives the installed uninstaller the place
 //   its start-up accepts; that program's path fits a program path;
 // - every package INF's path in the install folder fits the install steps;
-// - every package INF, copied folder, catalog and help file value stays in
-//   the folder it is joined to, as the folder names do;
+// - every package INF, copied folder, catalog and help file value, every
+//   destination folder and the uninstall icon stays in the folder it is
+//   joined to, as the folder names do; a value joined to its folder as it
+//   stands brings the backslash before it, and a destination folder joined
+//   so to its files' names the one after it too;
 // - no folder text, driver or fax name or model key is one that Windows
 //   takes for another ("." and "..", leading or trailing blanks and dots);
 // - every driver and fax name is a key name below its parent that the
@@ -31,7 +34,9 @@ inline constexpr size_t kPackageInfPathChars = 129;
 //   reads them (the INF lists a model line for one of their IDs, and every
 //   model line that lists one of them has the name; a model without device
 //   IDs is among those INFs' models; an INF that names no models installs
-//   none under a name of its own); an INF the INF reader refuses holds none;
+//   none under a name of its own, while one whose models are all for
+//   another Windows installs nothing here); an INF the INF reader refuses
+//   holds none;
 // - every device entry (reinstall flags, scanner devices) is a full device
 //   path, never a bare bus.
 // False at the first value that does not, which is traced.

@@ -244,6 +244,12 @@ InfFile InfFile::Parse(const std::string& bytes) {
       const size_t close = line.find(u']');
       const std::u16string name =
           InfUpper(Trim(std::u16string_view(line).substr(1, close == std::u16string::npos ? line.size() - 1 : close - 1)));
+      // A header without a name ("[]", "[" alone) begins no section that a
+      // name reaches: its lines belong to none.
+      if (name.empty()) {
+        section = SIZE_MAX;
+        return;
+      }
       auto [it, added] = inf.index_.emplace(name, inf.sections_.size());
       if (added) inf.sections_.emplace_back();
       section = it->second;
@@ -327,7 +333,8 @@ std::u16string InfFile::Value(const std::u16string& section, const std::u16strin
 
 std::u16string InfFile::ModelsSection(const InfLine& manufacturer) const {
   const std::vector<std::u16string>& f = manufacturer.fields;
-  if (f.empty()) return {};
+  // An empty models-section name names no section, decorated or not.
+  if (f.empty() || f[0].empty()) return {};
   const Machine os{platform_, major_, minor_, build_, suite_, productType_};
   long long best = -1;
   std::u16string section = f[0];

@@ -32,6 +32,8 @@ class InfFile {
   // (commas and all), unquoted and cut to 511 characters; a field with them
   // put in is cut to 4095. Section names and string tokens compare as
   // Windows compares them without regard to case (CharUpperW's mapping).
+  // A section header without a name ("[]", or "[" alone) begins no section:
+  // no name reaches its lines.
   // A file whose keys and fields with their strings put in come to more
   // than twice its text and kInfExpansionChars more is refused: it has no
   // sections.
@@ -53,7 +55,8 @@ class InfFile {
   // from: the models section name decorated with the TargetOSVersion of the
   // line that best matches the machine's architecture and Windows version
   // (the highest version not above the machine's), or the undecorated name
-  // when no decoration matches.
+  // when no decoration matches. A line whose models-section name is empty
+  // ("Mfg =", a lone quote, ",NTamd64") names no section: the result is empty.
   std::u16string ModelsSection(const InfLine& manufacturer) const;
 
  private:

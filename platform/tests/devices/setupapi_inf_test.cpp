@@ -124,6 +124,47 @@ TEST(SetupInf, TheModelsSectionIsTheBestDecorationForTheMachine) {
   }
 }
 
+// A [Manufacturer] line whose models-section name is empty names no
+// section, with a decoration or without, and a header without a name
+// begins no section that a name reaches: Plug and Play installs from
+// neither, whatever the unnamed section holds.
+TEST(SetupInf, AnEmptyModelsSectionNameReachesNoSection) {
+  plat::SetMachineSetting("NativeArchitecture", "x64");
+  const struct {
+    const char* what;
+    const char* line;
+  } lines[] = {
+      {"an empty value", "%Empty% =\r\n"},
+      {"a lone quote", "\"\r\n"},
+      {"a decoration alone", ",NTamd64\r\n"},
+      {"an empty quoted name and a decoration", "Mfg = \"\", NTamd64\r\n"},
+  };
+  std::filesystem::create_directories(plat::MachineRoot() + "/c");
+  for (const auto& l : lines)
+    for (const char* header : {"[]", "[", "[ ]", "[.NTamd64]"}) {
+      SCOPED_TRACE(std::string(l.what) + " " + header);
+      const std::string bytes = std::string("[Manufacturer]\r\n") + l.line + "Veltrix\r\n" + header +
+                                "\r\nOther Name = I, USBPRINT\\VXOWN\r\n[Veltrix]\r\nVX Own = I, USBPRINT\\VXOWN\r\n";
+      HINF inf = OpenInf(bytes);
+      ASSERT_NE(inf, INVALID_HANDLE_VALUE);
+      INFCONTEXT line;
+      ASSERT_TRUE(SetupFindFirstLineW(inf, u"Manufacturer", nullptr, &line));
+      WCHAR section[64] = {u'?', 0};
+      if (SetupDiGetActualModelsSectionW(&line, nullptr, section, 64, nullptr, nullptr)) {
+        EXPECT_EQ(plat::Utf8(section), "");
+      }
+      INFCONTEXT unnamed;
+      SetLastError(0);
+      EXPECT_FALSE(SetupFindFirstLineW(inf, u"", nullptr, &unnamed));
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SECTION_NOT_FOUND));
+      SetupCloseInfFile(inf);
+      std::ofstream(plat::MachineRoot() + "/c/empty.inf", std::ios::binary | std::ios::trunc) << bytes;
+      std::vector<std::string> names;
+      for (const plat::dev::InfModel& m : plat::dev::ReadInfModels(u"C:\\empty.inf")) names.push_back(plat::Utf8(m.name));
+      EXPECT_EQ(names, std::vector<std::string>{"VX Own"});
+    }
+}
+
 // INFs no package carries, made to cost the reader memory: strings put in
 // beyond twice the INF's length and 64 K characters are refused, and a
 // models section named by a thousand manufacturer lines is read once.

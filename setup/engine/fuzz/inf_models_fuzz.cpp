@@ -1,7 +1,7 @@
 // Fuzz target of the INF model reader: any bytes as the package's printer
 // INF file: every model has a name, names and IDs are cut to the reader's
-// bounds, a refused INF gives no models, and a second read of the file gives
-// what the first gave.
+// bounds, a refused INF gives no models, a second read of the file gives
+// what the first gave, and an INF with models for this Windows lists models.
 #include <windows.h>
 
 #include <cstdint>
@@ -35,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       vxfuzz::Check(id.size() <= kInfHardwareIdChars + 1, "an ID beyond the reader's bound");
   }
   std::vector<InfModel> again;
-  vxfuzz::Check(InfModelsOfFile(u"C:\\fuzz\\printer.inf", &again) == read && SameModels(again, models),
+  bool listsModels = false;
+  vxfuzz::Check(InfModelsOfFile(u"C:\\fuzz\\printer.inf", &again, &listsModels) == read && SameModels(again, models),
                 "a second read of the file gives other models");
+  vxfuzz::Check(models.empty() || listsModels, "an INF with models for this Windows lists none");
   return 0;
 }

@@ -91,7 +91,8 @@ TEST(InfModels, ModelsAreTheModelLinesOfTheSectionsTheManufacturersName) {
 }
 
 // INFs no package carries, made to cost the reader time or memory: a
-// manufacturer line of 80,000 target decorations, names and IDs of long
+// manufacturer line of 80,000 target decorations, a models section that
+// a thousand manufacturer lines name (read once), names and IDs of long
 // strings many times over. The reader takes names and IDs cut one character
 // beyond any the check accepts, and refuses an INF whose names and IDs with
 // their strings put in come to more than twice its own length and 64 K
@@ -105,6 +106,9 @@ TEST(InfModels, CraftedInfsAreReadWithinBoundsOrRefused) {
   for (int i = 0; i < 20000; ++i) longNames += "%Long% = Install, USBPRINT\\VX" + std::to_string(i) + "\r\n";
   std::string longIds = "[Manufacturer]\r\nVeltrix\r\n[Veltrix]\r\n%Model% = Install";
   for (int i = 0; i < 10000; ++i) longIds += ",%Long%";
+  std::string named = "[Manufacturer]\r\n";
+  for (int i = 0; i < 1000; ++i) named += i % 2 ? "Veltrix = Models\r\n" : "Veltrix = MODELS\r\n";
+  named += "[Models]\r\nM1 = Install, USBPRINT\\VX1\r\nM2 = Install, USBPRINT\\VX2\r\n";
   const std::u16string cutName(kPackageModelChars + 1, u'L'), cutId(kInfHardwareIdChars + 1, u'L');
   const struct {
     const char* what;
@@ -119,6 +123,7 @@ TEST(InfModels, CraftedInfsAreReadWithinBoundsOrRefused) {
       {"a name of the longest length the check accepts",
        "[Manufacturer]\r\nVeltrix\r\n[Veltrix]\r\n" + std::string(kPackageModelChars, 'N') + " = Install, X\r\n",
        true, {std::u16string(kPackageModelChars, u'N')}, 1},
+      {"a models section named by 1,000 manufacturer lines in two letter cases", named, true, {u"M1", u"M2"}, 1},
       {"20,000 long names", longNames + strings, false, {}, 0},
       {"10,000 long IDs", longIds + "\r\n" + strings, false, {}, 0},
   };
@@ -162,6 +167,47 @@ TEST(InfModels, AFileGivesTheModelsOfItsBytesAndAMissingFileNone) {
   HANDLE find = FindFirstFileW((std::u16string(temp) + u"inf*.tmp").c_str(), &found);
   EXPECT_EQ(find, INVALID_HANDLE_VALUE);
   if (find != INVALID_HANDLE_VALUE) FindClose(find);
+}
+
+// Whether an INF lists models at all, for this Windows or another: one
+// whose models sections are all for a later Windows or another platform
+// gives no models, but lists them; a stand-in text, an INF without
+// manufacturers and one whose only manufacturer line names no section list
+// none.
+TEST(InfModels, AnInfListsModelsForThisWindowsOrAnother) {
+  plat::SetMachineSetting("NativeArchitecture", "x64");
+  plat::SetMachineSetting("OsVersion", "10.0.19045");
+  const std::string own = "\"VX Own\" = Install, USBPRINT\\VXOWN\r\n";
+  const struct {
+    const char* what;
+    std::string bytes;
+    size_t models;
+    bool lists;
+  } cases[] = {
+      {"models for this Windows", "[Manufacturer]\r\nVeltrix, NTamd64\r\n[Veltrix.NTamd64]\r\n" + own, 1, true},
+      {"models for a later Windows only",
+       "[Manufacturer]\r\nVeltrix, NTamd64.11.0\r\n[Veltrix.NTamd64.11.0]\r\n" + own, 0, true},
+      {"models for another platform only", "[Manufacturer]\r\nVeltrix, NTarm64\r\n[veltrix.ntarm64]\r\n" + own, 0,
+       true},
+      {"an empty section for this Windows, models in the undecorated one",
+       "[Manufacturer]\r\nVeltrix, NTamd64\r\n[Veltrix.NTamd64]\r\n[Veltrix]\r\n" + own, 0, true},
+      {"sections without model lines",
+       "[Manufacturer]\r\nVeltrix, NTamd64.11.0\r\n[Veltrix.NTamd64.11.0]\r\nno model\r\n= Install\r\n", 0, false},
+      {"an empty models-section name beside a header without a name",
+       "[Manufacturer]\r\n%Empty% =\r\n,NTamd64\r\n[]\r\n" + own + "[.NTamd64]\r\n" + own, 0, false},
+      {"a section no manufacturer names", "[Manufacturer]\r\nVeltrix\r\n[Other]\r\n" + own, 0, false},
+      {"no manufacturers", "[Veltrix]\r\n" + own, 0, false},
+      {"a stand-in text", "ZX5531B7.inf stand-in", 0, false},
+  };
+  std::filesystem::create_directories(plat::MachineRoot() + "/c");
+  for (const auto& c : cases) {
+    std::ofstream(plat::MachineRoot() + "/c/lists.inf", std::ios::binary | std::ios::trunc) << c.bytes;
+    std::vector<InfModel> models;
+    bool lists = !c.lists;
+    EXPECT_TRUE(InfModelsOfFile(u"C:\\lists.inf", &models, &lists)) << c.what;
+    EXPECT_EQ(models.size(), c.models) << c.what;
+    EXPECT_EQ(lists, c.lists) << c.what;
+  }
 }
 
 // What a reader gives when no model line lists the device's ID: the check
@@ -213,6 +259,15 @@ TEST(InfReaders, TheCheckAndPlugAndPlayReadOneInfAlike) {
       "[Manufacturer]\r\nVeltrix\r\n[Veltrix]\r\n%Model% = Install, USBPRINT\\VXLOCALE\r\n"
       "[StringsOther]\r\nModel = \"VX Other\"\r\n[Strings.0407]\r\nModel = \"VX Deutsch\"\r\n"
       "[Strings.0007]\r\nModel = \"VX Deutsch neutral\"\r\n[Strings]\r\nModel = \"VX Base\"\r\n";
+  // A manufacturer line whose models-section name is empty beside a
+  // section header without a name, both before the package's own: the
+  // line names no section and no name reaches the header's lines.
+  const std::string arch = sizeof(void*) == 8 ? "NTamd64" : "NTx86";
+  auto emptyName = [&](const std::string& line, const std::string& header) {
+    return "[Manufacturer]\r\n" + line + "\r\n%Mfg% = Veltrix, " + arch + "\r\n" + header +
+           "\r\nOther Name = Install, USBPRINT\\VXEMPTY\r\n[Veltrix." + arch +
+           "]\r\n\"VX Own\" = Install, USBPRINT\\VXEMPTY\r\n[Strings]\r\nMfg = Veltrix\r\n";
+  };
   const struct {
     const char* what;
     std::string bytes;
@@ -220,6 +275,12 @@ TEST(InfReaders, TheCheckAndPlugAndPlayReadOneInfAlike) {
     const char* codePage;  // the system's ANSI code page
     std::u16string hardwareId, name;
   } rows[] = {
+      {"an empty models-section name and a header of empty brackets", emptyName("%Empty% =", "[]"), "0409", "1252",
+       u"USBPRINT\\VXEMPTY", u"VX Own"},
+      {"a lone quote and a header of an open bracket", emptyName("\"", "["), "0409", "1252", u"USBPRINT\\VXEMPTY",
+       u"VX Own"},
+      {"a decoration alone and a header of the decoration alone", emptyName("," + arch, "[." + arch + "]"), "0409",
+       "1252", u"USBPRINT\\VXEMPTY", u"VX Own"},
       {"an INF without a mark is in the ANSI code page",
        "[Manufacturer]\r\nVeltrix\r\n[Veltrix]\r\n\"VX Z\xDCrich\" = Install, USBPRINT\\VXANSI\r\n", "0409", "1252",
        u"USBPRINT\\VXANSI", u"VX Z\u00DCrich"},

@@ -73,10 +73,11 @@ inline plat::testing::MachineSnapshot GoldenSnapshot(const std::vector<std::stri
 // Expects the machine's changes to be those of the running test's golden
 // file, install/golden/<suite>.<test>.diff (a "/" of a parameterised name
 // becomes "-"); the 32-bit installer, on a 32-bit Windows, has its own under
-// install/golden/x32. VX_UPDATE_GOLDEN=1 rewrites the file.
-inline void ExpectGoldenDiff(const std::vector<std::string>& diff) {
+// install/golden/x32. `golden` names another test's file instead, for a
+// test whose changes are that test's. VX_UPDATE_GOLDEN=1 rewrites the file.
+inline void ExpectGoldenDiff(const std::vector<std::string>& diff, std::string golden = {}) {
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(test->test_suite_name()) + "." + test->name();
+  std::string name = golden.empty() ? std::string(test->test_suite_name()) + "." + test->name() : std::move(golden);
   std::replace(name.begin(), name.end(), '/', '-');
   const std::string folder = std::string(VX_INSTALL_GOLDEN_DIR) + (sizeof(void*) == 8 ? "" : "/x32");
   std::string report = plat::testing::MatchGolden(diff, folder + "/" + name + ".diff");

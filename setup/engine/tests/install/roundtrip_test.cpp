@@ -46,11 +46,14 @@ void Touch(const fs::path& p, const std::string& text = "decoy") {
 
 // The package's printer INF: its models for the driver install on x64 and
 // x86 machines alike, and the manufacturer section line by which the
-// removal knows its INF copy.
-std::string PrinterInf(const std::string& models, const std::string& marker) {
+// removal knows its INF copy; `firstManufacturer` and `firstSections` go
+// before the package's own.
+std::string PrinterInf(const std::string& models, const std::string& marker, const std::string& firstManufacturer = {},
+                       const std::string& firstSections = {}) {
   return "[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=Printer\r\n"
          "ClassGuid={4D36E979-E325-11CE-BFC1-08002BE10318}\r\n\r\n"
-         "[Manufacturer]\r\n%Mfg% = Veltrix, NTamd64, NTx86\r\n\r\n[Veltrix]\r\n" + marker +
+         "[Manufacturer]\r\n" + firstManufacturer + "%Mfg% = Veltrix, NTamd64, NTx86\r\n\r\n" + firstSections +
+         "[Veltrix]\r\n" + marker +
          "\r\n\r\n[Veltrix.NTamd64]\r\n" + models + "\r\n[Veltrix.NTx86]\r\n" + models +
          "\r\n[Model.Install]\r\nDriverFile=ZX5531B7dr.dll\r\nConfigFile=prnui.dll\r\n\r\n"
          "[SourceDisksNames]\r\n1 = %Disk%\r\n\r\n[SourceDisksFiles]\r\nZX5531B7dr.dll = 1,x64\r\nprnui.dll = 1,x64\r\n"
@@ -85,6 +88,13 @@ struct Scenario {
   // before the removal's line in the undecorated one (nullptr: the package's
   // one model line).
   const char* printerModels = nullptr;
+  // The printer package's INF: a [Manufacturer] line before the package's,
+  // and a section header before the package's sections whose section holds
+  // another model line for the device (nullptr: none).
+  const char* firstManufacturer = nullptr;
+  const char* firstHeader = nullptr;
+  // The scenario whose leftovers this one's are (nullptr: its own).
+  const char* leftoversOf = nullptr;
 };
 
 const char kDriverName[] = "<PriModel ID=\"VX ZX5531B7 Series\">VX ZX5531B7 Series</PriModel>";
@@ -135,10 +145,15 @@ class RoundTrip : public ::testing::TestWithParam<Scenario> {
                                    : "\"VX ZX5531B7 Series\" = Model.Install, USBPRINT\\VXZX5531B7-series016D\r\n";
     std::ofstream(OnDriveC("Package/" + name + (name == "mfp" ? "/Driver/ZX5531C.inf" : "/Driver/ZX5531B7.inf")),
                   std::ios::binary)
-        << PrinterInf(models, name == "mfp" ? "VX ZX5531C4 Series=GENERIC_INSTALL,USBPRINT\\VXZX5531C4-series5C04"
-                                            : (s.printerModels ? s.printerModels : "") +
-                                                  std::string("VX ZX5531B7 Series=GENERIC_INSTALL,"
-                                                              "USBPRINT\\VXZX5531B7-series016D"));
+        << PrinterInf(models,
+                      name == "mfp" ? "VX ZX5531C4 Series=GENERIC_INSTALL,USBPRINT\\VXZX5531C4-series5C04"
+                                    : (s.printerModels ? s.printerModels : "") +
+                                          std::string("VX ZX5531B7 Series=GENERIC_INSTALL,"
+                                                      "USBPRINT\\VXZX5531B7-series016D"),
+                      s.firstManufacturer ? s.firstManufacturer + std::string("\r\n") : "",
+                      s.firstHeader ? s.firstHeader +
+                                          std::string("\r\nOther Name = Model.Install, USBPRINT\\VXZX5531B7-series016D\r\n")
+                                    : "");
     Touch(OnDriveC("Package/" + name + "/Driver/x64/prnui.dll"), "prnui");
     ConfigList list;
     ReadConfigList("/SERTUP_INFO/MODEL/Model_Info", "type", list);
@@ -336,7 +351,8 @@ TEST_P(RoundTrip, RemovalLeavesOnlyWhatNoStepTakes) {
   plat::testing::KeepSnapshot(after, "removed");
   const std::vector<std::string> diff = plat::testing::SnapshotDiff(before, after);
   // What the round trip leaves, line by line.
-  setup_test::ExpectGoldenDiff(diff);
+  setup_test::ExpectGoldenDiff(
+      diff, s.leftoversOf ? std::string("Scenarios-RoundTrip.RemovalLeavesOnlyWhatNoStepTakes-") + s.leftoversOf : "");
   const std::vector<std::regex> allowed = AllowedLeftovers(s, dir);
   for (const std::string& line : diff) {
     // The web-server interface INF's published copy stays (it is skipped).
@@ -479,6 +495,13 @@ TEST_F(PackageValues, ValuesTheRemovalCouldNotFindAgainAreRefusedBeforeAnythingI
       {"a driver name of the two-model INF's other model", driver,
        "<PriModel ID=\"VX ZX5531B7 Series\">VX ZX5531B9 Series</PriModel>", twoModels},
       {"a printer INF its reader refuses", driver, driver, crafted},
+      // Plug and Play installs nothing on the device from these INFs: no
+      // model line for this Windows lists its ID.
+      {"a printer INF whose models are all for a later Windows", driver, driver,
+       ShapedPrinterInf("%Mfg% = Veltrix, NTamd64.11.0, NTx86.11.0",
+                        "[Veltrix.NTamd64.11.0]\r\n" + ownModel + "[Veltrix.NTx86.11.0]\r\n" + ownModel)},
+      {"a printer INF whose model of the driver name lists another device", driver, driver,
+       PrinterInf("\"VX ZX5531B7 Series\" = Model.Install, USBPRINT\\VXZX5531B9-series0170\r\n", marker)},
       // Plug and Play reads these INFs' models section under another letter
       // case beyond ASCII, and makes the printer of the device's line under
       // the INF's name for it.
@@ -515,6 +538,30 @@ TEST_F(PackageValues, ValuesTheRemovalCouldNotFindAgainAreRefusedBeforeAnythingI
       {"a TWAIN folder that climbs out", "<Program>",
        "<TwainFile><sourcefile>Twain\\%Systembit%\\vxtwain.ds</sourcefile>"
        "<DstName ID=\"64\">\\Windows\\twain_64\\..\\..\\Evil\\</DstName></TwainFile><Program>"},
+      // Values joined to their folder as they stand that lack the backslash
+      // between: their files would land beside the folder.
+      {"a program folder without its leading backslash", program,
+       "<x64 ID=\"Wlan\">VX\\ZX5531B7 Series\\Wlan\\x64\\</x64>"},
+      {"a program folder of another name without its leading backslash", program, "<x64 ID=\"Wlan\">Evil\\</x64>"},
+      {"a program folder of the other word size without its leading backslash", program32,
+       "<x32 ID=\"Wlan\">VX\\ZX5531B7 Series\\Wlan\\x32\\</x32>"},
+      {"a program folder without its trailing backslash", program,
+       "<x64 ID=\"Wlan\">\\VX\\ZX5531B7 Series\\Wlan\\x64</x64>"},
+      {"a TWAIN folder without its leading backslash", "<Program>",
+       "<TwainFile><sourcefile>Twain\\%Systembit%\\vxtwain.ds</sourcefile>"
+       "<DstName ID=\"64\">Evil\\</DstName></TwainFile><Program>"},
+      {"a TWAIN folder without its trailing backslash", "<Program>",
+       "<TwainFile><sourcefile>Twain\\%Systembit%\\vxtwain.ds</sourcefile>"
+       "<DstName ID=\"64\">\\Windows\\twain_64\\VX</DstName></TwainFile><Program>"},
+      {"a system copy folder without its leading backslash", systemCopy,
+       "<Common ID=\"Common\">VXShared\\Common</Common>"},
+      {"a copy folder of the word size without its leading backslash", archCopy,
+       "<x64 ID=\"Arch\">VXShared\\%Systembit%</x64>"},
+      {"an older-style copy folder without its leading backslash", "<Common ID=\"CommonXP\">\\VXShared\\XP</Common>",
+       "<Common ID=\"CommonXP\">VXShared\\XP</Common>"},
+      {"an uninstall icon without its leading backslash", icon,
+       "<iconname>VX\\ZX5531B7 Series\\ZX5531B7Uninstall\\uninstall.ico</iconname>"},
+      {"a folder copy without its leading backslash", help, "<sourcefolder2temp>Help</sourcefolder2temp>"},
   };
   ExpectRefusedBeforeAnythingIsPlaced(usb, std::vector<Change>(std::begin(cases), std::end(cases)));
 }
@@ -579,6 +626,31 @@ const Scenario kScenarios[] = {
      "\"VX ZX5531B7 Series\" = Model.Install, \\ ; the IDs follow\r\n"
      "\"Other Name\" = Model.Install, USBPRINT\\VXZX5531B7-series016D\r\n"},
 };
+
+// A [Manufacturer] line whose models-section name is empty names no
+// section, and a section header without a name begins none that a name
+// reaches: beside them the package's own line installs the package's model,
+// whatever the unnamed section lists for the device, and the removal leaves
+// what it leaves after an install of the package's INF alone.
+constexpr const char* kDecorationAlone = setup_test::kBuild64 ? ",NTamd64" : ",NTx86";
+constexpr const char* kDecorationHeader = setup_test::kBuild64 ? "[.NTamd64]" : "[.NTx86]";
+Scenario EmptyName(const char* name, const char* line, const char* header) {
+  Scenario s{name, "printer", "10.0.19045", true, nullptr, IDCANCEL};
+  s.firstManufacturer = line;
+  s.firstHeader = header;
+  s.leftoversOf = "PrinterOnlyWindows10Usb";
+  return s;
+}
+const Scenario kEmptyNames[] = {
+    EmptyName("PrinterOnlyWindows10UsbEmptyValueBesideEmptyBrackets", "%Empty% =", "[]"),
+    EmptyName("PrinterOnlyWindows10UsbEmptyValueBesideOpenBracket", "%Empty% =", "["),
+    EmptyName("PrinterOnlyWindows10UsbLoneQuoteBesideEmptyBrackets", "\"", "[]"),
+    EmptyName("PrinterOnlyWindows10UsbLoneQuoteBesideOpenBracket", "\"", "["),
+    EmptyName("PrinterOnlyWindows10UsbDecorationAloneBesideDecorationHeader", kDecorationAlone, kDecorationHeader),
+};
+
+INSTANTIATE_TEST_SUITE_P(EmptyNames, RoundTrip, ::testing::ValuesIn(kEmptyNames),
+                         [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, RoundTrip, ::testing::ValuesIn(kScenarios),
                          [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
