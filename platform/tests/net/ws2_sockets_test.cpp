@@ -163,6 +163,34 @@ TEST(Winsock, PeerAnsweringAtOnceIsNeverTimedOutWhileCoresAreBusy) {
   n.net.Leave();
 }
 
+// A peer of the test network that has the request in hand keeps the
+// virtual clock however long it works (here four times the quiet interval);
+// once it rests, a receive that waits for nothing more runs out at once.
+TEST(Winsock, APeerAtWorkKeepsTheClockUntilItAnswers) {
+  PcAndPeer n;
+  ASSERT_TRUE(n.ok);
+  plat::testnet::Peer echo = n.net.Start("peer", {nettest::Netpeer(), "udp", "0.0.0.0", "7007", "echo", "work", "400"});
+  ASSERT_TRUE(nettest::ExpectLine(echo, "ready"));
+  ASSERT_TRUE(n.net.Enter("pc"));
+  nettest::Started ws;
+  SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  DWORD ms = 5000;
+  ASSERT_EQ(setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms), 0);
+  plat::SetVirtualClock(true);
+  SOCKADDR_IN peer = V4("10.9.0.1", 7007);
+  ASSERT_EQ(sendto(s, "q", 1, 0, Sa(peer), sizeof peer), 1);
+  char in[8] = {};
+  EXPECT_EQ(recvfrom(s, in, sizeof in - 1, 0, nullptr, nullptr), 1) << "timed out while the peer worked";
+  EXPECT_STREQ(in, "q");
+  const uint64_t start = plat::ClockNowMs();
+  EXPECT_EQ(recvfrom(s, in, sizeof in, 0, nullptr, nullptr), SOCKET_ERROR);
+  EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
+  EXPECT_EQ(plat::ClockNowMs() - start, 5000u);
+  plat::SetVirtualClock(false);
+  closesocket(s);
+  n.net.Leave();
+}
+
 TEST(Winsock, BroadcastNeedsTheOptionAndLeavesByTheBoundAddressLink) {
   Network net;
   ASSERT_TRUE(net.ok() && net.AddNamespace("pc") && net.AddNamespace("a") && net.AddNamespace("b"));
