@@ -97,6 +97,8 @@ bool NextAnswerTo(AclChannel& channel, BYTE command, BYTE (&block)[16], const ch
   for (unsigned stale = 0;; ++stale) {
     if (!NextBlock(channel, block, who, readError)) return false;
     if (AclReplyIs(block, command)) return true;
+    // The trace names a late answer to a Wi-Fi setting command.
+    if (AclReplyIs(block, kAclSetWifi)) TraceA("读到的是上一次的配置成功命令\n");
     if (stale >= kMaxStaleReplies || !Discard(channel, AnswerRest(block))) return false;
   }
 }
