@@ -85,16 +85,6 @@ size_t ToAnsi(const std::u16string& text, UINT codePage, char* out, size_t max) 
   return count;
 }
 
-// A NUL-terminated text of at most `field` bytes at `from`, cut to `size` - 1.
-template <size_t N>
-void CopyAddressText(const BYTE* from, size_t field, char (&out)[N]) {
-  size_t n = 0;
-  while (n < field && from[n]) ++n;
-  if (n > N - 1) n = N - 1;
-  memcpy(out, from, n);
-  out[n] = 0;
-}
-
 // Clears bytes that held the key, in a way the compiler keeps.
 void WipeBytes(void* data, size_t size) {
   volatile BYTE* p = static_cast<volatile BYTE*>(data);
@@ -159,32 +149,7 @@ int PollSetWifiReply(AclChannel& channel) {
 }
 
 int ReadToolAddressReply(AclChannel& channel, char (&ipv4)[16], char (&ipv6)[64]) {
-  for (unsigned blocks = 0; blocks < kMaxReplyBlocks; ++blocks) {
-    channel.Wait(kReplyPauseMs);
-    BYTE block[16];
-    if (!ReadBlock(channel, block)) {
-      g_dwLastError = ReadError();
-      TraceError("GetPrinterIP ReadFile: GetLastError = %u\r\n", g_dwLastError);
-      return 0;
-    }
-    g_dwLastError = 0;
-    TraceBlock(block, "\r\n");
-    if (!AclReplyIs(block, kAclGetIpInfo)) {
-      // An answer left from an earlier exchange (a settings answer, or
-      // anything else): the address answer may follow.
-      if (AclReplyIs(block, kAclSetWifi)) Trace("读到的是上一次的配置成功命令\n");
-      continue;
-    }
-    BYTE answer[kAclIpInfoPayload] = {};
-    if (!ReadPayload(channel, answer, sizeof answer)) {
-      Trace("ReadFile: read ip_info data error!\n");
-      return 0;
-    }
-    CopyAddressText(answer, kAclIpv6Offset, ipv4);
-    CopyAddressText(answer + kAclIpv6Offset, kAclIpInfoPayload - kAclIpv6Offset, ipv6);
-    return 1;
-  }
-  return 0;
+  return ReadIpInfoReply(channel, ipv4, sizeof ipv4, ipv6, sizeof ipv6, &g_dwLastError) ? 1 : 0;
 }
 
 int SetWifiCfgInfo(const std::u16string& ssid, const std::u16string& password, const WCHAR* port, int mode) {
@@ -252,9 +217,6 @@ int GetPrinterIP(const WCHAR* port, char (&ipv4)[16], char (&ipv6)[64]) {
   if (ok) {
     memcpy(g_WifiAutoResult.ipv4, ipv4, sizeof g_WifiAutoResult.ipv4);
     memcpy(g_WifiAutoResult.ipv6, ipv6, sizeof g_WifiAutoResult.ipv6);
-    char line[128];
-    snprintf(line, sizeof line, "IPV4: %s ; IPV6: %s\r\n", ipv4, ipv6);
-    Trace(line);
   }
   Trace("GetPrinterIP-------------->\r\n");
   return ok;

@@ -32,9 +32,10 @@ std::array<BYTE, kSetWifiPayload> BuildSetWifiPayload(const std::u16string& ssid
 // The poll for the answer to the settings command: the big-endian status of
 // the FF 80 block, or -1 when none came.
 int PollSetWifiReply(AclChannel& channel);
-// The reply loop of the address read, from the pause after the request on:
-// 1 with both texts copied (cut to 15 and 63 characters) when an FF 0F block
-// and its answer came; 0 otherwise. Sets g_dwLastError.
+// The reply loop of the address read, from the pause after the request on,
+// the installer's (ReadIpInfoReply): 1 with both texts copied (cut to 15 and
+// 63 characters) when an FF 0F block and its answer came; 0 otherwise. Sets
+// g_dwLastError.
 int ReadToolAddressReply(AclChannel& channel, char (&ipv4)[16], char (&ipv6)[64]);
 
 // 1 when the printer accepted the settings (status 1), else 0. A negative

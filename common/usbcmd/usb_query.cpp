@@ -49,16 +49,20 @@ bool ReadUpTo(AclChannel& channel, BYTE* buffer, DWORD size, DWORD* got) {
 
 // The next reply block after the pause. False when the read fails or the
 // printer gives no whole block.
-bool NextBlock(AclChannel& channel, BYTE (&block)[16], const char* who) {
+bool NextBlock(AclChannel& channel, BYTE (&block)[16], const char* who, DWORD* readError) {
   channel.Wait(kReplyWaitMs);
   memset(block, 0, sizeof block);
   DWORD got = 0;
   if (!ReadUpTo(channel, block, sizeof block, &got)) {
+    const DWORD error = GetLastError();
+    // A failure that says nothing is still no success.
+    if (readError) *readError = error ? error : ERROR_GEN_FAILURE;
     char line[128];
-    snprintf(line, sizeof line, "%s ReadFile: GetLastError = %u\r", who, static_cast<unsigned>(GetLastError()));
+    snprintf(line, sizeof line, "%s ReadFile: GetLastError = %u\r", who, static_cast<unsigned>(error));
     TraceA(line);
     return false;
   }
+  if (readError) *readError = 0;
   if (got < sizeof block) return false;
   TraceBlock(block);
   return true;
@@ -74,6 +78,29 @@ bool Discard(AclChannel& channel, DWORD count) {
     count -= n;
   }
   return true;
+}
+
+// The bytes that follow a reply block of another command before the next
+// block: an address answer's payload, a host-name answer's text (the length
+// its block gives); the other answers are the block alone.
+DWORD AnswerRest(const BYTE (&block)[16]) {
+  if (AclReplyIs(block, kAclGetIpInfo)) return kAclIpInfoPayload;
+  if (AclReplyIs(block, kAclGetHostName)) return ParseAclReply(block).value;
+  return 0;
+}
+
+// Reads reply blocks until one answers `command`. An answer to another
+// command, left from an earlier exchange, goes with what follows it, so
+// that the next block read is a block. False after a failed read, a block
+// that does not come whole, or kMaxStaleReplies answers of other commands.
+bool NextAnswerTo(AclChannel& channel, BYTE command, BYTE (&block)[16], const char* who, DWORD* readError) {
+  for (unsigned stale = 0;; ++stale) {
+    if (!NextBlock(channel, block, who, readError)) return false;
+    if (AclReplyIs(block, command)) return true;
+    // The trace names a late answer to a Wi-Fi setting command.
+    if (AclReplyIs(block, kAclSetWifi)) TraceA("读到的是上一次的配置成功命令\n");
+    if (stale >= kMaxStaleReplies || !Discard(channel, AnswerRest(block))) return false;
+  }
 }
 
 // A NUL-terminated text from `size` bytes read, cut to `width` - 1 characters.
@@ -99,15 +126,10 @@ bool DeviceAclChannel::Read(void* buffer, DWORD size, DWORD* got) {
 
 void DeviceAclChannel::Wait(DWORD ms) { Sleep(ms); }
 
-bool ReadIpInfoReply(AclChannel& channel, char* ipv4, size_t ipv4Size, char* ipv6, size_t ipv6Size) {
+bool ReadIpInfoReply(AclChannel& channel, char* ipv4, size_t ipv4Size, char* ipv6, size_t ipv6Size,
+                     DWORD* readError) {
   BYTE block[16];
-  if (!NextBlock(channel, block, "GetPrinterIP")) return false;
-  for (unsigned stale = 0; AclReplyIs(block, kAclGetHostName) || AclReplyIs(block, kAclSetWifi); ++stale) {
-    if (stale >= kMaxStaleReplies) return false;
-    // A host-name answer is followed by its text, which goes too.
-    if (AclReplyIs(block, kAclGetHostName) && !Discard(channel, ParseAclReply(block).value)) return false;
-    if (!NextBlock(channel, block, "GetPrinterIP")) return false;
-  }
+  if (!NextAnswerTo(channel, kAclGetIpInfo, block, "GetPrinterIP", readError)) return false;
   BYTE payload[kAclIpInfoPayload] = {};
   DWORD got = 0;
   if (!ReadUpTo(channel, payload, sizeof payload, &got) || got == 0) {
@@ -127,15 +149,17 @@ bool ReadIpInfoReply(AclChannel& channel, char* ipv4, size_t ipv4Size, char* ipv
 
 bool ReadHostNameReply(AclChannel& channel, char* host, size_t hostSize) {
   BYTE block[16];
-  if (!NextBlock(channel, block, "GetPrinterHostName")) return false;
-  for (unsigned stale = 0; AclReplyIs(block, kAclGetIpInfo); ++stale) {
-    if (stale >= kMaxStaleReplies) return false;
-    if (!Discard(channel, kAclIpInfoPayload)) return false;
-    if (!NextBlock(channel, block, "GetPrinterHostName")) return false;
-  }
+  if (!NextAnswerTo(channel, kAclGetHostName, block, "GetPrinterHostName", nullptr)) return false;
+  // The text is read as long as its block says, also where it is longer
+  // than the piece looked at: what is left would be read by the printer's
+  // next query as its answer. A block that gives no length is followed by
+  // one read of the piece.
+  const DWORD announced = ParseAclReply(block).value;
   BYTE text[kHostNameRead] = {};
   DWORD got = 0;
-  if (!channel.Read(text, sizeof text, &got) || got == 0 || got > sizeof text) {
+  const bool read = announced ? ReadUpTo(channel, text, announced < sizeof text ? announced : kHostNameRead, &got)
+                              : channel.Read(text, sizeof text, &got);
+  if (!read || got == 0 || got > sizeof text || (announced > got && !Discard(channel, announced - got))) {
     TraceA("ReadFile: read printerHostName data error!\n");
     return false;
   }

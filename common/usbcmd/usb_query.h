@@ -32,14 +32,24 @@ class DeviceAclChannel : public AclChannel {
 constexpr unsigned kMaxStaleReplies = 16;
 // The pause between a request, or a drained stale answer, and the next read.
 constexpr DWORD kReplyWaitMs = 200;
-// Host-name texts and stale host-name answers are read in pieces of this size.
+// The piece of a host-name text that is looked at; longer texts and stale
+// answers are read in pieces of this size.
 constexpr DWORD kHostNameRead = 260;
 
-// The reply loop of an address query, from the pause after the request on.
-// On success copies the IPv4 text (at most ipv4Size - 1 characters) and the
-// IPv6 text (at most ipv6Size - 1) and returns true; otherwise the buffers
-// are left as they were.
-bool ReadIpInfoReply(AclChannel& channel, char* ipv4, size_t ipv4Size, char* ipv6, size_t ipv6Size);
+// The reply loops read whole answers: an answer to another command, left
+// from an earlier exchange (a Wi-Fi setting answer, the other query's
+// answer), is dropped with what follows its block, and the answer asked for
+// is read to its end, so that the channel is left where the printer's next
+// answer begins.
+//
+// The reply loop of an address query, from the pause after the request on;
+// the installer and the wireless tool read the answer alike. On success
+// copies the IPv4 text (at most ipv4Size - 1 characters) and the IPv6 text
+// (at most ipv6Size - 1) and returns true; otherwise the buffers are left as
+// they were. `readError`, when given, is 0 once a reply block was read, or
+// the error of the block read that failed.
+bool ReadIpInfoReply(AclChannel& channel, char* ipv4, size_t ipv4Size, char* ipv6, size_t ipv6Size,
+                     DWORD* readError = nullptr);
 // The reply loop of a host-name query. A name of more than hostSize - 1
 // characters is refused as a failed read is: false, `host` unchanged.
 bool ReadHostNameReply(AclChannel& channel, char* host, size_t hostSize);

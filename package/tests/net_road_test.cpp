@@ -70,9 +70,8 @@ class NetworkRoad : public RoadTest {
   void EnterPc() {
     ASSERT_TRUE(net_.Enter("pc"));
     entered_ = true;
-    // Answers from the peers are real traffic: a receive keeps the virtual
-    // clock for a second of real quiet before its wait may run out.
-    plat::SetMachineSetting("SocketQuietMs", "1000");
+    // The merge pings each find.
+    plat::testnet::HoldClockForEchoReplies();
   }
 
   plat::testnet::Network net_;

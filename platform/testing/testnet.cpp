@@ -2,6 +2,7 @@
 #include "testnet.h"
 
 #include <gtest/gtest.h>
+#include <plat/machine.h>
 
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -13,9 +14,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 
 namespace plat::testnet {
 namespace {
@@ -77,6 +80,7 @@ void Peer::Stop() {
   if (pid_ > 0) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
+    UnlistClockPeer(pid_);
   }
   if (out_ >= 0) close(out_);
   pid_ = -1;
@@ -262,6 +266,7 @@ Peer Network::Start(const std::string& ns, const std::vector<std::string>& argv)
     _exit(127);
   }
   close(out[1]);
+  if (pid > 0) ListClockPeer(pid);
   return Peer(pid, out[0]);
 }
 
@@ -280,6 +285,40 @@ void Network::Leave() {
   if (entered_ && homeFd_ >= 0) setns(homeFd_, CLONE_NEWNET);
   entered_ = false;
 }
+
+namespace {
+
+std::vector<pid_t> ClockPeers() {
+  std::vector<pid_t> ids;
+  std::istringstream in(plat::MachineSetting("ClockPeers", ""));
+  for (long id; in >> id;) ids.push_back(static_cast<pid_t>(id));
+  return ids;
+}
+
+void SetClockPeers(const std::vector<pid_t>& ids) {
+  std::string text;
+  for (pid_t id : ids) text += (text.empty() ? "" : " ") + std::to_string(id);
+  plat::SetMachineSetting("ClockPeers", text);
+}
+
+}  // namespace
+
+void ListClockPeer(pid_t id) {
+  std::vector<pid_t> ids = ClockPeers();
+  if (std::find(ids.begin(), ids.end(), id) != ids.end()) return;
+  ids.push_back(id);
+  SetClockPeers(ids);
+}
+
+void UnlistClockPeer(pid_t id) {
+  std::vector<pid_t> ids = ClockPeers();
+  auto it = std::find(ids.begin(), ids.end(), id);
+  if (it == ids.end()) return;
+  ids.erase(it);
+  SetClockPeers(ids);
+}
+
+void HoldClockForEchoReplies() { plat::SetMachineSetting("OverlappedQuietMs", "1000"); }
 
 std::string HelperPath(const std::string& name) {
   std::error_code ec;

@@ -35,6 +35,7 @@ class Peer {
   Peer& operator=(Peer&& o) noexcept;
   ~Peer();
   bool running() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   // The next line (without its end), or false after `ms` of real time (a
   // peer starting on a loaded machine may take seconds to say it is ready).
   bool ReadLine(std::string* line, int ms = 20000);
@@ -88,6 +89,22 @@ class Network {
   int homeFd_ = -1;
   bool entered_ = false;
 };
+
+// The machine's peers: programs outside the machine that answer its sockets.
+// While one of them is at work (a request in hand that a loaded machine
+// has not let it answer yet), a receive of the machine keeps the virtual
+// clock, so that its time-out does not pass before the answer comes; once
+// every peer rests, its answers have come and the clock may move. Start
+// lists every program it starts, and its Peer unlists it when it stops; an
+// answering thread of the test's own process lists itself (its thread id).
+void ListClockPeer(pid_t id);
+void UnlistClockPeer(pid_t id);
+// An echo's answer is taken by a thread of the layer (an overlapped
+// receive), which a loaded machine may leave waiting to run with the answer
+// in hand: a test whose programs ping keeps the clock, while an echo is
+// awaited, for a second of real quiet. The hold ends when the answer is
+// taken, so only an echo that never comes costs the second.
+void HoldClockForEchoReplies();
 
 // The helper programs' folder of the platform tests (netpeer), when known.
 std::string HelperPath(const std::string& name);

@@ -117,6 +117,7 @@ TEST_F(Profiles, BuiltProfilesKeepEveryCharacterOfNameAndKey) {
       // A passphrase holds 8 to 63 characters; 64 hexadecimal digits are the
       // network's key itself.
       {"a passphrase of 63 characters", u"AB", std::u16string(63, u'~'), "", "4142", true},
+      {"63 hexadecimal digits are a passphrase", u"AB", hex64.substr(0, 63), "", "4142", true},
       {"a key of 64 hexadecimal digits", u"AB", hex64, "", "4142", true, "networkKey"},
       {"64 characters that are not all hexadecimal", u"AB", notHex, "", "4142", false},
   };

@@ -88,6 +88,7 @@ TEST_F(UsbQuery, AddressQueryDrainsStaleAnswersAndGivesUpOnFailures) {
       {"plain answer", {}, false, true, 200},
       {"Wi-Fi answer first", {Block(0x80, 0)}, false, true, 400},
       {"host-name answer of 300 bytes first", {longHostName}, false, true, 400},
+      {"an answer of another command first", {Block(0x83, 15)}, false, true, 400},
       {"failed read", {}, true, false, 200},
       {"stale answers without end", endless, false, false, 200 * (kMaxStaleReplies + 1)},
   };
@@ -114,7 +115,7 @@ TEST_F(UsbQuery, AddressQueryDrainsStaleAnswersAndGivesUpOnFailures) {
 // The caller's field holds 31 characters and the terminator: a longer name
 // is not cut to fit (a cut name is another host's) but refused as a failed
 // read is, with the buffer unchanged.
-TEST_F(UsbQuery, AHostNameLongerThanItsFieldIsRefusedAndStaleAddressAnswersAreDrained) {
+TEST_F(UsbQuery, AHostNameLongerThanItsFieldIsRefusedAndStaleAnswersAreDrained) {
   const struct {
     std::string reported;
     bool taken;
@@ -133,6 +134,7 @@ TEST_F(UsbQuery, AHostNameLongerThanItsFieldIsRefusedAndStaleAddressAnswersAreDr
     std::vector<uint8_t> staleIp = Block(0x0F, 0);
     staleIp.resize(16 + 240, 0);
     plat::QueuePrinterAnswer(u"P1", staleIp);
+    plat::QueuePrinterAnswer(u"P1", Block(0x80, 0));  // a Wi-Fi setting answer is no name either
     char host[32] = "unchanged";
     EXPECT_EQ(GetPrinterHostName(u"USB001", host, sizeof host), c.taken);
     EXPECT_EQ(std::string(host), c.taken ? c.reported : "unchanged");
@@ -143,6 +145,25 @@ TEST_F(UsbQuery, AHostNameLongerThanItsFieldIsRefusedAndStaleAddressAnswersAreDr
   char host[32] = "unchanged";
   EXPECT_FALSE(GetPrinterHostName(u"USB001", host, sizeof host));
   EXPECT_STREQ(host, "unchanged");
+}
+
+// A host-name answer is read to the end its block gives, however long: the
+// next query of the printer reads its own answer, not the rest of the name.
+TEST_F(UsbQuery, AHostNameAnswerIsReadToItsEndWhateverItsLength) {
+  for (size_t length : {9, 31, 259, 260, 261, 300, 600}) {
+    SCOPED_TRACE("a host name of " + std::to_string(length) + " letters");
+    DeviceTest::SetUp();
+    plat::PrinterScript script;
+    script.hostName = std::string(length, 'p');
+    PlugPrinter(script);
+    char host[32] = "unchanged";
+    EXPECT_EQ(GetPrinterHostName(u"USB001", host, sizeof host), length <= 31);
+    EXPECT_EQ(plat::ReadPrinterState(u"P1").queuedAnswers, 0u);
+    char ipv4[16] = "unchanged", ipv6[64] = "unchanged";
+    EXPECT_TRUE(GetPrinterIP(u"USB001", ipv4, sizeof ipv4, ipv6, sizeof ipv6));
+    EXPECT_STREQ(ipv4, "192.168.1.20");
+    EXPECT_STREQ(ipv6, "fe80::1");
+  }
 }
 
 TEST_F(UsbQuery, PortsThatAreNotUsbPortsOpenNoDevice) {

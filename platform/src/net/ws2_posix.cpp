@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace plat::posix {
@@ -323,6 +325,28 @@ int TextToAddress(int winFamily, const char* text, void* out) {
 const char* AddressToText(int winFamily, const void* addr, char* buf, size_t size) {
   if (!addr || !buf) return nullptr;
   return inet_ntop(LinuxFamily(winFamily), addr, buf, static_cast<socklen_t>(size));
+}
+
+bool AnyAtWork(const char* ids) {
+  for (const char* p = ids; *p;) {
+    char* end = nullptr;
+    const long id = strtol(p, &end, 10);
+    if (end == p) break;
+    p = end;
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%ld/stat", id);
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;  // ended
+    char stat[512];
+    ssize_t n = read(fd, stat, sizeof stat - 1);
+    close(fd);
+    if (n <= 0) continue;
+    stat[n] = 0;
+    // "id (name) state ...": the name may hold blanks and parentheses.
+    const char* name = strrchr(stat, ')');
+    if (name && name[1] == ' ' && (name[2] == 'R' || name[2] == 'D')) return true;
+  }
+  return false;
 }
 
 }  // namespace plat::posix

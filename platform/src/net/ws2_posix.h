@@ -33,6 +33,11 @@ bool WaitReadable(int fd, int wakeFd, int ms);
 int OpenWakeFd();  // an eventfd, or -1
 void SignalWakeFd(int fd);
 
+// Whether one of the processes or threads of `ids` (space-separated) runs or
+// waits to run: a program that answers a socket is in that state from the
+// moment a datagram wakes it until it has answered and waits again.
+bool AnyAtWork(const char* ids);
+
 }  // namespace plat::posix
 
 namespace plat::posix {

@@ -7,11 +7,14 @@
 // thread is blocked in. The Linux descriptor is closed when the last user of
 // the socket (a waiting receive, a pending request) has let go of it.
 #include <plat/failcall.h>
+#include <plat/machine.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -94,21 +97,43 @@ SocketRef Use(SOCKET s, const char* call) {
 }
 
 // What a blocking receive waits for: a datagram, an error, or closesocket.
+// It keeps the virtual clock for the quiet interval of real time, and as
+// long as one of the machine's peers is at work: the programs outside the
+// machine that answer its sockets (machine setting "ClockPeers", their
+// process or thread ids), whom a loaded machine may leave waiting to run
+// with a request in hand. A peer at rest has sent what it had to send.
 class ReceiveWait : public WaitExtra {
  public:
-  explicit ReceiveWait(const SocketRef& s) : s_(s), quiet_(SocketQuietMs()) {}
+  explicit ReceiveWait(const SocketRef& s)
+      : s_(s), quiet_(SocketQuietMs()), peers_(MachineSetting("ClockPeers", "")) {}
   bool Ready() override { return s_->closed || posix::WaitReadable(s_->fd, s_->wakeFd, 0); }
   int PollFds(int* fds) override {
     fds[0] = s_->fd;
     fds[1] = s_->wakeFd;
     return s_->wakeFd >= 0 ? 2 : 1;
   }
-  uint64_t ClockHoldMs() override { return quiet_; }
+  uint64_t ClockHoldMs() override {
+    return !peers_.empty() && posix::AnyAtWork(peers_.c_str()) ? kPeerAtWorkMs : quiet_;
+  }
 
  private:
+  // Longer than any peer takes: the hold is looked at again every few milliseconds.
+  static constexpr uint64_t kPeerAtWorkMs = 3600000;
   SocketRef s_;
   uint64_t quiet_;
+  std::string peers_;
 };
+
+// The quiet interval of an overlapped receive, whose datagram a thread of
+// the layer takes and completes the request with (machine setting
+// "OverlappedQuietMs"; the socket quiet interval when it is not set). The
+// hold ends when the request completes.
+uint64_t OverlappedQuietMs() {
+  const std::string text = MachineSetting("OverlappedQuietMs", "");
+  char* end = nullptr;
+  const unsigned long long ms = strtoull(text.c_str(), &end, 10);
+  return end != text.c_str() ? ms : SocketQuietMs();
+}
 
 // One datagram into the buffers: waits on the machine clock for up to
 // `timeoutMs` (0: no limit). Returns 0 or a WSA error; *got the bytes.
@@ -385,7 +410,7 @@ int WINAPI WSARecvFrom(SOCKET s, LPWSABUF buffers, DWORD count, LPDWORD received
   plat::OverlappedStart(ov);
   plat::ResetEventObject(event);
   auto p = std::make_shared<plat::PendingReceive>(plat::PendingReceive{ov, std::move(list), from, fromlen, event});
-  if (event) p->hold = plat::SetClockHold(event.get(), plat::SocketQuietMs());
+  if (event) p->hold = plat::SetClockHold(event.get(), plat::OverlappedQuietMs());
   std::thread(plat::CompletePending, so, p).detach();
   return Fail(WSA_IO_PENDING);
 }

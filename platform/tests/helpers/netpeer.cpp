@@ -1,7 +1,8 @@
 // A peer of the network tests, run inside a test namespace; reports what it
 // receives on standard output, one line each, after a first line "ready".
-//   netpeer udp ADDRESS PORT [echo] [join GROUP INTERFACE]
-//       "got FROM LENGTH" per datagram; echo sends each one back.
+//   netpeer udp ADDRESS PORT [echo] [work MS] [join GROUP INTERFACE]
+//       "got FROM LENGTH" per datagram; echo sends each one back; work
+//       keeps the peer busy for MS of real time before it answers.
 //   netpeer icmp
 //       "icmp TYPE ttl TTL from ADDRESS" per ICMP packet the host receives.
 #include <arpa/inet.h>
@@ -10,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,10 +24,12 @@ int Udp(int argc, char** argv) {
   std::string address = argv[2];
   int port = atoi(argv[3]);
   bool echo = false;
+  int workMs = 0;
   const char* group = nullptr;
   const char* ifname = nullptr;
   for (int i = 4; i < argc; ++i) {
     if (!strcmp(argv[i], "echo")) echo = true;
+    if (!strcmp(argv[i], "work") && i + 1 < argc) workMs = atoi(argv[++i]);
     if (!strcmp(argv[i], "join") && i + 2 < argc) {
       group = argv[i + 1];
       ifname = argv[i + 2];
@@ -71,6 +75,10 @@ int Udp(int argc, char** argv) {
       inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&from)->sin_addr, text, sizeof text);
     else
       inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&from)->sin6_addr, text, sizeof text);
+    // Busy, not asleep: as a peer that has the request in hand.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(workMs);
+    while (std::chrono::steady_clock::now() < until) {
+    }
     if (echo) sendto(s, buf, static_cast<size_t>(n), 0, reinterpret_cast<sockaddr*>(&from), fromLen);
     printf("got %s %zd\n", text, n);
     fflush(stdout);

@@ -127,16 +127,26 @@ struct PcAndPeer {
   bool ok = false;
 };
 
+// The peer's echo on port 7007 (`options` after "echo"), the test's thread
+// in the PC's namespace, and a socket whose receives wait five seconds.
+void StartEcho(PcAndPeer& n, plat::testnet::Peer* echo, SOCKET* s, const std::vector<std::string>& options = {}) {
+  ASSERT_TRUE(n.ok);
+  std::vector<std::string> argv = {nettest::Netpeer(), "udp", "0.0.0.0", "7007", "echo"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  *echo = n.net.Start("peer", argv);
+  ASSERT_TRUE(nettest::ExpectLine(*echo, "ready"));
+  ASSERT_TRUE(n.net.Enter("pc"));
+  *s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  DWORD ms = 5000;
+  ASSERT_EQ(setsockopt(*s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms), 0);
+}
+
 TEST(Winsock, PeerAnsweringAtOnceIsNeverTimedOutWhileCoresAreBusy) {
   PcAndPeer n;
-  ASSERT_TRUE(n.ok);
-  plat::testnet::Peer echo = n.net.Start("peer", {nettest::Netpeer(), "udp", "0.0.0.0", "7007", "echo"});
-  ASSERT_TRUE(nettest::ExpectLine(echo, "ready"));
-  ASSERT_TRUE(n.net.Enter("pc"));
+  plat::testnet::Peer echo;
   nettest::Started ws;
-  SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-  DWORD ms = 5000;
-  ASSERT_EQ(setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms), 0);
+  SOCKET s = INVALID_SOCKET;
+  ASSERT_NO_FATAL_FAILURE(StartEcho(n, &echo, &s));
   std::atomic<bool> stop{false};
   std::vector<std::thread> busy;
   for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
@@ -159,6 +169,30 @@ TEST(Winsock, PeerAnsweringAtOnceIsNeverTimedOutWhileCoresAreBusy) {
   stop = true;
   for (auto& t : busy) t.join();
   EXPECT_EQ(answered, 20);
+  closesocket(s);
+  n.net.Leave();
+}
+
+// A peer of the test network that has the request in hand keeps the
+// virtual clock however long it works (here four times the quiet interval);
+// once it rests, a receive that waits for nothing more runs out at once.
+TEST(Winsock, APeerAtWorkKeepsTheClockUntilItAnswers) {
+  PcAndPeer n;
+  plat::testnet::Peer echo;
+  nettest::Started ws;
+  SOCKET s = INVALID_SOCKET;
+  ASSERT_NO_FATAL_FAILURE(StartEcho(n, &echo, &s, {"work", "400"}));
+  plat::SetVirtualClock(true);
+  SOCKADDR_IN peer = V4("10.9.0.1", 7007);
+  ASSERT_EQ(sendto(s, "q", 1, 0, Sa(peer), sizeof peer), 1);
+  char in[8] = {};
+  EXPECT_EQ(recvfrom(s, in, sizeof in - 1, 0, nullptr, nullptr), 1) << "timed out while the peer worked";
+  EXPECT_STREQ(in, "q");
+  const uint64_t start = plat::ClockNowMs();
+  EXPECT_EQ(recvfrom(s, in, sizeof in, 0, nullptr, nullptr), SOCKET_ERROR);
+  EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
+  EXPECT_EQ(plat::ClockNowMs() - start, 5000u);
+  plat::SetVirtualClock(false);
   closesocket(s);
   n.net.Leave();
 }

@@ -58,9 +58,8 @@ class SnmpSearch : public ::testing::Test {
   void EnterPc() {
     ASSERT_TRUE(net_.Enter("pc"));
     entered_ = true;
-    // Answers from the peers are real traffic: a receive keeps the virtual
-    // clock for a second of real quiet before its wait may run out.
-    plat::SetMachineSetting("SocketQuietMs", "1000");
+    // The merge pings each find.
+    plat::testnet::HoldClockForEchoReplies();
     plat::SetVirtualClock(true);
     page_ = std::make_unique<CDlg_InstallOneKey>(&frame_);
     HWND hwnd = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);

@@ -59,10 +59,7 @@ class NetTest : public ::testing::Test {
   void Enter() {
     ASSERT_TRUE(net_.Enter("pc"));
     entered_ = true;
-    // An echo from a peer is real traffic: a receive keeps the virtual clock
-    // for a second of real quiet before its wait may run out, so a loaded
-    // machine does not pass the echo's second before the reply comes.
-    plat::SetMachineSetting("SocketQuietMs", "1000");
+    plat::testnet::HoldClockForEchoReplies();
     plat::SetVirtualClock(true);
   }
   void TearDown() override {
