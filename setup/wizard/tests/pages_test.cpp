@@ -408,8 +408,8 @@ void PutPrinterUi(const std::string& runs, const std::string& mayEnd, DWORD ms, 
   for (const char* folder : {"Windows/System32", "Windows/SysWOW64"}) {
     const fs::path script = OnDrive('c', std::string(folder) + "/rundll32.exe");
     if (!fs::exists(script)) continue;
-    WriteBytes(script, "#!/bin/sh\nexec env -u VX_COMMAND_LINE '" + std::string(VX_PROCESS_HELPER) + "' ready " + runs +
-                           " " + mayEnd + " " + std::to_string(ms) + " debug 'the printer UI ends'" +
+    WriteBytes(script, "#!/bin/sh\nexec env -u VX_COMMAND_LINE '" + std::string(VX_PROCESS_HELPER) + "' ready event " +
+                           runs + " " + mayEnd + " " + std::to_string(ms) + " debug 'the printer UI ends'" +
                            (code < 0 ? std::string() : " exit " + std::to_string(code)) + "\n");
   }
 }
