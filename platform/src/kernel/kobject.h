@@ -182,6 +182,16 @@ void SchedBlockedBegin(int fd);
 void SchedBlockedLook();
 void SchedBlockedEnd();
 
+// A socket whose bytes another process of the machine reads as they come
+// (posts to its windows): while some of what this process wrote on it is
+// unread, the process counts as running on the machine's clock, so that no
+// process moves the clock past what is still on its way. SchedWatchWritten
+// starts watching `fd`, SchedUnwatchWritten stops before it is closed, and
+// SchedWrote follows each write, for a writer the clock does not count.
+void SchedWatchWritten(int fd);
+void SchedUnwatchWritten(int fd);
+void SchedWrote();
+
 // Counts SetMachineRoot calls, so that state kept per root follows a switch.
 uint64_t MachineRootGeneration();
 // Changes with every SetMachineSetting of this process.

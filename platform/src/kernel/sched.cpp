@@ -20,6 +20,9 @@
 // while a second one polls on its own clock, or waits for the first to end).
 // A process that has begun to end counts as running until it is gone, so
 // that a wait on its end is not timed out by a jump while it stops its threads.
+// Bytes this process wrote to another one (posts to its windows) that the
+// other has not read yet count as a running thread of this process, so that
+// nobody jumps past them while the reader waits to be scheduled.
 // A waiter on another process's object that has turned signalled counts as
 // running in its place until its thread has looked (so does a pipe read whose
 // pipe another process wrote to or closed, until its thread has read), and a
@@ -42,6 +45,8 @@
 #include <poll.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -130,6 +135,7 @@ struct Sched {
   int running = 1;  // the main thread
   int blocked = 0;  // counted threads blocked outside the scheduler (pipe reads)
   std::vector<BlockedRead*> reads;  // those pipe reads
+  std::vector<int> written;         // sockets another process reads (SchedWatchWritten)
   std::list<Waiter*> idle;
   struct Hold {
     uint64_t quietMs;
@@ -164,6 +170,8 @@ std::atomic<Place*> g_place{nullptr};
 std::atomic<uint64_t> g_mappedGeneration{~0ull};
 std::atomic<int> g_localRunning{1};  // a copy of S().running readable without the lock
 std::atomic<bool> g_ending{false};    // set once the process has begun to end
+// Whether the place shows bytes of the watched sockets unread (written under S().lock).
+std::atomic<bool> g_unreadPublished{false};
 
 uint64_t RealNowMs() {
   struct timespec ts;
@@ -280,6 +288,17 @@ bool PlaceAlive(const Place& p) {
   return pid < 0 || known == 0 || known == start;
 }
 
+// Whether another process has yet to read some of what this one wrote on a
+// watched socket (with S().lock held). The bytes count against the writer
+// until their reader has taken them, or its end has closed.
+bool AnyUnreadLocked() {
+  for (int fd : S().written) {
+    int queued = 0;
+    if (ioctl(fd, SIOCOUTQ, &queued) == 0 && queued > 0) return true;
+  }
+  return false;
+}
+
 // Publishes this process's counts in its place (with S().lock held).
 void PublishLocked() {
   Sched& s = S();
@@ -287,11 +306,13 @@ void PublishLocked() {
   Shared* sh = Sh();
   Place* p = g_place.load();
   if (!p) return;
+  const bool unread = sh->isVirtual.load() && AnyUnreadLocked();
+  g_unreadPublished.store(unread);
   uint64_t next = UINT64_MAX;
   // A blocked pipe read is woken by another process, and looks as a waiter
   // on another process's objects does.
   int32_t wakeable = s.blocked > 0 ? kWakeableOther | kWakeableObjects : 0;
-  int running = s.running;
+  int running = s.running + (unread ? 1 : 0);
   for (const BlockedRead* r : s.reads)
     if (r->due) ++running;
   for (Waiter* w : s.idle) {
@@ -395,6 +416,16 @@ void MaybeAdvanceLocked() {
   Sched& s = S();
   Shared* sh = Sh();
   if (!sh->isVirtual.load() || s.running > 0) return;
+  // What this process wrote to another one and the other has not read yet
+  // is on its way: it counts as running until read.
+  if (!s.written.empty() || g_unreadPublished.load()) {
+    const bool unread = AnyUnreadLocked();
+    if (unread != g_unreadPublished.load()) PublishLocked();
+    if (unread) {
+      s.pending = false;
+      return;
+    }
+  }
   Place* mine = g_place.load();
   uint64_t next = UINT64_MAX;
   bool shared = s.blocked > 0;
@@ -671,6 +702,25 @@ void SchedBlockedEnd() {
   s.reads.erase(std::remove(s.reads.begin(), s.reads.end(), &t_read), s.reads.end());
   s.pending = false;
   PublishLocked();
+}
+
+void SchedWatchWritten(int fd) {
+  std::lock_guard<std::mutex> g(S().lock);
+  S().written.push_back(fd);
+}
+
+void SchedUnwatchWritten(int fd) {
+  std::lock_guard<std::mutex> g(S().lock);
+  Sched& s = S();
+  s.written.erase(std::remove(s.written.begin(), s.written.end(), fd), s.written.end());
+}
+
+void SchedWrote() {
+  // A counted writer shows as running until it waits, which publishes what
+  // is unread; one the clock does not count publishes it here.
+  if (g_unreadPublished.load() || !ClockIsVirtual()) return;
+  std::lock_guard<std::mutex> g(S().lock);
+  if (!g_unreadPublished.load()) PublishLocked();
 }
 
 DWORD WaitObjects(const KRef* objects, DWORD count, bool waitAll, DWORD timeoutMs, WaitExtra* extra) {

@@ -19,7 +19,10 @@
 // its own windows meanwhile, and no lock of this layer is held while it
 // waits. A post waits only for room on its connection, which the other
 // process empties into the window's queue whatever its windows do, and for
-// a bounded time: a process that is stopped has its posts refused.
+// a bounded time: a process that is stopped has its posts refused. On the
+// machine's virtual clock a post is in the window's queue before the clock
+// moves on, as on Windows: the sender counts as running until the other
+// process has read it, and the reading thread until it is queued.
 //
 // What is kept for other processes and machines goes with them: connections
 // whose other end was closed are dropped whenever a new one is made, and the
@@ -36,6 +39,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -86,9 +90,14 @@ struct Listener {
 std::map<std::string, Listener> g_listeners;  // windows folder -> listener
 // The connection that carries posts to one process. Frames are written whole
 // one at a time under `writing`, which no other lock waits on.
+// Until the other process has read a post, this one counts as running on the
+// machine's clock (SchedWatchWritten), so that no jump passes it on its way.
 struct PostConnection {
-  explicit PostConnection(int socket) : fd(socket) {}
-  ~PostConnection() { close(fd); }
+  explicit PostConnection(int socket) : fd(socket) { SchedWatchWritten(fd); }
+  ~PostConnection() {
+    SchedUnwatchWritten(fd);
+    close(fd);
+  }
   PostConnection(const PostConnection&) = delete;
   PostConnection& operator=(const PostConnection&) = delete;
   const int fd;
@@ -215,49 +224,81 @@ bool WriteBytes(int fd, const void* data, size_t size) {
   return true;
 }
 
-// Carries out the frames of one connection in turn. A sent message or
-// ShowWindow is done by the window's thread; the wait for it ends early when
-// the caller closes the connection (it gave up or ended), so that a window
-// whose thread never takes it holds no thread here for longer than its caller.
+// Whether `fd` can be read (or has been closed) within `ms` milliseconds;
+// -1 waits for it.
+bool Readable(int fd, int ms) {
+  pollfd p{fd, POLLIN, 0};
+  int n;
+  do {
+    n = poll(&p, 1, ms);
+  } while (n < 0 && errno == EINTR);
+  return n != 0;
+}
+
+// Carries out one frame. A sent message or ShowWindow is done by the window's
+// thread; the wait for it ends early when the caller closes the connection
+// (it gave up or ended), so that a window whose thread never takes it holds
+// no thread here for longer than its caller. False when the answer could not
+// be written.
+bool CarryOut(int fd, const Frame& f) {
+  HWND hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(f.hwnd));
+  WindowRef w = Get(hwnd);
+  int64_t result = 0;
+  if (w) {
+    switch (f.kind) {
+      case kPost: PostToThread(w->thread, hwnd, f.msg, static_cast<WPARAM>(f.wParam), static_cast<LPARAM>(f.lParam)); break;
+      case kShow: {
+        int cmd = static_cast<int>(f.wParam);
+        result = SendAction(w->thread, [hwnd, cmd] { return static_cast<LRESULT>(ShowWindow(hwnd, cmd)); }, fd);
+        break;
+      }
+      case kForeground: PostAction(w->thread, [hwnd] { ActivateBroughtForward(hwnd); }); break;
+      case kSend:
+        result = SendForCaller(w, f.msg, static_cast<WPARAM>(f.wParam), static_cast<LPARAM>(f.lParam), fd);
+        break;
+      default: break;
+    }
+  }
+  return !Answered(f.kind) || WriteBytes(fd, &result, sizeof result);
+}
+
+// A knob for tests of the simulated machine: machine setting
+// "RemoteFramePauseMs" has the serving thread pause that many milliseconds
+// of real time after it reads each frame, as a loaded machine may leave it
+// unscheduled there, so that a test can show the clock waiting for it.
+void PauseAfterFrameForTests() {
+  const unsigned long ms = strtoul(MachineSetting("RemoteFramePauseMs", "0").c_str(), nullptr, 10);
+  if (ms) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Carries out the frames of one connection in turn. From a frame's arrival
+// until what it asks is in the window's queue, or its answer written, the
+// serving thread counts on the machine's clock as a thread of the program
+// does, so that the clock moves past neither a post nor a call nor its
+// answer on its way; the frames that follow at once are carried out in the
+// same stretch. Until the frame is read, its writer counts for it (a post)
+// or keeps the clock as a socket receive does (a call).
 void ServeConnection(int fd) {
-  // While it carries out a call, the serving thread counts on the machine's
-  // clock as a thread of the program does, so that the clock moves past
-  // neither the call nor its answer on its way back.
   struct Counted {
-    bool on;
-    explicit Counted(bool counted) : on(counted) {
-      if (!on) return;
+    Counted() {
       SchedThreadStarted();
       SchedAdoptThread(true);
     }
     ~Counted() {
-      if (!on) return;
       SchedAdoptThread(false);
       SchedThreadEnded();
     }
   };
-  Frame f;
-  while (ReadFrame(fd, &f)) {
-    Counted counted(Answered(f.kind));
-    HWND hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(f.hwnd));
-    WindowRef w = Get(hwnd);
-    int64_t result = 0;
-    if (w) {
-      switch (f.kind) {
-        case kPost: PostToThread(w->thread, hwnd, f.msg, static_cast<WPARAM>(f.wParam), static_cast<LPARAM>(f.lParam)); break;
-        case kShow: {
-          int cmd = static_cast<int>(f.wParam);
-          result = SendAction(w->thread, [hwnd, cmd] { return static_cast<LRESULT>(ShowWindow(hwnd, cmd)); }, fd);
-          break;
-        }
-        case kForeground: PostAction(w->thread, [hwnd] { ActivateBroughtForward(hwnd); }); break;
-        case kSend:
-          result = SendForCaller(w, f.msg, static_cast<WPARAM>(f.wParam), static_cast<LPARAM>(f.lParam), fd);
-          break;
-        default: break;
-      }
-    }
-    if (Answered(f.kind) && !WriteBytes(fd, &result, sizeof result)) break;
+  bool open = true;
+  while (open && Readable(fd, -1)) {
+    Counted counted;
+    do {
+      Frame f;
+      open = ReadFrame(fd, &f);
+      if (!open) break;
+      PauseAfterFrameForTests();
+      open = CarryOut(fd, f);
+    } while (open && Readable(fd, 0));
   }
   close(fd);
 }
@@ -366,10 +407,7 @@ std::string OneLine(const std::u16string& s) {
 // a post connection, nor on a call connection between calls: one that can be
 // read has been closed by its process (it ended, or its socket file was made
 // again).
-bool Closed(int fd) {
-  pollfd p{fd, POLLIN, 0};
-  return poll(&p, 1, 0) != 0;
-}
+bool Closed(int fd) { return Readable(fd, 0); }
 
 // Drops the kept connections that their processes closed, so that a process
 // that talks to one short-lived program after another keeps descriptors for
@@ -467,7 +505,7 @@ bool PostFrame(DWORD pid, const Frame& f) {
       c = g_postConnections.try_emplace(key, std::move(fresh)).first->second;  // or another thread's, made first
     }
     switch (WritePost(*c, f)) {
-      case Written::kWhole: return true;
+      case Written::kWhole: SchedWrote(); return true;
       case Written::kNoRoom: SetLastError(ERROR_NOT_ENOUGH_QUOTA); return false;
       case Written::kBroken: break;
     }

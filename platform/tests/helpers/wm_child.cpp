@@ -5,22 +5,42 @@
 // thread on WM_APP+13 (posted or sent) until the event "VxWmChildGo" is set,
 // posting WM_APP+19 to the "VxWmParent" window first, and ends when its
 // window is closed.
-// It counts the WM_APP+20 posted to it.
+// It counts the WM_APP+20 posted to it. A posted WM_APP+21 has it post
+// WM_APP+22 to the "VxWmParent" window and then wait up to wParam ms of the
+// machine's clock for a posted WM_APP+20: with MsgWaitForMultipleObjects
+// (lParam 0), or by sleeping that long and looking once (lParam 1).
 // Sent to it: WM_APP+14 sleeps wParam ms of the machine's clock and answers 7;
 // WM_APP+15 answers how many WM_APP+14 (wParam 0), WM_SHOWWINDOW (wParam 1) or
-// WM_APP+20 (wParam 2) it had; WM_APP+16 sends WM_APP+50 with its wParam to the "VxWmParent" window
+// WM_APP+20 (wParam 2) it had, or whether the last wait of WM_APP+21 had its
+// post (wParam 3: 1, 0 when its time ran out, -1 before any); WM_APP+16 sends WM_APP+50 with its wParam to the "VxWmParent" window
 // and answers what that gave; WM_APP+17 has each later WM_SHOWWINDOW sleep
 // wParam ms and, when lParam is not 0, send WM_APP+50 with lParam likewise.
 #include <windows.h>
 
 namespace {
-LRESULT g_sleeps = 0, g_shows = 0, g_posts = 0;
+LRESULT g_sleeps = 0, g_shows = 0, g_posts = 0, g_awaited = -1;
 DWORD g_showSleep = 0;
 LPARAM g_showTell = 0;
 
 LRESULT TellParent(WPARAM value) {
   HWND parent = FindWindowW(u"VxWmParent", nullptr);
   return parent ? SendMessageW(parent, WM_APP + 50, value, 0) : -1;
+}
+
+// Waits up to `ms` of the machine's clock for a posted WM_APP+20.
+bool AwaitPost(DWORD ms, bool sleepFirst) {
+  MSG m;
+  if (sleepFirst) {
+    Sleep(ms);
+    return PeekMessageW(&m, nullptr, WM_APP + 20, WM_APP + 20, PM_REMOVE) != FALSE;
+  }
+  const ULONGLONG until = GetTickCount64() + ms;
+  for (;;) {
+    if (PeekMessageW(&m, nullptr, WM_APP + 20, WM_APP + 20, PM_REMOVE)) return true;
+    const ULONGLONG now = GetTickCount64();
+    if (now >= until) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(until - now), QS_POSTMESSAGE);
+  }
 }
 
 LRESULT CALLBACK ChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -38,7 +58,12 @@ LRESULT CALLBACK ChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Sleep(static_cast<DWORD>(wParam));
     return 7;
   }
-  if (msg == WM_APP + 15) return wParam == 2 ? g_posts : wParam ? g_shows : g_sleeps;
+  if (msg == WM_APP + 15) return wParam == 3 ? g_awaited : wParam == 2 ? g_posts : wParam ? g_shows : g_sleeps;
+  if (msg == WM_APP + 21) {
+    if (HWND parent = FindWindowW(u"VxWmParent", nullptr)) PostMessageW(parent, WM_APP + 22, 0, 0);
+    g_awaited = AwaitPost(static_cast<DWORD>(wParam), lParam != 0) ? 1 : 0;
+    if (g_awaited) ++g_posts;
+  }
   if (msg == WM_APP + 20) ++g_posts;
   if (msg == WM_APP + 16) return TellParent(wParam);
   if (msg == WM_APP + 17) {

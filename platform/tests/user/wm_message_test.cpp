@@ -414,13 +414,15 @@ class CrossProcessCalls : public testing::Test {
   // (what 2) the window had.
   LRESULT Had(WPARAM what) { return SendMessageW(window_, WM_APP + 15, what, 0); }
   // Until the window has had `posts` of WM_APP+20; false when it has had
-  // more or stops short. The wait is in real time: a wait on the clock could
-  // let it move past a post on its way.
+  // more or stops short.
   bool HadPosts(LRESULT posts) {
     LRESULT had = 0;
-    RealTimeUntil([&] { return (had = Had(2)) >= posts; }, 60000);
+    plat::uitest::PumpUntil([&] { return (had = Had(2)) >= posts; }, 60000);
     return had == posts;
   }
+  // Has the thread that carries out our frames in the other program pause
+  // `ms` of real time after reading each (0: none), as a loaded machine may.
+  static void PauseServing(int ms) { plat::SetMachineSetting("RemoteFramePauseMs", std::to_string(ms)); }
   // Until the window's thread is held in WM_APP+13, which it tells us by a
   // post. Nothing here waits with a time-out meanwhile, so the clock stays.
   bool Held() {
@@ -602,6 +604,70 @@ TEST_F(CrossProcessCalls, CallsToAWindowWhoseProcessEndedFailAsToAWindowThatIsGo
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
   }
   EXPECT_FALSE(IsWindow(window_));
+}
+
+// The thread of the other program that carries out a call is left
+// unscheduled between reading it and handing it to the window's thread:
+// the clock waits for it, and a SendMessageTimeout is not timed out by a jump
+// past it.
+TEST_F(CrossProcessCalls, ACallIsNotTimedOutWhileTheOtherProgramHandsItToTheWindow) {
+  EXPECT_EQ(Had(0), 0);  // the program has started and waits for messages
+  PauseServing(300);
+  DWORD_PTR v = 0;
+  const ULONGLONG start = GetTickCount64();
+  SetLastError(0);
+  EXPECT_NE(SendMessageTimeoutW(window_, WM_APP + 10, 21, 0, SMTO_NORMAL, 5000, &v), 0)
+      << "error " << GetLastError();
+  EXPECT_EQ(v, 42u);
+  EXPECT_LT(GetTickCount64() - start, 5000u);
+  PauseServing(0);
+}
+
+// A program that waits on the machine's clock for a post of ours has it
+// before its time runs out, as on Windows, where the post is in its queue
+// at once: though we let the clock run at once after posting, and the post
+// is on its way longer than the other program's waits on it would last.
+TEST_F(CrossProcessCalls, APostIsInTheWindowsQueueBeforeTheClockMovesPastIt) {
+  const pid_t pid = static_cast<pid_t>(child_.dwProcessId);
+  const struct {
+    const char* how;
+    bool stopped;  // the program is stopped for a while: nothing of it reads the post
+    LPARAM sleeps;  // the program sleeps out its time and then looks (1), or waits for messages (0)
+  } rows[] = {
+      {"the program is slow to put it in the queue", false, 0},
+      {"the program is stopped while it is on its way", true, 0},
+      {"the program sleeps and then looks", false, 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.how);
+    g_got.clear();
+    ASSERT_TRUE(PostMessageW(window_, WM_APP + 21, 5000, row.sleeps));
+    // Looked for without a wait on the clock, which the program's wait would end.
+    ASSERT_TRUE(RealTimeUntil(
+        [] {
+          plat::uitest::PumpUntilIdle();
+          return std::any_of(g_got.begin(), g_got.end(), [](const auto& m) { return m.first == WM_APP + 22; });
+        },
+        60000));
+    // The clock moves only once the program waits for the post.
+    Sleep(2000);
+    PauseServing(300);
+    if (row.stopped) {
+      ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    }
+    ASSERT_TRUE(PostMessageW(window_, WM_APP + 20, 0, 0));
+    std::thread resume([&] {
+      if (!row.stopped) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      kill(pid, SIGCONT);
+    });
+    const ULONGLONG start = GetTickCount64();
+    Sleep(10000);
+    resume.join();
+    EXPECT_EQ(GetTickCount64() - start, 10000u);
+    PauseServing(0);
+    EXPECT_EQ(Had(3), 1) << "the program's wait ran out before it had the post";
+  }
 }
 
 // Several threads post to the other program at once, as fast as they can:
