@@ -116,6 +116,9 @@ uint64_t SetClockHold(const KObject* object, uint64_t quietMs);
 // started again on the same event) stays. The receive signals its event
 // first, so that no waiter ever sees the hold gone before the signal.
 void EndClockHold(const KObject* object, uint64_t hold);
+// A machine setting of milliseconds: `key`'s number, or `fallback` when it
+// is not set or not a number.
+uint64_t MachineSettingMs(const char* key, uint64_t fallback);
 // The socket quiet interval: machine setting "SocketQuietMs", 100 by default.
 uint64_t SocketQuietMs();
 

@@ -846,12 +846,14 @@ void EndClockHold(const KObject* object, uint64_t hold) {
   if (it != S().holds.end() && it->second.number == hold) S().holds.erase(it);
 }
 
-uint64_t SocketQuietMs() {
-  std::string text = MachineSetting("SocketQuietMs", "100");
+uint64_t MachineSettingMs(const char* key, uint64_t fallback) {
+  const std::string text = MachineSetting(key, "");
   char* end = nullptr;
-  unsigned long long v = strtoull(text.c_str(), &end, 10);
-  return end && end != text.c_str() ? v : 100;
+  const unsigned long long v = strtoull(text.c_str(), &end, 10);
+  return end != text.c_str() ? v : fallback;
 }
+
+uint64_t SocketQuietMs() { return MachineSettingMs("SocketQuietMs", 100); }
 
 void ClockSleep(DWORD ms) {
   if (ms == 0) {

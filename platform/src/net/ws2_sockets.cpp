@@ -128,12 +128,7 @@ class ReceiveWait : public WaitExtra {
 // the layer takes and completes the request with (machine setting
 // "OverlappedQuietMs"; the socket quiet interval when it is not set). The
 // hold ends when the request completes.
-uint64_t OverlappedQuietMs() {
-  const std::string text = MachineSetting("OverlappedQuietMs", "");
-  char* end = nullptr;
-  const unsigned long long ms = strtoull(text.c_str(), &end, 10);
-  return end != text.c_str() ? ms : SocketQuietMs();
-}
+uint64_t OverlappedQuietMs() { return MachineSettingMs("OverlappedQuietMs", SocketQuietMs()); }
 
 // One datagram into the buffers: waits on the machine clock for up to
 // `timeoutMs` (0: no limit). Returns 0 or a WSA error; *got the bytes.

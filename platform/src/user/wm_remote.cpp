@@ -267,8 +267,8 @@ bool CarryOut(int fd, const Frame& f) {
 // of real time after it reads each frame, as a loaded machine may leave it
 // unscheduled there, so that a test can show the clock waiting for it.
 void PauseAfterFrameForTests() {
-  const unsigned long ms = strtoul(MachineSetting("RemoteFramePauseMs", "0").c_str(), nullptr, 10);
-  if (ms) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  if (const uint64_t ms = MachineSettingMs("RemoteFramePauseMs", 0))
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 // Carries out the frames of one connection in turn. From a frame's arrival
